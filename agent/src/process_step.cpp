@@ -6,7 +6,7 @@
 #include <agent/agent_service.h>
 #include <agent/process_list.h>
 #include <oscalls/oscalls.h>
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 
 #include <psapi.h>
 #include <string.h>
