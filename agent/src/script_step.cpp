@@ -142,7 +142,7 @@ CPProcessScript* ScriptEngineMap::Find(EngineHandle engine)
 long CPProcessScript::Start()
 {
     SetRunState(kStepRunning);
-    if (!CheckStartMemory() || !LogonAndImpersonate(1)) {
+    if (!HasSoundLimits() || !CheckStartMemory() || !LogonAndImpersonate(1)) {
         Complete();
         return 0;
     }
