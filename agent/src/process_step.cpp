@@ -374,6 +374,12 @@ long CPProcessExe::Start()
         return 0;
     }
     m_watchEvent = CreateEventA(NULL, FALSE, FALSE, NULL);
+    // The loop also wakes when the process ends, so that its end is noticed
+    // at once; it waits on a handle of its own, since Kill closes the step's.
+    HANDLE process = NULL;
+    DuplicateHandle(GetCurrentProcess(), m_process, GetCurrentProcess(), &process, SYNCHRONIZE,
+                    FALSE, 0);
+    const HANDLE wakers[] = {m_watchEvent, process};
     long result = 0;
     for (;;) {
         if (gProcessList && gProcessList->IsStopping())
@@ -392,7 +398,7 @@ long CPProcessExe::Start()
         DWORD woke;
         {
             CNeoCriticalRelease release;
-            woke = WaitForSingleObject(m_watchEvent, kWatchPeriod);
+            woke = WaitForMultipleObjects(process ? 2 : 1, wakers, FALSE, kWatchPeriod);
         }
         if (woke == WAIT_OBJECT_0) {
             result = 1;  // killed from outside: not returned
@@ -401,6 +407,7 @@ long CPProcessExe::Start()
     }
     LogonAndImpersonate(0);
     CloseIfOpen(m_watchEvent);
+    CloseIfOpen(process);
     return result;
 }
 
