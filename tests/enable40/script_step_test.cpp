@@ -140,10 +140,11 @@ TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
         long durationLimit;  // seconds; 0 = none
         bool kill;
         const char* message;
+        int completed;  // a killed step is not returned
     } cases[] = {
         {"a 1 second duration limit", 1, false,
-         "Constraint violated! Execution duration exceeded 1 second(s)"},
-        {"Kill from another thread", 0, true, "Exit code: 255"},
+         "Constraint violated! Execution duration exceeded 1 second(s)", 1},
+        {"Kill from another thread", 0, true, "Exit code: 255", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,6 +168,7 @@ TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
         EXPECT_EQ(kTerminationCode, step->GetExitCode());
         EXPECT_EQ(std::string("started\r\n"), std::string(step->GetStandardOutput()));
         EXPECT_TRUE(Contains(step->GetServerMessage(), c.message)) << step->GetServerMessage();
+        EXPECT_EQ(c.completed, gCompletedQueue->Count());
         gCompletedQueue->Remove(step.get());
     }
 }
