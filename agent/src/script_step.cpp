@@ -147,10 +147,10 @@ long CPProcessScript::Start()
         return 0;
     }
     CreateCaptureFiles();
-    // Only a script that ran to its end decides the exit code; any other
-    // end keeps the one that goes with the step's termination message.
-    if (Run())
-        SetExitCode((unsigned long)m_exitCodeValue);
+    Run();
+    // The script decides the exit code however its run ended: a run-time
+    // error after SetExitCode keeps the value set.
+    SetExitCode((unsigned long)m_exitCodeValue);
     CollectOutput();
     CloseCaptureFiles();
     LogonAndImpersonate(0);

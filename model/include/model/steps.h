@@ -417,10 +417,9 @@ public:
 
 #ifdef VANTOREL_AGENT_BUILD
     // Runs the script on the script engine under the step's account, with
-    // its output captured, and completes the step unless it was killed. A
-    // script that ran to its end leaves the exit code it set (0 when it set
-    // none); any other end keeps the step's own exit code, the one of its
-    // termination message.
+    // its output captured, and completes the step unless it was killed. The
+    // step's exit code is the one the script set (0 when it set none),
+    // however its run ended.
     virtual long Start();
     // Sets the kill flag: the script is aborted at its next yield. Returns 0.
     virtual long Kill();
