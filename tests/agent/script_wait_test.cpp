@@ -132,9 +132,11 @@ class ScriptWait : public AgentManagers
 protected:
     static void SetUpTestSuite()
     {
-        for (const ComponentFacts& component : AllComponents())
-            if (strcmp(component.library, "ZQEMAILLib") == 0)
+        for (const ComponentFacts& component : AllComponents()) {
+            if (strcmp(component.library, "ZQEMAILLib") == 0) {
                 ASSERT_EQ(0, Regsvr32(component.dll, false));
+            }
+        }
     }
 };
 
