@@ -191,6 +191,8 @@ TEST_F(ProcessSteps, CommandLinesQuoteThePathAndFlattenArguments)
         const char* commandLine;
     } cases[] = {
         {"C:\\my tools\\run.exe", "", "\"C:\\my tools\\run.exe\" "},
+        // A path written with quotes of its own is quoted once, as a whole.
+        {"\"C:\\my tools\\run.exe\"", "", "\"C:\\my tools\\run.exe\" "},
         {"run.exe", "-a 1", "\"run.exe\" -a 1"},
         {"run.exe", "first\r\nsecond", "\"run.exe\" first second"},
         {"run.exe", "a\tb\t", "\"run.exe\" ab"},
