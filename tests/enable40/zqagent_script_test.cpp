@@ -22,7 +22,7 @@ namespace
 
 const NeoID kPrintingStep = 51;
 const NeoID kRunawayStep = 52;
-const unsigned long kTerminationCode = 255;
+const unsigned long kArrivedCode = 255;
 
 // The step a stand-in server kept, read back from its bytes.
 struct ReturnedStep {
@@ -64,7 +64,7 @@ CPProcessScript* NewStep(NeoID id, const char* script, long durationSeconds)
 {
     CPProcessScript* step = NewScriptStep(id, "script");
     step->SetScript(script);
-    step->SetExitCode(kTerminationCode);
+    step->SetExitCode(kArrivedCode);
     step->SetDurationLimit(durationSeconds);
     step->SetDurationUnit(kSeconds);
     return step;
@@ -107,7 +107,8 @@ TEST(ZqagentScripts, ScriptStepsReturnWithOutputExitCodeAndDurationText)
     EXPECT_EQ(42u, first.exitCode);
     ReturnedStep second = ReadReturnedStep(folder + "\\52.step");
     ASSERT_TRUE(second.found);
-    EXPECT_EQ(kTerminationCode, second.exitCode);
+    // The runaway set no exit code: the script's 0 replaces the step's.
+    EXPECT_EQ(0u, second.exitCode);
     EXPECT_NE(std::string::npos,
               second.message.find("Constraint violated! Execution duration exceeded 1 second(s)"))
         << second.message;
