@@ -7,7 +7,7 @@
 #include "automation.h"
 #include "components.h"
 
-#include <server/remote_call.h>
+#include <service/remote_call.h>
 
 #include <mutex>
 #include <string>
