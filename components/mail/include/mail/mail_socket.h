@@ -60,7 +60,7 @@ public:
     int Send(const char* bytes, int length);
     // One receive: the bytes received, 0 when the peer closed or it failed.
     int Receive(char* buffer, int size);
-    // Seconds; applied at once when connected. 0 or -1.
+    // Seconds, from the next command or send or receive on; 0.
     int SetTimeout(int seconds);
 
     bool IsConnected() const { return mConnected; }
