@@ -159,9 +159,10 @@ int CSmtpClient::SendData(const char* bytes, size_t length)
     mReplyCode = 0;
     mReplyText = DwString();
     DataStream stream;
+    std::vector<char> staged(kDataChunk);
     size_t pos = 0;
     while (pos < length) {
-        size_t chunk = length - pos < (size_t)kCommandSize ? length - pos : (size_t)kCommandSize;
+        size_t chunk = length - pos < (size_t)kDataChunk ? length - pos : (size_t)kDataChunk;
         // A chunk ending in CR would leave its LF to the next chunk.
         if (chunk > 1 && bytes[pos + chunk - 1] == '\r')
             --chunk;
@@ -175,9 +176,9 @@ int CSmtpClient::SendData(const char* bytes, size_t length)
         }
         size_t used = 0;
         size_t end = pos + chunk;
-        while (pos < end && used + 2 <= (size_t)kCommandSize)
-            used += (size_t)stream.Put(bytes[pos++], mCommand + used);
-        if ((size_t)Send(mCommand, (int)used) != used)
+        while (pos < end && used + 2 <= staged.size())
+            used += (size_t)stream.Put(bytes[pos++], &staged[used]);
+        if ((size_t)Send(staged.data(), (int)used) != used)
             return 0;
     }
     const char* marker = stream.lineStart ? ".\r\n" : "\r\n.\r\n";

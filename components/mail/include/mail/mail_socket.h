@@ -147,7 +147,10 @@ private:
 
 class CSmtpClient : public CMailSocket {
 public:
-    enum { kCommandSize = 1024, kMaxArgument = 992, kMaxReplyBytes = 65536 };
+    // Message data goes out kDataChunk bytes at a time: each send is a
+    // system call, dearer than scanning the bytes.
+    enum { kCommandSize = 1024, kMaxArgument = 992, kMaxReplyBytes = 65536,
+           kDataChunk = 65536 };
     // The reply codes each step expects.
     enum { kReplyReady = 220, kReplyOk = 250, kReplyForwarded = 251, kReplyStartData = 354,
            kReplyClosing = 221 };
