@@ -16,7 +16,7 @@ import threading
 import time
 
 SEND_CAP = 256 * 1024 * 1024
-SCENARIO_SECONDS = 30
+SCENARIO_SECONDS = 120
 PROGRAM_SECONDS = 300
 TRICKLE_SECONDS = 0.5
 BIG_CHUNK = b"x" * 65536
@@ -116,13 +116,13 @@ SCENARIOS = {
     "SMTP_DROPPED": lambda p: (smtp_to(p, b"HELO"), p.send(b"250-half a reply\r\n")),
     "SMTP_EMPTY_REPLY": lambda p: (smtp_to(p, b"HELO"), p.send(b"\r\n"), p.hold()),
     "SMTP_UNNUMBERED": lambda p: (smtp_to(p, b"HELO"), p.send(b"hello there\r\n"), p.hold()),
-    "SMTP_TRICKLE": lambda p: (smtp_to(p, b"HELO"), p.trickle(b"250 " + b"x" * 100 + b"\r\n")),
+    "SMTP_TRICKLE": lambda p: (smtp_to(p, b"HELO"), p.trickle(b"250 " + b"x" * 300 + b"\r\n")),
     "SMTP_STOPS_READING": lambda p: (smtp_to(p, b"DATA"), p.send(b"354 go on\r\n"), p.hold()),
     "SMTP_BARE_LF": smtp_bare_lf,
     "POP_ENDLESS_STATUS": lambda p: p.endless(b"+OK ", BIG_CHUNK),
     "POP_ENDLESS_LIST": lambda p: (pop_to(p, b"LIST"), p.endless(b"+OK\r\n", b"1 100\r\n" * 8192)),
     "POP_ENDLESS_RETR": lambda p: (pop_to(p, b"RETR"), p.endless(b"+OK\r\n", BIG_CHUNK + b"\r\n")),
-    "POP_TRICKLE": lambda p: (pop_to(p, b"LIST"), p.trickle(b"+OK " + b"x" * 100 + b"\r\n")),
+    "POP_TRICKLE": lambda p: (pop_to(p, b"LIST"), p.trickle(b"+OK " + b"x" * 300 + b"\r\n")),
     "POP_BARE_LF": pop_bare_lf,
 }
 

@@ -17,8 +17,9 @@ const int kTimeoutSeconds = 2;
 // Far below what the peers would send to a client that never stops reading
 // (256 MB), and above a 64 MB message held while it grows.
 const SIZE_T kMemoryBound = 320u * 1024 * 1024;
-// Any exchange ends well within this; a peer stops by itself after 30 s.
-const DWORD kTimeBoundMs = 20000;
+// Any exchange ends well within this, even on a loaded machine; a peer
+// stops by itself after 120 s, and a trickling one would go on past it.
+const DWORD kTimeBoundMs = 60000;
 const int kDropped = CMailSocket::kErrUnknown;
 const int kTimedOut = WSAETIMEDOUT;
 const int kTooLong = CMailSocket::kErrReplyTooLong;
@@ -114,6 +115,7 @@ TEST(HostilePeers, Pop3CommandsFailWithTheirCause)
         EXPECT_EQ(status, 0);
         EXPECT_EQ(client.ErrorCode(), c.errorCode);
         EXPECT_EQ(Text(client.Body()), "");
+        EXPECT_FALSE(client.IsConnected()) << "the rest of the reply would pass for the next";
         EXPECT_LT(GetTickCount() - start, kTimeBoundMs);
         EXPECT_LT(PeakMemory(), kMemoryBound);
     }

@@ -331,6 +331,13 @@ int CMailSocket::Close()
     return 0;
 }
 
+void CMailSocket::Abandon()
+{
+    closesocket(mSocket);
+    mSocket = INVALID_SOCKET;
+    mConnected = false;
+}
+
 int CMailSocket::Send(const char* bytes, int length)
 {
     ResetError();

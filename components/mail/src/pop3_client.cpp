@@ -55,11 +55,13 @@ int CPop3Client::Command(const char* text, size_t length, bool multiLine)
     mStatus = 0;
     mStatusLine = DwString();
     mBody = DwString();
-    if (text && (size_t)Send(text, (int)length) != length)
-        return 0;
-    ReadStatus();
-    if (multiLine && mStatus == '+')
-        ReadMultiLine();
+    if (!text || (size_t)Send(text, (int)length) == length) {
+        ReadStatus();
+        if (multiLine && mStatus == '+')
+            ReadMultiLine();
+    }
+    if (mStatus == 0 && IsConnected())
+        Abandon();
     return mStatus;
 }
 

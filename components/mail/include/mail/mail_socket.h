@@ -97,6 +97,10 @@ protected:
     // order returned, or the Winsock error.
     virtual int LookupHost(const char* host, std::vector<unsigned long>& addresses);
     void ResetError();
+    // Closes a connection whose exchange broke off (a reply cut short, too
+    // long or late): what follows on it could not be told from the next
+    // reply. The error state stays.
+    void Abandon();
     // True, with kErrBadParameter recorded, when a command argument holds CR,
     // LF or NUL and could end its line early.
     bool RefuseUnsafeArgument(const DwString& argument);
@@ -211,7 +215,8 @@ public:
     CPop3Client();
     ~CPop3Client() override;
     // Each returns the status: '+' or '-', or 0 when the command could not be
-    // sent whole or no status line (or no complete listing) could be read.
+    // sent whole or no status line (or no complete listing) could be read;
+    // a 0 also closes the connection, the error state staying.
     int Connect(const char* host, unsigned short port) override;
     int User(const DwString& name);
     int Pass(const DwString& password);
