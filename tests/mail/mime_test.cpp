@@ -393,6 +393,18 @@ TEST(BadInput, DeeplyNestedMessages)
                   std::string::npos);
         delete message;
     }
+
+    // A tree built by hand has no nesting limit; it too is destroyed level
+    // by level.
+    const int kBuiltDepth = 200000;
+    DwMessage* built = new DwMessage;
+    DwEntity* innermost = built;
+    for (int level = 0; level < kBuiltDepth; ++level) {
+        DwBodyPart* part = new DwBodyPart;
+        innermost->Body().AddBodyPart(part);
+        innermost = part;
+    }
+    delete built;
 }
 
 }  // namespace
