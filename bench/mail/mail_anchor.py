@@ -2,7 +2,8 @@
 multipart/mixed with a text part and base64 attachments of fixed-seed bytes,
 to mail-bench.eml, then times Python's email package on it: BytesParser with
 compat32, get_payload(decode=True) of every leaf part, and as_bytes().
-Prints "PYTHON_MAIL_MBPS <megabytes per second>" (best of three)."""
+Prints "PYTHON_MAIL_FIRST_MBPS <megabytes per second>" (the first round) and
+"PYTHON_MAIL_MBPS <megabytes per second>" (best of three)."""
 import base64
 import random
 import time
@@ -48,5 +49,6 @@ def one_round(data):
 
 
 data = write_message()
-best = min(one_round(data) for _ in range(ROUNDS))
-print("PYTHON_MAIL_MBPS %.1f" % (len(data) / best / 1e6))
+rounds = [one_round(data) for _ in range(ROUNDS)]
+print("PYTHON_MAIL_FIRST_MBPS %.1f" % (len(data) / rounds[0] / 1e6))
+print("PYTHON_MAIL_MBPS %.1f" % (len(data) / min(rounds) / 1e6))

@@ -54,14 +54,20 @@ int main()
         if (elapsed < best)
             best = elapsed;
     }
-    double mbps = text.length() / best / 1e6;
+    double firstMbps = text.length() / first / 1e6, bestMbps = text.length() / best / 1e6;
     printf("message %.1f MB, %.1f MB of attachments decoded, %.1f MB assembled\n",
            text.length() / 1e6, decoded / 1e6, assembled / 1e6);
-    // The first round maps its memory afresh; later rounds reuse it.
-    printf("parse + decode + assemble: %.1f MB/s (best of %d; first round %.1f MB/s)\n", mbps,
-           kRounds, text.length() / first / 1e6);
+    // The first round is what a program that reads one message pays: its
+    // memory is mapped afresh. Later rounds reuse it.
+    printf("parse + decode + assemble, first round: %.1f MB/s\n", firstMbps);
+    double firstAnchor = AnchorValue("PYTHON_MAIL_FIRST_MBPS");
+    if (firstAnchor > 0)
+        printf("Python email, first round: %.1f MB/s; ratio %.2fx\n", firstAnchor,
+               firstMbps / firstAnchor);
+    printf("best of %d rounds: %.1f MB/s\n", kRounds, bestMbps);
     double anchor = AnchorValue("PYTHON_MAIL_MBPS");
     if (anchor > 0)
-        printf("Python email: %.1f MB/s; ratio %.2fx\n", anchor, mbps / anchor);
+        printf("Python email, best of %d: %.1f MB/s; ratio %.2fx\n", kRounds, anchor,
+               bestMbps / anchor);
     return 0;
 }

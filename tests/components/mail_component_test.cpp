@@ -1,6 +1,10 @@
 // ZQEMail through IDispatch by name, against the peers that
 // tests/mail/mail_peers.py starts: a message sent to the SMTP peer lands in
 // a dovecot mailbox and is read back with the POP object.
+
+// The scripted peer first: it brings the socket headers before windows.h.
+#include "scripted_peer.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -32,6 +36,7 @@ const int kBadAttachmentIndex = 20;
 const int kUnknownEncoding = 21;
 const int kSenderRefused = 550;  // the peer's answer to MAIL FROM:<refused@...>
 const int kConnectionRefused = 10061;
+const int kDropped = 16384;  // the server closed without a whole reply
 const HRESULT kTypeMismatch = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, 1001);
 const size_t kAttachmentBytes = 70000;
 
@@ -223,6 +228,8 @@ TEST_F(MailComponent, FailuresKeepTheMessageAndReportTheirCodes)
     message.Put(L"From", Str("refused@x.test"));
     message.Put(L"Body", Str("kept"));
     message.Int(L"AddToRecipient", {Str("never@x.test")});
+    ScriptedPeer dropping({PeerStep::Send("220 ready\r\n"), PeerStep::ReadLine(),
+                           PeerStep::Send("250-half a reply\r\n")});
     struct SendCase {
         const char* what;
         int port;
@@ -231,6 +238,8 @@ TEST_F(MailComponent, FailuresKeepTheMessageAndReportTheirCodes)
     } sends[] = {
         {"sender refused", Port("MAIL_SMTP_PORT"), kSenderRefused, "SMTP server error"},
         {"no server", kClosedPort, kConnectionRefused, "Connection refused"},
+        {"dropped mid-reply", dropping.Port(), kDropped,
+         "The connection was dropped by the server"},
     };
     for (const SendCase& s : sends) {
         EXPECT_EQ(s.code, Send(mail, message, s.port)) << s.what;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -293,6 +295,116 @@ TEST(BadInput, OverlongLinesAndDeepNesting)
     message.Parse();
     message.Assemble();
     EXPECT_EQ(message.AsString(), text);
+}
+
+// A line that starts with "--" and the boundary is a delimiter whatever
+// follows it, when it opens a part as when it closes the body.
+TEST(BadInput, DelimitersFollowedByText)
+{
+    DwString text("Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+                  "--b\r\n\r\none\r\n"
+                  "--b trailing text\r\n\r\ntwo\r\n"
+                  "--bX\r\n\r\nthree\r\n"
+                  "--b--closing text\r\nepilogue");
+    DwMessage message(text);
+    message.Parse();
+    DwBody& body = message.Body();
+    ASSERT_EQ(body.NumBodyParts(), 3);
+    EXPECT_EQ(Text(body.BodyPartAt(0).Body().AsString()), "one");
+    EXPECT_EQ(Text(body.BodyPartAt(1).Body().AsString()), "two");
+    EXPECT_EQ(Text(body.BodyPartAt(2).Body().AsString()), "three");
+    EXPECT_EQ(Text(body.Epilogue()), "epilogue");
+}
+
+enum Nesting { kMultipart, kRfc822, kAlternating };
+
+// `depth` entities, each holding the next, around a text leaf. Each
+// multipart has a boundary of its own that starts no other.
+DwString NestedMessage(Nesting kind, int depth)
+{
+    DwString text;
+    std::vector<int> multiparts;
+    for (int level = 0; level < depth; ++level) {
+        bool multipart = kind == kMultipart || (kind == kAlternating && level % 2 == 0);
+        if (multipart) {
+            std::string b = "b" + std::to_string(level) + "=";
+            text.append(("Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n--" + b +
+                         "\r\n").c_str());
+            multiparts.push_back(level);
+        } else {
+            text.append("Content-Type: message/rfc822\r\n\r\n");
+        }
+    }
+    text.append("Content-Type: text/plain\r\n\r\nleaf");
+    for (size_t i = multiparts.size(); i-- > 0;)
+        text.append(("\r\n--b" + std::to_string(multiparts[i]) + "=--\r\n").c_str());
+    return text;
+}
+
+// How many entities down the first parts and contained messages reach.
+int ParsedDepth(DwEntity& top)
+{
+    int depth = 0;
+    for (DwEntity* e = &top;;) {
+        DwBody& body = e->Body();
+        if (body.NumBodyParts() > 0)
+            e = &body.BodyPartAt(0);
+        else if (body.Message())
+            e = body.Message();
+        else
+            return depth;
+        ++depth;
+    }
+}
+
+// Deep nesting is parsed down to the limit; below it the text stays as it
+// is, so unchanged and rebuilt messages keep every byte, and destroying the
+// tree takes no stack per level.
+TEST(BadInput, DeeplyNestedMessages)
+{
+    const int kLimit = DwBody::kMaxNesting;
+    const int kDeep = 20000;
+    struct Case {
+        const char* what;
+        Nesting kind;
+        int depth;
+    } cases[] = {
+        {"multipart at the limit", kMultipart, kLimit},
+        {"multipart past the limit", kMultipart, kLimit + 1},
+        {"multipart, deep", kMultipart, kDeep},
+        {"rfc822 at the limit", kRfc822, kLimit},
+        {"rfc822, deep", kRfc822, kDeep},
+        {"alternating, deep", kAlternating, kDeep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DwString text = NestedMessage(c.kind, c.depth);
+        DwMessage* message = new DwMessage(text);
+        message->Parse();
+        EXPECT_EQ(ParsedDepth(*message), std::min(c.depth, kLimit));
+        message->Assemble();
+        EXPECT_EQ(message->AsString(), text);
+        MarkAllModified(*message);
+        message->Assemble();
+        DwMessage rebuilt(message->AsString());
+        rebuilt.Parse();
+        EXPECT_EQ(ParsedDepth(rebuilt), std::min(c.depth, kLimit));
+        EXPECT_NE(Text(message->AsString()).find(Text(NestedMessage(c.kind, 0))),
+                  std::string::npos);
+        delete message;
+    }
+
+    // A tree built by hand has no nesting limit; it too is destroyed level
+    // by level.
+    const int kBuiltDepth = 200000;
+    DwMessage* built = new DwMessage;
+    DwEntity* innermost = built;
+    for (int level = 0; level < kBuiltDepth; ++level) {
+        DwBodyPart* part = new DwBodyPart;
+        innermost->Body().AddBodyPart(part);
+        innermost = part;
+    }
+    delete built;
 }
 
 }  // namespace

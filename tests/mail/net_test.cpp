@@ -109,7 +109,7 @@ TEST(SmtpClient, MultiLineReplySplitAcrossReceives)
 
 TEST(SmtpClient, MessageDataIsTransparent)
 {
-    const std::string kFullLine(1022, 'x');
+    const std::string kFullLine(CSmtpClient::kDataChunk - 2, 'x');
     struct Case {
         const char* what;
         std::string data;

@@ -67,6 +67,7 @@ const CodeTextRow kCodeTexts[] = {
     {16385, "(ZQMail) bad parameter passed to function"},
     {16386, "(ZQMail) bad library usage"},
     {16387, "(ZQMail) incompatible Winsock version"},
+    {16388, "(ZQMail) reply too long"},
 };
 
 const char* const kCategoryTexts[] = {
@@ -150,7 +151,8 @@ const char* CMailSocket::CategoryText(int category)
 
 CMailSocket::CMailSocket()
     : mInitialized(false), mConnected(false), mSocket(INVALID_SOCKET), mPort(0), mHost(NULL),
-      mTimeoutSeconds(kDefaultTimeoutSeconds), mCategory(0), mCode(0)
+      mTimeoutSeconds(kDefaultTimeoutSeconds), mCategory(0), mCode(0), mInCommand(false),
+      mDeadline(0)
 {
     WSADATA data;
     int result = WSAStartup(MAKEWORD(1, 1), &data);
@@ -218,14 +220,43 @@ DWORD CMailSocket::ReceiveTimeoutMs(int seconds)
     return seconds < kMaxTimeoutSeconds ? (DWORD)seconds * 1000 : kLongestTimeoutMs;
 }
 
-int CMailSocket::ApplyTimeout()
+DWORD CMailSocket::DeadlineFromNow() const
 {
-    DWORD ms = ReceiveTimeoutMs(mTimeoutSeconds);
-    if (setsockopt(mSocket, SOL_SOCKET, SO_RCVTIMEO, (const char*)&ms, sizeof ms) != 0) {
-        OnError(WSAGetLastError(), kOpTimeout);
-        return -1;
+    return GetTickCount() + ReceiveTimeoutMs(mTimeoutSeconds);
+}
+
+CMailSocket::Deadline::Deadline(CMailSocket& socket)
+    : mSocket(socket), mOutermost(!socket.mInCommand)
+{
+    if (mOutermost) {
+        socket.mInCommand = true;
+        socket.mDeadline = socket.DeadlineFromNow();
     }
-    return 0;
+}
+
+CMailSocket::Deadline::~Deadline()
+{
+    if (mOutermost)
+        mSocket.mInCommand = false;
+}
+
+int CMailSocket::WaitReady(bool forWriting, DWORD deadline)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(mSocket, &set);
+    // Time-outs stay below 2^31 ms, so the difference survives the tick
+    // count's wrap.
+    bool bounded = mTimeoutSeconds > 0;
+    LONG left = (LONG)(deadline - GetTickCount());
+    if (left < 0)
+        left = 0;
+    timeval limit = {left / 1000, (left % 1000) * 1000};
+    int ready = select(0, forWriting ? NULL : &set, forWriting ? &set : NULL, NULL,
+                       bounded ? &limit : NULL);
+    if (ready == SOCKET_ERROR)
+        return WSAGetLastError();
+    return ready == 0 ? WSAETIMEDOUT : 0;
 }
 
 int CMailSocket::Connect(const char* host, unsigned short port)
@@ -247,11 +278,6 @@ int CMailSocket::Connect(const char* host, unsigned short port)
         OnError(WSAGetLastError(), kOpSocket);
         return -1;
     }
-    if (ApplyTimeout() != 0) {
-        closesocket(mSocket);
-        mSocket = INVALID_SOCKET;
-        return -1;
-    }
     std::vector<unsigned long> addresses;
     unsigned long dotted;
     if (IsDotted(host, dotted)) {
@@ -270,6 +296,14 @@ int CMailSocket::Connect(const char* host, unsigned short port)
         to.sin_port = htons(port);
         to.sin_addr.s_addr = address;
         if (connect(mSocket, (sockaddr*)&to, sizeof to) == 0) {
+            // Sends and receives wait in select, up to the command's deadline.
+            u_long nonBlocking = 1;
+            if (ioctlsocket(mSocket, FIONBIO, &nonBlocking) != 0) {
+                OnError(WSAGetLastError(), kOpTimeout);
+                closesocket(mSocket);
+                mSocket = INVALID_SOCKET;
+                return -1;
+            }
             mConnected = true;
             return 0;
         }
@@ -297,6 +331,13 @@ int CMailSocket::Close()
     return 0;
 }
 
+void CMailSocket::Abandon()
+{
+    closesocket(mSocket);
+    mSocket = INVALID_SOCKET;
+    mConnected = false;
+}
+
 int CMailSocket::Send(const char* bytes, int length)
 {
     ResetError();
@@ -304,14 +345,21 @@ int CMailSocket::Send(const char* bytes, int length)
         OnError(kErrBadUsage, kOpSend);
         return 0;
     }
+    DWORD deadline = mInCommand ? mDeadline : DeadlineFromNow();
     int sent = 0;
     while (sent < length) {
         int n = send(mSocket, bytes + sent, length - sent, 0);
-        if (n == SOCKET_ERROR) {
-            OnError(WSAGetLastError(), kOpSend);
+        if (n != SOCKET_ERROR) {
+            sent += n;
+            continue;
+        }
+        int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK)
+            error = WaitReady(true, deadline);
+        if (error) {
+            OnError(error, kOpSend);
             return sent;
         }
-        sent += n;
     }
     return sent;
 }
@@ -323,18 +371,25 @@ int CMailSocket::Receive(char* buffer, int size)
         OnError(kErrBadUsage, kOpReceive);
         return 0;
     }
-    int n = recv(mSocket, buffer, size, 0);
-    if (n == SOCKET_ERROR) {
-        OnError(WSAGetLastError(), kOpReceive);
-        return 0;
+    DWORD deadline = mInCommand ? mDeadline : DeadlineFromNow();
+    for (;;) {
+        int n = recv(mSocket, buffer, size, 0);
+        if (n != SOCKET_ERROR)
+            return n;
+        int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK)
+            error = WaitReady(false, deadline);
+        if (error) {
+            OnError(error, kOpReceive);
+            return 0;
+        }
     }
-    return n;
 }
 
 int CMailSocket::SetTimeout(int seconds)
 {
     mTimeoutSeconds = seconds;
-    return mConnected ? ApplyTimeout() : 0;
+    return 0;
 }
 
 // ---- CMailLineReader ----
@@ -358,19 +413,13 @@ bool CMailLineReader::ReadLine(CMailSocket& socket, DwString& line, bool& lineSt
 {
     size_t searched = mPos;
     for (;;) {
-        // A CR at the end of the held bytes pairs with an LF still to come.
-        for (size_t i = searched; i + 1 < mHeld; ++i) {
-            const char* cr = (const char*)memchr(mBuffer + i, '\r', mHeld - 1 - i);
-            if (!cr)
-                break;
-            i = cr - mBuffer;
-            if (mBuffer[i + 1] == '\n') {
-                line.assign(mBuffer + mPos, i + 2 - mPos);
-                lineStart = !mMidLine;
-                mMidLine = false;
-                mPos = i + 2;
-                return true;
-            }
+        if (const char* lf = (const char*)memchr(mBuffer + searched, '\n', mHeld - searched)) {
+            size_t end = lf - mBuffer + 1;
+            line.assign(mBuffer + mPos, end - mPos);
+            lineStart = !mMidLine;
+            mMidLine = false;
+            mPos = end;
+            return true;
         }
         if (mPos == 0 && mHeld == kBufferSize) {
             // A full buffer without a line end is one piece; a last CR stays
@@ -385,10 +434,21 @@ bool CMailLineReader::ReadLine(CMailSocket& socket, DwString& line, bool& lineSt
         memmove(mBuffer, mBuffer + mPos, mHeld - mPos);
         mHeld -= mPos;
         mPos = 0;
-        searched = mHeld > 0 ? mHeld - 1 : 0;
+        searched = mHeld;
         int n = socket.Receive(mBuffer + mHeld, (int)(kBufferSize - mHeld));
         if (n <= 0)
             return false;
         mHeld += (size_t)n;
     }
+}
+
+bool CMailLineReader::ReadWholeLine(CMailSocket& socket, DwString& line)
+{
+    bool lineStart;
+    if (!ReadLine(socket, line, lineStart))
+        return false;
+    if (line.length() > 0 && line[line.length() - 1] == '\n')
+        return true;
+    socket.OnError(CMailSocket::kErrReplyTooLong, CMailSocket::kOpReceive);
+    return false;
 }

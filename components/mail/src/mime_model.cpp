@@ -267,17 +267,55 @@ void DwEntity::Parse()
     mBody->Parse();
 }
 
+// The text of one Assemble: written in place, in one buffer of its final
+// length, so that a deep tree copies each byte once.
+struct DwAssembly {
+    DwString text;
+    char* bytes;
+    size_t pos;
+
+    explicit DwAssembly(size_t length) : bytes(NULL), pos(0)
+    {
+        text.resize(length);
+        bytes = text.MutableData();
+    }
+    void Put(const char* p, size_t n)
+    {
+        memcpy(bytes + pos, p, n);
+        pos += n;
+    }
+    void Put(const DwString& s) { Put(s.data(), s.length()); }
+    // What was written from `start` on, as a view of the whole text.
+    DwString Since(size_t start) const { return DwString(text, start, pos - start); }
+};
+
 void DwEntity::Assemble()
 {
     if (!mIsModified)
         return;
+    DwAssembly out(AssembledLength());
+    WriteAssembled(out);
+}
+
+size_t DwEntity::AssembledLength()
+{
+    if (!mIsModified)
+        return mString.length();
     mHeaders->Assemble();
-    mBody->Assemble();
-    DwString text(mHeaders->AsString());
-    text.ReserveOnCopy(text.length() + 2 + mBody->AsString().length());
-    text.append("\r\n");
-    text.append(mBody->AsString());
-    mString = text;
+    return mHeaders->AsString().length() + 2 + mBody->AssembledLength();
+}
+
+void DwEntity::WriteAssembled(DwAssembly& out)
+{
+    if (!mIsModified) {
+        out.Put(mString);
+        return;
+    }
+    size_t start = out.pos;
+    out.Put(mHeaders->AsString());
+    out.Put("\r\n", 2);
+    mBody->WriteAssembled(out);
+    mString = out.Since(start);
     mIsModified = false;
 }
 
@@ -296,14 +334,43 @@ DwBody::DwBody(const DwBody& other)
 
 DwBody::~DwBody()
 {
-    DeleteItems(mParts);
-    delete mMessage;
+    DeleteContents();
 }
 
-void DwBody::DeleteMessage()
+void DwBody::DeleteContents()
 {
-    delete mMessage;
+    std::vector<DwEntity*> contents(mParts.begin(), mParts.end());
+    if (mMessage)
+        contents.push_back(mMessage);
+    mParts.clear();
     mMessage = NULL;
+    DeleteEntities(contents);
+}
+
+void DwBody::DeleteEntities(std::vector<DwEntity*> entities)
+{
+    // Each entity's body is emptied before the entity is deleted, so no
+    // destructor ever reaches a level below its own.
+    while (!entities.empty()) {
+        DwEntity* entity = entities.back();
+        entities.pop_back();
+        DwBody& body = *entity->mBody;
+        entities.insert(entities.end(), body.mParts.begin(), body.mParts.end());
+        if (body.mMessage)
+            entities.push_back(body.mMessage);
+        body.mParts.clear();
+        body.mMessage = NULL;
+        delete entity;
+    }
+}
+
+int DwBody::Nesting() const
+{
+    int depth = 0;
+    for (DwMessageComponent* c = mParent; c && depth < kMaxNesting; c = c->Parent())
+        if (c->ClassId() == kCidBody)
+            ++depth;
+    return depth;
 }
 
 DwMediaType* DwBody::ContentType() const
@@ -324,7 +391,8 @@ struct Delimiter {
 };
 
 // The next delimiter at or after `from`: "--" boundary at the start of the
-// text or of a line, followed by "--" or by white space to the line's end.
+// text or of a line, whatever follows it on its line; "--" right after the
+// boundary makes it the closing one.
 bool FindDelimiter(const DwString& text, const DwString& boundary, size_t from, Delimiter& found)
 {
     const char* s = text.data();
@@ -346,12 +414,7 @@ bool FindDelimiter(const DwString& text, const DwString& boundary, size_t from, 
             continue;
         size_t after = at + 2 + b;
         bool closing = after + 1 < n && s[after] == '-' && s[after + 1] == '-';
-        size_t i = closing ? after + 2 : after;
-        while (i < n && IsBlank(s[i]))
-            ++i;
-        if (!closing && i < n && s[i] != '\r' && s[i] != '\n')
-            continue;
-        const char* lf = (const char*)memchr(s + i, '\n', n - i);
+        const char* lf = (const char*)memchr(s + after, '\n', n - after);
         found.lineEnd = lf ? (size_t)(lf - s) + 1 : n;
         found.lineStart = at;
         if (at >= 1 && s[at - 1] == '\n')
@@ -367,11 +430,10 @@ bool FindDelimiter(const DwString& text, const DwString& boundary, size_t from, 
 void DwBody::Parse()
 {
     mIsModified = false;
-    DeleteItems(mParts);
-    DeleteMessage();
+    DeleteContents();
     mPreamble = mEpilogue = DwString();
     DwMediaType* type = ContentType();
-    if (!type)
+    if (!type || Nesting() >= kMaxNesting)
         return;
     if (type->Type() == DwMime::kTypeMessage) {
         mMessage = new DwMessage(mString, this);
@@ -410,34 +472,57 @@ void DwBody::Assemble()
 {
     if (!mIsModified)
         return;
-    mIsModified = false;
-    if (mMessage) {
-        mMessage->Assemble();
-        mString = mMessage->AsString();
-        return;
-    }
-    if (mParts.empty())
-        return;
+    DwAssembly out(AssembledLength());
+    WriteAssembled(out);
+}
+
+namespace {
+
+const char kDelimiterStart[] = "\r\n--";
+const char kLineEnd[] = "\r\n";
+const char kClosingEnd[] = "--\r\n";
+
+}  // namespace
+
+size_t DwBody::AssembledLength()
+{
+    if (!mIsModified || (!mMessage && mParts.empty()))
+        return mString.length();
+    if (mMessage)
+        return mMessage->AssembledLength();
     DwMediaType* type = ContentType();
-    DwString boundary = type ? type->Boundary() : DwString();
-    size_t total = mPreamble.length() + mEpilogue.length() + 8 + boundary.length();
-    for (DwBodyPart* part : mParts) {
-        part->Assemble();
-        total += part->AsString().length() + 6 + boundary.length();
+    size_t boundary = type ? type->Boundary().length() : 0;
+    size_t total = mPreamble.length() + 4 + boundary + 4 + mEpilogue.length();
+    for (DwBodyPart* part : mParts)
+        total += 4 + boundary + 2 + part->AssembledLength();
+    return total;
+}
+
+void DwBody::WriteAssembled(DwAssembly& out)
+{
+    size_t start = out.pos;
+    if (!mIsModified || (!mMessage && mParts.empty())) {
+        out.Put(mString);
+    } else if (mMessage) {
+        mMessage->WriteAssembled(out);
+    } else {
+        DwMediaType* type = ContentType();
+        DwString boundary = type ? type->Boundary() : DwString();
+        out.Put(mPreamble);
+        for (DwBodyPart* part : mParts) {
+            out.Put(kDelimiterStart, 4);
+            out.Put(boundary);
+            out.Put(kLineEnd, 2);
+            part->WriteAssembled(out);
+        }
+        out.Put(kDelimiterStart, 4);
+        out.Put(boundary);
+        out.Put(kClosingEnd, 4);
+        out.Put(mEpilogue);
     }
-    DwString text(mPreamble);
-    text.ReserveOnCopy(total);
-    for (DwBodyPart* part : mParts) {
-        text.append("\r\n--");
-        text.append(boundary);
-        text.append("\r\n");
-        text.append(part->AsString());
-    }
-    text.append("\r\n--");
-    text.append(boundary);
-    text.append("--\r\n");
-    text.append(mEpilogue);
-    mString = text;
+    if (mIsModified)
+        mString = out.Since(start);
+    mIsModified = false;
 }
 
 DwBodyPart& DwBody::BodyPartAt(int index) const
@@ -460,7 +545,9 @@ void DwBody::DeleteBodyParts()
     // The text held the parts too: without them the body is empty.
     if (!mParts.empty())
         mString = DwString();
-    DeleteItems(mParts);
+    std::vector<DwEntity*> parts(mParts.begin(), mParts.end());
+    mParts.clear();
+    DeleteEntities(parts);
     SetModified();
 }
 

@@ -15,18 +15,11 @@ CPop3Client::~CPop3Client()
 
 void CPop3Client::ReadStatus()
 {
-    DwString line;
-    bool lineStart;
-    mStatusLine = DwString();
-    // A status line longer than the buffer is read whole.
-    do {
-        if (!mReader.ReadLine(*this, line, lineStart)) {
-            mStatus = 0;
-            return;
-        }
-        mStatusLine.append(line);
-    } while (line.length() < 2 || line[line.length() - 1] != '\n');
-    mStatus = (signed char)mStatusLine[0];
+    mStatus = 0;
+    if (mReader.ReadWholeLine(*this, mStatusLine))
+        mStatus = (signed char)mStatusLine[0];
+    else
+        mStatusLine = DwString();
 }
 
 void CPop3Client::ReadMultiLine()
@@ -40,9 +33,16 @@ void CPop3Client::ReadMultiLine()
             mBody = DwString();
             return;
         }
-        if (lineStart && line.length() >= 3 && line[0] == '.' && line[1] == '\r' && line[2] == '\n')
+        if (lineStart && (line == ".\r\n" || line == ".\n"))
             return;
-        if (lineStart && line.length() >= 1 && line[0] == '.')
+        bool stuffed = lineStart && line.length() >= 1 && line[0] == '.';
+        if (mBody.length() + line.length() > kMaxBodyBytes) {
+            OnError(kErrReplyTooLong, kOpReceive);
+            mStatus = 0;
+            mBody = DwString();
+            return;
+        }
+        if (stuffed)
             mBody.append(line.data() + 1, line.length() - 1);
         else
             mBody.append(line);
@@ -51,14 +51,17 @@ void CPop3Client::ReadMultiLine()
 
 int CPop3Client::Command(const char* text, size_t length, bool multiLine)
 {
+    Deadline deadline(*this);
     mStatus = 0;
     mStatusLine = DwString();
     mBody = DwString();
-    if (text && (size_t)Send(text, (int)length) != length)
-        return 0;
-    ReadStatus();
-    if (multiLine && mStatus == '+')
-        ReadMultiLine();
+    if (!text || (size_t)Send(text, (int)length) == length) {
+        ReadStatus();
+        if (multiLine && mStatus == '+')
+            ReadMultiLine();
+    }
+    if (mStatus == 0 && IsConnected())
+        Abandon();
     return mStatus;
 }
 

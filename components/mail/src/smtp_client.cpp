@@ -71,6 +71,7 @@ int CSmtpClient::Connect(const char* host, unsigned short port)
     mReader.Reset();
     if (CMailSocket::Connect(host, port) != 0)
         return 0;
+    Deadline deadline(*this);
     return ReadReply();
 }
 
@@ -78,28 +79,30 @@ int CSmtpClient::ReadReply()
 {
     mReplyCode = 0;
     mReplyText = DwString();
-    size_t lastLine = 0;
     DwString line;
-    bool lineStart;
     for (;;) {
-        if (!mReader.ReadLine(*this, line, lineStart))
+        // A reply not read to its end is no reply.
+        if (!mReader.ReadWholeLine(*this, line)) {
+            mReplyText = DwString();
             return 0;
-        if (lineStart)
-            lastLine = mReplyText.length();
+        }
+        if (mReplyText.length() + line.length() > kMaxReplyBytes) {
+            OnError(kErrReplyTooLong, kOpReceive);
+            mReplyText = DwString();
+            return 0;
+        }
         mReplyText.append(line);
-        bool lineEnded = line.length() >= 2 && line[line.length() - 1] == '\n';
-        if (!lineEnded)
+        // "250-" goes on with another line; "250 " or "250" ends the reply.
+        if (line.length() > 3 && line[3] == '-')
             continue;
-        const char* start = mReplyText.data() + lastLine;
-        if (mReplyText.length() - lastLine > 3 && start[3] == '-')
-            continue;
-        mReplyCode = (int)strtol(DwString(mReplyText, lastLine, 16).c_str(), NULL, 10);
+        mReplyCode = (int)strtol(line.c_str(), NULL, 10);
         return mReplyCode;
     }
 }
 
 int CSmtpClient::Command(const char* text, size_t length)
 {
+    Deadline deadline(*this);
     mReplyCode = 0;
     mReplyText = DwString();
     if ((size_t)Send(text, (int)length) != length)
@@ -152,12 +155,14 @@ int CSmtpClient::Quit()
 
 int CSmtpClient::SendData(const char* bytes, size_t length)
 {
+    Deadline deadline(*this);
     mReplyCode = 0;
     mReplyText = DwString();
     DataStream stream;
+    std::vector<char> staged(kDataChunk);
     size_t pos = 0;
     while (pos < length) {
-        size_t chunk = length - pos < (size_t)kCommandSize ? length - pos : (size_t)kCommandSize;
+        size_t chunk = length - pos < (size_t)kDataChunk ? length - pos : (size_t)kDataChunk;
         // A chunk ending in CR would leave its LF to the next chunk.
         if (chunk > 1 && bytes[pos + chunk - 1] == '\r')
             --chunk;
@@ -171,9 +176,9 @@ int CSmtpClient::SendData(const char* bytes, size_t length)
         }
         size_t used = 0;
         size_t end = pos + chunk;
-        while (pos < end && used + 2 <= (size_t)kCommandSize)
-            used += (size_t)stream.Put(bytes[pos++], mCommand + used);
-        if ((size_t)Send(mCommand, (int)used) != used)
+        while (pos < end && used + 2 <= staged.size())
+            used += (size_t)stream.Put(bytes[pos++], &staged[used]);
+        if ((size_t)Send(staged.data(), (int)used) != used)
             return 0;
     }
     const char* marker = stream.lineStart ? ".\r\n" : "\r\n.\r\n";
@@ -186,6 +191,7 @@ const char kNotAvailable[] = "SMTP server not available";
 const char kServerError[] = "SMTP server error";
 const char kNotReady[] = "SMTP server not ready for data";
 const char kNoTermination[] = "SMTP server didn't terminate session";
+const char kDropped[] = "The connection was dropped by the server";
 
 // The envelope addresses of one list: the mailboxes, and those of groups.
 void CollectRecipients(DwMessage& message, const char* list, std::vector<DwString>& out)
@@ -238,6 +244,11 @@ bool DeliverMessage(CSmtpClient& client, const char* host, unsigned short port,
         failure.errorCode = client.ErrorCode();
         failure.errorCategory = client.ErrorCategory();
         failure.text = code == 0 ? DwString(client.ErrorText()) : DwString(text);
+        if (code == 0 && failure.errorCode == 0 && failure.errorCategory == 0) {
+            // No socket error: the server closed, or replied without a code.
+            failure.replyCode = CMailSocket::kErrUnknown;
+            failure.text = client.ReplyText().empty() ? kDropped : text;
+        }
         return false;
     };
     bool delivered = accepted(client.Connect(host, port), CSmtpClient::kReplyReady, kNotAvailable) &&

@@ -483,6 +483,7 @@ private:
 
 class DwBody;
 class DwMessage;
+struct DwAssembly;
 
 class DwEntity : public DwMessageComponent {
 public:
@@ -497,8 +498,14 @@ protected:
     DwEntity(const DwEntity& other);
 
 private:
+    friend class DwBody;
     DwHeaders* mHeaders;
     DwBody* mBody;
+
+    // Assembly writes the whole tree once, into one buffer of its final
+    // size: the length first, then the bytes, each component keeping a view.
+    size_t AssembledLength();
+    void WriteAssembled(DwAssembly& out);
 };
 
 class DwBodyPart : public DwEntity {
@@ -519,8 +526,13 @@ public:
     DwMessageComponent* Clone() const override { return new DwMessage(*this); }
 };
 
+// A multipart or message/rfc822 body is parsed into its parts only down to
+// kMaxNesting bodies deep; deeper bodies stay text and assemble to their own
+// bytes. Bodies are destroyed level by level, never recursively.
 class DwBody : public DwMessageComponent {
 public:
+    enum { kMaxNesting = 100 };
+
     explicit DwBody(const DwString& text = DwString(), DwMessageComponent* parent = NULL)
         : DwMessageComponent(text, parent, kCidBody, "DwBody"), mMessage(NULL)
     {
@@ -548,9 +560,18 @@ private:
     DwString mPreamble, mEpilogue;
     DwMessage* mMessage;
 
+    friend class DwEntity;
+
     // The Content-Type of the entity this body belongs to, or NULL.
     DwMediaType* ContentType() const;
-    void DeleteMessage();
+    // The number of bodies this one is nested in, counted up to kMaxNesting.
+    int Nesting() const;
+    size_t AssembledLength();
+    void WriteAssembled(DwAssembly& out);
+    // Deletes the parts and the contained message.
+    void DeleteContents();
+    // Deletes the entities and everything they hold, one entity at a time.
+    static void DeleteEntities(std::vector<DwEntity*> entities);
 };
 
 #endif
