@@ -83,6 +83,10 @@ public:
             }
         } else if (arg.vt == (VT_BYREF | VT_ARRAY | VT_I4)) {
             SAFEARRAY* safe = *arg.pparray;
+            if (!safe || SafeArrayGetDim(safe) != 1) {
+                seen.push_back("no one-dimensional array");
+                return E_INVALIDARG;
+            }
             seen.push_back(std::to_string(safe->rgsabound[0].cElements) + " longs");
             SafeArrayDestroy(safe);
             SAFEARRAYBOUND bound = {2, 0};
@@ -145,21 +149,42 @@ TEST(ByReference, TypedArraysTravelAsTypedSafeArraysAndComeBack)
     EXPECT_EQ(expectedSeen, probe.seen);
 }
 
+TEST(ByReference, ArraysNeverSizedPassAsEmptyTypedArraysTheCalleeFills)
+{
+    Probe probe;
+    gProbe = &probe;
+    ScriptRunner runner;
+    EngineSetExtensionCallback(runner.handle, Extension);
+    long result = runner.CompileAndRun(
+        "Set p = GetProbe()\n"
+        "Dim ids() As Long\np.Take ids\nPrint UBound(ids), ids(0) + ids(1)\n"
+        "Sub Names()\n Dim names() As String\n p.Take names\n Print Join(names, \",\")\nEnd Sub\n"
+        "Names\n"
+        "Erase ids\np.Take ids\nPrint UBound(ids)");
+    EXPECT_EQ(ResultName(kEngineOK), ResultName(result)) << runner.FirstErrorText();
+    EXPECT_EQ("1\t15|x,y,z|1", runner.Output());
+    std::vector<VARTYPE> expectedTypes = {VT_BYREF | VT_ARRAY | VT_I4, VT_BYREF | VT_ARRAY | VT_BSTR,
+                                          VT_BYREF | VT_ARRAY | VT_I4};
+    EXPECT_EQ(expectedTypes, probe.types);
+    std::vector<std::string> expectedSeen = {"0 longs", "", "0 longs"};
+    EXPECT_EQ(expectedSeen, probe.seen);
+}
+
 TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)
 {
     gEchoTypes.clear();
     ScriptRunner runner;
     EngineSetExtensionCallback(runner.handle, Extension);
     long result = runner.CompileAndRun(
-        "small = CInt(-1)\nbig = 100000\ntext = \"t\"\n"
-        "Print Echo(small, big, text, 5, \"lit\")\nPrint Unknown(1)");
+        "small = CInt(-1)\nbig = 100000\ntext = \"t\"\nDim none() As Long\n"
+        "Print Echo(small, big, text, 5, \"lit\", none)\nPrint Unknown(1)");
     EXPECT_EQ(ResultName(kEngineRuntimeError), ResultName(result));
-    EXPECT_EQ("5", runner.Output());
+    EXPECT_EQ("6", runner.Output());
     std::vector<VARTYPE> expected = {VT_BYREF | VT_I2, VT_BYREF | VT_I4, VT_BYREF | VT_BSTR, VT_I2,
-                                     VT_BSTR};
+                                     VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4};
     EXPECT_EQ(expected, gEchoTypes);
     // The call-back's error code is the run-time error.
-    EXPECT_EQ("3:5", runner.Errors());
+    EXPECT_EQ("3:6", runner.Errors());
 }
 
 }  // namespace
