@@ -128,46 +128,45 @@ long __stdcall Extension(EngineHandle, const char* name, DISPPARAMS* args, VARIA
     return DISP_E_MEMBERNOTFOUND;
 }
 
-TEST(ByReference, TypedArraysTravelAsTypedSafeArraysAndComeBack)
+// Runs a script that hands its variables to the probe: its output, and the
+// types and contents the probe saw.
+void ExpectProbeRun(const char* source, const std::string& output,
+                    const std::vector<VARTYPE>& types, const std::vector<std::string>& seen)
 {
     Probe probe;
     gProbe = &probe;
     ScriptRunner runner;
     EngineSetExtensionCallback(runner.handle, Extension);
-    long result = runner.CompileAndRun(
-        "Set p = GetProbe()\n"
-        "Dim names(1) As String\nnames(0) = \"a\" : names(1) = \"b\"\n"
-        "p.Take names\nPrint Join(names, \",\"), UBound(names)\n"
-        "Dim ids() As Long\nReDim ids(4)\np.Take ids\nPrint ids(0) + ids(1), UBound(ids)\n"
-        "Dim count As Long\ncount = 21\np.Take count\nPrint count");
+    long result = runner.CompileAndRun(source);
     EXPECT_EQ(ResultName(kEngineOK), ResultName(result)) << runner.FirstErrorText();
-    EXPECT_EQ("x,y,z\t2|15\t1|42", runner.Output());
-    std::vector<VARTYPE> expectedTypes = {VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4,
-                                          VT_BYREF | VT_I4};
-    EXPECT_EQ(expectedTypes, probe.types);
-    std::vector<std::string> expectedSeen = {"a;b;", "5 longs", "21"};
-    EXPECT_EQ(expectedSeen, probe.seen);
+    EXPECT_EQ(output, runner.Output());
+    EXPECT_EQ(types, probe.types);
+    EXPECT_EQ(seen, probe.seen);
+}
+
+TEST(ByReference, TypedArraysTravelAsTypedSafeArraysAndComeBack)
+{
+    ExpectProbeRun("Set p = GetProbe()\n"
+                   "Dim names(1) As String\nnames(0) = \"a\" : names(1) = \"b\"\n"
+                   "p.Take names\nPrint Join(names, \",\"), UBound(names)\n"
+                   "Dim ids() As Long\nReDim ids(4)\np.Take ids\nPrint ids(0) + ids(1), UBound(ids)\n"
+                   "Dim count As Long\ncount = 21\np.Take count\nPrint count",
+                   "x,y,z\t2|15\t1|42",
+                   {VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4, VT_BYREF | VT_I4},
+                   {"a;b;", "5 longs", "21"});
 }
 
 TEST(ByReference, ArraysNeverSizedPassAsEmptyTypedArraysTheCalleeFills)
 {
-    Probe probe;
-    gProbe = &probe;
-    ScriptRunner runner;
-    EngineSetExtensionCallback(runner.handle, Extension);
-    long result = runner.CompileAndRun(
+    ExpectProbeRun(
         "Set p = GetProbe()\n"
         "Dim ids() As Long\np.Take ids\nPrint UBound(ids), ids(0) + ids(1)\n"
         "Sub Names()\n Dim names() As String\n p.Take names\n Print Join(names, \",\")\nEnd Sub\n"
         "Names\n"
-        "Erase ids\np.Take ids\nPrint UBound(ids)");
-    EXPECT_EQ(ResultName(kEngineOK), ResultName(result)) << runner.FirstErrorText();
-    EXPECT_EQ("1\t15|x,y,z|1", runner.Output());
-    std::vector<VARTYPE> expectedTypes = {VT_BYREF | VT_ARRAY | VT_I4, VT_BYREF | VT_ARRAY | VT_BSTR,
-                                          VT_BYREF | VT_ARRAY | VT_I4};
-    EXPECT_EQ(expectedTypes, probe.types);
-    std::vector<std::string> expectedSeen = {"0 longs", "", "0 longs"};
-    EXPECT_EQ(expectedSeen, probe.seen);
+        "Erase ids\np.Take ids\nPrint UBound(ids)",
+        "1\t15|x,y,z|1",
+        {VT_BYREF | VT_ARRAY | VT_I4, VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4},
+        {"0 longs", "", "0 longs"});
 }
 
 TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)

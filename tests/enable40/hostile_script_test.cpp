@@ -79,6 +79,26 @@ TEST(HostileScripts, AProcedureMustStartItsLine)
         Check(c);
 }
 
+TEST(HostileScripts, StatementsStoreOnlyIntoVariables)
+{
+    const Case cases[] = {
+        {"Erase of a name never assigned", "Sub S()\n Erase a\nEnd Sub\nS", kEngineRuntimeError,
+         kRuntimeAt2, "Run-time error 13 at line 2: Type mismatch", kNoOutput},
+        {"Erase of a built-in's name", "Erase Len", kEngineRuntimeError, kRuntimeAt1,
+         "Type mismatch", kNoOutput},
+        {"Erase of a constant", "Const c = 1\nErase c", kEngineSyntaxError, kCompileAt2,
+         "Illegal assignment: 'c'", kNoOutput},
+        {"a loop over Err", "For Err = 1 To 2\nNext", kEngineSyntaxError, kCompileAt1,
+         "Expected variable", kNoOutput},
+        {"ReDim of Err", "ReDim Err(2)", kEngineSyntaxError, kCompileAt1, "Expected variable",
+         kNoOutput},
+        {"Line Input into Err", "Line Input #1, Err", kEngineSyntaxError, kCompileAt1,
+         "Expected variable", kNoOutput},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
 TEST(HostileScripts, StringsAndArraysStopAtTheirLimits)
 {
     const Case cases[] = {
@@ -184,7 +204,7 @@ TEST(HostileScripts, AHugeNumberLiteralIsRefusedAtOnce)
 // run-time error names its line, and the run ends within its yields.
 TEST(HostileScripts, SeededMutationsEndWithAnAnswer)
 {
-    const unsigned kSeed = 40;
+    const unsigned kSeed = 1;
     const int kMutants = 1500;
     const int kYieldsPerRun = 3;
     const char* const kSeeds[] = {

@@ -334,6 +334,15 @@ private:
             Error(Peek().line, "Expected identifier");
         return Take().text;
     }
+    // The name of a variable that a statement stores into; Err is an object.
+    std::string ExpectVariableName()
+    {
+        int line = Peek().line;
+        std::string name = ExpectName();
+        if (_stricmp(name.c_str(), "Err") == 0)
+            Error(line, "Expected variable");
+        return name;
+    }
     // One level of nesting deeper for the guard's life.
     class Deeper
     {
@@ -530,6 +539,7 @@ private:
                 auto* s = new EraseStmt;
                 s->line = line;
                 s->target = ParseVariable();
+                MarkAssigned(static_cast<NameExpr*>(s->target.get()));
                 return StmtPtr(s);
             }
             case kwEnd:
@@ -581,7 +591,7 @@ private:
         bool preserve = redim && TakeWord("Preserve");
         do {
             int nameLine = Peek().line;
-            std::string name = ExpectName();
+            std::string name = ExpectVariableName();
             bool isArray = false;
             ExprList bounds;
             if (TakeSymbol("(")) {
@@ -1078,7 +1088,7 @@ private:
     ExprPtr ParseVariable()
     {
         int line = Peek().line;
-        std::string name = ExpectName();
+        std::string name = ExpectVariableName();
         if (AtSymbol("("))
             Error(line, "Expected variable");
         return MakeName(name, line);
