@@ -31,9 +31,10 @@
 //
 // THE LANGUAGE
 // Structured BASIC: ' and Rem comments; _ continues a line, : separates
-// statements. Sub and Function (ByVal, ByRef: the default), Dim, ReDim
-// [Preserve], Const, Erase, variables and arrays typed As Integer, Long,
-// Single, Double, String, Boolean, Date, Object or Variant (the default);
+// statements. Sub and Function (each starting its line; ByVal, ByRef: the
+// default), Dim, ReDim [Preserve], Const, Erase, variables and arrays typed
+// As Integer, Long, Single, Double, String, Boolean, Date, Object or
+// Variant (the default);
 // If (block and one-line), Select Case, For/Next, For Each, Do/Loop with
 // While or Until, While/Wend, Exit, GoTo, Call; On Error Resume Next, On
 // Error GoTo label|0 with the Err object; Print (kind 0 messages); text
