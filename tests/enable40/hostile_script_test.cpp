@@ -184,9 +184,10 @@ TEST(HostileScripts, CallsStopWhereTheStackWouldRunShort)
         Check(c);
 }
 
-TEST(HostileScripts, AHugeNumberLiteralIsRefusedAtOnce)
+TEST(HostileScripts, HugeNumbersAreRefusedInScriptsAndReadInTexts)
 {
     const int kDigits = 200000;
+    const std::string kMillion = "1000000";
     const Case cases[] = {
         {"decimal digits", "Print 1\nx = " + Repeated("9", kDigits), kEngineSyntaxError, kCompileAt2,
          "Compile error: Number too long", kNoOutput},
@@ -194,6 +195,13 @@ TEST(HostileScripts, AHugeNumberLiteralIsRefusedAtOnce)
          "Number too long", kNoOutput},
         {"every finite double still reads", "x = 1" + Repeated("0", 308) + "\nPrint x > 1E307",
          kEngineOK, "", "", "True"},
+        {"texts of a million digits", "Print CDbl(\"0.\" & String(" + kMillion + ", \"9\")) = 1, "
+                                      "Val(\"1\" & String(" + kMillion + ", \"0\") & \"E-999999\"), "
+                                      "IsNumeric(\"-.\" & String(" + kMillion + ", \"0\") & \"5e+2\")",
+         kEngineOK, "", "", "True\t10\tTrue"},
+        {"texts that are no decimal number", "Print IsNumeric(\"0x10\"), IsNumeric(\"-inf\"), "
+                                             "IsNumeric(\".\"), IsNumeric(\"1e\"), Val(\"2.5e1x\")",
+         kEngineOK, "", "", "False\tFalse\tFalse\tFalse\t25"},
     };
     for (const Case& c : cases)
         Check(c);

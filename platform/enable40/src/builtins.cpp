@@ -367,8 +367,8 @@ Value Val(Interpreter&, Args a, int)
     for (char c : s)
         if (c != ' ' && c != '\t')
             digits += c;
-    double d = strtod(digits.c_str(), NULL);
-    return Value::Real(d);
+    const char* end;
+    return Value::Real(ReadNumber(digits.c_str(), &end));
 }
 Value StrOf(Interpreter&, Args a, int)
 {

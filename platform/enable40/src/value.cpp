@@ -259,6 +259,66 @@ void Value::DeleteArray(ArrayData* array)
 // ---------------------------------------------------------------------------
 // Conversions.
 
+double ReadNumber(const char* text, const char** end)
+{
+    const int kDigitsKept = 40;
+    const long kExponentLimit = 100000;  // past every double's range
+    const char* p = text;
+    std::string kept;  // sign and significant digits, read as an integer
+    if (*p == '+' || *p == '-')
+        kept += *p++;
+    bool digits = false;
+    int significant = 0;
+    long shift = 0;  // the power of ten that scales the kept digits
+    for (; isdigit((unsigned char)*p); ++p) {
+        digits = true;
+        if (significant == 0 && *p == '0')
+            continue;
+        if (significant < kDigitsKept) {
+            kept += *p;
+            ++significant;
+        } else {
+            ++shift;
+        }
+    }
+    if (*p == '.') {
+        for (++p; isdigit((unsigned char)*p); ++p) {
+            digits = true;
+            if (significant == 0 && *p == '0') {
+                --shift;
+            } else if (significant < kDigitsKept) {
+                kept += *p;
+                ++significant;
+                --shift;
+            }
+        }
+    }
+    if (!digits) {
+        *end = text;
+        return 0;
+    }
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        bool negative = *q == '-';
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (isdigit((unsigned char)*q)) {
+            long exponent = 0;
+            for (; isdigit((unsigned char)*q); ++q)
+                if (exponent < kExponentLimit)
+                    exponent = exponent * 10 + (*q - '0');
+            shift += negative ? -exponent : exponent;
+            p = q;
+        }
+    }
+    *end = p;
+    if (!significant)
+        kept += '0';
+    shift = shift > kExponentLimit ? kExponentLimit : shift < -kExponentLimit ? -kExponentLimit : shift;
+    kept += "e" + std::to_string(shift);
+    return strtod(kept.c_str(), NULL);
+}
+
 bool ParseNumber(const std::string& text, double* value)
 {
     const char* p = text.c_str();
@@ -274,11 +334,9 @@ bool ParseNumber(const std::string& text, double* value)
         *value = (double)(long)(unsigned long)v;
         return *end == '\0';
     }
-    if (!*p)
-        return false;
-    char* end;
-    *value = strtod(p, &end);
-    if (end == p || (p[0] != '-' && p[0] != '+' && p[0] != '.' && !isdigit((unsigned char)p[0])))
+    const char* end;
+    *value = ReadNumber(p, &end);
+    if (end == p)
         return false;
     while (*end == ' ' || *end == '\t')
         ++end;

@@ -203,6 +203,11 @@ long ToInteger(const Value& v);
 bool ToBool(const Value& v);
 double ToDate(const Value& v);
 std::string ToString(const Value& v);
+// Reads a decimal number (sign, digits, fraction, exponent) at `text` as
+// strtod does, in time that grows only with its length: digits past the
+// first 40 significant ones, more than a double can tell apart, are left
+// out. `end` receives where the number ends, `text` when there is none.
+double ReadNumber(const char* text, const char** end);
 // Parses a number from text as CDbl does; false when the text is no number.
 bool ParseNumber(const std::string& text, double* value);
 // A value converted to a declared type (kVariant: unchanged).
