@@ -12,7 +12,7 @@ setup:
 	@tools/prefix.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake \
+	@cmake --no-warn-unused-cli -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake \
 	  -DVANTOREL_ARCH=$(ARCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -21,7 +21,12 @@ build: configure
 test: build
 	@BUILD_DIR=$(CURDIR)/$(BUILD) tools/run-tests.sh
 
-demo: build
+# The demo builds quietly: make's progress goes to a log, shown only when the
+# build fails.
+demo: configure
+	@echo "Building (progress in $(BUILD)/build.log)..."
+	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || \
+	  { tail -n 60 $(BUILD)/build.log; exit 1; }
 	@BUILD_DIR=$(CURDIR)/$(BUILD) tools/demo.sh
 
 bench: build

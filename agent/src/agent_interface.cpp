@@ -7,7 +7,7 @@
 
 #include <model/object_stream.h>
 #include <model/steps.h>
-#include <server/remote_call.h>
+#include <service/remote_call.h>
 
 #include <seguard/seguard.h>
 

@@ -2,7 +2,7 @@
 
 #include <agent/agent_service.h>
 #include <agent/process_list.h>
-#include <server/section_lock.h>
+#include <service/section_lock.h>
 
 #include <stdio.h>
 

@@ -1,6 +1,6 @@
 #include <agent/load_statistics.h>
 
-#include <server/section_lock.h>
+#include <service/section_lock.h>
 
 #include <pdh.h>
 

@@ -6,7 +6,7 @@
 #include <agent/agent_service.h>
 #include <agent/process_list.h>
 #include <oscalls/oscalls.h>
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 
 #include <psapi.h>
 #include <string.h>
@@ -30,6 +30,9 @@ const DWORD kWatchPeriod = 250;
 // How long Kill waits for a terminated process to end.
 const DWORD kKillWait = 5000;
 const int kMaxProgramPath = 255;
+// The longest command line that process creation takes: 32767 characters
+// with the terminating NUL.
+const int kMaxCommandLine = 32766;
 // Bytes of a file that GetExecutableKind reads.
 const DWORD kHeaderBytes = 64;
 const DWORD kPeOffsetAt = 60;
@@ -91,6 +94,19 @@ BOOL IsSevenBitText(const BYTE* bytes, DWORD count)
         if (bytes[i] >= 0x80)
             return FALSE;
     return TRUE;
+}
+
+// Whether the account resolves to a security identifier; the last error
+// says why not.
+BOOL AccountExists(const char* account)
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sid;
+    char domain[256];
+    DWORD domainSize = sizeof domain;
+    SID_NAME_USE use;
+    return Os<AccountCalls>().LookupAccountName(NULL, account, sid, &sidSize, domain, &domainSize,
+                                                &use);
 }
 
 void CloseIfOpen(HANDLE& handle)
@@ -156,6 +172,23 @@ BOOL CPProcessBase::DurationExceeded(ULONGLONG seconds)
     return TRUE;
 }
 
+BOOL CPProcessBase::IsNotNegative(const char* limit, long value)
+{
+    if (value >= 0)
+        return TRUE;
+    CString text;
+    text.Format("Step '%s' was not started: its %s limit of %ld is negative.", (LPCTSTR)GetName(),
+                limit, value);
+    SetServerMessage(text);
+    return FALSE;
+}
+
+BOOL CPProcessBase::HasSoundLimits()
+{
+    return IsNotNegative("start memory", GetStartMemoryLimit()) &&
+           IsNotNegative("duration", GetDurationLimit());
+}
+
 void CPProcessBase::GrantBatchLogonRight(const char*, const char* user)
 {
     GrantAccountRight(NULL, user, "SeBatchLogonRight");
@@ -199,8 +232,17 @@ BOOL CPProcessBase::LogonAndImpersonate(int mode)
         return FALSE;
     }
     if (!logon.CanImpersonate()) {
-        // The token cannot start a process here: run as the agent's account.
+        // The token cannot start a process here: run as the agent's account,
+        // but only for an account that exists, since the logon itself
+        // proved nothing.
         logon.CloseToken(token);
+        if (!AccountExists(account)) {
+            text.Format(
+                "Impersonation of account %s failed. The account could not be found. Error: %x",
+                (LPCTSTR)account, (unsigned)GetLastError());
+            SetServerMessage(text);
+            return FALSE;
+        }
         m_runNote.Format(
             "Account %s was logged on, but this platform cannot start processes "
             "as it: the step ran as the agent's account.",
@@ -322,7 +364,7 @@ long CPProcessExe::Start()
         return 0;
     }
     SetRunState(kStepRunning);
-    if (!LogonAndImpersonate(1)) {
+    if (!HasSoundInputs() || !LogonAndImpersonate(1)) {
         Complete();
         return 0;
     }
@@ -332,6 +374,12 @@ long CPProcessExe::Start()
         return 0;
     }
     m_watchEvent = CreateEventA(NULL, FALSE, FALSE, NULL);
+    // The loop also wakes when the process ends, so that its end is noticed
+    // at once; it waits on a handle of its own, since Kill closes the step's.
+    HANDLE process = NULL;
+    DuplicateHandle(GetCurrentProcess(), m_process, GetCurrentProcess(), &process, SYNCHRONIZE,
+                    FALSE, 0);
+    const HANDLE wakers[] = {m_watchEvent, process};
     long result = 0;
     for (;;) {
         if (gProcessList && gProcessList->IsStopping())
@@ -350,7 +398,7 @@ long CPProcessExe::Start()
         DWORD woke;
         {
             CNeoCriticalRelease release;
-            woke = WaitForSingleObject(m_watchEvent, kWatchPeriod);
+            woke = WaitForMultipleObjects(process ? 2 : 1, wakers, FALSE, kWatchPeriod);
         }
         if (woke == WAIT_OBJECT_0) {
             result = 1;  // killed from outside: not returned
@@ -359,6 +407,7 @@ long CPProcessExe::Start()
     }
     LogonAndImpersonate(0);
     CloseIfOpen(m_watchEvent);
+    CloseIfOpen(process);
     return result;
 }
 
@@ -369,9 +418,32 @@ BOOL CPProcessExe::CheckStartMemory()
         "kilobytes");
 }
 
+BOOL CPProcessExe::HasSoundInputs()
+{
+    if (!HasSoundLimits() || !IsNotNegative("working set", GetWorkingSetLimit()) ||
+        !IsNotNegative("CPU time", GetCpuTimeLimit()))
+        return FALSE;
+    int length = BuildCommandLine().GetLength();
+    if (length <= kMaxCommandLine)
+        return TRUE;
+    CString text;
+    text.Format("Step '%s' was not started: its command line has %d characters, more than the %d "
+                "that a process can be given.",
+                (LPCTSTR)GetName(), length, kMaxCommandLine);
+    SetServerMessage(text);
+    return FALSE;
+}
+
+CString CPProcessExe::GetProgramFile() const
+{
+    CString path = GetProgramPath();
+    path.Remove('"');
+    return path;
+}
+
 CString CPProcessExe::BuildCommandLine() const
 {
-    CString commandLine = "\"" + GetProgramPath() + "\" " + GetArguments();
+    CString commandLine = "\"" + GetProgramFile() + "\" " + GetArguments();
     commandLine.Replace("\r\n", " ");
     commandLine.Replace("\t", "");
     return commandLine;
@@ -442,7 +514,7 @@ DWORD CPProcessExe::GetCreationFlags() const
 {
     switch (GetProgramKind()) {
     case kDetectKind:
-        switch (GetExecutableKind(GetProgramPath())) {
+        switch (GetExecutableKind(GetProgramFile())) {
         case kPortableImage:
         case kSevenBitBatch:
             return kDetachedGroup;

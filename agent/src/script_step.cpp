@@ -142,19 +142,21 @@ CPProcessScript* ScriptEngineMap::Find(EngineHandle engine)
 long CPProcessScript::Start()
 {
     SetRunState(kStepRunning);
-    if (!CheckStartMemory() || !LogonAndImpersonate(1)) {
+    if (!HasSoundLimits() || !CheckStartMemory() || !LogonAndImpersonate(1)) {
         Complete();
         return 0;
     }
     CreateCaptureFiles();
-    // Only a script that ran to its end decides the exit code; any other
-    // end keeps the one that goes with the step's termination message.
-    if (Run())
-        SetExitCode((unsigned long)m_exitCodeValue);
+    Run();
+    // The script decides the exit code however its run ended: a run-time
+    // error after SetExitCode keeps the value set.
+    SetExitCode((unsigned long)m_exitCodeValue);
     CollectOutput();
     CloseCaptureFiles();
     LogonAndImpersonate(0);
-    Complete();
+    // A step cancelled from outside is not returned.
+    if (!m_killed)
+        Complete();
     return 1;
 }
 
@@ -192,6 +194,11 @@ long CPProcessScript::Run()
     }
     ScriptEngineMap::Add(m_engine, this);
     CString script = GetScript();
+    // The script may wait long inside a call (an automation object talking
+    // to a slow peer): it runs with the library lock released, so that the
+    // agent's procedures and other steps go on meanwhile. The call-backs
+    // take the lock back while they touch the step.
+    CNeoCriticalRelease release;
     bool ran = engine.setMessage(m_engine, OutputCallback) == kEngineOK &&
                engine.setYield(m_engine, YieldCallback) == kEngineOK &&
                engine.setExtension(m_engine, ExtensionCallback) == kEngineOK &&
@@ -234,24 +241,25 @@ void CPProcessScript::OnOutput(const EngineMessage* record)
 
 long CPProcessScript::OnYield()
 {
-    if (!CheckConstraints() || m_killed)
-        return 1;
-    if (CNeoThreadMFC* thread = CNeoThreadMFC::FThread())
-        thread->sleep(0);
-    return 0;
+    return !CheckConstraints() || m_killed ? 1 : 0;
 }
 
 long __stdcall CPProcessScript::OutputCallback(const EngineMessage* record)
 {
-    if (CPProcessScript* step = ScriptEngineMap::Find(record->context))
+    if (CPProcessScript* step = ScriptEngineMap::Find(record->context)) {
+        CNeoLock lock;
         step->OnOutput(record);
+    }
     return 0;
 }
 
 long __stdcall CPProcessScript::YieldCallback(EngineHandle engine)
 {
     CPProcessScript* step = ScriptEngineMap::Find(engine);
-    return step ? step->OnYield() : 0;
+    if (!step)
+        return 0;
+    CNeoLock lock;
+    return step->OnYield();
 }
 
 long __stdcall CPProcessScript::ExtensionCallback(EngineHandle engine, const char* name,

@@ -1,7 +1,7 @@
 #include <agent/server_link.h>
 
-#include <server/rpc_listener.h>
-#include <server/section_lock.h>
+#include <server/server_client.h>
+#include <service/section_lock.h>
 
 #include <oscalls/oscalls.h>
 #include <seguard/seguard.h>

@@ -13,7 +13,7 @@
 
 #include <agent/agent_rpc.h>
 #include <seguard/seguard.h>
-#include <server/rpc_listener.h>
+#include <server/server_client.h>
 
 #include <agent_interface.h>
 

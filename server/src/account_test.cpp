@@ -1,4 +1,4 @@
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 #include <server/account_test.h>
 
 BOOL LogonBatchUser(const char* domain, const char* user, const char* password, HANDLE* token)

@@ -1,6 +1,6 @@
 #include <server/agent_link.h>
 
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 
 #include <model/object_stream.h>
 

@@ -1,7 +1,7 @@
 #include <server/agent_list.h>
 
-#include <server/agent_announcement.h>
-#include <server/section_lock.h>
+#include <service/agent_announcement.h>
+#include <service/section_lock.h>
 
 #include <stdio.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 #include <server/agent_updates.h>
-#include <server/section_lock.h>
+#include <service/section_lock.h>
 
 #include <model/batch.h>
 #include <model/steps.h>

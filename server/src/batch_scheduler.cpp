@@ -1,5 +1,5 @@
 #include <server/batch_scheduler.h>
-#include <server/service_shell.h>
+#include <service/service_shell.h>
 
 #include <model/batch.h>
 

@@ -1,6 +1,6 @@
 #include <server/client_notify.h>
 
-#include <server/section_lock.h>
+#include <service/section_lock.h>
 
 #include <oscalls/oscalls.h>
 #include <seguard/seguard.h>

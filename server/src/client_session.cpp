@@ -1,5 +1,5 @@
 #include <server/client_session.h>
-#include <server/thread_mediator.h>
+#include <service/thread_mediator.h>
 
 #include <algorithm>
 #include <list>

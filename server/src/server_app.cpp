@@ -1,6 +1,6 @@
 #include <server/server_app.h>
 
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 
 #include <model/batch.h>
 

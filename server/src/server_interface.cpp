@@ -7,9 +7,9 @@
 #include <server/account_test.h>
 #include <server/agent_updates.h>
 #include <server/object_access.h>
-#include <server/remote_call.h>
+#include <service/remote_call.h>
 #include <server/rpc_listener.h>
-#include <server/thread_mediator.h>
+#include <service/thread_mediator.h>
 
 #include <seguard/seguard.h>
 

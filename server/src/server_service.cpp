@@ -1,12 +1,12 @@
 #include <server/server_service.h>
 
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 #include <server/agent_list.h>
 #include <server/agent_updates.h>
 #include <server/client_notify.h>
 #include <server/rpc_listener.h>
 #include <server/step_queue.h>
-#include <server/thread_mediator.h>
+#include <service/thread_mediator.h>
 
 const ServiceConstants ServerService::kConstants = {
     "zqserver",

@@ -1,7 +1,7 @@
 #include <server/step_queue.h>
 
 #include <server/batch_scheduler.h>
-#include <server/section_lock.h>
+#include <service/section_lock.h>
 
 #include <model/batch.h>
 

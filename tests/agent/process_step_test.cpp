@@ -191,6 +191,8 @@ TEST_F(ProcessSteps, CommandLinesQuoteThePathAndFlattenArguments)
         const char* commandLine;
     } cases[] = {
         {"C:\\my tools\\run.exe", "", "\"C:\\my tools\\run.exe\" "},
+        // A path written with quotes of its own is quoted once, as a whole.
+        {"\"C:\\my tools\\run.exe\"", "", "\"C:\\my tools\\run.exe\" "},
         {"run.exe", "-a 1", "\"run.exe\" -a 1"},
         {"run.exe", "first\r\nsecond", "\"run.exe\" first second"},
         {"run.exe", "a\tb\t", "\"run.exe\" ab"},
@@ -317,13 +319,26 @@ private:
     bool m_logonWorks, m_canImpersonate, m_impersonationWorks;
 };
 
+// The account this test runs as, which resolves on every platform.
+std::string CurrentUser()
+{
+    char name[256] = "";
+    DWORD size = sizeof name;
+    GetUserNameA(name, &size);
+    return name;
+}
+
 TEST_F(ProcessSteps, LogonFailuresAreReportedAndTheAgentsAccountIsSaid)
 {
+    const std::string user = CurrentUser();
+    const std::string ranAsAgent = "Process step step completed successfully. Exit code: 0\r\n"
+                                   "Account " + user + " was logged on, but this platform cannot "
+                                   "start processes as it: the step ran as the agent's account.";
     struct Case {
-        const char* account;
+        std::string account;
         ChosenLogon logon;
-        const char* names;
-        const char* message;
+        std::string names;
+        std::string message;
     } cases[] = {
         {"NIGHT\\batch", ChosenLogon(false, true, true), "NIGHT|batch",
          "Impersonation of account NIGHT\\batch failed. The account may be invalid or password "
@@ -331,20 +346,80 @@ TEST_F(ProcessSteps, LogonFailuresAreReportedAndTheAgentsAccountIsSaid)
         {"batch", ChosenLogon(true, true, false), "|batch",
          "Impersonation of account batch failed. The account was valid but Vantorel was unable "
          "to impersonate the account. Error: 5"},
-        {"batch", ChosenLogon(true, false, false), "|batch",
-         "Process step step completed successfully. Exit code: 0\r\nAccount batch was logged on, "
-         "but this platform cannot start processes as it: the step ran as the agent's account."},
+        {user, ChosenLogon(true, false, false), "|" + user, ranAsAgent},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.message);
         ScopedStandIn<LogonCalls> installed(c.logon);
         CNeoRef<CPProcessExe> step(NewStep(""));
-        step->SetAlternateAccount(c.account);
+        step->SetAlternateAccount(c.account.c_str());
         RunStep(step.get());
-        EXPECT_EQ(std::string(c.names), c.logon.names);
-        EXPECT_EQ(std::string(c.message), std::string(step->GetServerMessage()));
+        EXPECT_EQ(c.names, c.logon.names);
+        EXPECT_EQ(c.message, std::string(step->GetServerMessage()));
         gCompletedQueue->Remove(step.get());
     }
+}
+
+TEST_F(ProcessSteps, InputsThatCannotRunAsGivenFailTheStepUnrun)
+{
+    const unsigned long kArrivedCode = 3;
+    // Process creation takes 32767 characters with the terminating NUL.
+    const int kLongestCommandLine = 32766;
+    const std::string commandLineStart = "\"" + ChildPath() + "\" ";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string arguments;
+        void (*limit)(CPProcessExe* step);
+        const char* message;  // the start of the server message
+    } cases[] = {
+        {"a command line of 1 MB", ChildPath(), std::string(1024 * 1024, 'a'), NULL,
+         "Step 'step' was not started: its command line has 1048"},
+        {"one character more than process creation takes", ChildPath(),
+         std::string(kLongestCommandLine + 1 - commandLineStart.size(), 'a'), NULL,
+         "Step 'step' was not started: its command line has 32767 characters, more than the "
+         "32766 that a process can be given."},
+        // A logon that proves nothing does not let an unknown account run.
+        {"an account that does not exist", ChildPath(), "exit 9",
+         [](CPProcessExe* step) { step->SetAccount("no-such-user"); },
+         "Impersonation of account no-such-user failed."},
+        {"a negative start memory limit", ChildPath(), "exit 9",
+         [](CPProcessExe* step) { step->SetStartMemoryLimit(-1); },
+         "Step 'step' was not started: its start memory limit of -1 is negative."},
+        {"a negative duration limit", ChildPath(), "exit 9",
+         [](CPProcessExe* step) { step->SetDurationLimit(-1); },
+         "Step 'step' was not started: its duration limit of -1 is negative."},
+        {"a negative working set limit", ChildPath(), "exit 9",
+         [](CPProcessExe* step) { step->SetWorkingSetLimit(-5); },
+         "Step 'step' was not started: its working set limit of -5 is negative."},
+        {"a negative CPU time limit", ChildPath(), "exit 9",
+         [](CPProcessExe* step) { step->SetCpuTimeLimit(-1); },
+         "Step 'step' was not started: its CPU time limit of -1 is negative."},
+        // The quote would end the quoted path and pass "exit 9" as arguments.
+        {"a quote inside the program path", ChildPath() + "\" exit 9 \"", "", NULL,
+         "Unable to execute process step 'step'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNeoRef<CPProcessExe> step(NewStep(c.arguments));
+        step->SetProgramPath(c.path.c_str());
+        step->SetExitCode(kArrivedCode);
+        if (c.limit)
+            c.limit(step.get());
+        EXPECT_EQ(kEnded, RunStep(step.get()));
+        CString message = step->GetServerMessage();
+        EXPECT_EQ(std::string(c.message), std::string(message).substr(0, strlen(c.message)));
+        EXPECT_EQ(kArrivedCode, step->GetExitCode());
+        EXPECT_EQ(1, gCompletedQueue->Count());
+        gCompletedQueue->Remove(step.get());
+    }
+
+    // The longest command line that process creation takes runs whole.
+    CNeoRef<CPProcessExe> longest(
+        NewStep("exit 9 " + std::string(kLongestCommandLine - commandLineStart.size() - 7, 'a')));
+    EXPECT_EQ(kEnded, RunStep(longest.get()));
+    EXPECT_EQ(9u, longest->GetExitCode());
+    gCompletedQueue->Remove(longest.get());
 }
 
 TEST_F(ProcessSteps, StepsThatCannotStartAreCompletedWithTheReason)

@@ -11,7 +11,7 @@ namespace
 
 const NeoID kFaultyStep = 61;
 const NeoID kGoodStep = 62;
-const unsigned long kTerminationCode = 255;
+const unsigned long kArrivedCode = 255;
 const unsigned long kGoodExitCode = 7;
 const DWORD kReturnWithin = 20000;
 
@@ -19,7 +19,7 @@ CPProcessScript* NewStepWithScript(NeoID id, const char* script)
 {
     CPProcessScript* step = NewScriptStep(id, "script");
     step->SetScript(script);
-    step->SetExitCode(kTerminationCode);
+    step->SetExitCode(kArrivedCode);
     return step;
 }
 
@@ -35,7 +35,8 @@ TEST(ZqagentScriptFaults, AnArrayTooLargeEndsItsStepAndTheOtherStepReturns)
         RunOnDebugAgent({faulty.get(), good.get()}, kReturnWithin);
 
     ASSERT_EQ(1u, returned.count(kFaultyStep));
-    EXPECT_EQ(kTerminationCode, returned[kFaultyStep].exitCode);
+    // It set no exit code: the script's 0 replaces the step's.
+    EXPECT_EQ(0u, returned[kFaultyStep].exitCode);
     EXPECT_NE(std::string::npos,
               returned[kFaultyStep].message.find("Run-time error 7 at line 1: Out of memory"))
         << returned[kFaultyStep].message;

@@ -6,7 +6,7 @@
 #include "step_images.h"
 
 #include <agent/agent_rpc.h>
-#include <server/rpc_listener.h>
+#include <server/server_client.h>
 #include <seguard/seguard.h>
 
 #include <agent_interface.h>

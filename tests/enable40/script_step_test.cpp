@@ -14,8 +14,8 @@
 namespace
 {
 
-// The exit code that goes with a step's termination message.
-const unsigned long kTerminationCode = 255;
+// The exit code a step arrives with, which the script's replaces.
+const unsigned long kArrivedCode = 255;
 const unsigned long kMinusOne = 0xFFFFFFFFUL;
 const long kStarted = 1;
 
@@ -24,7 +24,7 @@ CPProcessScript* NewScriptStep(const std::string& script)
     CPProcessScript* step = static_cast<CPProcessScript*>(CPProcessScript::Create());
     step->SetName("script");
     step->SetScript(script.c_str());
-    step->SetExitCode(kTerminationCode);
+    step->SetExitCode(kArrivedCode);
     return step;
 }
 
@@ -51,12 +51,12 @@ TEST_F(ScriptSteps, OutputExitCodeAndMessagesFollowTheScript)
         {"a 16-bit -1", "SetExitCode CInt(-1)", "", kMinusOne, ""},
         {"a typed variable by reference", "Dim code As Long\ncode = 7\nSetExitCode code", "", 7, ""},
         {"read, then set", "SetExitCode GetExitCode() + 3\nPrint GetExitCode", "3\r\n", 3, ""},
+        // A run-time error keeps the code the script set before it.
         {"a string refused: a run-time error", "SetExitCode 4\nPrint \"x\"\nSetExitCode \"text\"",
-         "x\r\n", kTerminationCode, "Run-time error"},
-        {"GetExitCode with an argument", "x = GetExitCode(1)", "", kTerminationCode,
-         "Wrong number of arguments"},
-        {"a compile error", "If Then", "", kTerminationCode, "Compile error"},
-        {"no script text", "", "", kTerminationCode, "Exit code: 255"},
+         "x\r\n", 4, "Run-time error"},
+        {"GetExitCode with an argument", "x = GetExitCode(1)", "", 0, "Wrong number of arguments"},
+        {"a compile error", "If Then", "", 0, "Compile error"},
+        {"no script text", "", "", 0, "Exit code: 255"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,10 +140,11 @@ TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
         long durationLimit;  // seconds; 0 = none
         bool kill;
         const char* message;
+        int completed;  // a killed step is not returned
     } cases[] = {
         {"a 1 second duration limit", 1, false,
-         "Constraint violated! Execution duration exceeded 1 second(s)"},
-        {"Kill from another thread", 0, true, "Exit code: 255"},
+         "Constraint violated! Execution duration exceeded 1 second(s)", 1},
+        {"Kill from another thread", 0, true, "Exit code: 255", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,9 +165,10 @@ TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
         if (c.durationLimit) {
             EXPECT_GE(took, 1000u);
         }
-        EXPECT_EQ(kTerminationCode, step->GetExitCode());
+        EXPECT_EQ(0u, step->GetExitCode());
         EXPECT_EQ(std::string("started\r\n"), std::string(step->GetStandardOutput()));
         EXPECT_TRUE(Contains(step->GetServerMessage(), c.message)) << step->GetServerMessage();
+        EXPECT_EQ(c.completed, gCompletedQueue->Count());
         gCompletedQueue->Remove(step.get());
     }
 }

@@ -9,7 +9,7 @@ namespace
 
 const NeoID kPrintingStep = 51;
 const NeoID kRunawayStep = 52;
-const unsigned long kTerminationCode = 255;
+const unsigned long kArrivedCode = 255;
 const DWORD kReturnWithin = 20000;
 
 CPProcessScript* NewStep(NeoID id, const char* script, long durationSeconds)
@@ -18,7 +18,7 @@ CPProcessScript* NewStep(NeoID id, const char* script, long durationSeconds)
     step->setID(id);
     step->SetName("script");
     step->SetScript(script);
-    step->SetExitCode(kTerminationCode);
+    step->SetExitCode(kArrivedCode);
     step->SetDurationLimit(durationSeconds);
     step->SetDurationUnit(kSeconds);
     return step;
@@ -36,7 +36,8 @@ TEST(ZqagentScripts, ScriptStepsReturnWithOutputExitCodeAndDurationText)
     EXPECT_EQ("hello\r\n0\r\n", returned[kPrintingStep].output);
     EXPECT_EQ(42u, returned[kPrintingStep].exitCode);
     ASSERT_EQ(1u, returned.count(kRunawayStep));
-    EXPECT_EQ(kTerminationCode, returned[kRunawayStep].exitCode);
+    // The runaway set no exit code: the script's 0 replaces the step's.
+    EXPECT_EQ(0u, returned[kRunawayStep].exitCode);
     EXPECT_NE(std::string::npos,
               returned[kRunawayStep].message.find(
                   "Constraint violated! Execution duration exceeded 1 second(s)"))

@@ -1,6 +1,6 @@
 #include "recording_shell.h"
 
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 #include <server/server_service.h>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The agent list on a mailslot of this process's own: announcements,
 // leaving records and the forgetting of agents not heard for an hour, with a
 // clock the test moves; and the unregistered agents a console is offered.
-#include <server/agent_announcement.h>
+#include <service/agent_announcement.h>
 #include <server/agent_list.h>
 #include <server/client_session.h>
 #include <server/object_access.h>

@@ -4,7 +4,7 @@
 #ifndef TESTS_SERVER_RECORDING_SHELL_H
 #define TESTS_SERVER_RECORDING_SHELL_H
 
-#include <server/service_shell.h>
+#include <service/service_shell.h>
 
 #include <oscalls/oscalls.h>
 

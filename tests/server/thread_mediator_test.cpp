@@ -1,6 +1,6 @@
 // The pool of database thread objects lent to remote-procedure threads.
 #include <server/object_access.h>
-#include <server/thread_mediator.h>
+#include <service/thread_mediator.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "zqserver_copy.h"
 
 #include <model/batch.h>
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 
 #include <gtest/gtest.h>
 

@@ -320,8 +320,14 @@ BatchPlan ThreeStepPlan(const char* name, int checkExit)
              {"check -> recover when not 0", 0, 2, kNotEqualTo, 0}}};
 }
 
-void PrintRunLog(const std::vector<LoggedItem>& items)
+void PrintRunLog(const BatchPlan& plan, const std::vector<LoggedItem>& items)
 {
+    auto ran = [&](const std::string& step) {
+        for (const LoggedItem& item : items)
+            if (item.classID == kClassBatchLogItemProcess && item.name == step)
+                return true;
+        return false;
+    };
     for (const LoggedItem& item : items) {
         if (item.classID != kClassBatchLogItemProcess)
             continue;
@@ -331,10 +337,14 @@ void PrintRunLog(const std::vector<LoggedItem>& items)
         printf("  step %-8s exit code %lu, output \"%s\"\n           server: %s\n",
                item.name.c_str(), item.exitCode, output.c_str(), item.message.c_str());
     }
-    for (const LoggedItem& item : items)
-        if (item.classID == kClassBatchLogItemLink)
-            printf("  link \"%s\" evaluated on exit code %lu\n", item.name.c_str(),
-                   item.exitCode);
+    for (const LoggedItem& item : items) {
+        if (item.classID != kClassBatchLogItemLink)
+            continue;
+        for (const StepLink& link : plan.links)
+            if (link.name == item.name && link.to >= 0)
+                printf("  link \"%s\" on exit code %lu: %s\n", item.name.c_str(), item.exitCode,
+                       ran(plan.steps[link.to].name) ? "followed" : "not followed");
+    }
 }
 
 int RunPrintingDatabaseFailures(int (*body)())

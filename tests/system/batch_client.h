@@ -97,9 +97,10 @@ private:
 // code of 0, "recover" any other.
 BatchPlan ThreeStepPlan(const char* name, int checkExit);
 
-// Prints a run log as the demo shows it: the steps that ran, then the links
-// that were evaluated.
-void PrintRunLog(const std::vector<LoggedItem>& items);
+// Prints a run log as the demo shows it: the steps that ran, then each link
+// that was evaluated, with the exit code it was evaluated on and whether the
+// run followed it (its target step ran).
+void PrintRunLog(const BatchPlan& plan, const std::vector<LoggedItem>& items);
 
 // A program's main around `body`: its result, or 1 after printing a database
 // failure that `body` did not catch.

@@ -50,10 +50,10 @@ int RunDemo()
         BatchClient client;
         long status = -1;
         NeoID agentID = 0, batchID = 0;
+        const BatchPlan plan = ThreeStepPlan("demo", kCheckExitCode);
         if (!client.Connect(kStartWait) || (agentID = client.LocalAgentID()) == 0) {
             printf("no session with zqserver, or no agent stored\n");
-        } else if ((batchID = client.StoreBatch(ThreeStepPlan("demo", kCheckExitCode), agentID,
-                                                &status)) == 0) {
+        } else if ((batchID = client.StoreBatch(plan, agentID, &status)) == 0) {
             printf("the batch was not stored (status %ld)\n", status);
         } else if ((status = client.SetStatus(batchID, kBatchExecuting)) != 0) {
             printf("the batch was not started (status %ld)\n", status);
@@ -63,12 +63,7 @@ int RunDemo()
                    (long)batchID);
             if (client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait)) {
                 printf("run 1 of \"demo\" ended; its log:\n");
-                std::vector<LoggedItem> log = client.LastRunLog(batchID);
-                PrintRunLog(log);
-                for (const LoggedItem& item : log)
-                    if (item.name == "report" || item.name == "recover")
-                        printf("exit code %d of \"check\" took the link to \"%s\"\n",
-                               kCheckExitCode, item.name.c_str());
+                PrintRunLog(plan, client.LastRunLog(batchID));
                 result = 0;
             } else {
                 printf("the run did not end within %lu s\n", kRunWait / 1000);

@@ -6,7 +6,7 @@
 #ifndef AGENT_AGENT_SERVICE_H
 #define AGENT_AGENT_SERVICE_H
 
-#include <server/service_shell.h>
+#include <service/service_shell.h>
 
 #include <zqdb32/zqdb32.h>
 

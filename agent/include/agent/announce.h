@@ -5,8 +5,8 @@
 #ifndef AGENT_ANNOUNCE_H
 #define AGENT_ANNOUNCE_H
 
-#include <server/agent_announcement.h>
-#include <server/manager_thread.h>
+#include <service/agent_announcement.h>
+#include <service/manager_thread.h>
 
 #include <string>
 

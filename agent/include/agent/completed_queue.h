@@ -11,7 +11,7 @@
 
 #include <model/object_stream.h>
 #include <model/steps.h>
-#include <server/periodic_worker.h>
+#include <service/periodic_worker.h>
 
 #include <list>
 

@@ -129,6 +129,13 @@ public:
     // 1 when `seconds` of running reach the duration limit in its unit; the
     // violation is appended to the server message then.
     BOOL DurationExceeded(ULONGLONG seconds);
+    // FALSE, with the reason as the server message, when the start memory
+    // or duration limit is negative: read unsigned it would never be met or
+    // never be reached.
+    BOOL HasSoundLimits();
+    // FALSE, with the reason as the server message, when `value` of the
+    // named limit is negative.
+    BOOL IsNotNegative(const char* limit, long value);
     // Two capture files (standard output, then standard error): FALSE with
     // nothing left open when one cannot be made.
     BOOL CreateCaptureFiles();
@@ -338,8 +345,16 @@ public:
     // 1 when the free memory (physical plus page file) reaches the start
     // memory limit; 0 with a server message.
     BOOL CheckStartMemory();
-    // "path" arguments, CR LF pairs as blanks and TABs removed.
+    // FALSE, with the reason as the server message, for a step that cannot
+    // run as given: a negative limit, or a command line longer than process
+    // creation takes whole.
+    BOOL HasSoundInputs();
+    // "path" arguments, the path without the double quotes that no file
+    // name holds (so nothing in it reaches the arguments), CR LF pairs as
+    // blanks and TABs removed.
     CString BuildCommandLine() const;
+    // The program path without double quotes.
+    CString GetProgramFile() const;
     // The sorted environment block stored back into the step, or NULL to
     // inherit the agent's.
     const void* BuildEnvironmentBlock();
@@ -402,9 +417,9 @@ public:
 
 #ifdef VANTOREL_AGENT_BUILD
     // Runs the script on the script engine under the step's account, with
-    // its output captured, and completes the step. A script that ran to its
-    // end leaves the exit code it set (0 when it set none); any other end
-    // keeps the step's own exit code, the one of its termination message.
+    // its output captured, and completes the step unless it was killed. The
+    // step's exit code is the one the script set (0 when it set none),
+    // however its run ended.
     virtual long Start();
     // Sets the kill flag: the script is aborted at its next yield. Returns 0.
     virtual long Kill();

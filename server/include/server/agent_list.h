@@ -10,7 +10,7 @@
 #ifndef SERVER_AGENT_LIST_H
 #define SERVER_AGENT_LIST_H
 
-#include <server/manager_thread.h>
+#include <service/manager_thread.h>
 
 #include <framework/framework.h>
 

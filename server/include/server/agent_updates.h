@@ -3,7 +3,7 @@
 #ifndef SERVER_AGENT_UPDATES_H
 #define SERVER_AGENT_UPDATES_H
 
-#include <server/periodic_worker.h>
+#include <service/periodic_worker.h>
 
 #include <model/object_stream.h>
 

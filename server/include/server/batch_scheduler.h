@@ -3,7 +3,7 @@
 #ifndef SERVER_BATCH_SCHEDULER_H
 #define SERVER_BATCH_SCHEDULER_H
 
-#include <server/periodic_worker.h>
+#include <service/periodic_worker.h>
 
 #include <functional>
 

@@ -15,7 +15,7 @@
 #ifndef SERVER_CLIENT_NOTIFY_H
 #define SERVER_CLIENT_NOTIFY_H
 
-#include <server/periodic_worker.h>
+#include <service/periodic_worker.h>
 
 #include <framework/framework.h>
 #include <rpc.h>

@@ -2,11 +2,9 @@
 #ifndef SERVER_RPC_LISTENER_H
 #define SERVER_RPC_LISTENER_H
 
-#include <rpc.h>
+#include <server/server_client.h>
 
 class CNeoDatabase;
-
-#define SERVER_PIPE_ENDPOINT "\\pipe\\zqserver1"
 
 // Serves ServerInterface over the server database on a named-pipe endpoint
 // and returns at once (calls run on the runtime's threads); 0 or the failing

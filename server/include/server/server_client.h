@@ -3,8 +3,10 @@
 #ifndef SERVER_SERVER_CLIENT_H
 #define SERVER_SERVER_CLIENT_H
 
-#include <server/rpc_listener.h>
 #include <server_interface.h>
+
+// Where zqserver serves ServerInterface.
+#define SERVER_PIPE_ENDPOINT "\\pipe\\zqserver1"
 
 // Binds the stubs to the server on a host (empty or NULL: this machine);
 // replaces an earlier binding. Returns 0 or the runtime's code.

@@ -5,7 +5,7 @@
 #define SERVER_SERVER_SERVICE_H
 
 #include <server/server_app.h>
-#include <server/service_shell.h>
+#include <service/service_shell.h>
 
 // Set at the end of the server's stop (and at system shutdown): the worker
 // loop watches it, and then closes the database. Manual-reset.

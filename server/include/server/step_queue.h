@@ -3,7 +3,7 @@
 #ifndef SERVER_STEP_QUEUE_H
 #define SERVER_STEP_QUEUE_H
 
-#include <server/periodic_worker.h>
+#include <service/periodic_worker.h>
 
 #include <model/steps.h>
 

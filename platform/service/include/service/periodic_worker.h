@@ -1,8 +1,8 @@
 // The thread of a server manager: a database thread that runs one pass of
 // the manager's work, sleeps for its period with the database lock released,
 // and ends when its stop event is set.
-#ifndef SERVER_PERIODIC_WORKER_H
-#define SERVER_PERIODIC_WORKER_H
+#ifndef SERVICE_PERIODIC_WORKER_H
+#define SERVICE_PERIODIC_WORKER_H
 
 #include <zqdb32/zqdb32.h>
 

@@ -1,6 +1,6 @@
 // Holds a critical section for the lifetime of the scope.
-#ifndef SERVER_SECTION_LOCK_H
-#define SERVER_SECTION_LOCK_H
+#ifndef SERVICE_SECTION_LOCK_H
+#define SERVICE_SECTION_LOCK_H
 
 #include <windows.h>
 

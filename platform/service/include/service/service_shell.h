@@ -3,8 +3,8 @@
 // handler, status reports), writes event-log entries, installs and removes
 // the service from the command line and runs the same code in a console
 // with -debug.
-#ifndef SERVER_SERVICE_SHELL_H
-#define SERVER_SERVICE_SHELL_H
+#ifndef SERVICE_SERVICE_SHELL_H
+#define SERVICE_SERVICE_SHELL_H
 
 #include <framework/framework.h>
 

@@ -1,8 +1,8 @@
 // The record by which agents make themselves known to servers: one 36-byte
 // mailslot message, a little-endian 32-bit kind and a NUL-terminated
 // computer name of at most 31 characters, zero-filled.
-#ifndef SERVER_AGENT_ANNOUNCEMENT_H
-#define SERVER_AGENT_ANNOUNCEMENT_H
+#ifndef SERVICE_AGENT_ANNOUNCEMENT_H
+#define SERVICE_AGENT_ANNOUNCEMENT_H
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include <server/service_shell.h>
+#include <service/service_shell.h>
 
-#include <server/section_lock.h>
+#include <service/section_lock.h>
 
 #include <oscalls/oscalls.h>
 

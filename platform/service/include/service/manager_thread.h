@@ -1,7 +1,7 @@
 // The thread of a manager that touches no database: it runs until
 // its stop event is set, and its stop waits a bounded time.
-#ifndef SERVER_MANAGER_THREAD_H
-#define SERVER_MANAGER_THREAD_H
+#ifndef SERVICE_MANAGER_THREAD_H
+#define SERVICE_MANAGER_THREAD_H
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include <server/periodic_worker.h>
+#include <service/periodic_worker.h>
 
 PeriodicWorker::PeriodicWorker() : m_stopEvent(NULL), m_thread(NULL), m_period(0) {}
 

@@ -4,10 +4,10 @@
 // other failure or fault as the thread's last system error, never 0.
 // Faults (access violations, raised RPC codes) jump out of the body through
 // the structured-exception guard and skip the destructors of its objects.
-#ifndef SERVER_REMOTE_CALL_H
-#define SERVER_REMOTE_CALL_H
+#ifndef SERVICE_REMOTE_CALL_H
+#define SERVICE_REMOTE_CALL_H
 
-#include <server/thread_mediator.h>
+#include <service/thread_mediator.h>
 
 #include <seguard/seguard.h>
 #include <zqdb32/zqdb32.h>

@@ -1,4 +1,4 @@
-#include <server/thread_mediator.h>
+#include <service/thread_mediator.h>
 
 #include <stdio.h>
 

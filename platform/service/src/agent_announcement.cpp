@@ -1,4 +1,4 @@
-#include <server/agent_announcement.h>
+#include <service/agent_announcement.h>
 
 #include <string.h>
 

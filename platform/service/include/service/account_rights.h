@@ -1,7 +1,7 @@
 // Account rights, token privileges and this computer's name, shared by both
 // services. Every platform call goes through Os<AccountCalls>().
-#ifndef SERVER_ACCOUNT_RIGHTS_H
-#define SERVER_ACCOUNT_RIGHTS_H
+#ifndef SERVICE_ACCOUNT_RIGHTS_H
+#define SERVICE_ACCOUNT_RIGHTS_H
 
 #include <oscalls/oscalls.h>
 

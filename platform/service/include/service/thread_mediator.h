@@ -1,7 +1,7 @@
 // Lends remote-procedure threads a database thread object for one call.
 // The pool is touched only while gNeoCritical is held.
-#ifndef SERVER_THREAD_MEDIATOR_H
-#define SERVER_THREAD_MEDIATOR_H
+#ifndef SERVICE_THREAD_MEDIATOR_H
+#define SERVICE_THREAD_MEDIATOR_H
 
 #include <zqdb32/zqdb32.h>
 

@@ -1,4 +1,4 @@
-#include <server/account_rights.h>
+#include <service/account_rights.h>
 
 #include <stdlib.h>
 #include <string.h>
