@@ -83,6 +83,10 @@ public:
             }
         } else if (arg.vt == (VT_BYREF | VT_ARRAY | VT_I4)) {
             SAFEARRAY* safe = *arg.pparray;
+            if (!safe || SafeArrayGetDim(safe) != 1) {
+                seen.push_back("no one-dimensional array");
+                return E_INVALIDARG;
+            }
             seen.push_back(std::to_string(safe->rgsabound[0].cElements) + " longs");
             SafeArrayDestroy(safe);
             SAFEARRAYBOUND bound = {2, 0};
@@ -124,25 +128,45 @@ long __stdcall Extension(EngineHandle, const char* name, DISPPARAMS* args, VARIA
     return DISP_E_MEMBERNOTFOUND;
 }
 
-TEST(ByReference, TypedArraysTravelAsTypedSafeArraysAndComeBack)
+// Runs a script that hands its variables to the probe: its output, and the
+// types and contents the probe saw.
+void ExpectProbeRun(const char* source, const std::string& output,
+                    const std::vector<VARTYPE>& types, const std::vector<std::string>& seen)
 {
     Probe probe;
     gProbe = &probe;
     ScriptRunner runner;
     EngineSetExtensionCallback(runner.handle, Extension);
-    long result = runner.CompileAndRun(
-        "Set p = GetProbe()\n"
-        "Dim names(1) As String\nnames(0) = \"a\" : names(1) = \"b\"\n"
-        "p.Take names\nPrint Join(names, \",\"), UBound(names)\n"
-        "Dim ids() As Long\nReDim ids(4)\np.Take ids\nPrint ids(0) + ids(1), UBound(ids)\n"
-        "Dim count As Long\ncount = 21\np.Take count\nPrint count");
+    long result = runner.CompileAndRun(source);
     EXPECT_EQ(ResultName(kEngineOK), ResultName(result)) << runner.FirstErrorText();
-    EXPECT_EQ("x,y,z\t2|15\t1|42", runner.Output());
-    std::vector<VARTYPE> expectedTypes = {VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4,
-                                          VT_BYREF | VT_I4};
-    EXPECT_EQ(expectedTypes, probe.types);
-    std::vector<std::string> expectedSeen = {"a;b;", "5 longs", "21"};
-    EXPECT_EQ(expectedSeen, probe.seen);
+    EXPECT_EQ(output, runner.Output());
+    EXPECT_EQ(types, probe.types);
+    EXPECT_EQ(seen, probe.seen);
+}
+
+TEST(ByReference, TypedArraysTravelAsTypedSafeArraysAndComeBack)
+{
+    ExpectProbeRun("Set p = GetProbe()\n"
+                   "Dim names(1) As String\nnames(0) = \"a\" : names(1) = \"b\"\n"
+                   "p.Take names\nPrint Join(names, \",\"), UBound(names)\n"
+                   "Dim ids() As Long\nReDim ids(4)\np.Take ids\nPrint ids(0) + ids(1), UBound(ids)\n"
+                   "Dim count As Long\ncount = 21\np.Take count\nPrint count",
+                   "x,y,z\t2|15\t1|42",
+                   {VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4, VT_BYREF | VT_I4},
+                   {"a;b;", "5 longs", "21"});
+}
+
+TEST(ByReference, ArraysNeverSizedPassAsEmptyTypedArraysTheCalleeFills)
+{
+    ExpectProbeRun(
+        "Set p = GetProbe()\n"
+        "Dim ids() As Long\np.Take ids\nPrint UBound(ids), ids(0) + ids(1)\n"
+        "Sub Names()\n Dim names() As String\n p.Take names\n Print Join(names, \",\")\nEnd Sub\n"
+        "Names\n"
+        "Erase ids\np.Take ids\nPrint UBound(ids)",
+        "1\t15|x,y,z|1",
+        {VT_BYREF | VT_ARRAY | VT_I4, VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4},
+        {"0 longs", "", "0 longs"});
 }
 
 TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)
@@ -151,15 +175,15 @@ TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)
     ScriptRunner runner;
     EngineSetExtensionCallback(runner.handle, Extension);
     long result = runner.CompileAndRun(
-        "small = CInt(-1)\nbig = 100000\ntext = \"t\"\n"
-        "Print Echo(small, big, text, 5, \"lit\")\nPrint Unknown(1)");
+        "small = CInt(-1)\nbig = 100000\ntext = \"t\"\nDim none() As Long\n"
+        "Print Echo(small, big, text, 5, \"lit\", none)\nPrint Unknown(1)");
     EXPECT_EQ(ResultName(kEngineRuntimeError), ResultName(result));
-    EXPECT_EQ("5", runner.Output());
+    EXPECT_EQ("6", runner.Output());
     std::vector<VARTYPE> expected = {VT_BYREF | VT_I2, VT_BYREF | VT_I4, VT_BYREF | VT_BSTR, VT_I2,
-                                     VT_BSTR};
+                                     VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4};
     EXPECT_EQ(expected, gEchoTypes);
     // The call-back's error code is the run-time error.
-    EXPECT_EQ("3:5", runner.Errors());
+    EXPECT_EQ("3:6", runner.Errors());
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ long __stdcall ScriptRunner::OnYield(EngineHandle context)
     if (!runner)
         return 0;
     ++runner->yields;
-    return runner->abort ? 1 : 0;
+    bool spent = runner->yieldLimit > 0 && runner->yields > runner->yieldLimit;
+    return runner->abort || spent ? 1 : 0;
 }
 
 std::string ResultName(long result)

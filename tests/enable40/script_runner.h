@@ -39,6 +39,8 @@ public:
     // Set from any thread: the next yield aborts the script.
     volatile bool abort = false;
     int yields = 0;
+    // When above 0: the yield after this many aborts the script.
+    int yieldLimit = 0;
 
 private:
     static long __stdcall OnMessage(const EngineMessage* message);

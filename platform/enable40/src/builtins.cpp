@@ -37,6 +37,14 @@ long Count(const Value& v)
     return n;
 }
 
+// A count of characters for a new string.
+long Length(const Value& v)
+{
+    long n = Count(v);
+    CheckStringLength((size_t)n);
+    return n;
+}
+
 bool IsNullArg(const Value& v)
 {
     return v.Target().type == kNull;
@@ -60,11 +68,11 @@ bool TextCompare(Args a, int count, int at)
     return count > at && ToLong(a[at]) == 1;
 }
 
-size_t Find(const std::string& text, const std::string& part, size_t from, bool ignoreCase)
+// The text as a comparison sees it: lower case when it ignores case. Loops
+// that search one text fold it once, not at each search.
+std::string Folded(const std::string& text, bool ignoreCase)
 {
-    if (!ignoreCase)
-        return text.find(part, from);
-    return LowerText(text).find(LowerText(part), from);
+    return ignoreCase ? LowerText(text) : text;
 }
 
 // ---- strings
@@ -113,7 +121,8 @@ Value InStr(Interpreter&, Args a, int count)
     std::string text = Str(a[at]), part = Str(a[at + 1]);
     if (start > text.size())
         return Value::Int(0);
-    size_t found = Find(text, part, start, TextCompare(a, count, at + 2));
+    bool ignoreCase = TextCompare(a, count, at + 2);
+    size_t found = Folded(text, ignoreCase).find(Folded(part, ignoreCase), start);
     return Value::Int(found == std::string::npos ? 0 : (long)found + 1);
 }
 Value InStrRev(Interpreter&, Args a, int count)
@@ -121,9 +130,7 @@ Value InStrRev(Interpreter&, Args a, int count)
     std::string text = Str(a[0]), part = Str(a[1]);
     size_t from = count > 2 && ToLong(a[2]) != -1 ? Position(a[2]) - 1 : std::string::npos;
     bool ignoreCase = TextCompare(a, count, 3);
-    std::string t = ignoreCase ? LowerText(text) : text;
-    std::string p = ignoreCase ? LowerText(part) : part;
-    size_t found = t.rfind(p, from);
+    size_t found = Folded(text, ignoreCase).rfind(Folded(part, ignoreCase), from);
     return Value::Int(found == std::string::npos ? 0 : (long)found + 1);
 }
 Value UCase(Interpreter&, Args a, int)
@@ -158,29 +165,32 @@ Value Replace(Interpreter&, Args a, int count)
     std::string result = text.substr(0, std::min(start, text.size()));
     if (find.empty() || start >= text.size())
         return Value::Str(start >= text.size() ? "" : text.substr(start));
+    std::string searched = Folded(text, ignoreCase), sought = Folded(find, ignoreCase);
     size_t at = start;
     while (limit != 0) {
-        size_t found = Find(text, find, at, ignoreCase);
+        size_t found = searched.find(sought, at);
         if (found == std::string::npos)
             break;
-        result += text.substr(at, found - at) + with;
+        CheckStringLength(result.size() + (found - at) + with.size());
+        result.append(text, at, found - at) += with;
         at = found + find.size();
         if (limit > 0)
             --limit;
     }
-    result += text.substr(at);
+    CheckStringLength(result.size() + (text.size() - at));
+    result.append(text, at, std::string::npos);
     return Value::Str(result.substr(start));
 }
 Value Space(Interpreter&, Args a, int)
 {
-    return Value::Str(std::string(Count(a[0]), ' '));
+    return Value::Str(std::string(Length(a[0]), ' '));
 }
 Value StringOf(Interpreter&, Args a, int)
 {
     const Value& c = a[1].Target();
     char ch = c.type == kString ? (c.Text().empty() ? (Fail(kErrInvalidCall), ' ') : c.Text()[0])
                                 : (char)ToLong(c);
-    return Value::Str(std::string(Count(a[0]), ch));
+    return Value::Str(std::string(Length(a[0]), ch));
 }
 Value Chr(Interpreter&, Args a, int)
 {
@@ -201,11 +211,8 @@ Value StrComp(Interpreter&, Args a, int count)
     if (IsNullArg(a[0]) || IsNullArg(a[1]))
         return Value::Null();
     std::string x = Str(a[0]), y = Str(a[1]);
-    if (TextCompare(a, count, 2)) {
-        x = LowerText(x);
-        y = LowerText(y);
-    }
-    int c = x.compare(y);
+    bool ignoreCase = TextCompare(a, count, 2);
+    int c = Folded(x, ignoreCase).compare(Folded(y, ignoreCase));
     return Value::Int(c < 0 ? -1 : c > 0, kInteger);
 }
 Value StrReverse(Interpreter&, Args a, int)
@@ -222,11 +229,14 @@ Value Split(Interpreter&, Args a, int count)
     ArrayData* array = new ArrayData;
     Value result = Value::Array(array);
     if (!text.empty()) {
+        bool ignoreCase = TextCompare(a, count, 3);
+        std::string searched = Folded(text, ignoreCase), sought = Folded(delimiter, ignoreCase);
         size_t at = 0;
         while (limit != 1 && !delimiter.empty()) {
-            size_t found = Find(text, delimiter, at, TextCompare(a, count, 3));
+            size_t found = searched.find(sought, at);
             if (found == std::string::npos)
                 break;
+            CheckArrayElements((long long)array->items.size() + 1);
             array->items.push_back(Value::Str(text.substr(at, found - at)));
             at = found + delimiter.size();
             if (limit > 0)
@@ -246,9 +256,11 @@ Value Join(Interpreter&, Args a, int count)
     std::string delimiter = count > 1 ? Str(a[1]) : " ";
     std::string result;
     for (size_t k = 0; k < v.arr->items.size(); ++k) {
+        std::string item = Str(v.arr->items[k]);
+        CheckStringLength(result.size() + (k ? delimiter.size() : 0) + item.size());
         if (k)
             result += delimiter;
-        result += Str(v.arr->items[k]);
+        result += item;
     }
     return Value::Str(result);
 }
@@ -355,8 +367,8 @@ Value Val(Interpreter&, Args a, int)
     for (char c : s)
         if (c != ' ' && c != '\t')
             digits += c;
-    double d = strtod(digits.c_str(), NULL);
-    return Value::Real(d);
+    const char* end;
+    return Value::Real(ReadNumber(digits.c_str(), &end));
 }
 Value StrOf(Interpreter&, Args a, int)
 {

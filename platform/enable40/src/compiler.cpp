@@ -52,6 +52,15 @@ std::string Lower(std::string text)
     throw CompileError{line, text};
 }
 
+// The longest number literal: room for every finite double written out in
+// digits, and short enough that converting it takes no time worth a yield.
+const size_t kMaxNumberLength = 400;
+
+// How deep statements and expressions may nest. Compiling, running and
+// releasing a script recurse once per level, so this bounds the stack that
+// each procedure call can take.
+const int kMaxNesting = 100;
+
 int FindKeyword(const std::string& word)
 {
     for (int k = 0; k < kKeywordCount; ++k)
@@ -109,6 +118,8 @@ std::vector<Token> Tokenize(const std::string& source)
                     ++at;
                 if (at == start)
                     Error(line, "Expected hexadecimal digits");
+                if (at - start > kMaxNumberLength)
+                    Error(line, "Number too long");
                 unsigned long long v = strtoull(source.substr(start, at - start).c_str(), NULL, 16);
                 if (at < n && source[at] == '&')
                     ++at;
@@ -137,6 +148,8 @@ std::vector<Token> Tokenize(const std::string& source)
                         at = mark;
                     }
                 }
+                if (at - start > kMaxNumberLength)
+                    Error(line, "Number too long");
                 double d = strtod(source.substr(start, at - start).c_str(), NULL);
                 if (!real && d <= 32767)
                     t->number = Value::Int((long)d, kInteger);
@@ -321,6 +334,31 @@ private:
             Error(Peek().line, "Expected identifier");
         return Take().text;
     }
+    // The name of a variable that a statement stores into; Err is an object.
+    std::string ExpectVariableName()
+    {
+        int line = Peek().line;
+        std::string name = ExpectName();
+        if (_stricmp(name.c_str(), "Err") == 0)
+            Error(line, "Expected variable");
+        return name;
+    }
+    // One level of nesting deeper for the guard's life.
+    class Deeper
+    {
+    public:
+        explicit Deeper(Parser& parser) : m_parser(parser) { parser.Descend(); }
+        ~Deeper() { --m_parser.m_nesting; }
+
+    private:
+        Parser& m_parser;
+    };
+    void Descend()
+    {
+        if (++m_nesting > kMaxNesting)
+            Error(Peek().line, "Nested too deeply");
+    }
+
     bool AtStatementEnd() const
     {
         return At(tNewline) || At(tEnd) || AtSymbol(":") || (m_singleLineIf && AtKeyword(kwElse));
@@ -357,6 +395,7 @@ private:
             p->line = name.line;
             m_program->procedures.emplace_back(p);
             m_procedures[key] = p;
+            m_procedureAt[k + 1] = p;
         }
     }
 
@@ -368,7 +407,7 @@ private:
         if (!scope.procedure && m_procedures.count(key))
             Error(line, "Name redefined: '" + name + "'");
         Symbol symbol{(int)scope.types->size(), declared, isArray, false, Value()};
-        scope.types->push_back(isArray ? kVariant : declared);
+        scope.types->push_back(declared);
         scope.arrays->push_back(isArray);
         return scope.symbols[key] = symbol;
     }
@@ -428,6 +467,7 @@ private:
 
     StmtPtr ParseStatement()
     {
+        Deeper deeper(*this);
         const Token& t = Peek();
         int line = t.line;
         StmtPtr result;
@@ -499,6 +539,7 @@ private:
                 auto* s = new EraseStmt;
                 s->line = line;
                 s->target = ParseVariable();
+                MarkAssigned(static_cast<NameExpr*>(s->target.get()));
                 return StmtPtr(s);
             }
             case kwEnd:
@@ -550,7 +591,7 @@ private:
         bool preserve = redim && TakeWord("Preserve");
         do {
             int nameLine = Peek().line;
-            std::string name = ExpectName();
+            std::string name = ExpectVariableName();
             bool isArray = false;
             ExprList bounds;
             if (TakeSymbol("(")) {
@@ -606,11 +647,19 @@ private:
             // The expression's names are folded here, never resolved later.
             size_t pending = m_pending.size();
             ExprPtr e = ParseExpression();
-            Value v = FoldConstant(e.get());
+            Value v;
+            try {
+                v = FoldConstant(e.get());
+                if (declared != kVariant)
+                    v = Coerce(v, declared);
+            } catch (ScriptError& error) {
+                // An operator or conversion that fails here fails at compile time.
+                Error(line, error.description);
+            }
             m_pending.resize(pending);
             Symbol& s = Declare(*m_scope, name, declared, false, line);
             s.isConstant = true;
-            s.constant = declared == kVariant ? v : Coerce(v, declared);
+            s.constant = v;
         } while (TakeSymbol(","));
     }
 
@@ -624,13 +673,13 @@ private:
             return u->negate ? Negate(v) : Not(v);
         }
         if (auto* b = dynamic_cast<BinaryExpr*>(e)) {
-            if (b->op == kIs)
-                Error(e->line, "Expected constant");
-            try {
-                return Binary(b->op, FoldConstant(b->left.get()), FoldConstant(b->right.get()));
-            } catch (ScriptError& error) {
-                Error(e->line, error.description);
+            Value v = FoldConstant(b->first.get());
+            for (BinaryExpr::Term& term : b->rest) {
+                if (term.op == kIs)
+                    Error(e->line, "Expected constant");
+                v = Binary(term.op, v, FoldConstant(term.operand.get()));
             }
+            return v;
         }
         if (auto* n = dynamic_cast<NameExpr*>(e)) {
             const Symbol* s = Lookup(n->name);
@@ -648,8 +697,12 @@ private:
         if (m_scope != &m_global || m_blocks.size() != 1)
             Error(line, "Sub or Function inside a block or procedure");
         bool isFunction = Take().keyword == kwFunction;
+        auto declared = m_procedureAt.find(m_at);
         std::string name = ExpectName();
-        Procedure* p = m_procedures[Lower(name)];
+        // Only a Sub or Function that starts its line was declared.
+        if (declared == m_procedureAt.end())
+            Error(line, "Sub or Function must start a line");
+        Procedure* p = declared->second;
         Scope* scope = new Scope;
         m_scopes.emplace_back(scope);
         scope->procedure = p;
@@ -707,8 +760,8 @@ private:
             if (auto* name = dynamic_cast<NameExpr*>(target.get())) {
                 MarkAssigned(name);
                 auto* concat = dynamic_cast<BinaryExpr*>(s->value.get());
-                auto* first = concat && concat->op == kConcat
-                                  ? dynamic_cast<NameExpr*>(concat->left.get())
+                auto* first = concat && concat->rest.size() == 1 && concat->rest[0].op == kConcat
+                                  ? dynamic_cast<NameExpr*>(concat->first.get())
                                   : nullptr;
                 s->appends = !isSet && first && !name->parens && !first->parens &&
                              _stricmp(first->name.c_str(), name->name.c_str()) == 0;
@@ -1035,7 +1088,7 @@ private:
     ExprPtr ParseVariable()
     {
         int line = Peek().line;
-        std::string name = ExpectName();
+        std::string name = ExpectVariableName();
         if (AtSymbol("("))
             Error(line, "Expected variable");
         return MakeName(name, line);
@@ -1053,16 +1106,23 @@ private:
     }
 
     // ---- expressions
-    ExprPtr ParseExpression() { return ParseLevel(0); }
-
-    ExprPtr MakeBinary(BinaryOp op, ExprPtr left, ExprPtr right, int line)
+    ExprPtr ParseExpression()
     {
-        auto* b = new BinaryExpr;
-        b->line = line;
-        b->op = op;
-        b->left = std::move(left);
-        b->right = std::move(right);
-        return ExprPtr(b);
+        Deeper deeper(*this);
+        return ParseLevel(0);
+    }
+
+    // Appends `op operand` to `e`, which becomes a chain (`chain`) at its
+    // first operator.
+    void Chain(ExprPtr& e, BinaryExpr*& chain, BinaryOp op, ExprPtr operand, int line)
+    {
+        if (!chain) {
+            chain = new BinaryExpr;
+            chain->line = line;
+            chain->first = std::move(e);
+            e.reset(chain);
+        }
+        chain->rest.push_back(BinaryExpr::Term{op, std::move(operand)});
     }
 
     // The operator of a level at the current token, taken; false when none.
@@ -1090,6 +1150,7 @@ private:
         if (level == kOperatorLevelCount)
             return ParseUnary();
         if (level == kComparisonLevel && AtKeyword(kwNot)) {
+            Deeper deeper(*this);
             auto* u = new UnaryExpr;
             u->line = Take().line;
             u->negate = false;
@@ -1097,39 +1158,46 @@ private:
             return ExprPtr(u);
         }
         ExprPtr e = ParseLevel(level + 1);
+        BinaryExpr* chain = nullptr;
         BinaryOp op;
         for (;;) {
             int line = Peek().line;
             if (!TakeOperator(kOperatorLevels[level], &op))
                 return e;
-            e = MakeBinary(op, std::move(e), ParseLevel(level + 1), line);
+            Chain(e, chain, op, ParseLevel(level + 1), line);
         }
     }
 
     ExprPtr ParseUnary()
     {
         if (AtSymbol("-")) {
+            Deeper deeper(*this);
             auto* u = new UnaryExpr;
             u->line = Take().line;
             u->negate = true;
             u->operand = ParseUnary();
-            // A negated literal is a literal.
-            if (auto* l = dynamic_cast<Literal*>(u->operand.get())) {
-                Value v = Negate(l->value);
-                l->value = v;
+            // A negated number is a number; other literals are negated when
+            // they run, where a failure is the script's error.
+            auto* l = dynamic_cast<Literal*>(u->operand.get());
+            if (l && l->value.IsNumeric()) {
+                l->value = Negate(l->value);
                 ExprPtr operand = std::move(u->operand);
                 delete u;
                 return operand;
             }
             return ExprPtr(u);
         }
-        if (TakeSymbol("+"))
+        if (AtSymbol("+")) {
+            Deeper deeper(*this);
+            Take();
             return ParseUnary();
+        }
         return ParsePower();
     }
     ExprPtr ParsePower()
     {
         ExprPtr e = ParsePostfix();
+        BinaryExpr* chain = nullptr;
         while (AtSymbol("^")) {
             int line = Take().line;
             ExprPtr right;
@@ -1137,7 +1205,7 @@ private:
                 right = ParseUnary();
             else
                 right = ParsePostfix();
-            e = MakeBinary(kPower, std::move(e), std::move(right), line);
+            Chain(e, chain, kPower, std::move(right), line);
         }
         return e;
     }
@@ -1155,7 +1223,9 @@ private:
     ExprPtr ParsePostfix()
     {
         ExprPtr e = ParsePrimary();
+        int outer = m_nesting;
         while (AtSymbol(".")) {
+            Descend();  // each member holds the expression before it
             Take();
             auto* m = new MemberExpr;
             m->line = Peek().line;
@@ -1172,6 +1242,7 @@ private:
             }
             e.reset(m);
         }
+        m_nesting = outer;
         return e;
     }
 
@@ -1325,6 +1396,7 @@ private:
     Scope* m_scope = nullptr;
     std::vector<std::unique_ptr<Scope>> m_scopes;
     std::map<std::string, Procedure*> m_procedures;
+    std::map<size_t, Procedure*> m_procedureAt;  // by the token index of its name
     std::vector<PendingName> m_pending;
     std::vector<PendingGoTo> m_gotos;
     std::vector<std::pair<std::string, int>> m_onErrorLabels;
@@ -1332,6 +1404,7 @@ private:
     std::vector<Block*> m_blocks;
     bool m_singleLineIf = false;
     bool m_explicit = false;
+    int m_nesting = 0;
 };
 
 }  // namespace

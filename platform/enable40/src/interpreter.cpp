@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <new>
+#include <stdexcept>
+
 namespace script
 {
 
@@ -13,6 +16,10 @@ const int kMaxDimensions = 60;
 const DWORD kYieldPeriod = 10;  // ms between yield call-backs
 const SIZE_T kFiberCommit = 64 * 1024;
 const SIZE_T kFiberReserve = 16 * 1024 * 1024;
+// A procedure call needs this much of the fiber's stack left: room for the
+// deepest body that the nesting limit allows, with the automation calls and
+// call-backs it makes.
+const SIZE_T kCallStackRoom = 512 * 1024;
 const char kEndStatement[] = "\x01end";
 
 // The variant type that a typed array element travels as.
@@ -84,6 +91,20 @@ void* CurrentFiber()
 }
 #pragma GCC diagnostic pop
 
+// A dynamic array before its first ReDim: no dimensions, and its element
+// type, so that it passes to automation as a typed array.
+Value UnsizedArray(VType elementType)
+{
+    ArrayData* array = new ArrayData;
+    array->elementType = elementType;
+    return Value::Array(array);
+}
+
+Value InitialValue(VType declared, bool isArray)
+{
+    return isArray ? UnsizedArray(declared) : DefaultValue(declared);
+}
+
 bool Truth(const Value& v)
 {
     const Value& t = v.Target();
@@ -116,9 +137,12 @@ std::string DisplayText(const Value& source)
 
 Value BinaryExpr::Eval(Interpreter& in)
 {
-    Value a = left->Eval(in);
-    Value b = right->Eval(in);
-    return Binary(op, a, b);
+    Value result = first->Eval(in);
+    for (Term& term : rest) {
+        Value operand = term.operand->Eval(in);
+        result = Binary(term.op, result, operand);
+    }
+    return result;
 }
 
 Value UnaryExpr::Eval(Interpreter& in)
@@ -207,6 +231,18 @@ Value MemberExpr::Eval(Interpreter& in)
 // ---------------------------------------------------------------------------
 // Statements.
 
+// A statement run, with the memory running out as the script's error.
+static Flow RunStatement(Stmt* statement, Interpreter& in)
+{
+    try {
+        return statement->Exec(in);
+    } catch (const std::bad_alloc&) {
+        Fail(kErrOutOfMemory);
+    } catch (const std::length_error&) {
+        Fail(kErrOutOfMemory);
+    }
+}
+
 Flow Block::Exec(Interpreter& in)
 {
     size_t count = statements.size();
@@ -215,7 +251,7 @@ Flow Block::Exec(Interpreter& in)
         in.AtStatement(s->line);
         Flow flow;
         try {
-            flow = s->Exec(in);
+            flow = RunStatement(s, in);
         } catch (ScriptError& error) {
             // The innermost statement running when the error arose.
             if (!error.line)
@@ -260,10 +296,12 @@ Flow AssignStmt::Exec(Interpreter& in)
         if (appends) {
             Value& slot = in.Slot(name).Target();
             if (slot.type == kString && slot.s->refs == 1) {
-                Value tail = static_cast<BinaryExpr*>(value.get())->right->Eval(in);
+                Value tail = static_cast<BinaryExpr*>(value.get())->rest[0].operand->Eval(in);
                 Value& again = in.Slot(name).Target();
                 if (again.type == kString && again.s->refs == 1 && tail.Target().type != kNull) {
-                    again.s->text += ToString(tail);
+                    std::string text = ToString(tail);
+                    CheckStringLength(again.s->text.size() + text.size());
+                    again.s->text += text;
                     return kNext;
                 }
                 Value joined = Binary(kConcat, again, tail);
@@ -348,10 +386,7 @@ Flow DimStmt::Exec(Interpreter& in)
     array->fixedSize = !redim;
     array->lower.assign(counts.size(), 0);
     array->counts = counts;
-    size_t total = 1;
-    for (long c : counts)
-        total *= (size_t)c;
-    array->items.assign(total, DefaultValue(array->elementType));
+    array->items.assign(ElementCount(counts), DefaultValue(array->elementType));
     if (preserve && slot.type == kArray && slot.arr->counts.size() == counts.size()) {
         // Copy the elements whose indexes exist in both.
         const ArrayData& old = *slot.arr;
@@ -387,7 +422,7 @@ Flow EraseStmt::Exec(Interpreter& in)
         for (Value& v : array->items)
             v = DefaultValue(array->elementType);
     } else {
-        slot = Value();
+        slot = UnsizedArray(array->elementType);
     }
     return kNext;
 }
@@ -556,7 +591,9 @@ Flow PrintStmt::Exec(Interpreter& in)
     std::string text;
     for (size_t k = 0; k < items.size(); ++k) {
         Value v = items[k]->Eval(in);
-        text += DisplayText(v);
+        std::string item = DisplayText(v);
+        CheckStringLength(text.size() + item.size() + 1);
+        text += item;
         if (separators[k] == ',')
             text += '\t';
     }
@@ -618,8 +655,10 @@ Flow LineInputStmt::Exec(Interpreter& in)
     int c = fgetc(f.file);
     if (c == EOF)
         Fail(kErrInputPastEnd);
-    for (; c != EOF && c != '\n'; c = fgetc(f.file))
+    for (; c != EOF && c != '\n'; c = fgetc(f.file)) {
+        CheckStringLength(text.size() + 1);
         text += (char)c;
+    }
     if (!text.empty() && text.back() == '\r')
         text.pop_back();
     in.Store(static_cast<NameExpr*>(target.get()), Value::Str(text), false);
@@ -632,7 +671,7 @@ Flow LineInputStmt::Exec(Interpreter& in)
 Interpreter::Interpreter(EngineHandle h, Program* program) : handle(h), m_program(program)
 {
     for (size_t k = 0; k < program->globalTypes.size(); ++k)
-        globals.push_back(program->globalIsArray[k] ? Value() : DefaultValue(program->globalTypes[k]));
+        globals.push_back(InitialValue(program->globalTypes[k], program->globalIsArray[k]));
     m_top.locals = globals.data();
     frame = &m_top;
 }
@@ -701,6 +740,8 @@ Value& Interpreter::Element(ArrayData* array, ExprList& indexes)
         flat += (size_t)i * stride;
         stride *= (size_t)array->counts[d];
     }
+    if (flat >= array->items.size())
+        Fail(kErrSubscript);
     return array->items[flat];
 }
 
@@ -720,7 +761,8 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
     if (args.size() != procedure->parameters.size())
         Fail(kErrWrongArgumentCount,
              ErrorDescription(kErrWrongArgumentCount) + ": '" + procedure->name + "'");
-    if (m_depth >= kMaxDepth)
+    char here;
+    if (m_depth >= kMaxDepth || (uintptr_t)&here < m_stackFloor)
         Fail(kErrOutOfStack);
     BackEdge();
     size_t count = procedure->slotTypes.size();
@@ -738,8 +780,7 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
         slot = p.declared == kVariant ? Value(v.Target()) : Coerce(v, p.declared);
     }
     for (size_t k = args.size() + 1; k < count; ++k)
-        if (!procedure->slotIsArray[k])
-            locals[k] = DefaultValue(procedure->slotTypes[k]);
+        locals[k] = InitialValue(procedure->slotTypes[k], procedure->slotIsArray[k]);
     Frame callee;
     callee.procedure = procedure;
     callee.locals = locals.get();
@@ -868,13 +909,14 @@ void Interpreter::RunProgram()
         m_program->main.Exec(*this);
         m_result = kEngineOK;
     } catch (ScriptError& error) {
-        char head[48];
+        int line = error.line ? error.line : currentLine;
+        char head[64];
         if (error.number < 0 || error.number > 0xFFFF)
-            snprintf(head, sizeof head, "Run-time error 0x%08lX: ", (unsigned long)error.number);
+            snprintf(head, sizeof head, "Run-time error 0x%08lX at line %d: ",
+                     (unsigned long)error.number, line);
         else
-            snprintf(head, sizeof head, "Run-time error %ld: ", error.number);
-        Report(kMessageRuntimeError, head + error.description, error.line ? error.line : currentLine,
-               error.number);
+            snprintf(head, sizeof head, "Run-time error %ld at line %d: ", error.number, line);
+        Report(kMessageRuntimeError, head + error.description, line, error.number);
         m_result = kEngineRuntimeError;
     } catch (Abort&) {
         // End ends the script as its last line would; the host's abort does not.
@@ -885,6 +927,8 @@ void Interpreter::RunProgram()
 void __stdcall Interpreter::FiberMain(void* self)
 {
     Interpreter* in = static_cast<Interpreter*>(self);
+    char top;
+    in->m_stackFloor = (uintptr_t)&top - kFiberReserve + kCallStackRoom;
     in->RunProgram();
     in->m_finished = true;
     for (;;)
@@ -1027,7 +1071,7 @@ void OutgoingArguments::WriteBack()
         Value& target = ref.target->Target();
         if (ref.isArray) {
             if (stored.parray)
-                target = Value::Array(FromSafeArray(stored.parray, ref.elementType));
+                target = FromSafeArray(stored.parray, ref.elementType);
             continue;
         }
         Value v = FromVariant(stored);

@@ -139,6 +139,7 @@ private:
     Program* m_program;
     Frame m_top;
     int m_depth = 0;
+    uintptr_t m_stackFloor = 0;  // a call with its stack below this fails
     StepMode m_stepMode = kRunMode;
     int m_stepDepth = 0;
     int m_pausedLine = 0;

@@ -31,9 +31,16 @@ struct Literal : Expr {
     Value Eval(Interpreter&) override { return value; }
 };
 
+// Operands joined by operators of one precedence, applied left to right.
+// A long chain (a + b + c ...) is one node evaluated in a loop, so that its
+// length costs no stack.
 struct BinaryExpr : Expr {
-    BinaryOp op;
-    ExprPtr left, right;
+    struct Term {
+        BinaryOp op;
+        ExprPtr operand;
+    };
+    ExprPtr first;
+    std::vector<Term> rest;
     Value Eval(Interpreter& in) override;
 };
 
@@ -219,7 +226,7 @@ struct Procedure {
     bool isFunction = false;
     int line = 0;
     std::vector<Parameter> parameters;  // slots 1..n; slot 0 is the result
-    std::vector<VType> slotTypes;       // every slot's declared type
+    std::vector<VType> slotTypes;       // every slot's declared (element) type
     std::vector<bool> slotIsArray;
     Block body;
 };

@@ -103,6 +103,37 @@ void Fail(long number, const std::string& description)
     throw ScriptError{number, description};
 }
 
+void CheckStringLength(size_t length)
+{
+    if (length > kMaxStringLength)
+        Fail(kErrOutOfStringSpace, "Out of string space: a string holds at most " +
+                                       std::to_string(kMaxStringLength) + " characters");
+}
+
+[[noreturn]] static void FailArraySize()
+{
+    Fail(kErrOutOfMemory,
+         "Out of memory: an array holds at most " + std::to_string(kMaxArrayElements) + " elements");
+}
+
+void CheckArrayElements(long long count)
+{
+    if (count > (long long)kMaxArrayElements)
+        FailArraySize();
+}
+
+size_t ElementCount(const std::vector<long>& counts)
+{
+    size_t total = 1;
+    for (long count : counts) {
+        // Checked before it multiplies, so that the product never wraps.
+        if (count && total > kMaxArrayElements / (size_t)count)
+            FailArraySize();
+        total *= (size_t)count;
+    }
+    return total;
+}
+
 std::string ErrorDescription(long number)
 {
     static const struct {
@@ -111,10 +142,12 @@ std::string ErrorDescription(long number)
     } texts[] = {
         {kErrInvalidCall, "Invalid procedure call or argument"},
         {kErrOverflow, "Overflow"},
+        {kErrOutOfMemory, "Out of memory"},
         {kErrSubscript, "Subscript out of range"},
         {kErrArrayLocked, "This array is fixed or temporarily locked"},
         {kErrDivisionByZero, "Division by zero"},
         {kErrTypeMismatch, "Type mismatch"},
+        {kErrOutOfStringSpace, "Out of string space"},
         {kErrOutOfStack, "Out of stack space"},
         {kErrSubNotDefined, "Sub or Function not defined"},
         {kErrBadFileNumber, "Bad file name or number"},
@@ -196,7 +229,7 @@ void Value::Release()
         break;
     case kArray:
         if (--arr->refs == 0)
-            delete arr;
+            DeleteArray(arr);
         break;
     default:
         break;
@@ -204,8 +237,87 @@ void Value::Release()
     type = kEmpty;
 }
 
+void Value::DeleteArray(ArrayData* array)
+{
+    // Arrays nested in arrays (a = Array(a), many times over) are released
+    // from a list rather than by recursion, which their depth would overflow.
+    std::vector<ArrayData*> pending(1, array);
+    while (!pending.empty()) {
+        ArrayData* next = pending.back();
+        pending.pop_back();
+        for (Value& item : next->items) {
+            if (item.type == kArray) {
+                if (--item.arr->refs == 0)
+                    pending.push_back(item.arr);
+                item.type = kEmpty;
+            }
+        }
+        delete next;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Conversions.
+
+double ReadNumber(const char* text, const char** end)
+{
+    const int kDigitsKept = 40;
+    const long kExponentLimit = 100000;  // past every double's range
+    const char* p = text;
+    std::string kept;  // sign and significant digits, read as an integer
+    if (*p == '+' || *p == '-')
+        kept += *p++;
+    bool digits = false;
+    int significant = 0;
+    long shift = 0;  // the power of ten that scales the kept digits
+    for (; isdigit((unsigned char)*p); ++p) {
+        digits = true;
+        if (significant == 0 && *p == '0')
+            continue;
+        if (significant < kDigitsKept) {
+            kept += *p;
+            ++significant;
+        } else {
+            ++shift;
+        }
+    }
+    if (*p == '.') {
+        for (++p; isdigit((unsigned char)*p); ++p) {
+            digits = true;
+            if (significant == 0 && *p == '0') {
+                --shift;
+            } else if (significant < kDigitsKept) {
+                kept += *p;
+                ++significant;
+                --shift;
+            }
+        }
+    }
+    if (!digits) {
+        *end = text;
+        return 0;
+    }
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        bool negative = *q == '-';
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (isdigit((unsigned char)*q)) {
+            long exponent = 0;
+            for (; isdigit((unsigned char)*q); ++q)
+                if (exponent < kExponentLimit)
+                    exponent = exponent * 10 + (*q - '0');
+            shift += negative ? -exponent : exponent;
+            p = q;
+        }
+    }
+    *end = p;
+    if (!significant)
+        kept += '0';
+    shift = shift > kExponentLimit ? kExponentLimit : shift < -kExponentLimit ? -kExponentLimit : shift;
+    kept += "e" + std::to_string(shift);
+    return strtod(kept.c_str(), NULL);
+}
 
 bool ParseNumber(const std::string& text, double* value)
 {
@@ -222,11 +334,9 @@ bool ParseNumber(const std::string& text, double* value)
         *value = (double)(long)(unsigned long)v;
         return *end == '\0';
     }
-    if (!*p)
-        return false;
-    char* end;
-    *value = strtod(p, &end);
-    if (end == p || (p[0] != '-' && p[0] != '+' && p[0] != '.' && !isdigit((unsigned char)p[0])))
+    const char* end;
+    *value = ReadNumber(p, &end);
+    if (end == p)
         return false;
     while (*end == ' ' || *end == '\t')
         ++end;
@@ -366,7 +476,7 @@ Value DefaultValue(VType declared)
     }
 }
 
-void ToVariant(const Value& source, VARIANT* out)
+void ToVariant(const Value& source, VARIANT* out, int depth)
 {
     const Value& v = source.Target();
     VariantInit(out);
@@ -411,8 +521,8 @@ void ToVariant(const Value& source, VARIANT* out)
             v.obj->AddRef();
         break;
     case kArray:
+        out->parray = ToSafeArray(*v.arr, VT_VARIANT, depth + 1);
         out->vt = VT_ARRAY | VT_VARIANT;
-        out->parray = ToSafeArray(*v.arr, VT_VARIANT);
         break;
     default:
         break;
@@ -429,7 +539,7 @@ Value FromVariant(const VARIANT& in)
     VARTYPE base = vt & ~VT_BYREF;
     if (base & VT_ARRAY) {
         SAFEARRAY* safe = byRef ? *v->pparray : v->parray;
-        return safe ? Value::Array(FromSafeArray(safe, kVariant)) : Value();
+        return safe ? FromSafeArray(safe, kVariant) : Value();
     }
 #define PICK(field) (byRef ? *v->p##field : v->field)
     switch (base) {
@@ -495,20 +605,9 @@ Value FromVariant(const VARIANT& in)
 #undef PICK
 }
 
-SAFEARRAY* ToSafeArray(const ArrayData& array, VARTYPE elementType)
+// The elements of an array into a SAFEARRAY's data of the element type.
+static void FillSafeArray(const ArrayData& array, VARTYPE elementType, void* data, int depth)
 {
-    size_t dims = array.counts.size();
-    std::vector<SAFEARRAYBOUND> bounds(dims);
-    // SAFEARRAY bounds list the last dimension first.
-    for (size_t k = 0; k < dims; ++k) {
-        bounds[dims - 1 - k].lLbound = array.lower[k];
-        bounds[dims - 1 - k].cElements = (ULONG)array.counts[k];
-    }
-    SAFEARRAY* safe = SafeArrayCreate(elementType, (UINT)dims, bounds.data());
-    if (!safe)
-        Fail(kErrTypeMismatch);
-    void* data = NULL;
-    SafeArrayAccessData(safe, &data);
     for (size_t n = 0; n < array.items.size(); ++n) {
         const Value& item = array.items[n];
         switch (elementType) {
@@ -537,47 +636,82 @@ SAFEARRAY* ToSafeArray(const ArrayData& array, VARTYPE elementType)
                 item.obj->AddRef();
             break;
         default:
-            ToVariant(item, &((VARIANT*)data)[n]);
+            ToVariant(item, &((VARIANT*)data)[n], depth);
             break;
         }
+    }
+}
+
+SAFEARRAY* ToSafeArray(const ArrayData& array, VARTYPE elementType, int depth)
+{
+    if (depth > kMaxArrayNesting)
+        Fail(kErrOutOfStack, "Out of stack space: arrays nested more than " +
+                                 std::to_string(kMaxArrayNesting) + " deep");
+    size_t dims = array.counts.size();
+    // An array never sized travels as one dimension of no elements, which
+    // the callee can size and fill.
+    std::vector<SAFEARRAYBOUND> bounds(dims ? dims : 1, SAFEARRAYBOUND{0, 0});
+    // SAFEARRAY bounds list the last dimension first.
+    for (size_t k = 0; k < dims; ++k) {
+        bounds[dims - 1 - k].lLbound = array.lower[k];
+        bounds[dims - 1 - k].cElements = (ULONG)array.counts[k];
+    }
+    SAFEARRAY* safe = SafeArrayCreate(elementType, (UINT)bounds.size(), bounds.data());
+    if (!safe)
+        Fail(kErrTypeMismatch);
+    void* data = NULL;
+    SafeArrayAccessData(safe, &data);
+    try {
+        FillSafeArray(array, elementType, data, depth);
+    } catch (...) {
+        SafeArrayUnaccessData(safe);
+        SafeArrayDestroy(safe);
+        throw;
     }
     SafeArrayUnaccessData(safe);
     return safe;
 }
 
-ArrayData* FromSafeArray(SAFEARRAY* safe, VType elementType)
+Value FromSafeArray(SAFEARRAY* safe, VType elementType)
 {
     UINT dims = SafeArrayGetDim(safe);
     VARTYPE vt = VT_VARIANT;
     SafeArrayGetVartype(safe, &vt);
     ArrayData* array = new ArrayData;
+    Value result = Value::Array(array);
     array->elementType = elementType;
-    size_t total = 1;
     for (UINT k = 0; k < dims; ++k) {
         // SafeArrayGetLBound counts dimensions from 1, first one first.
         LONG low = 0, high = -1;
         SafeArrayGetLBound(safe, k + 1, &low);
         SafeArrayGetUBound(safe, k + 1, &high);
+        long long count = (long long)high - low + 1;
+        CheckArrayElements(count);
         array->lower.push_back(low);
-        array->counts.push_back(high - low + 1);
-        total *= (size_t)(high - low + 1);
+        array->counts.push_back(count < 0 ? 0 : (long)count);
     }
-    array->items.resize(dims ? total : 0);
+    size_t total = dims ? ElementCount(array->counts) : 0;
+    array->items.resize(total);
     void* data = NULL;
-    if (total && dims && SUCCEEDED(SafeArrayAccessData(safe, &data))) {
-        for (size_t n = 0; n < total; ++n) {
-            VARIANT item;
-            VariantInit(&item);
-            item.vt = vt | VT_BYREF;
-            item.byref = (BYTE*)data + n * SafeArrayGetElemsize(safe);
-            array->items[n] = vt == VT_VARIANT ? FromVariant(*(VARIANT*)item.byref)
-                                               : FromVariant(item);
-            if (elementType != kVariant)
-                array->items[n] = Coerce(array->items[n], elementType);
+    if (total && SUCCEEDED(SafeArrayAccessData(safe, &data))) {
+        try {
+            for (size_t n = 0; n < total; ++n) {
+                VARIANT item;
+                VariantInit(&item);
+                item.vt = vt | VT_BYREF;
+                item.byref = (BYTE*)data + n * SafeArrayGetElemsize(safe);
+                array->items[n] = vt == VT_VARIANT ? FromVariant(*(VARIANT*)item.byref)
+                                                   : FromVariant(item);
+                if (elementType != kVariant)
+                    array->items[n] = Coerce(array->items[n], elementType);
+            }
+        } catch (...) {
+            SafeArrayUnaccessData(safe);
+            throw;
         }
         SafeArrayUnaccessData(safe);
     }
-    return array;
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -660,8 +794,9 @@ Value Binary(BinaryOp op, const Value& left, const Value& right)
         if (a.type == kNull && b.type == kNull)
             return Value::Null();
         std::string text = a.type == kNull ? std::string() : ToString(a);
-        text += b.type == kNull ? std::string() : ToString(b);
-        return Value::Str(std::move(text));
+        std::string tail = b.type == kNull ? std::string() : ToString(b);
+        CheckStringLength(text.size() + tail.size());
+        return Value::Str(std::move(text += tail));
     }
     if (op >= kEqual && op <= kGreaterEqual) {
         if (a.type == kNull || b.type == kNull)
@@ -682,8 +817,10 @@ Value Binary(BinaryOp op, const Value& left, const Value& right)
             return Value::Bool(c >= 0);
         }
     }
-    if (op == kAdd && a.type == kString && b.type == kString)
+    if (op == kAdd && a.type == kString && b.type == kString) {
+        CheckStringLength(a.Text().size() + b.Text().size());
         return Value::Str(a.Text() + b.Text());
+    }
     if (a.type == kNull || b.type == kNull)
         return Value::Null();
     if (op >= kAnd) {

@@ -35,10 +35,12 @@ enum VType : uint8_t {
 enum ErrorNumber {
     kErrInvalidCall = 5,
     kErrOverflow = 6,
+    kErrOutOfMemory = 7,
     kErrSubscript = 9,
     kErrArrayLocked = 10,
     kErrDivisionByZero = 11,
     kErrTypeMismatch = 13,
+    kErrOutOfStringSpace = 14,
     kErrOutOfStack = 28,
     kErrSubNotDefined = 35,
     kErrBadFileNumber = 52,
@@ -66,6 +68,16 @@ struct ScriptError {
 [[noreturn]] void Fail(long number);
 [[noreturn]] void Fail(long number, const std::string& description);
 std::string ErrorDescription(long number);
+
+// The largest string and array a script can make; beyond them a script
+// gets error 14 or 7 before anything is allocated.
+const size_t kMaxStringLength = 16 * 1024 * 1024;
+const size_t kMaxArrayElements = 16 * 1024 * 1024;
+void CheckStringLength(size_t length);
+void CheckArrayElements(long long count);
+// The number of elements of an array with these dimension sizes (each at
+// least 0), checked against kMaxArrayElements.
+size_t ElementCount(const std::vector<long>& counts);
 
 struct ArrayData;
 struct StringData {
@@ -166,6 +178,7 @@ public:
 private:
     void AddRef();
     void Release();
+    static void DeleteArray(ArrayData* array);
 };
 
 struct ArrayData {
@@ -190,6 +203,11 @@ long ToInteger(const Value& v);
 bool ToBool(const Value& v);
 double ToDate(const Value& v);
 std::string ToString(const Value& v);
+// Reads a decimal number (sign, digits, fraction, exponent) at `text` as
+// strtod does, in time that grows only with its length: digits past the
+// first 40 significant ones, more than a double can tell apart, are left
+// out. `end` receives where the number ends, `text` when there is none.
+double ReadNumber(const char* text, const char** end);
 // Parses a number from text as CDbl does; false when the text is no number.
 bool ParseNumber(const std::string& text, double* value);
 // A value converted to a declared type (kVariant: unchanged).
@@ -197,12 +215,15 @@ Value Coerce(const Value& v, VType declared);
 // The initial value of a variable of a declared type.
 Value DefaultValue(VType declared);
 // Automation variants, both ways. ToVariant makes an owned copy.
-void ToVariant(const Value& v, VARIANT* out);
+// `depth` counts the arrays around the value; arrays nested more than
+// kMaxArrayNesting deep fail with error 28 rather than recurse further.
+const int kMaxArrayNesting = 100;
+void ToVariant(const Value& v, VARIANT* out, int depth = 0);
 Value FromVariant(const VARIANT& v);
 // A SAFEARRAY of the array's elements with the given element type (VT_BSTR,
-// VT_I4, VT_VARIANT, ...), and back.
-SAFEARRAY* ToSafeArray(const ArrayData& array, VARTYPE elementType);
-ArrayData* FromSafeArray(SAFEARRAY* safe, VType elementType);
+// VT_I4, VT_VARIANT, ...), and back (an array value).
+SAFEARRAY* ToSafeArray(const ArrayData& array, VARTYPE elementType, int depth = 0);
+Value FromSafeArray(SAFEARRAY* safe, VType elementType);
 
 // Operators.
 enum BinaryOp {

@@ -15,7 +15,10 @@
 //   kind kMessageCompileError with its line, and the call returns
 //   kEngineSyntaxError. A run-time error that the script does not handle
 //   (On Error) is reported as kMessageRuntimeError with its line, and the
-//   run or step returns kEngineRuntimeError.
+//   run or step returns kEngineRuntimeError. Its text names the error and
+//   the line: "Run-time error 13 at line 4: Type mismatch".
+// - No script ends the host: running out of the limits below, of stack or
+//   of memory is a compile or run-time error like any other.
 // - The yield call-back is called at loop back-edges and procedure calls,
 //   at least every 10 ms of running script: returning 1 aborts the script
 //   within that time, and the run or step returns kEngineAborted.
@@ -28,9 +31,10 @@
 //
 // THE LANGUAGE
 // Structured BASIC: ' and Rem comments; _ continues a line, : separates
-// statements. Sub and Function (ByVal, ByRef: the default), Dim, ReDim
-// [Preserve], Const, Erase, variables and arrays typed As Integer, Long,
-// Single, Double, String, Boolean, Date, Object or Variant (the default);
+// statements. Sub and Function (each starting its line; ByVal, ByRef: the
+// default), Dim, ReDim [Preserve], Const, Erase, variables and arrays typed
+// As Integer, Long, Single, Double, String, Boolean, Date, Object or
+// Variant (the default);
 // If (block and one-line), Select Case, For/Next, For Each, Do/Loop with
 // While or Until, While/Wend, Exit, GoTo, Call; On Error Resume Next, On
 // Error GoTo label|0 with the Err object; Print (kind 0 messages); text
@@ -38,13 +42,26 @@
 // Print #, EOF, FreeFile and Close; CreateObject and GetObject with
 // late-bound calls (methods, properties, Set, Nothing, Is, For Each over
 // collections). Plain variables pass by reference to objects, typed arrays
-// as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant arrays as VT_VARIANT).
+// as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant arrays as VT_VARIANT); an
+// array declared and never sized (Dim ids() As Long) passes as an empty
+// one-dimensional array of its type, which the callee can size and fill.
 // A call of a name that the script does not define goes to the extension
 // call-back; automation failures become run-time errors.
 //
 // LIMITS
-// - Procedure calls nest at most 1000 deep ("Out of stack space").
-// - Arrays have at most 60 dimensions; strings are limited by memory.
+// - Procedure calls nest at most 1000 deep (error 28, "Out of stack space"),
+//   and only while at least 512 KB of the script's 16 MB stack is left: calls
+//   whose bodies nest deeply reach error 28 sooner.
+// - Statements and expressions nest at most 100 deep: each block, each
+//   parenthesised or argument expression, each unary operator and each
+//   member access (a.b) is a level. Deeper is the compile error "Nested too
+//   deeply". A chain of binary operators (a + b + c ...) is one level
+//   whatever its length.
+// - A number literal has at most 400 characters ("Number too long").
+// - A string holds at most 16,777,216 characters (error 14, "Out of string
+//   space"); an array at most 16,777,216 elements and 60 dimensions (error
+//   7, "Out of memory", as is memory running out).
+// - An array passed to automation holds arrays at most 100 deep (error 28).
 // - At most 64 files are open per engine.
 #ifndef ENABLE40_ENABLE40_H
 #define ENABLE40_ENABLE40_H

@@ -1,0 +1,48 @@
+// A script that once brought the script engine down, run by zqagent beside
+// another step: it ends its own step with the engine's error, and the agent
+// goes on to return the other.
+#include "debug_agent_steps.h"
+#include "step_images.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const NeoID kFaultyStep = 61;
+const NeoID kGoodStep = 62;
+const unsigned long kArrivedCode = 255;
+const unsigned long kGoodExitCode = 7;
+const DWORD kReturnWithin = 20000;
+
+CPProcessScript* NewStepWithScript(NeoID id, const char* script)
+{
+    CPProcessScript* step = NewScriptStep(id, "script");
+    step->SetScript(script);
+    step->SetExitCode(kArrivedCode);
+    return step;
+}
+
+TEST(ZqagentScriptFaults, AnArrayTooLargeEndsItsStepAndTheOtherStepReturns)
+{
+    // Its element count once wrapped to 0, and the assignment wrote outside
+    // the array.
+    CNeoRef<CPProcessScript> faulty(
+        NewStepWithScript(kFaultyStep, "Dim a(65535, 65535)\na(1, 1) = 5"));
+    CNeoRef<CPProcessScript> good(
+        NewStepWithScript(kGoodStep, "Print \"still here\"\nSetExitCode 7"));
+    std::map<NeoID, ReturnedStep> returned =
+        RunOnDebugAgent({faulty.get(), good.get()}, kReturnWithin);
+
+    ASSERT_EQ(1u, returned.count(kFaultyStep));
+    // It set no exit code: the script's 0 replaces the step's.
+    EXPECT_EQ(0u, returned[kFaultyStep].exitCode);
+    EXPECT_NE(std::string::npos,
+              returned[kFaultyStep].message.find("Run-time error 7 at line 1: Out of memory"))
+        << returned[kFaultyStep].message;
+    ASSERT_EQ(1u, returned.count(kGoodStep));
+    EXPECT_EQ("still here\r\n", returned[kGoodStep].output);
+    EXPECT_EQ(kGoodExitCode, returned[kGoodStep].exitCode);
+}
+
+}  // namespace
