@@ -103,13 +103,15 @@ protected:
     char computer[256] = "";
 };
 
-TEST_F(ZqserverService, InstallAndRemoveSayWhatTheyDid)
+TEST_F(ZqserverService, InstallAndRemoveSayWhatTheyDidAndFailWithExitCode1)
 {
     std::string output;
-    EXPECT_EQ(EXIT_SUCCESS, server.Run("-remove", output));
+    EXPECT_EQ(EXIT_FAILURE, server.Run("-remove", output));
     EXPECT_TRUE(Contains(output, "OpenService failed - ")) << output;
     ASSERT_EQ(EXIT_SUCCESS, server.Run("-install", output));
     EXPECT_EQ("Vantorel Server installed.\n", output);
+    EXPECT_EQ(EXIT_FAILURE, server.Run("-install", output));
+    EXPECT_TRUE(Contains(output, "CreateService failed - ")) << output;
     ASSERT_EQ(EXIT_SUCCESS, server.Run("-remove", output));
     EXPECT_EQ("Vantorel Server removed.\n", output);  // not running: no stopping texts
 }

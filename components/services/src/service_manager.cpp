@@ -1,5 +1,7 @@
 #include "services/service_manager.h"
 
+#include <service/service_wait.h>
+
 #include <lmcons.h>
 #include <stdio.h>
 #include <string.h>
@@ -8,9 +10,6 @@
 
 namespace {
 
-const DWORD kShortestPauseMs = 100;
-const DWORD kLongestPauseMs = 10000;
-const int kPollsWithoutProgress = 100;
 const DWORD kConfigBytes = 4000;
 const DWORD kDependentsBytes = 18432;
 const DWORD kNameBytes = 8192;
@@ -113,28 +112,10 @@ int CServiceManager::Stop(const char* service)
 
 int CServiceManager::WaitForStop(SC_HANDLE service, SERVICE_STATUS status)
 {
-    DWORD started = GetTickCount();
-    DWORD checkPoint = status.dwCheckPoint;
-    int pollsWithoutProgress = 0;
-    while (status.dwCurrentState != SERVICE_STOPPED) {
-        DWORD pause = status.dwWaitHint;
-        if (pause < kShortestPauseMs)
-            pause = kShortestPauseMs;
-        if (pause > kLongestPauseMs)
-            pause = kLongestPauseMs;
-        if (GetTickCount() - started + pause > kStopWaitLimitMs)
-            return Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
-        Sleep(pause);
-        if (!QueryServiceStatus(service, &status))
-            return Fail(GetLastError());
-        if (status.dwCheckPoint > checkPoint) {
-            checkPoint = status.dwCheckPoint;
-            pollsWithoutProgress = 0;
-        } else if (++pollsWithoutProgress >= kPollsWithoutProgress) {
-            return Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
-        }
-    }
-    return 1;
+    DWORD error = WaitWhileServicePending(service, SERVICE_STOP_PENDING, kStopWaitLimitMs, status);
+    if (!error && status.dwCurrentState != SERVICE_STOPPED)
+        error = ERROR_SERVICE_REQUEST_TIMEOUT;  // it went back to running, or never stopped
+    return error ? Fail(error) : 1;
 }
 
 int CServiceManager::Control(const char* service, DWORD access, DWORD control, LONG nullNameCode)

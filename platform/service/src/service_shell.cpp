@@ -1,6 +1,7 @@
 #include <service/service_shell.h>
 
 #include <service/section_lock.h>
+#include <service/service_wait.h>
 
 #include <oscalls/oscalls.h>
 
@@ -406,19 +407,19 @@ char* ServiceShell::GetLastErrorText(char* buffer, DWORD size)
 // ---------------------------------------------------------------------------
 // Command line.
 
-void ServiceShell::Install()
+BOOL ServiceShell::Install()
 {
     char path[512];
     char errorText[256];
     if (!GetModuleFileNameA(NULL, path, sizeof path)) {
         Print("Unable to install %s - %s\n", m_constants.displayName,
               GetLastErrorText(errorText, sizeof errorText));
-        return;
+        return FALSE;
     }
     SC_HANDLE manager = OpenSCManagerA(NULL, NULL, SC_MANAGER_ALL_ACCESS);
     if (!manager) {
         Print("OpenSCManager failed - %s\n", GetLastErrorText(errorText, sizeof errorText));
-        return;
+        return FALSE;
     }
     // One name, double-NUL terminated.
     char dependencies[258] = {0};
@@ -434,42 +435,40 @@ void ServiceShell::Install()
         Print("CreateService failed - %s\n", GetLastErrorText(errorText, sizeof errorText));
     }
     CloseServiceHandle(manager);
+    return service != NULL;
 }
 
-void ServiceShell::Remove()
+BOOL ServiceShell::Remove()
 {
     char errorText[256];
     SC_HANDLE manager = OpenSCManagerA(NULL, NULL, SC_MANAGER_ALL_ACCESS);
     if (!manager) {
         Print("OpenSCManager failed - %s\n", GetLastErrorText(errorText, sizeof errorText));
-        return;
+        return FALSE;
     }
     SC_HANDLE service = OpenServiceA(manager, m_constants.serviceName, SERVICE_ALL_ACCESS);
     if (!service) {
         Print("OpenService failed - %s\n", GetLastErrorText(errorText, sizeof errorText));
         CloseServiceHandle(manager);
-        return;
+        return FALSE;
     }
     SERVICE_STATUS status;
     if (ControlService(service, SERVICE_CONTROL_STOP, &status)) {
         Print("Stopping %s.", m_constants.displayName);
-        Sleep(1000);
-        while (QueryServiceStatus(service, &status) &&
-               status.dwCurrentState == SERVICE_STOP_PENDING) {
-            Print(".");
-            Sleep(1000);
-        }
+        WaitWhileServicePending(service, SERVICE_STOP_PENDING, kRemoveStopWaitMs, status);
         if (status.dwCurrentState == SERVICE_STOPPED)
             Print("\n%s stopped.\n", m_constants.displayName);
         else
             Print("\n%s failed to stop.\n", m_constants.displayName);
     }
-    if (DeleteService(service))
+    BOOL removed = DeleteService(service);
+    if (removed)
         Print("%s removed.\n", m_constants.displayName);
     else
         Print("DeleteService failed - %s\n", GetLastErrorText(errorText, sizeof errorText));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
+    return removed;
 }
 
 int ServiceShell::RunCommandLine(int argc, char** argv)
@@ -482,9 +481,9 @@ int ServiceShell::RunCommandLine(int argc, char** argv)
         return 1;
     const char* option = argv[1];
     if (_stricmp(option, "-install") == 0) {
-        Install();
+        return Install() ? 0 : 1;
     } else if (_stricmp(option, "-remove") == 0) {
-        Remove();
+        return Remove() ? 0 : 1;
     } else if (_stricmp(option, "-debug") == 0) {
         RunDebug();
     } else {

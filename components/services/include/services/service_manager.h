@@ -5,10 +5,11 @@
 // - Every operation returns 1 on success and 0 on failure; GetErrorCode then
 //   gives the Win32 code of the failed call, or 87 for a missing name and 6
 //   when the manager is not open (Continue: 6 for a missing name too).
-// - Stop waits until the service reports stopped. Each pause between status
-//   queries is the service's wait hint held to 100 ms .. 10 s; the wait gives
-//   up with 1053 (the service did not answer in time) after 100 queries
-//   without check-point progress, or after kStopWaitLimitMs in all.
+// - Stop waits while the service reports stop-pending (WaitWhileServicePending
+//   of the service runtime: each pause is the wait hint held to 100 ms .. 1 s)
+//   and fails with 1053 (the service did not answer in time) when it gives up
+//   after 100 queries without check-point progress or kStopWaitLimitMs in
+//   all, or when the service settles in a state other than stopped.
 // - EnumServices keeps the list it read; GetNextService walks it.
 // - Install registers the service as an event source of the Application log
 //   (its binary as message file) and reports there who installed it; Remove

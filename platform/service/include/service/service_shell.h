@@ -49,12 +49,16 @@ public:
     virtual void SaveBeforeShutdown();
 
     // The program's command line: none runs the service, -install, -remove
-    // or -debug (any case) runs that operation; the exit code (1 for other
-    // arguments, after a usage text for a single unknown one).
+    // or -debug (any case) runs that operation; the exit code: 1 for other
+    // arguments (after a usage text for a single unknown one) and for an
+    // -install or -remove that failed.
     int RunCommandLine(int argc, char** argv);
-    // Command-line operations; they print their results.
-    void Install();
-    void Remove();
+    // Command-line operations; they print their results and answer whether
+    // the service was installed, or removed. Remove first stops a running
+    // service, waiting at most kRemoveStopWaitMs.
+    BOOL Install();
+    BOOL Remove();
+    static const DWORD kRemoveStopWaitMs = 120000;
     void RunDebug();
 
     // An entry in the event log (Os<EventLogCalls>), also printed under
