@@ -37,8 +37,12 @@ BOOL CompletedQueueManager::Start()
 void CompletedQueueManager::Add(CPProcessBase* step)
 {
     step->refer();
-    SectionLock lock(m_lock);
-    m_queue.push_front(step);
+    {
+        SectionLock lock(m_lock);
+        m_queue.push_front(step);
+    }
+    // Returned at once rather than at the next pass.
+    m_worker.Wake();
 }
 
 void CompletedQueueManager::Remove(CPProcessBase* step)

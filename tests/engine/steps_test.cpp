@@ -349,3 +349,48 @@ TEST_F(EngineTest, ResultQueueTakesFifteenAndDropsWhatItCannotApply)
     gAgentUpdates.Apply();
     EXPECT_EQ(Step(ids[15])->GetRunState(), kStepRunning);
 }
+
+// An agent may offer a result again when the answer to it was lost: the
+// second delivery of one dispatch's result is dropped whenever it comes,
+// after the result was applied, after the scheduler queued a retry, and
+// while the retry is being handed to the agent.
+TEST_F(EngineTest, AResultDeliveredAgainIsAppliedOnce)
+{
+    NeoID batch = AddBatch("retried", kBatchQueued);
+    NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+    NeoID step = AddStep(batch, "flaky");
+    Step(step)->SetRetryMaximum(1);
+    Step(step)->SetRetryRule(kNotEqualTo, 0, 0);
+    AddLink(batch, trigger, step, {});
+    Tick(3);
+    DispatchQueued();
+    NeoID instance = m_agents.HeldIDs().at(0);
+    std::vector<BYTE> first = m_agents.Result(instance, 1, "first");
+    auto deliverFirst = [&] {
+        ASSERT_EQ(gAgentUpdates.Post(instance, first.data(), (unsigned long)first.size()),
+                  kStatusDone);
+        gAgentUpdates.Apply();
+    };
+    deliverFirst();
+    ASSERT_EQ(Step(instance)->GetRunState(), kStepFinished);
+    SetTime(2026, 3, 10, 9, 2, 0);
+    deliverFirst();  // applied already
+    CNeoFoundObjects found;
+    CPBatchLogItemBase* item =
+        LogItems(RunLogs(batch, found)[0], kClassBatchLogItemProcess, found).at(0);
+    EXPECT_EQ(item->GetEndTime(), COleDateTime(2026, 3, 10, 9, 0, 0));
+
+    Tick();  // the retry waits in the step queue
+    deliverFirst();
+    EXPECT_EQ(Step(instance)->GetRunState(), kStepRunning);
+    m_agents.hosts["alpha"].whileTaking = deliverFirst;
+    DispatchQueued();
+    EXPECT_EQ(Step(instance)->GetRunState(), kStepRunning);
+    EXPECT_EQ(Step(instance)->GetExitCode(), 1u);
+
+    Finish(instance, 0);
+    EXPECT_EQ(Step(instance)->GetExitCode(), 0u);
+    EXPECT_EQ(Step(instance)->GetCounter(), 2);  // two dispatches
+    Tick();
+    EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
+}
