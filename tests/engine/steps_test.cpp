@@ -132,17 +132,32 @@ TEST_F(EngineTest, RetryRulesDispatchAgainBeforeTheLinksAreFollowed)
     }
 }
 
-TEST_F(EngineTest, RetryThatNoAgentTakesWaitsInTheStepQueue)
+// A run whose one step, retried once when it does not exit with 0, is held
+// by the agent.
+class RetriedStep : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_batch = AddBatch("retried", kBatchQueued);
+        NeoID trigger = AddScheduleTrigger(m_batch, 9, 0);
+        NeoID step = AddStep(m_batch, "flaky");
+        Step(step)->SetRetryMaximum(1);
+        Step(step)->SetRetryRule(kNotEqualTo, 0, 0);
+        AddLink(m_batch, trigger, step, {});
+        Tick(3);
+        DispatchQueued();
+        ASSERT_EQ(m_agents.held.size(), 1u);
+        m_instance = m_agents.HeldIDs()[0];
+    }
+
+    NeoID m_batch = 0;
+    NeoID m_instance = 0;
+};
+
+TEST_F(RetriedStep, RetryThatNoAgentTakesWaitsInTheStepQueue)
 {
-    NeoID batch = AddBatch("retry later", kBatchQueued);
-    NeoID trigger = AddScheduleTrigger(batch, 9, 0);
-    NeoID step = AddStep(batch, "flaky");
-    Step(step)->SetRetryMaximum(1);
-    Step(step)->SetRetryRule(kNotEqualTo, 0, 0);
-    AddLink(batch, trigger, step, {});
-    Tick(3);
-    DispatchQueued();
-    NeoID instance = m_agents.HeldIDs()[0];
+    NeoID batch = m_batch, instance = m_instance;
     m_agents.hosts["alpha"].refusal = kAgentStopping;
     Finish(instance, 1);
     Tick(5);
@@ -354,17 +369,9 @@ TEST_F(EngineTest, ResultQueueTakesFifteenAndDropsWhatItCannotApply)
 // second delivery of one dispatch's result is dropped whenever it comes,
 // after the result was applied, after the scheduler queued a retry, and
 // while the retry is being handed to the agent.
-TEST_F(EngineTest, AResultDeliveredAgainIsAppliedOnce)
+TEST_F(RetriedStep, AResultDeliveredAgainIsAppliedOnce)
 {
-    NeoID batch = AddBatch("retried", kBatchQueued);
-    NeoID trigger = AddScheduleTrigger(batch, 9, 0);
-    NeoID step = AddStep(batch, "flaky");
-    Step(step)->SetRetryMaximum(1);
-    Step(step)->SetRetryRule(kNotEqualTo, 0, 0);
-    AddLink(batch, trigger, step, {});
-    Tick(3);
-    DispatchQueued();
-    NeoID instance = m_agents.HeldIDs().at(0);
+    NeoID batch = m_batch, instance = m_instance;
     std::vector<BYTE> first = m_agents.Result(instance, 1, "first");
     auto deliverFirst = [&] {
         ASSERT_EQ(gAgentUpdates.Post(instance, first.data(), (unsigned long)first.size()),
