@@ -37,8 +37,12 @@ BOOL CompletedQueueManager::Start()
 void CompletedQueueManager::Add(CPProcessBase* step)
 {
     step->refer();
-    SectionLock lock(m_lock);
-    m_queue.push_front(step);
+    {
+        SectionLock lock(m_lock);
+        m_queue.push_front(step);
+    }
+    // Returned at once rather than at the next pass.
+    m_worker.Wake();
 }
 
 void CompletedQueueManager::Remove(CPProcessBase* step)
@@ -62,25 +66,18 @@ int CompletedQueueManager::Count()
     return (int)m_queue.size();
 }
 
-long CompletedQueueManager::ReturnStep(CPProcessBase* step)
+std::vector<BYTE> CompletedQueueManager::StepImage(CPProcessBase* step)
 {
-    std::shared_ptr<ServerLink> link = gProcessList->FindServerLink(step->GetHostName());
-    if (!link)
-        return ERROR_NOT_FOUND;
-    std::vector<BYTE> image;
-    {
-        CFocusDatabases focus(&m_database, &m_database);
-        ResetImage(&m_database);
-        CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
-        clone->setDirty(2);
-        m_database.addObject(clone.get(), TRUE, NULL);
-        unsigned long length = 0;
-        const BYTE* bytes = GetImageBytes(&m_database, &length);
-        image.assign(bytes, bytes + length);
-        m_database.removeObject(clone.get(), TRUE);
-    }
-    CNeoCriticalRelease release;
-    return link->ReturnStep(step->getID(), image.data(), (unsigned long)image.size());
+    CFocusDatabases focus(&m_database, &m_database);
+    ResetImage(&m_database);
+    CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
+    clone->setDirty(2);
+    m_database.addObject(clone.get(), TRUE, NULL);
+    unsigned long length = 0;
+    const BYTE* bytes = GetImageBytes(&m_database, &length);
+    std::vector<BYTE> image(bytes, bytes + length);
+    m_database.removeObject(clone.get(), TRUE);
+    return image;
 }
 
 void CompletedQueueManager::ReturnCompleted()
@@ -89,23 +86,43 @@ void CompletedQueueManager::ReturnCompleted()
         return;
     CFocusDatabases focus(gNeoDatabase, gNeoTargetDatabase);
     // A snapshot: steps added or removed during the pass wait for the next.
-    std::vector<CPProcessBase*> snapshot;
+    // Every running step wants the database lock too: the pass takes it
+    // once to write the images, gives it up while the servers store the
+    // steps, and takes it once more to let the returned steps go.
+    struct Return {
+        CPProcessBase* step;  // referenced
+        NeoID id;
+        std::shared_ptr<ServerLink> link;
+        std::vector<BYTE> image;
+        long status;
+    };
+    std::vector<Return> returns;
     {
         SectionLock lock(m_lock);
         for (CPProcessBase* step : m_queue) {
             step->refer();
-            snapshot.push_back(step);
+            returns.push_back({step, step->getID(), nullptr, {}, ERROR_NOT_FOUND});
         }
     }
-    for (CPProcessBase* step : snapshot) {
-        long status = ReturnStep(step);
-        if (status == 0) {
-            printf("Returning completed process %s\n", (LPCTSTR)step->GetName());
+    for (Return& r : returns) {
+        r.link = gProcessList->FindServerLink(r.step->GetHostName());
+        if (r.link)
+            r.image = StepImage(r.step);
+    }
+    {
+        CNeoCriticalRelease release;
+        for (Return& r : returns)
+            if (r.link)
+                r.status = r.link->ReturnStep(r.id, r.image.data(), (unsigned long)r.image.size());
+    }
+    for (Return& r : returns) {
+        if (r.status == 0) {
+            printf("Returning completed process %s\n", (LPCTSTR)r.step->GetName());
             fflush(stdout);
-            Remove(step);
-            gProcessList->Remove(step);
+            Remove(r.step);
+            gProcessList->Remove(r.step);
         }
-        step->unrefer();
+        r.step->unrefer();
     }
 }
 

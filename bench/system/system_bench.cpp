@@ -14,6 +14,13 @@
 //   a thread of its own; it has no slot limit.
 // - chain: one chain of 50 steps, in seconds per step, beside the sum of the
 //   periods a step passes through (step queue, agent return, apply, tick).
+// For the last two, the mean of each stage of a step, from the lines both
+// programs print (timed as they arrive here) and the step's own process
+// start (the step prints it): next step (the previous step applied until
+// this one is queued), queue wait (queued until an agent is asked to take
+// it), dispatch (until the agent starts it), run (until its process has
+// started), return (until the server applies the result), apply (until the
+// agent hears that it is stored).
 #include "bench_clock.h"
 
 #include "batch_client.h"
@@ -28,6 +35,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +56,7 @@ const double kAgentReturn = 1.0;
 const double kApplyPass = 1.0;
 const double kFileTimeUnits = 1e7;  // FILETIME counts 100 ns
 
-// The drain looks for a line that no program prints, so it drops them all.
-const char kNoSuchLine[] = "\x01";
+const double kMillisecondsPerFileTimeUnit = 1e-4;
 
 double Median(std::vector<double> values)
 {
@@ -56,17 +64,18 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// `chains` chains of `length` one-line steps, each started by the trigger;
-// a step follows the one before it when that one exits with 0.
+// `chains` chains of `length` steps that print their process's creation
+// time, each started by the trigger; a step follows the one before it when
+// that one exits with 0. Steps are named "<name> <chain>.<step>".
 BatchPlan ChainsPlan(const char* name, int chains, int length)
 {
     BatchPlan plan = {name, {}, {}};
     for (int chain = 0; chain < chains; ++chain)
         for (int i = 0; i < length; ++i) {
             int step = (int)plan.steps.size();
-            std::string stepName = "chain " + std::to_string(chain + 1) + " step " +
+            std::string stepName = std::string(name) + " " + std::to_string(chain + 1) + "." +
                                    std::to_string(i + 1);
-            plan.steps.push_back({stepName, "echo " + stepName});
+            plan.steps.push_back({stepName, "created 0", ProgramBesideMe("agent_child.exe")});
             if (i == 0)
                 plan.links.push_back({"to " + stepName, -1, step, -1, 0});
             else
@@ -88,6 +97,99 @@ unsigned long long FileTimeNow()
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     return ((unsigned long long)now.dwHighDateTime << 32) | now.dwLowDateTime;
+}
+
+// Every line a program prints, with the time it arrived here.
+class LineLog {
+public:
+    // Reads the program's lines on a thread of its own until Stop.
+    void Follow(PipedProgram& program)
+    {
+        m_readers.emplace_back([this, &program] {
+            while (!m_stopped) {
+                std::string line = program.WaitForLine("", 100);
+                if (line.empty())
+                    continue;
+                unsigned long long at = FileTimeNow();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_lines.push_back({at, line});
+            }
+        });
+    }
+    void Stop()
+    {
+        m_stopped = true;
+        for (std::thread& reader : m_readers)
+            reader.join();
+    }
+    // When the line "<prefix><step>" or "<prefix><step> ..." arrived, by
+    // step name.
+    std::map<std::string, unsigned long long> Times(const std::string& prefix)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::map<std::string, unsigned long long> times;
+        for (const auto& entry : m_lines) {
+            if (entry.second.rfind(prefix, 0) != 0)
+                continue;
+            std::string rest = entry.second.substr(prefix.size());
+            rest = rest.substr(0, rest.find(" from "));
+            rest = rest.substr(0, rest.find(" to "));
+            while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n'))
+                rest.pop_back();
+            times.emplace(rest, entry.first);
+        }
+        return times;
+    }
+
+private:
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_mutex;
+    std::vector<std::pair<unsigned long long, std::string>> m_lines;
+    std::vector<std::thread> m_readers;
+};
+
+// Prints the mean of each stage of the plan's steps in the batch's last run.
+void PrintStages(LineLog& lines, BatchClient& client, NeoID batchID, const BatchPlan& plan)
+{
+    std::map<std::string, unsigned long long> created;
+    for (const LoggedItem& item : client.LastRunLog(batchID))
+        if (item.classID == kClassBatchLogItemProcess)
+            created[item.name] = strtoull(item.output.c_str(), NULL, 10);
+    std::map<std::string, unsigned long long> queued = lines.Times("Queued process "),
+        dispatching = lines.Times("Dispatching process "),
+        executing = lines.Times("Executing process "),
+        applied = lines.Times("Updating process "),
+        returned = lines.Times("Returning completed process ");
+    struct Stage {
+        const char* name;
+        double total;
+        int count;
+    } stages[] = {{"next step"}, {"queue wait"}, {"dispatch"}, {"run"}, {"return"}, {"apply"}};
+    auto add = [](Stage& stage, std::map<std::string, unsigned long long>& from,
+                  std::map<std::string, unsigned long long>& to, const std::string& fromStep,
+                  const std::string& toStep) {
+        if (from.count(fromStep) && to.count(toStep)) {
+            stage.total += (double)(long long)(to[toStep] - from[fromStep]) *
+                           kMillisecondsPerFileTimeUnit;
+            ++stage.count;
+        }
+    };
+    for (size_t i = 0; i < plan.steps.size(); ++i) {
+        const std::string& step = plan.steps[i].name;
+        for (const StepLink& link : plan.links)
+            if (link.to == (int)i && link.from >= 0)
+                add(stages[0], applied, queued, plan.steps[link.from].name, step);
+        add(stages[1], queued, dispatching, step, step);
+        add(stages[2], dispatching, executing, step, step);
+        add(stages[3], executing, created, step, step);
+        add(stages[4], created, applied, step, step);
+        add(stages[5], applied, returned, step, step);
+    }
+    printf("  stage means:");
+    for (const Stage& stage : stages)
+        printf(" %s %.0f ms (%d);", stage.name, stage.count ? stage.total / stage.count : 0.0,
+               stage.count);
+    printf("\n");
 }
 
 // The median time of CreateProcess of cmd.exe /c exit until it has ended.
@@ -142,7 +244,7 @@ double StartLatency(BatchClient& client, NeoID batchID, long run)
 
 // Stores the three batches and prints the three figures; false when one
 // could not be measured.
-bool Measure(BatchClient& client)
+bool Measure(BatchClient& client, LineLog& lines)
 {
     NeoID agentID = client.LocalAgentID();
     long status = -1;
@@ -185,6 +287,7 @@ bool Measure(BatchClient& client)
            "anchor %d results per %.0f s apply pass = %.1f per second; ratio %.2f\n",
            wide.steps.size(), kWideChains, perSecond, AgentUpdateManager::kMaxQueued,
            kApplyPass, ceiling, perSecond / ceiling);
+    PrintStages(lines, client, wideID, wide);
 
     elapsed = TimedRun(client, chainID, 1, chain.steps.size());
     if (elapsed < 0) {
@@ -197,6 +300,7 @@ bool Measure(BatchClient& client)
            "ms apply + %.0f ms tick = %.2f s; ratio %.2f\n",
            kChainLength, perStep, kQueuePass * 1000, kAgentReturn * 1000, kApplyPass * 1000,
            kTickPeriod * 1000, periods, perStep / periods);
+    PrintStages(lines, client, chainID, chain);
     return true;
 }
 
@@ -210,24 +314,20 @@ int RunBench()
         printf("zqserver or zqagent did not start\n");
         return 1;
     }
-    // Both print a line per step: a full pipe would stall them.
-    std::atomic<bool> measured(false);
-    std::thread drain([&] {
-        while (!measured) {
-            server.WaitForLine(kNoSuchLine, 50);
-            agent.WaitForLine(kNoSuchLine, 50);
-        }
-    });
+    // Both print lines per step, which time the stages; read at once, they
+    // never fill a pipe.
+    LineLog lines;
+    lines.Follow(server);
+    lines.Follow(agent);
     bool done = false;
     {
         BatchClient client;
         if (client.Connect(kStartWait))
-            done = Measure(client);
+            done = Measure(client, lines);
         else
             printf("no session with zqserver\n");
     }
-    measured = true;
-    drain.join();
+    lines.Stop();
     SendCtrlC();
     std::string output;
     agent.Finish(output);

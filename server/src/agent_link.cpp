@@ -18,11 +18,11 @@ DWORD CallReleased(Call call)
     return Guarded(call);
 }
 
-// A transport failure after the bind reaches the caller as a thrown code.
+// A transport failure after the bind reaches the caller as AgentUnreachable.
 void ThrowIfFailed(DWORD code)
 {
     if (code != 0)
-        throw (long)code;
+        throw AgentUnreachable{code};
 }
 
 // The text by which the agent binds back to this server: "\\" + its name.

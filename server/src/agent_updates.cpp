@@ -1,4 +1,7 @@
 #include <server/agent_updates.h>
+#include <server/batch_scheduler.h>
+#include <server/step_queue.h>
+#include <service/remote_call.h>
 #include <service/section_lock.h>
 
 #include <model/batch.h>
@@ -19,6 +22,16 @@ BOOL IsWatched(CPProcessBase* instance)
         CPPersistBase::FindByID(instance->getDatabase(), kClassBatch, instance->GetParentID())));
     return batch && batch->GetRunningList().contains(instance->getID());
 }
+
+// The result belongs to the dispatch the instance waits for: it runs, its
+// dispatch number (the counter, set before the agent got the step) is the
+// one the agent returned, and it is not waiting in the step queue for a
+// further dispatch. Anything else is a result taken already.
+BOOL IsAwaitedResult(CPProcessBase* stored, CPProcessBase* received)
+{
+    return stored->GetRunState() == kStepRunning && received->GetCounter() == stored->GetCounter() &&
+           !gStepQueue.AwaitsDispatch(stored);
+}
 }  // namespace
 
 AgentUpdate::AgentUpdate(long id, const void* data, unsigned long length)
@@ -26,7 +39,7 @@ AgentUpdate::AgentUpdate(long id, const void* data, unsigned long length)
 {
 }
 
-AgentUpdateManager::AgentUpdateManager() : m_database(NULL)
+AgentUpdateManager::AgentUpdateManager() : m_accepting(FALSE), m_database(NULL)
 {
     InitializeCriticalSection(&m_lock);
     m_view.setLocation(&m_location);
@@ -45,9 +58,14 @@ void AgentUpdateManager::OpenView()
     ResetImage(&m_view);
 }
 
-BOOL AgentUpdateManager::Start(CNeoDatabase* database)
+BOOL AgentUpdateManager::Start(CNeoDatabase* database, std::function<void()> applied)
 {
     m_database = database;
+    m_applied = std::move(applied);
+    {
+        SectionLock lock(m_lock);
+        m_accepting = TRUE;
+    }
     m_worker.Start(kApplyPeriod, [this] { Apply(); });
     return TRUE;
 }
@@ -56,9 +74,13 @@ BOOL AgentUpdateManager::Stop()
 {
     printf("Stopping agent update manager......");
     fflush(stdout);
+    {
+        SectionLock lock(m_lock);
+        m_accepting = FALSE;
+    }
     m_worker.Stop();
-    // Results answered 0 are kept: those still queued are applied now,
-    // before the server's last commit.
+    // Deliveries still waiting are applied and stored now, so that none of
+    // them waits for ever.
     Apply();
     {
         CNeoLock lock;
@@ -70,13 +92,45 @@ BOOL AgentUpdateManager::Stop()
     return TRUE;
 }
 
+long AgentUpdateManager::Queue(AgentUpdate* update)
+{
+    if ((int)m_queue.size() >= kMaxQueued) {
+        delete update;
+        return kRefused;
+    }
+    m_queue.push_back(update);
+    return 0;
+}
+
 long AgentUpdateManager::Post(long processID, const void* bytes, unsigned long length)
 {
     SectionLock lock(m_lock);
-    if ((int)m_queue.size() >= kMaxQueued)
-        return 1;
-    m_queue.push_back(new AgentUpdate(processID, bytes, length));
-    return 0;
+    return Queue(new AgentUpdate(processID, bytes, length));
+}
+
+long AgentUpdateManager::Deliver(long processID, const void* bytes, unsigned long length)
+{
+    AgentUpdate::Waiter waiter = {CreateEventA(NULL, TRUE, FALSE, NULL), 0};
+    if (!waiter.stored)
+        return LastErrorStatus();
+    AgentUpdate* update = new AgentUpdate(processID, bytes, length);
+    update->waiter = &waiter;
+    long queued;
+    {
+        SectionLock lock(m_lock);
+        if (m_accepting) {
+            queued = Queue(update);
+        } else {
+            delete update;
+            queued = kRefused;
+        }
+    }
+    if (queued == 0) {
+        m_worker.Wake();
+        WaitForSingleObject(waiter.stored, INFINITE);
+    }
+    CloseHandle(waiter.stored);
+    return queued == 0 ? waiter.status : queued;
 }
 
 int AgentUpdateManager::GetQueuedCount()
@@ -93,14 +147,38 @@ void AgentUpdateManager::Apply()
         SectionLock lock(m_lock);
         queue.swap(m_queue);
     }
-    CFocusDatabases focus(gNeoDatabase, gNeoTargetDatabase);
+    if (queue.empty())
+        return;
+    BOOL applied = FALSE;
+    {
+        CFocusDatabases focus(gNeoDatabase, gNeoTargetDatabase);
+        for (AgentUpdate* update : queue) {
+            try {
+                applied |= ApplyOne(*update);
+            } catch (CNeoException* e) {
+                CString text;
+                text.Format("The result of step %ld could not be applied: %s",
+                            update->processID, (LPCTSTR)e->getText());
+                e->Delete();
+                ReportEngineError(text);
+                OpenView();
+            }
+        }
+    }
+    // One commit for the pass; every delivery waiting on it hears its status.
+    long status = m_database ? CommitChanges(m_database) : 0;
     for (AgentUpdate* update : queue) {
-        ApplyOne(*update);
+        if (update->waiter) {
+            update->waiter->status = status;
+            SetEvent(update->waiter->stored);
+        }
         delete update;
     }
+    if (applied && m_applied)
+        m_applied();
 }
 
-void AgentUpdateManager::ApplyOne(const AgentUpdate& update)
+BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
 {
     try {
         LoadImage(&m_view, update.bytes.empty() ? NULL : &update.bytes[0],
@@ -109,17 +187,21 @@ void AgentUpdateManager::ApplyOne(const AgentUpdate& update)
         // Not an object stream: nothing to apply.
         e->Delete();
         OpenView();
-        return;
+        return FALSE;
     }
     CNeoRef<CPProcessBase> received(static_cast<CPProcessBase*>(
         CPPersistBase::FindByID(&m_view, kClassProcessBase, update.processID)));
     gNeoDatabase = gNeoTargetDatabase = m_database;
     CNeoRef<CPProcessBase> stored(static_cast<CPProcessBase*>(
         CPPersistBase::FindByID(m_database, kClassProcessBase, update.processID)));
-    if (received && stored) {
+    BOOL applied = received && stored && IsAwaitedResult(stored.get(), received.get());
+    if (applied) {
         printf("Updating process %s\n", (LPCTSTR)received->GetName());
         fflush(stdout);
+        // The dispatch count stays the server's.
+        NeoID dispatches = stored->GetCounter();
         stored->update(received.get());
+        stored->SetCounter(dispatches);
         if (IsWatched(stored.get())) {
             stored->OnAgentUpdate();
             stored->setDirty(2);
@@ -131,6 +213,7 @@ void AgentUpdateManager::ApplyOne(const AgentUpdate& update)
         }
     }
     OpenView();
+    return applied;
 }
 
 long CPProcessBase::OnAgentUpdate()

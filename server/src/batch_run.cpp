@@ -13,6 +13,12 @@
 
 #include <string.h>
 
+namespace {
+// What the log item of a step that a stop ended says.
+const char kBatchStoppedMessage[] = "The batch was stopped while the step ran.";
+const char kServerStoppedMessage[] = "The Vantorel server was stopped while the step ran.";
+}  // namespace
+
 void CPBatch::RunTick()
 {
     if (m_status != kBatchStopping && m_status != kBatchQueued && m_status != kBatchExecuting)
@@ -159,26 +165,30 @@ void CPBatch::StopRun()
     SetStatus(kBatchIdle);
     LogRunEnd();
     gStepQueue.RemoveBatch(getID());
-    StopRunningInstances();
+    StopRunningInstances(kBatchStoppedMessage);
     m_runningList.removeAll();
     m_startList.removeAll();
     Impersonate(FALSE);
     LogonRunAsUser(FALSE);
 }
 
-void CPBatch::StopRunningInstances()
+void CPBatch::StopRunningInstances(const char* message)
 {
     for (long i = 0; i < m_runningList.getCount(); ++i) {
         CNeoRef<CPProcessBase> instance(static_cast<CPProcessBase*>(m_runningList.getPart(i)));
-        if (instance)
-            instance->Stop();
+        if (!instance)
+            continue;
+        instance->Stop();
+        // Its result may never come: the log item ends here, and a result
+        // that still arrives completes it.
+        instance->CloseLogItem(message);
     }
 }
 
 void CPBatch::ShutDownRun()
 {
     CFocusDatabases focus(getDatabase(), getDatabase());
-    StopRunningInstances();
+    StopRunningInstances(kServerStoppedMessage);
     LogRunEnd();
     ArmTriggers(FALSE);
     LogonRunAsUser(FALSE);

@@ -2,6 +2,9 @@
 #include <service/service_shell.h>
 
 #include <model/batch.h>
+#include <model/object_stream.h>
+
+#include <service/remote_call.h>
 
 #include <memory>
 
@@ -30,18 +33,21 @@ void ForEachBatch(CNeoDatabase* database, const std::function<void(CPBatch*)>& w
     }
 }
 
-void CommitChanges(CNeoDatabase* database)
+long CommitChanges(CNeoDatabase* database)
 {
     if (!database->isDirty())
-        return;
+        return 0;
     try {
         database->commit(FALSE, TRUE, NULL);
     } catch (CNeoException* e) {
         CString text;
         text.Format("The database could not be saved: %s", (LPCTSTR)e->getText());
+        long status = NeoExceptionStatus(e);
         e->Delete();
         ReportEngineError(text);
+        return status;
     }
+    return 0;
 }
 
 void ReportEngineError(const CString& text)
@@ -56,6 +62,11 @@ void BatchScheduler::Start(CNeoDatabase* database)
 {
     m_database = database;
     m_worker.Start(kTickPeriod, [this] { Pass(); });
+}
+
+void BatchScheduler::Wake()
+{
+    m_worker.Wake();
 }
 
 void BatchScheduler::Stop()

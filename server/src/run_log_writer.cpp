@@ -134,3 +134,15 @@ void CPProcessBase::CompleteLogItem()
         item->SetCounter(definition->GetDispatchCount());
     item->setDirty(2);
 }
+
+void CPProcessBase::CloseLogItem(const char* message)
+{
+    CNeoRef<CPBatchLogItemBase> item(static_cast<CPBatchLogItemBase*>(
+        FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID)));
+    if (!item || item->GetEndTime().m_dt != 0)
+        return;
+    item->SetEndTimeNow();
+    if (message)
+        item->SetServerMessage(message);
+    item->setDirty(2);
+}

@@ -183,12 +183,7 @@ void CPBatch::CancelReplacedInstance(CPProcessBase* replaced, CNeoFoundObjects& 
     m_runningList.removePart(replaced->getID());
     gStepQueue.Remove(replaced);
     replaced->Stop();
-    CNeoRef<CPBatchLogItemBase> logItem(static_cast<CPBatchLogItemBase*>(
-        FindByID(getDatabase(), kClassBatchLogItemProcess, replaced->GetLogItemID())));
-    if (logItem && logItem->GetEndTime().m_dt == 0) {
-        logItem->SetEndTimeNow();
-        logItem->setDirty(2);
-    }
+    replaced->CloseLogItem(NULL);
     getDatabase()->removeObject(replaced);
 }
 

@@ -118,6 +118,11 @@ void ServerApp::StartBatchScheduler()
     m_scheduler.Start(m_database);
 }
 
+void ServerApp::WakeBatchScheduler()
+{
+    m_scheduler.Wake();
+}
+
 void ServerApp::StopBatchScheduler()
 {
     m_scheduler.Stop();

@@ -254,8 +254,10 @@ LONG NoOp(ServerInterfaceContext context, LONG, LONG, RpcBlob*, LONG* status)
 
 LONG PostProcessUpdate(ServerInterfaceContext, LONG processID, RpcBlob* result, LONG* status)
 {
-    // Queued as it came; the result worker applies it to the database.
-    *status = result ? gAgentUpdates.Post(processID, result->data, result->size) : kStatusRefused;
+    // The result worker applies it; 0 once it is on disk, so that the agent
+    // may forget the step.
+    *status =
+        result ? gAgentUpdates.Deliver(processID, result->data, result->size) : kStatusRefused;
     return 0;
 }
 

@@ -97,7 +97,8 @@ BOOL ServerService::OnInit()
     // Without the slot no agent is listed as heard; the server runs on.
     gAgentList.Start(kAnnouncementSlot);
     gClientNotify.Start();
-    gAgentUpdates.Start(m_app.GetDatabase());
+    // The scheduler follows an applied result at once.
+    gAgentUpdates.Start(m_app.GetDatabase(), [this] { m_app.WakeBatchScheduler(); });
     m_listener = new CNeoThreadMFC(NULL, 0, RpcListenerThread, this, 0, 0);
     return ServiceShell::OnInit();
 }

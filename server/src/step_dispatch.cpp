@@ -9,32 +9,42 @@
 
 #include <seguard/seguard.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-// A connection to the agent, starting its service once when it cannot be
-// bound at first.
-std::unique_ptr<AgentConnection> BindAgent(CPAgent* agent, BOOL startService)
-{
-    CString host = agent->GetName();
-    std::unique_ptr<AgentConnection> connection = Agents().Bind(host);
-    if (!connection && startService && agent->StartAgentService())
-        connection = Agents().Bind(host);
-    return connection;
-}
-
-// Runs a call to an agent; a transport failure (raised or thrown as a
-// structured exception) gives FALSE instead of ending the calling thread.
+// Runs `call` on the kept connection to the agent, binding one when none is
+// kept; when it cannot be bound and `startService` is set, the agent's
+// service is started once and the bind tried again. A call that does not
+// reach the agent (a restarted agent no longer knows the session) drops the
+// connection and is made once more on a fresh one. FALSE when the call did
+// not go through or the agent refused (threw its status).
 template <class Call>
-BOOL CallAgent(Call call)
+BOOL CallAgent(CPAgent* agent, BOOL startService, Call call)
 {
-    try {
-        return Guarded(call) == 0;
-    } catch (long) {
-        return FALSE;
+    KeptAgents& kept = KeptAgentConnections();
+    CString host = agent->GetName();
+    AgentConnection* connection = kept.Connect(host);
+    if (!connection && startService && agent->StartAgentService())
+        connection = kept.Connect(host);
+    for (int attempt = 0; connection && attempt < 2; ++attempt) {
+        DWORD fault = 0;
+        try {
+            fault = Guarded([&] { call(connection); });
+        } catch (long) {
+            return FALSE;
+        } catch (const AgentUnreachable& e) {
+            fault = e.code;
+        }
+        if (fault == 0)
+            return TRUE;
+        kept.Drop(host);
+        connection = attempt == 0 ? kept.Connect(host) : NULL;
     }
+    return FALSE;
 }
 }  // namespace
 
@@ -142,6 +152,24 @@ void CPProcessBase::Stop()
         gStepQueue.AddCancel(m_agentID, m_agentStepHandle);
 }
 
+void CPProcessBase::BeginDispatch()
+{
+    ++m_counter;
+    setDirty(2);
+    CNeoRef<CPProcessBase> definition(FindDefinition());
+    if (definition) {
+        definition->m_dispatchCount++;
+        definition->setDirty(2);
+    }
+    if (m_logItemID != 0)
+        return;
+    CNeoFoundObjects candidates;
+    GetCandidateAgents(&candidates);
+    if (candidates.GetSize() > 0)
+        CreateLogItem();
+    candidates.releaseAll();
+}
+
 long CPProcessBase::DispatchToAgent()
 {
     // Agents are asked with the database lock released: after each call the
@@ -153,11 +181,8 @@ long CPProcessBase::DispatchToAgent()
         CPAgent* agent = candidates.at<CPAgent>(i);
         if (!agent->getDatabase())
             continue;  // deleted while another agent was asked
-        if (m_logItemID == 0)
-            CreateLogItem();
-        // The instance and its log item are on disk before an agent has the
-        // step, so that its result finds them after a crash of this server.
-        CommitChanges(getDatabase());
+        printf("Dispatching process %s to %s\n", (LPCTSTR)GetName(), (LPCTSTR)agent->GetName());
+        fflush(stdout);
         handle = agent->CreateProcess(this);
         m_agentStepHandle = handle;
         if (handle != 0)
@@ -166,12 +191,6 @@ long CPProcessBase::DispatchToAgent()
     candidates.releaseAll();
     if (!getDatabase())
         return 0;
-    ++m_counter;
-    CNeoRef<CPProcessBase> definition(FindDefinition());
-    if (definition) {
-        definition->m_dispatchCount++;
-        definition->setDirty(2);
-    }
     setDirty(2);
     return handle;
 }
@@ -215,17 +234,17 @@ BOOL CPProcessBase::isPurgeable() const
 
 BOOL CPAgent::QueryLoad(long pair[2])
 {
-    pair[0] = 0;
-    pair[1] = -1;
-    std::unique_ptr<AgentConnection> connection = BindAgent(this, TRUE);
-    if (!connection)
-        return FALSE;
+    // Each agent is asked once per pass of the step queue.
+    KeptAgents& kept = KeptAgentConnections();
     long load = 0;
-    if (!CallAgent([&] { load = connection->GetLoad(); }))
-        return FALSE;
-    pair[0] = getID();
+    if (!kept.KnownLoad(GetName(), &load)) {
+        if (!CallAgent(this, TRUE, [&](AgentConnection* connection) { load = connection->GetLoad(); }))
+            load = -1;
+        kept.KeepLoad(GetName(), load);
+    }
+    pair[0] = load == -1 ? 0 : getID();
     pair[1] = load;
-    return TRUE;
+    return load != -1;
 }
 
 BOOL CPAgent::StartAgentService()
@@ -235,16 +254,14 @@ BOOL CPAgent::StartAgentService()
 
 long CPAgent::CreateProcess(CPProcessBase* step)
 {
-    std::unique_ptr<AgentConnection> connection = BindAgent(this, TRUE);
-    if (!connection)
-        return 0;
     CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
     long handle = 0;
-    if (!CallAgent([&] { handle = connection->ExecuteStep(clone.get()); }))
+    if (!CallAgent(this, TRUE,
+                   [&](AgentConnection* connection) { handle = connection->ExecuteStep(clone.get()); }))
         return 0;
     if (!step->getDatabase()) {
         // Deleted while the agent took it: nothing would take its result.
-        CallAgent([&] { connection->CancelStep(handle); });
+        StopProcess(handle);
         return 0;
     }
     // Its result may have arrived already while the lock was released.
@@ -255,7 +272,5 @@ long CPAgent::CreateProcess(CPProcessBase* step)
 
 void CPAgent::StopProcess(long handle)
 {
-    std::unique_ptr<AgentConnection> connection = BindAgent(this, FALSE);
-    if (connection)
-        CallAgent([&] { connection->CancelStep(handle); });
+    CallAgent(this, FALSE, [&](AgentConnection* connection) { connection->CancelStep(handle); });
 }

@@ -1,5 +1,6 @@
 #include <server/step_queue.h>
 
+#include <server/agent_transport.h>
 #include <server/batch_scheduler.h>
 #include <service/section_lock.h>
 
@@ -15,7 +16,7 @@ const DWORD kQueuePeriod = 250;
 
 }  // namespace
 
-GenericThreadQueueManager::GenericThreadQueueManager() : m_database(NULL)
+GenericThreadQueueManager::GenericThreadQueueManager() : m_dispatching(NULL), m_database(NULL)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -43,6 +44,7 @@ BOOL GenericThreadQueueManager::Stop()
         CFocusDatabases focus(m_database, m_database);
         SendCancels();
     }
+    KeptAgentConnections().DropAll();
     printf("stopped.\n");
     fflush(stdout);
     return TRUE;
@@ -77,9 +79,14 @@ void GenericThreadQueueManager::SendCancels()
 
 BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
 {
-    SectionLock lock(m_lock);
-    instance->refer();
-    AddTail(instance);
+    {
+        SectionLock lock(m_lock);
+        instance->refer();
+        AddTail(instance);
+    }
+    printf("Queued process %s\n", (LPCTSTR)instance->GetName());
+    fflush(stdout);
+    m_worker.Wake();
     return TRUE;
 }
 
@@ -98,6 +105,19 @@ void GenericThreadQueueManager::Process()
             pending.Add(instance);
         }
     }
+    // Every agent is asked for its load once in the pass. Each instance's
+    // dispatch is counted and its log item created first, and one commit
+    // puts them on disk before any agent has a step, so that a result finds
+    // them after a crash of this server. Which agent took a step is stored
+    // by the scheduler's next commit.
+    KeptAgentConnections().ForgetLoads();
+    for (int i = 0; i < pending.GetSize(); ++i) {
+        CPProcessBase* instance = pending.at<CPProcessBase>(i);
+        if (instance->getDatabase() && Contains(instance))
+            instance->BeginDispatch();
+    }
+    if (m_database)
+        CommitChanges(m_database);
     for (int i = 0; i < pending.GetSize(); ++i) {
         CPProcessBase* instance = pending.at<CPProcessBase>(i);
         if (!Contains(instance))
@@ -106,15 +126,28 @@ void GenericThreadQueueManager::Process()
             Remove(instance);  // deleted with its batch
             continue;
         }
-        if (instance->DispatchToAgent() == 0)
+        SetDispatching(instance);
+        long handle = instance->DispatchToAgent();
+        SetDispatching(NULL);
+        if (handle == 0)
             continue;
         if (Contains(instance))
             Remove(instance);
         else
             instance->Stop();  // its run ended while the agent was asked
-        // Which agent holds the step, under which handle.
-        CommitChanges(instance->getDatabase());
     }
+}
+
+void GenericThreadQueueManager::SetDispatching(CPProcessBase* instance)
+{
+    SectionLock lock(m_lock);
+    m_dispatching = instance;
+}
+
+BOOL GenericThreadQueueManager::AwaitsDispatch(const CPProcessBase* instance)
+{
+    SectionLock lock(m_lock);
+    return instance != m_dispatching && Contains(instance);
 }
 
 template <class Predicate>

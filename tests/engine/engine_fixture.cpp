@@ -74,6 +74,14 @@ BOOL StandInAgent::StartAgentService(const char* host)
 
 long StandInAgent::Finish(NeoID instanceID, unsigned long exitCode, const char* output)
 {
+    std::vector<BYTE> result = Result(instanceID, exitCode, output);
+    if (result.empty())
+        return -1;
+    return gAgentUpdates.Post(instanceID, result.data(), (unsigned long)result.size());
+}
+
+std::vector<BYTE> StandInAgent::Result(NeoID instanceID, unsigned long exitCode, const char* output)
+{
     for (auto it = held.begin(); it != held.end(); ++it) {
         if (it->step->getID() != instanceID)
             continue;
@@ -89,12 +97,12 @@ long StandInAgent::Finish(NeoID instanceID, unsigned long exitCode, const char* 
         image.addObject(step.get());
         unsigned long length = 0;
         const BYTE* bytes = GetImageBytes(&image, &length);
-        long answer = gAgentUpdates.Post(instanceID, bytes, length);
+        std::vector<BYTE> result(bytes, bytes + length);
         image.close();
-        return answer;
+        return result;
     }
     ADD_FAILURE() << "no agent holds step " << instanceID;
-    return -1;
+    return {};
 }
 
 std::vector<NeoID> StandInAgent::HeldIDs() const

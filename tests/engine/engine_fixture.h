@@ -57,6 +57,9 @@ public:
     // Returns the held step of a run instance as a finished result; the
     // server's result queue takes it. Returns the queue's answer.
     long Finish(NeoID instanceID, unsigned long exitCode, const char* output = "");
+    // The held step finished, as the object stream the agent posts; the
+    // agent no longer holds it. Empty when it holds no such step.
+    std::vector<BYTE> Result(NeoID instanceID, unsigned long exitCode, const char* output = "");
     std::vector<NeoID> HeldIDs() const;
 
 private:

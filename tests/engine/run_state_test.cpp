@@ -261,6 +261,44 @@ TEST_F(StoppableRun, StopCancelsTheRunsStepsAndEndsItsLog)
     EXPECT_EQ(RunLogs(m_batch, found)[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 30, 0));
 }
 
+// A stop ends the log item of each step it cancels, saying why: the agent
+// kills the step and never returns it.
+TEST_F(EngineTest, AStopEndsTheLogItemsOfTheStepsItCancels)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CPBatch*)> stop;
+        const char* message;
+    } cases[] = {
+        {"batch stopped", [](CPBatch* b) { b->SetStatus(kBatchStopping); b->RunTick(); },
+         "The batch was stopped while the step ran."},
+        {"server stopped", [](CPBatch* b) { b->ShutDownRun(); },
+         "The Vantorel server was stopped while the step ran."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTime(2026, 3, 10, 9, 0, 0);
+        NeoID batch = AddBatch(c.name, kBatchQueued);
+        NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+        AddLink(batch, trigger, AddStep(batch, "long"), {});
+        Tick(3);
+        DispatchQueued();
+        ASSERT_EQ(m_agents.held.size(), 1u);
+        SetTime(2026, 3, 10, 9, 30, 0);
+        c.stop(Batch(batch).get());
+        CNeoFoundObjects found;
+        std::vector<CPBatchLogItemBase*> items =
+            LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 30, 0));
+        EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(), c.message);
+        DispatchQueued();  // sends the cancel
+        EXPECT_EQ(m_agents.cancelled, std::vector<long>({m_agents.held[0].handle}));
+        m_agents.cancelled.clear();
+        m_agents.Result(m_agents.HeldIDs()[0], 0);  // the agent let it go
+    }
+}
+
 // The agent still returns the cancelled step: its log item is completed
 // and the instance is let go, nothing follows.
 TEST_F(StoppableRun, LateResultOfACancelledStepCompletesItsLogItemAndStartsNothing)

@@ -132,17 +132,32 @@ TEST_F(EngineTest, RetryRulesDispatchAgainBeforeTheLinksAreFollowed)
     }
 }
 
-TEST_F(EngineTest, RetryThatNoAgentTakesWaitsInTheStepQueue)
+// A run whose one step, retried once when it does not exit with 0, is held
+// by the agent.
+class RetriedStep : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_batch = AddBatch("retried", kBatchQueued);
+        NeoID trigger = AddScheduleTrigger(m_batch, 9, 0);
+        NeoID step = AddStep(m_batch, "flaky");
+        Step(step)->SetRetryMaximum(1);
+        Step(step)->SetRetryRule(kNotEqualTo, 0, 0);
+        AddLink(m_batch, trigger, step, {});
+        Tick(3);
+        DispatchQueued();
+        ASSERT_EQ(m_agents.held.size(), 1u);
+        m_instance = m_agents.HeldIDs()[0];
+    }
+
+    NeoID m_batch = 0;
+    NeoID m_instance = 0;
+};
+
+TEST_F(RetriedStep, RetryThatNoAgentTakesWaitsInTheStepQueue)
 {
-    NeoID batch = AddBatch("retry later", kBatchQueued);
-    NeoID trigger = AddScheduleTrigger(batch, 9, 0);
-    NeoID step = AddStep(batch, "flaky");
-    Step(step)->SetRetryMaximum(1);
-    Step(step)->SetRetryRule(kNotEqualTo, 0, 0);
-    AddLink(batch, trigger, step, {});
-    Tick(3);
-    DispatchQueued();
-    NeoID instance = m_agents.HeldIDs()[0];
+    NeoID batch = m_batch, instance = m_instance;
     m_agents.hosts["alpha"].refusal = kAgentStopping;
     Finish(instance, 1);
     Tick(5);
@@ -348,4 +363,41 @@ TEST_F(EngineTest, ResultQueueTakesFifteenAndDropsWhatItCannotApply)
     EXPECT_EQ(gAgentUpdates.Post(ids[15], "not a stream", 12), kStatusDone);
     gAgentUpdates.Apply();
     EXPECT_EQ(Step(ids[15])->GetRunState(), kStepRunning);
+}
+
+// An agent may offer a result again when the answer to it was lost: the
+// second delivery of one dispatch's result is dropped whenever it comes,
+// after the result was applied, after the scheduler queued a retry, and
+// while the retry is being handed to the agent.
+TEST_F(RetriedStep, AResultDeliveredAgainIsAppliedOnce)
+{
+    NeoID batch = m_batch, instance = m_instance;
+    std::vector<BYTE> first = m_agents.Result(instance, 1, "first");
+    auto deliverFirst = [&] {
+        ASSERT_EQ(gAgentUpdates.Post(instance, first.data(), (unsigned long)first.size()),
+                  kStatusDone);
+        gAgentUpdates.Apply();
+    };
+    deliverFirst();
+    ASSERT_EQ(Step(instance)->GetRunState(), kStepFinished);
+    SetTime(2026, 3, 10, 9, 2, 0);
+    deliverFirst();  // applied already
+    CNeoFoundObjects found;
+    CPBatchLogItemBase* item =
+        LogItems(RunLogs(batch, found)[0], kClassBatchLogItemProcess, found).at(0);
+    EXPECT_EQ(item->GetEndTime(), COleDateTime(2026, 3, 10, 9, 0, 0));
+
+    Tick();  // the retry waits in the step queue
+    deliverFirst();
+    EXPECT_EQ(Step(instance)->GetRunState(), kStepRunning);
+    m_agents.hosts["alpha"].whileTaking = deliverFirst;
+    DispatchQueued();
+    EXPECT_EQ(Step(instance)->GetRunState(), kStepRunning);
+    EXPECT_EQ(Step(instance)->GetExitCode(), 1u);
+
+    Finish(instance, 0);
+    EXPECT_EQ(Step(instance)->GetExitCode(), 0u);
+    EXPECT_EQ(Step(instance)->GetCounter(), 2);  // two dispatches
+    Tick();
+    EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
 }

@@ -1,8 +1,10 @@
 // Serves ServerInterface over a database file until told to quit.
 // Usage: rpc_test_server <database file> <endpoint>
-// Standard input: "count" answers "sessions <n>"; "quit" or the end of the
+// Standard input: "count" answers "sessions <n>"; "stop results" stops the
+// result worker and answers "results stopped"; "quit" or the end of the
 // input stops the server.
 #include <model/persist_base.h>
+#include <server/agent_updates.h>
 #include <server/rpc_listener.h>
 
 #include <stdio.h>
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
         printf("failed to open %s\n", argv[1]);
         return 1;
     }
+    // PostProcessUpdate answers once its result worker has stored the result.
+    gAgentUpdates.Start(database);
     RPC_STATUS status = StartRpcServer(database, argv[2]);
     if (status != RPC_S_OK) {
         printf("failed %ld\n", (long)status);
@@ -35,8 +39,13 @@ int main(int argc, char** argv)
     while (fgets(line, sizeof line, stdin) && strncmp(line, "quit", 4) != 0) {
         if (strncmp(line, "count", 5) == 0)
             printf("sessions %d\n", OpenSessionCount());
+        if (strncmp(line, "stop results", 12) == 0) {
+            gAgentUpdates.Stop();
+            printf("results stopped\n");
+        }
     }
     StopRpcServer();
     RpcMgmtStopServerListening(NULL);
+    gAgentUpdates.Stop();
     return 0;
 }

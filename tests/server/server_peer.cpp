@@ -76,6 +76,12 @@ int ServerPeer::SessionCount()
     return line.empty() ? -1 : atoi(line.c_str() + 9);
 }
 
+bool ServerPeer::StopResultWorker()
+{
+    Send("stop results");
+    return !WaitForLine("results stopped", 10000).empty();
+}
+
 std::string ServerPeer::WaitForLine(const std::string& prefix, DWORD timeoutMs)
 {
     return ReadLineFrom(m_output, m_pending, prefix, timeoutMs);

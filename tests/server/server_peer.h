@@ -35,6 +35,8 @@ public:
     bool Running() const;
     // Sessions the server holds open, or -1 when it does not answer.
     int SessionCount();
+    // Stops the server's result worker; false when it does not answer.
+    bool StopResultWorker();
 
 private:
     // The next line of the server's output that starts with `prefix`

@@ -117,6 +117,72 @@ protected:
     ServerInterfaceContext m_context = NULL;
 };
 
+// A result that PostProcessUpdate answered with 0 is on disk: the server,
+// killed right after the answer, has it after its restart. The agent may
+// offer it again (its answer lost): it is not applied a second time.
+TEST_F(ServerRpc, AResultAnsweredDoneOutlivesAKillAndIsAppliedOnce)
+{
+    const NeoID kDispatch = 1;
+    NeoID instanceID = 0, batchID = 0, definitionID = 0;
+    Start([&](CNeoDatabase* db) {
+        batchID = FileUnder(db, new CPBatch, 0, "running");
+        definitionID = FileUnder(db, new CPProcessExe, batchID, "step");
+        CPProcessExe* instance = new CPProcessExe;
+        instance->SetOriginalID(definitionID);
+        instance->SetRunState(kStepRunning);
+        instance->SetCounter(kDispatch);
+        instanceID = FileUnder(db, instance, batchID, "step", 1);
+        CNeoRef<CPBatch> batch(
+            static_cast<CPBatch*>(CPPersistBase::FindByID(db, kClassBatch, batchID)));
+        batch->GetRunningList().addPart(instanceID);
+    });
+    // The finished step as the agent returns it: the clone it was sent.
+    auto result = [&](unsigned long exitCode, const char* output) {
+        CPProcessExe* step = new CPProcessExe;
+        step->SetName("step");
+        step->SetParentID(batchID);
+        step->SetRunInstance(1);
+        step->SetOriginalID(definitionID);
+        step->SetRunState(kStepFinished);
+        step->SetCounter(kDispatch);
+        step->SetExitCode(exitCode);
+        step->SetStandardOutput(output);
+        InMemoryDatabase image;
+        image.Add(step, instanceID);
+        return image.Image();
+    };
+    auto post = [&](std::vector<BYTE> bytes) {
+        RpcBlob blob = {(ULONG)bytes.size(), bytes.data()};
+        LONG status = -1;
+        EXPECT_EQ(Guarded([&] { PostProcessUpdate(m_context, instanceID, &blob, &status); }),
+                  kNothingRaised);
+        return status;
+    };
+    auto stored = [&] {
+        Reply reply;
+        EXPECT_EQ(ByID(kClassProcessExe, instanceID, reply), kStatusDone);
+        InMemoryDatabase back;
+        back.Load(reply.Bytes());
+        CNeoRef<CPProcessBase> step(static_cast<CPProcessBase*>(
+            CPPersistBase::FindByID(back.get(), kClassProcessBase, instanceID)));
+        EXPECT_TRUE(step);
+        return step ? std::to_string(step->GetRunState()) + " " +
+                          std::to_string(step->GetExitCode()) + " " +
+                          (LPCTSTR)step->GetStandardOutput()
+                    : std::string();
+    };
+    const std::string kFirstApplied =
+        std::to_string(kStepFinished) + " 7 " + std::string("first");
+
+    ASSERT_EQ(post(result(7, "first")), kStatusDone);
+    KillAndRestart();
+    EXPECT_EQ(stored(), kFirstApplied);
+    EXPECT_EQ(post(result(9, "again")), kStatusDone);  // stored already
+    EXPECT_EQ(stored(), kFirstApplied);
+    KillAndRestart();
+    EXPECT_EQ(stored(), kFirstApplied);
+}
+
 // Objects of each class in an image.
 std::map<NeoClassID, long> ClassCounts(InMemoryDatabase& image)
 {
@@ -624,15 +690,18 @@ TEST_F(ServerRpc, StatusCodesOfRefusalsAndAnswersOfIdleManagers)
     EXPECT_EQ(reply.Bytes(), (std::vector<BYTE>{0, 0}));
 }
 
-TEST_F(ServerRpc, ResultQueueOfAServerThatAppliesNoneTakesFifteen)
+// A result that nothing would store is refused, so that the agent keeps it
+// and offers it again.
+TEST_F(ServerRpc, AServerThatAppliesNoResultsRefusesEach)
 {
     Start();
+    ASSERT_TRUE(m_peer->StopResultWorker());
     for (int posted = 1; posted <= 16; ++posted) {
         RpcBlob step = {0, NULL};
         LONG status = -1;
         ASSERT_EQ(Guarded([&] { PostProcessUpdate(m_context, 5, &step, &status); }),
                   kNothingRaised);
-        EXPECT_EQ(status, posted <= 15 ? kStatusDone : kStatusRefused) << "result " << posted;
+        EXPECT_EQ(status, kStatusRefused) << "result " << posted;
     }
 }
 

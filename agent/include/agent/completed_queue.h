@@ -1,7 +1,8 @@
 // CompletedQueueManager: finished steps waiting to go back to their servers.
-// Once a second its worker returns each queued step, the most recently
-// finished first, through its host's ServerLink; a step leaves the queue only
-// when its server has stored it, and then leaves the process list.
+// Once a second, and at once when a step is added, its worker returns each
+// queued step, the most recently finished first, through its host's
+// ServerLink; a step leaves the queue only when its server has stored it,
+// and then leaves the process list.
 //
 // Lock rule: the queue lock guards the list only and is never held across a
 // remote call; a pass walks a snapshot of the list and calls servers with
@@ -14,6 +15,7 @@
 #include <service/periodic_worker.h>
 
 #include <list>
+#include <vector>
 
 class CompletedQueueManager
 {
@@ -39,8 +41,8 @@ public:
     static constexpr DWORD kStopWait = 2000;
 
 private:
-    // Sends one step to its server: 0 when the server stored it.
-    long ReturnStep(CPProcessBase* step);
+    // The object stream of a clone of the step, as its server receives it.
+    std::vector<BYTE> StepImage(CPProcessBase* step);
 
     std::list<CPProcessBase*> m_queue;  // referenced
     CRITICAL_SECTION m_lock;

@@ -162,8 +162,9 @@ private:
     void CopyLinks(const CopyTarget& target, CNeoDatabase* source, NeoID parentID);
 #ifdef VANTOREL_SERVER_BUILD
     void RunPhase();
-    // Asks the agents to cancel the instances the run watches.
-    void StopRunningInstances();
+    // Asks the agents to cancel the instances the run watches and ends
+    // their log items with `message`.
+    void StopRunningInstances(const char* message);
     // Removes the run instances of earlier runs.
     void ForgetRunInstances();
     CPProcessBase* NewRunInstance(CPProcessBase* definition);

@@ -90,15 +90,22 @@ public:
     void ResetForRun();
     // Uses up one retry and tells whether the exit code asks for it.
     BOOL RetryRuleMatches();
+    // Counts a dispatch of the instance (its counter, which the agent's
+    // result carries back, and its definition's dispatch count) and, when an
+    // agent can be asked, creates its run-log item; the step queue commits
+    // this before any agent has the step.
+    void BeginDispatch();
     // Hands the instance to the least loaded allowed agent that accepts it;
     // the agent's step handle, 0 when none accepted.
     long DispatchToAgent();
     // The reachable allowed agents, least loaded first (each referenced).
     void GetCandidateAgents(CObArray* agents);
     // The instance's run-log item: created at the first dispatch, completed
-    // when a result arrives.
+    // when a result arrives, or closed with `message` when the step is
+    // stopped before its result arrives.
     void CreateLogItem();
     void CompleteLogItem();
+    void CloseLogItem(const char* message);
 
     // A definition with a current instance keeps it in memory.
     virtual BOOL isPurgeable() const;

@@ -1,10 +1,20 @@
 #include <service/periodic_worker.h>
 
-PeriodicWorker::PeriodicWorker() : m_stopEvent(NULL), m_thread(NULL), m_period(0) {}
+PeriodicWorker::PeriodicWorker()
+    : m_stopEvent(NULL), m_wakeEvent(CreateEventA(NULL, FALSE, FALSE, NULL)), m_thread(NULL),
+      m_period(0)
+{
+}
 
 PeriodicWorker::~PeriodicWorker()
 {
     Stop();
+    CloseHandle(m_wakeEvent);
+}
+
+void PeriodicWorker::Wake()
+{
+    SetEvent(m_wakeEvent);
 }
 
 void PeriodicWorker::Start(DWORD period, std::function<void()> pass)
@@ -22,6 +32,7 @@ BOOL PeriodicWorker::Stop(DWORD timeout)
     if (!m_thread)
         return TRUE;
     SetEvent(m_stopEvent);
+    Wake();
     DWORD ended;
     {
         CNeoCriticalRelease release;
@@ -42,7 +53,8 @@ UINT PeriodicWorker::Loop(void* data)
     PeriodicWorker* self = static_cast<PeriodicWorker*>(data);
     do {
         self->m_pass();
-        CNeoThreadMFC::FThread()->sleep(self->m_period);
+        CNeoCriticalRelease release;
+        WaitForSingleObject(self->m_wakeEvent, self->m_period);
     } while (WaitForSingleObject(self->m_stopEvent, 0) != WAIT_OBJECT_0);
     return 0;
 }

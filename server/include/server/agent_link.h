@@ -10,9 +10,9 @@
 // before it. ExecuteStep encodes the step while holding it.
 //
 // Failures: Bind answers the RPC status and leaves the link unbound, never
-// raising. GetLoad, ExecuteStep and CancelStep raise a transport failure as
-// the runtime does (a structured exception); ExecuteStep throws the agent's
-// non-zero status as a long.
+// raising. GetLoad, ExecuteStep and CancelStep throw a transport failure as
+// AgentUnreachable; ExecuteStep throws the agent's non-zero status as a
+// long.
 #ifndef SERVER_AGENT_LINK_H
 #define SERVER_AGENT_LINK_H
 

@@ -6,7 +6,16 @@
 
 #include <model/steps.h>
 
+#include <map>
 #include <memory>
+#include <string>
+
+// Thrown by a connection whose call did not reach the agent (the agent is
+// gone, or was restarted and no longer knows the session): `code` is the
+// RPC status.
+struct AgentUnreachable {
+    DWORD code;
+};
 
 // One bound conversation with an agent; unbound when deleted.
 class AgentConnection {
@@ -32,7 +41,32 @@ public:
 // The transport in use. Until the agent link is installed no agent can be
 // reached: steps wait in the step queue.
 AgentTransport& Agents();
-// Installs `transport` (NULL: none); returns the previous one.
+// Installs `transport` (NULL: none) and forgets the kept connections;
+// returns the previous one.
 AgentTransport* SetAgentTransport(AgentTransport* transport);
+
+// The connections kept open to agents between calls, one per host, and the
+// load each agent reported in the current pass of the step queue. Only the
+// step queue's worker uses them (and the queue's stop, after the worker).
+class KeptAgents {
+public:
+    // The kept connection to `host`, bound through the transport when there
+    // is none; NULL when it cannot be bound.
+    AgentConnection* Connect(const char* host);
+    // Unbinds the connection to `host`: a call through it did not arrive.
+    void Drop(const char* host);
+    void DropAll();
+
+    // The load `host` reported in this pass; FALSE when not asked yet.
+    BOOL KnownLoad(const char* host, long* load) const;
+    void KeepLoad(const char* host, long load);
+    // A new pass asks every agent again.
+    void ForgetLoads() { m_loads.clear(); }
+
+private:
+    std::map<std::string, std::unique_ptr<AgentConnection>> m_connections;
+    std::map<std::string, long> m_loads;
+};
+KeptAgents& KeptAgentConnections();
 
 #endif

@@ -1,5 +1,8 @@
 // Results of finished steps: the agents post them as object streams, a
-// worker applies them to the stored run instances once a second.
+// worker applies them to the stored run instances once a second, or at once
+// when a result is delivered. A result is applied once: a second delivery of
+// the same dispatch's result (an agent offering it again after a lost answer)
+// finds the instance finished, or dispatched anew, and is dropped.
 #ifndef SERVER_AGENT_UPDATES_H
 #define SERVER_AGENT_UPDATES_H
 
@@ -7,6 +10,7 @@
 
 #include <model/object_stream.h>
 
+#include <functional>
 #include <vector>
 
 // One posted result: the run instance's ID and a copy of the stream.
@@ -16,32 +20,52 @@ public:
     virtual ~AgentUpdate() {}
     long processID;
     std::vector<BYTE> bytes;
+    // Where a delivery waits for its result to be stored: the commit's
+    // status, then `stored` is set; NULL for a result only queued.
+    struct Waiter {
+        HANDLE stored;
+        long status;
+    }* waiter = NULL;
 };
 
 class AgentUpdateManager {
 public:
     // At most this many results wait.
     static constexpr int kMaxQueued = 15;
+    // The answer to a result that was not taken.
+    static constexpr long kRefused = 1;
 
     AgentUpdateManager();
     ~AgentUpdateManager();
 
-    // Starts the worker that applies the results to `database`; returns 1.
-    BOOL Start(CNeoDatabase* database);
+    // Starts the worker that applies the results to `database` and then
+    // calls `applied` (from its thread) after each pass that applied one;
+    // returns 1.
+    BOOL Start(CNeoDatabase* database, std::function<void()> applied = nullptr);
     // The database Apply updates (Start sets it).
     void SetDatabase(CNeoDatabase* database) { m_database = database; }
     BOOL Stop();
     // Queues a result: 0 queued, 1 refused (the queue is full).
     long Post(long processID, const void* bytes, unsigned long length);
-    // Applies the queued results (in the order posted) and empties the queue.
+    // Queues a result, wakes the worker and waits until the result has been
+    // applied and the database committed: 0 once it is on disk, 1 when the
+    // queue is full or the manager is not running, or the status of the
+    // failed commit. Called without the database lock.
+    long Deliver(long processID, const void* bytes, unsigned long length);
+    // Applies the queued results (in the order posted), commits, and empties
+    // the queue.
     void Apply();
     int GetQueuedCount();
 
 private:
-    void ApplyOne(const AgentUpdate& update);
+    // Applies one result; FALSE when there was nothing to apply.
+    BOOL ApplyOne(const AgentUpdate& update);
     void OpenView();
+    long Queue(AgentUpdate* update);
 
     CRITICAL_SECTION m_lock;
+    BOOL m_accepting;
+    std::function<void()> m_applied;
     std::vector<AgentUpdate*> m_queue;
     CNeoMemLocation m_location;
     CNeoDatabase m_view;

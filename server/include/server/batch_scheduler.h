@@ -19,6 +19,8 @@ public:
     void Stop();
     // One pass over every batch (the thread's work).
     void Pass();
+    // Runs the next pass now: a result has arrived.
+    void Wake();
 
 private:
     CNeoDatabase* m_database;
@@ -31,9 +33,10 @@ private:
 // walk goes on.
 void ForEachBatch(CNeoDatabase* database, const std::function<void(CPBatch*)>& work);
 
-// Commits the database when it has changes; a failure is reported, not
-// thrown, so that it ends no worker.
-void CommitChanges(CNeoDatabase* database);
+// Commits the database when it has changes: 0 once they are on disk. A
+// failure is reported and answered as a status, not thrown, so that it ends
+// no worker.
+long CommitChanges(CNeoDatabase* database);
 
 // Writes an error entry of the running service (printed under -debug).
 void ReportEngineError(const CString& text);

@@ -43,6 +43,7 @@ public:
     // every batch's run and commits.
     void StartBatchScheduler();
     void StopBatchScheduler();
+    void WakeBatchScheduler();
 
 private:
     BOOL OpenDatabase(const CString& path);

@@ -1,5 +1,6 @@
 // The step queue: started run instances wait here until an agent accepts
-// them. Its worker offers every queued instance to the agents every 250 ms.
+// them. Its worker offers every queued instance to the agents every 250 ms,
+// and at once when an instance is queued.
 #ifndef SERVER_STEP_QUEUE_H
 #define SERVER_STEP_QUEUE_H
 
@@ -35,6 +36,8 @@ public:
     void RemoveBatch(NeoID batchID);
     void Remove(CPProcessBase* instance);
     BOOL Contains(const CPProcessBase* instance);
+    // Queued and not being handed to an agent right now.
+    BOOL AwaitsDispatch(const CPProcessBase* instance);
 
 private:
     // Takes out (and lets go) every queued instance that `drop` selects.
@@ -43,12 +46,16 @@ private:
 
     // Sends the cancels waiting now, to the agents of the focus database.
     void SendCancels();
+    void SetDispatching(CPProcessBase* instance);
 
     struct Cancel {
         NeoID agentID;
         long handle;
     };
     std::vector<Cancel> m_cancels;
+    // The instance whose dispatch is under way (its agent may return its
+    // result before the dispatch ends).
+    CPProcessBase* m_dispatching;
     CRITICAL_SECTION m_lock;
     CNeoDatabase* m_database;
     PeriodicWorker m_worker;

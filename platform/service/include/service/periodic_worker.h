@@ -1,6 +1,6 @@
 // The thread of a server manager: a database thread that runs one pass of
-// the manager's work, sleeps for its period with the database lock released,
-// and ends when its stop event is set.
+// the manager's work, waits for its period (or until woken) with the
+// database lock released, and ends when its stop event is set.
 #ifndef SERVICE_PERIODIC_WORKER_H
 #define SERVICE_PERIODIC_WORKER_H
 
@@ -22,11 +22,15 @@ public:
     // within `timeout` ms (its thread object is then left to it).
     BOOL Stop(DWORD timeout = INFINITE);
     BOOL IsRunning() const { return m_thread != NULL; }
+    // Ends the current wait at once: the next pass runs now, or right after
+    // the one running. Any thread may call it, holding any lock.
+    void Wake();
 
 private:
     static UINT Loop(void* self);
 
     HANDLE m_stopEvent;
+    HANDLE m_wakeEvent;
     CNeoThreadMFC* m_thread;
     DWORD m_period;
     std::function<void()> m_pass;
