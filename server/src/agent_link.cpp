@@ -1,6 +1,7 @@
 #include <server/agent_link.h>
 
 #include <service/account_rights.h>
+#include <service/service_wait.h>
 
 #include <model/object_stream.h>
 
@@ -174,16 +175,9 @@ BOOL AgentLinkTransport::StartAgentService(const char* host)
     if (!service.handle || !StartServiceA(service.handle, 0, NULL))
         return FALSE;
     // A service that stays pending, or reports another state, has not started.
-    DWORD waited = 0;
     SERVICE_STATUS state;
-    while (QueryServiceStatus(service.handle, &state)) {
-        if (state.dwCurrentState == SERVICE_RUNNING)
-            return TRUE;
-        if (state.dwCurrentState != SERVICE_START_PENDING || waited >= kStartTimeout)
-            return FALSE;
-        DWORD pause = state.dwWaitHint < 100 ? 100 : state.dwWaitHint > 1000 ? 1000 : state.dwWaitHint;
-        Sleep(pause);
-        waited += pause;
-    }
-    return FALSE;
+    return QueryServiceStatus(service.handle, &state) &&
+           WaitWhileServicePending(service.handle, SERVICE_START_PENDING, kStartTimeout, state) ==
+               0 &&
+           state.dwCurrentState == SERVICE_RUNNING;
 }
