@@ -888,7 +888,7 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
     if (useIndex) {
         const std::string& key = *useKey;
         // Keys are brought up to date whenever an object is marked changed
-        // or let go; a changed object that is still held may have changed
+        // or let go after a change; a changed object that is still held may have changed
         // again since, so it is tested too.
         std::vector<NeoID> candidates;  // in ID order, as the index holds them
         for (auto it = useIndex->entries.lower_bound(std::make_pair(key, after + 1));

@@ -249,7 +249,7 @@ void ENeoBlob::setText(const char* text)
 void ENeoBlob::readObject(CNeoStream* stream, NeoTag tag)
 {
     unsigned long length = stream->readULong(tag);
-    Bytes bytes;
+    std::vector<unsigned char> bytes;
     // Read in pieces so that an impossible length fails at the stream's end
     // instead of allocating gigabytes first.
     while (bytes.size() < length) {

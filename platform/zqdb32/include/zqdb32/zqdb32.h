@@ -57,6 +57,10 @@
 // - Compaction: when the bytes of replaced and removed records pass those of
 //   the current records by more than 64 KB, a commit rewrites the whole
 //   file (a new file beside it, flushed, then renamed over the old one).
+// - An object's index keys follow its fields when it is marked changed
+//   (setDirty), when a commit writes it and when it is let go after a change
+//   made while it was held; fields changed without setDirty are neither
+//   written nor searched by their new values.
 // - A search goes through the index of its most selective key (of an AND
 //   selection, the term whose key has the fewest index entries), reading
 //   only the objects under that key; a selection with no indexed key reads
@@ -209,13 +213,13 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// Memory for persistent objects, their blobs and a database's own
-// bookkeeping (its directory, cache, index and change lists): blocks of up
-// to 256 bytes are cut from 64 KB chunks and reused once given back, instead
-// of one call to the process heap each, which under Wine costs about a
-// microsecond and would outweigh all other work of opening a large file.
-// Chunks stay with the process for reuse. Safe from any thread, under any
-// lock (the pool's own lock is held only inside these calls).
+// Memory for a database's own bookkeeping (its directory, cache, index and
+// change lists): blocks of up to 256 bytes are cut from 64 KB chunks and
+// reused once given back, instead of one call to the process heap each,
+// which under Wine costs about a microsecond and would outweigh all other
+// work of opening a large file. Chunks stay with the process for reuse.
+// Safe from any thread, under any lock (the pool's own lock is held only
+// inside these calls).
 void* NeoPoolTake(size_t size);
 void NeoPoolGive(void* block, size_t size);
 
@@ -494,7 +498,6 @@ private:
 // A block of bytes with its length; texts are stored without terminator.
 class ENeoBlob {
 public:
-    typedef std::vector<unsigned char, CNeoPoolAllocator<unsigned char>> Bytes;
     ENeoBlob();
     ENeoBlob(const ENeoBlob& other);
     ENeoBlob& operator=(const ENeoBlob& other);
@@ -514,7 +517,7 @@ public:
     long getFileLength() const { return 4 + (long)fBytes.size(); }
 
 private:
-    Bytes fBytes;
+    std::vector<unsigned char> fBytes;
 };
 
 // A list of the IDs of objects of one class (with subclasses), kept in the
@@ -557,10 +560,6 @@ class CNeoPersist : public CObject {
 public:
     CNeoPersist();
     virtual ~CNeoPersist();
-
-    // Objects come from the library's pool (see NeoPoolTake).
-    static void* operator new(size_t size) { return NeoPoolTake(size); }
-    static void operator delete(void* block, size_t size) { NeoPoolGive(block, size); }
 
     // A new free object of the same class with every stored field and the ID.
     virtual CNeoPersist* clone();
