@@ -926,7 +926,8 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
         if (best == walks.size())
             return;
         NeoID id = *walks[best].first++;
-        if (accept(id)) {
+        // An ID from a class's own list is of the class and past `after`.
+        if (!select || accept(id)) {
             ids.push_back(id);
             if (firstOnly)
                 return;
@@ -1244,7 +1245,9 @@ CNeoPersist* CNeoIndexIterator::nextObject()
         return NULL;
     }
     fCurrent = ids[0];
-    return currentObject();
+    CNeoPersist* object = fDatabase->load(fCurrent);
+    object->refer();
+    return object;
 }
 
 void CNeoOffspring::FindByParent(CNeoDatabase* database, NeoClassID classID, NeoID parentID,
