@@ -1,8 +1,11 @@
 // Cost of one batch scheduler pass per stored batch: idle batches (nothing
-// to do) at 1,000 and 10,000 batches, and executing batches whose ten run
-// instances are all still running at their agents at 100 and 1,000 batches.
-// A pass must stay linear in the number of batches: the per-batch cost at the
-// larger size is printed as a ratio of the one at the smaller size.
+// to do) at 1,000 and 10,000 batches, bare and as drawn (ten steps with
+// their links and conditions, a schedule trigger and a directory trigger
+// each), and executing batches whose ten run instances are all still
+// running at their agents at 100 and 1,000 batches. A pass must stay linear
+// in the number of batches: the per-batch cost at the larger size is printed
+// as a ratio of the one at the smaller size. A pass at the larger size is
+// also printed as a share of the scheduler's period, the time it has.
 #include "bench_clock.h"
 
 #include <server/batch_scheduler.h>
@@ -10,6 +13,7 @@
 #include <model/batch.h>
 #include <model/steps.h>
 
+#include "sample_batch.h"
 #include "temp_path.h"
 
 #include <algorithm>
@@ -22,8 +26,9 @@ namespace {
 
 const int kStepsPerBatch = 10;
 const int kTimedPasses = 20;
+const double kPeriod = 0.250;  // seconds between the scheduler's passes
 
-enum Kind { kIdle, kRunning };
+enum Kind { kIdle, kIdleDrawn, kRunning };
 
 // Files an object and drops the creator's reference; returns its ID.
 NeoID Add(CNeoDatabase* db, CPPersistBase* object)
@@ -38,6 +43,10 @@ NeoID Add(CNeoDatabase* db, CPPersistBase* object)
 // have a run instance dispatched to an agent and waiting for its result.
 void AddBatch(CNeoDatabase* db, long number, Kind kind)
 {
+    if (kind == kIdleDrawn) {
+        BuildSampleBatch(db, kStepsPerBatch);
+        return;
+    }
     CString name;
     name.Format("batch %ld", number);
     CPBatch* batch = new CPBatch;
@@ -71,7 +80,7 @@ BOOL StillAsBuilt(CNeoDatabase* db, Kind kind)
     std::unique_ptr<CNeoIndexIterator> batches(db->getIterator(kClassBatch, NULL));
     for (CNeoPersist* object = batches->first(); object; object = batches->nextObject()) {
         CNeoRef<CPBatch> batch(static_cast<CPBatch*>(object));
-        if (kind == kIdle ? batch->GetStatus() != kBatchIdle
+        if (kind != kRunning ? batch->GetStatus() != kBatchIdle
                           : batch->GetStatus() != kBatchExecuting ||
                                 batch->GetPhase() != kPhaseMonitoring ||
                                 batch->GetRunningList().getCount() != kStepsPerBatch)
@@ -90,7 +99,7 @@ double BestPass(long count, Kind kind)
     {
         CNeoDatabase db;
         db.setStream(new CNeoFileStream(&db, path.c_str()));
-        db.open(0xC0000000, TRUE);
+        db.open(kNeoReadWrite, TRUE);
         for (long i = 0; i < count; ++i)
             AddBatch(&db, i + 1, kind);
         db.commit(FALSE, TRUE, NULL);
@@ -119,11 +128,13 @@ int main()
         Kind kind;
         const char* name;
         long small, large;
-    } cases[] = {{kIdle, "idle", 1000, 10000}, {kRunning, "running", 100, 1000}};
+    } cases[] = {{kIdle, "idle", 1000, 10000},
+                 {kIdleDrawn, "drawn", 1000, 10000},
+                 {kRunning, "running", 100, 1000}};
 
-    printf("batch scheduler pass (fastest of %d)\n", kTimedPasses);
-    printf("%8s  %-8s %14s %14s %8s\n", "batches", "kind", "us per pass", "us per batch",
-           "ratio");
+    printf("batch scheduler pass (fastest of %d); period %.0f ms\n", kTimedPasses, kPeriod * 1e3);
+    printf("%8s  %-8s %14s %14s %8s %10s\n", "batches", "kind", "us per pass", "us per batch",
+           "ratio", "of period");
     int status = 0;
     for (const Case& c : cases) {
         double small = BestPass(c.small, c.kind);
@@ -135,8 +146,8 @@ int main()
         }
         double smallPerBatch = small * 1e6 / c.small, largePerBatch = large * 1e6 / c.large;
         printf("%8ld  %-8s %14.1f %14.3f\n", c.small, c.name, small * 1e6, smallPerBatch);
-        printf("%8ld  %-8s %14.1f %14.3f %8.2f\n", c.large, c.name, large * 1e6, largePerBatch,
-               largePerBatch / smallPerBatch);
+        printf("%8ld  %-8s %14.1f %14.3f %8.2f %9.2f%%\n", c.large, c.name, large * 1e6,
+               largePerBatch, largePerBatch / smallPerBatch, large / kPeriod * 100);
     }
     fflush(stdout);
     return status;

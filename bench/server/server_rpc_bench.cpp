@@ -8,11 +8,12 @@
 //   stored: calls per second at each size beside Ping round trips per
 //   second and GetObjectByID of one of its steps (an image of one record),
 //   and the ratio of the rate at 10 batches to the rate at 1,000; beside
-//   them the floors the transport sets for the same number of bytes: calls
-//   per second of a routine of this process that answers with them and does
-//   nothing else (what the RPC runtime alone costs), and round trips per
-//   second of a bare named pipe carrying them in the fragments the RPC
-//   runtime sends, between two threads of this process.
+//   them what the transport costs for the same number of bytes: calls per
+//   second of a routine that answers with them and does nothing else,
+//   served by another process (this program started with -serve-bytes), as
+//   the server is, and the ratio of the rate at 1,000 batches to it; and
+//   round trips per second of a bare named pipe carrying them in the
+//   fragments the RPC runtime sends, between two threads of this process.
 #include "bench_clock.h"
 #include "bytes_anchor.h"
 
@@ -95,16 +96,43 @@ bool ReadObject(ServerInterfaceContext context, NeoClassID classID, NeoID id,
     return fault == 0 && status == 0;
 }
 
-// Calls per second of SendBytes for `bytes` bytes, served by this process.
-double RuntimeRoundTrips(ULONG bytes, int count)
+const char* kBytesEndpoint = "\\pipe\\vantorel-runtime-anchor";
+const char* kBytesReady = "vantorel-runtime-anchor-ready";
+const char* kServeBytes = "-serve-bytes";
+
+// This program started with kServeBytes: serves SendBytes until it is ended.
+int ServeBytes()
 {
-    const char* endpoint = "\\pipe\\vantorel-runtime-anchor";
-    if (RpcServerUseProtseqEpA((RPC_CSTR) "ncacn_np", 20, (RPC_CSTR)endpoint, NULL) != RPC_S_OK ||
+    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, kBytesReady);
+    if (!ready ||
+        RpcServerUseProtseqEpA((RPC_CSTR) "ncacn_np", 20, (RPC_CSTR)kBytesEndpoint, NULL) != RPC_S_OK ||
         RpcServerRegisterIf(ServeBytesAnchor_v1_0_s_ifspec, NULL, NULL) != RPC_S_OK ||
         RpcServerListen(1, 20, TRUE) != RPC_S_OK)
+        return 1;
+    SetEvent(ready);
+    Sleep(INFINITE);
+    return 0;
+}
+
+// Calls per second of SendBytes for `bytes` bytes, served by another process.
+double RuntimeRoundTrips(ULONG bytes, int count)
+{
+    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, kBytesReady);
+    char self[MAX_PATH];
+    GetModuleFileNameA(NULL, self, MAX_PATH);
+    std::string command = std::string("\"") + self + "\" " + kServeBytes;
+    STARTUPINFOA startup = {sizeof startup};
+    PROCESS_INFORMATION server = {};
+    if (!ready || !CreateProcessA(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                                  &server)) {
+        if (ready)
+            CloseHandle(ready);
         return -1;
+    }
     double rate = -1;
-    if (Os<PipeBindingCalls>().Bind("", endpoint, &BytesAnchor_Binding) == RPC_S_OK) {
+    HANDLE started[] = {ready, server.hProcess};
+    if (WaitForMultipleObjects(2, started, FALSE, 30000) == WAIT_OBJECT_0 &&
+        Os<PipeBindingCalls>().Bind("", kBytesEndpoint, &BytesAnchor_Binding) == RPC_S_OK) {
         rate = Rate(count, [&] {
             RpcBlob answer = {0, NULL};
             DWORD fault = Guarded([&] { SendBytes((long)bytes, &answer); });
@@ -113,8 +141,11 @@ double RuntimeRoundTrips(ULONG bytes, int count)
         });
         RpcBindingFree(&BytesAnchor_Binding);
     }
-    RpcMgmtStopServerListening(NULL);
-    RpcServerUnregisterIf(NULL, NULL, FALSE);
+    TerminateProcess(server.hProcess, 0);
+    WaitForSingleObject(server.hProcess, INFINITE);
+    CloseHandle(server.hProcess);
+    CloseHandle(server.hThread);
+    CloseHandle(ready);
     return rate;
 }
 
@@ -175,7 +206,7 @@ double OneObjectCommits(int count)
     {
         CNeoDatabase db;
         db.setStream(new CNeoFileStream(&db, path.c_str()));
-        db.open(0xC0000000, TRUE);
+        db.open(kNeoReadWrite, TRUE);
         CNeoRef<CPDocCounter> counter(new CPDocCounter);
         db.addObject(counter.get());
         db.commit();
@@ -241,7 +272,7 @@ ReadFigures Reads(int batches, int count)
     {
         CNeoDatabase db;
         db.setStream(new CNeoFileStream(&db, path.c_str()));
-        db.open(0xC0000000, TRUE);
+        db.open(kNeoReadWrite, TRUE);
         for (int i = 0; i < batches; ++i) {
             NeoID id = BuildSampleBatch(&db, kSteps);
             if (i == batches / 2)
@@ -282,8 +313,10 @@ long ServeSendBytes(long size, RpcBlob* bytes)
     return 0;
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && strcmp(argv[1], kServeBytes) == 0)
+        return ServeBytes();
     setvbuf(stdout, NULL, _IONBF, 0);
     RegisterModelKeys(kServerProgram);
     int result = 0;
@@ -328,7 +361,7 @@ int main()
     struct {
         const char* what;
         double (*roundTrips)(ULONG bytes, int count);
-    } floors[] = {{"answered by a routine that does nothing else", RuntimeRoundTrips},
+    } floors[] = {{"answered by another process's routine that does nothing else", RuntimeRoundTrips},
                   {"through a bare named pipe", PipeRoundTrips}};
     for (const auto& floor : floors) {
         double rate = imageSize > 0 ? floor.roundTrips(imageSize, 500) : -1;

@@ -1,7 +1,8 @@
 """Anchor for zqdb32_bench: SQLite in WAL mode with synchronous=FULL (one
 flush per commit), timing one-row updates, one per transaction, in a table
-of id -> record bytes shaped like the benchmark's records. Prints
-"SQLITE_COMMIT_<objects>_MS <milliseconds of the median commit>"."""
+of id -> record bytes shaped like the benchmark's records, and opening the
+file with its first read. Prints "SQLITE_COMMIT_<objects>_MS <milliseconds
+of the median commit>" and "SQLITE_OPEN_<objects>_MS <milliseconds>"."""
 import os
 import sqlite3
 import time
@@ -37,11 +38,18 @@ def measure(count):
         times.append(time.perf_counter() - start)
     times.sort()
     db.close()
+    start = time.perf_counter()
+    db = sqlite3.connect(path, isolation_level=None)
+    db.execute("SELECT data FROM records WHERE id = 1").fetchone()
+    opened = time.perf_counter() - start
+    db.close()
     for leftover in (path, path + "-wal", path + "-shm"):
         if os.path.exists(leftover):
             os.remove(leftover)
-    return times[len(times) // 2]
+    return times[len(times) // 2], opened
 
 
 for objects in (1000, 100000):
-    print("SQLITE_COMMIT_%d_MS %.4f" % (objects, measure(objects) * 1e3))
+    commit, opened = measure(objects)
+    print("SQLITE_COMMIT_%d_MS %.4f" % (objects, commit * 1e3))
+    print("SQLITE_OPEN_%d_MS %.4f" % (objects, opened * 1e3))

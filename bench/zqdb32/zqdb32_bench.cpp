@@ -2,7 +2,8 @@
 // indexed find, an AND search by (common flag, rare parent), a full
 // iteration, and a commit of one changed object (the median of 300) with the
 // flushes it needs, beside SQLite's commit of one changed row
-// (sqlite_anchor.py, also the median).
+// (sqlite_anchor.py, also the median); and opening the file beside SQLite's
+// opening of its file with the first read.
 #include "bench_anchor.h"
 #include "bench_clock.h"
 
@@ -194,21 +195,26 @@ int main()
     printf("%-28s %10.2f    %12.2f\n", "flushes per commit", small.flushesPerCommit,
            large.flushesPerCommit);
 
-    // One-row commits beside SQLite's (WAL, synchronous=FULL) from the same run.
-    printf("\none-object commit            zqdb32       SQLite   zqdb32/SQLite\n");
+    // One-row commits (WAL, synchronous=FULL) and opening, beside SQLite's
+    // from the same run.
     const struct {
+        const char* what;
         long objects;
         double ours;
         const char* anchor;
-    } commits[] = {{1000, small.commitOne, "SQLITE_COMMIT_1000_MS"},
-                   {100000, large.commitOne, "SQLITE_COMMIT_100000_MS"}};
-    for (const auto& c : commits) {
+    } beside[] = {{"one-object commit", 1000, small.commitOne, "SQLITE_COMMIT_1000_MS"},
+                  {"one-object commit", 100000, large.commitOne, "SQLITE_COMMIT_100000_MS"},
+                  {"open", 1000, small.open, "SQLITE_OPEN_1000_MS"},
+                  {"open", 100000, large.open, "SQLITE_OPEN_100000_MS"}};
+    printf("\n%-28s %14s %12s  zqdb32/SQLite\n", "", "zqdb32", "SQLite");
+    for (const auto& c : beside) {
         double sqlite = AnchorValue(c.anchor);
         if (sqlite > 0)
-            printf("%7ld objects %14.3f ms %9.3f ms %10.2f\n", c.objects, c.ours * 1e3, sqlite,
-                   c.ours * 1e3 / sqlite);
+            printf("%-18s %7ld objects %9.3f ms %9.3f ms %10.2f\n", c.what, c.objects,
+                   c.ours * 1e3, sqlite, c.ours * 1e3 / sqlite);
         else
-            printf("%7ld objects %14.3f ms   (no SQLite anchor)\n", c.objects, c.ours * 1e3);
+            printf("%-18s %7ld objects %9.3f ms   (no SQLite anchor)\n", c.what, c.objects,
+                   c.ours * 1e3);
     }
     fflush(stdout);
     return 0;

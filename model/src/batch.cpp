@@ -230,7 +230,7 @@ BOOL CPBatchLink::Evaluate(unsigned long exitCode)
 {
     m_lastExitCode = exitCode;
     ++m_traversalCount;
-    setDirty(2);
+    setDirty(kNeoChanged);
     if (m_traversalMaximum != 0 && m_traversalCount > m_traversalMaximum)
         return FALSE;
     CNeoFoundObjects conditions;
@@ -258,7 +258,7 @@ void CPBatchLink::ResetForRun()
 {
     m_counter = 0;
     ResetCounters();
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 CPBatchLogItemBase* CPBatchLink::FillLogItem(CPBatchLogItemBase* item)

@@ -212,7 +212,7 @@ static void OpenImage(CNeoDatabase* image, CNeoContainerStream* stream)
     image->close();
     image->setStream(stream);
     image->fSetting = 2;
-    image->open(0xC0000000, TRUE);
+    image->open(kNeoReadWrite, TRUE);
 }
 
 void ResetImage(CNeoDatabase* image)

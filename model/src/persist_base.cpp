@@ -1,5 +1,7 @@
 #include <model/persist_base.h>
 
+#include <string.h>
+
 IMPLEMENT_DYNCREATE(CPPersistBase, CNeoPersistMFC)
 
 CPPersistBase::CPPersistBase()
@@ -79,19 +81,21 @@ BOOL CPPersistBase::setValue(NeoTag tag, NeoType type, const void* value)
     m_parentID = (NeoID)parent;
     if (refile)
         database->addObject(this, TRUE, NULL);
-    setDirty(2);
+    setDirty(kNeoChanged);
     unrefer();
     return TRUE;
 }
 
 void CPPersistBase::SetParentID(NeoID parentID)
 {
+    if (parentID == m_parentID)
+        return;
     CNeoDatabase* database = getDatabase();
     if (m_parentID == 0 || !database) {
         m_parentID = parentID;
         // A change the next commit would otherwise not write.
         if (database)
-            setDirty(2);
+            setDirty(kNeoChanged);
         return;
     }
     refer();
@@ -103,8 +107,16 @@ void CPPersistBase::SetParentID(NeoID parentID)
 
 void CPPersistBase::update(const CNeoPersist* other)
 {
-    CNeoPersistMFC::update(other);
+    // Only a copy whose record changes is marked: storing an object again as
+    // it was writes nothing.
+    CNeoBufferStream before(NeoGetFormat(1));
+    writeObject(&before, kObjectTag);
     GetStoredFields().Copy(this, static_cast<const CPPersistBase*>(other));
+    CNeoBufferStream after(NeoGetFormat(1));
+    writeObject(&after, kObjectTag);
+    if (before.length() != after.length() ||
+        memcmp(before.data(), after.data(), before.length()) != 0)
+        setDirty(kNeoChanged);
 }
 
 void CPPersistBase::CopyChildren(const CopyTarget&, CNeoDatabase*, NeoID)
@@ -312,6 +324,6 @@ void CPDocCounter::update(const CNeoPersist* other)
 
 long CPDocCounter::Next()
 {
-    setDirty(2);
+    setDirty(kNeoChanged);
     return ++m_value;
 }

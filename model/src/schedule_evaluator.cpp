@@ -91,7 +91,7 @@ bool ScheduleEvaluator::IsDueNow()
     ++m_runCounter;
     // The count limits the runs of rule kValidForRuns: it must reach the disk.
     if (m_owner)
-        m_owner->setDirty(2);
+        m_owner->setDirty(kNeoChanged);
     return true;
 }
 

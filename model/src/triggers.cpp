@@ -215,7 +215,7 @@ COleDateTime ToMinute(const COleDateTime& time)
 
 BOOL CPTriggerSchedule::IsFired()
 {
-    setDirty(2);
+    setDirty(kNeoChanged);
     COleDateTime now = ClockNowDate();
     COleDateTime minute = ToMinute(now);
     if (m_lastFireTime.m_dt != 0)

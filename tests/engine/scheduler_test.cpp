@@ -133,7 +133,7 @@ TEST(BatchSchedulerThread, CommitsRunStartsAndShutsRunsDownWhenStopped)
         DWORD written = 0;
         WriteFile(handle, bytes.data(), (DWORD)bytes.size(), &written, NULL);
         CloseHandle(handle);
-        onDisk->open(0xC0000000, FALSE);
+        onDisk->open(kNeoReadWrite, FALSE);
         CNeoRef<CPBatchLog> log(static_cast<CPBatchLog*>(onDisk->findObject(kClassBatchLog, NULL)));
         ASSERT_TRUE(log);
         EXPECT_EQ(log->GetRunNumber(), 1);

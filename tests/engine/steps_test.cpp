@@ -262,7 +262,7 @@ TEST_F(EngineTest, ConcurrentLimitHoldsForLinkStartsButNotForTriggerStarts)
     FindChildren(db(), kClassBatchLink, batch, TRUE, &links);
     for (int i = 0; i < links.GetSize(); ++i) {
         links.at<CPBatchLink>(i)->SetSourceID(first);
-        links.at<CPBatchLink>(i)->setDirty(2);
+        links.at<CPBatchLink>(i)->setDirty(kNeoChanged);
     }
     AddLink(batch, trigger, first, {});
     for (int i = 0; i < links.GetSize(); ++i) {

@@ -403,6 +403,27 @@ TEST_F(BatchCopy, ReceiverUnderAnotherIDTakesTheLinksAndNewObjects)
     other->unrefer();
 }
 
+TEST_F(BatchCopy, ASaveOfWhatIsStoredWritesNothingAndAChangeIsWritten)
+{
+    // Without the agent that holds a condition's ID, every object keeps its ID.
+    CNeoRef<CPPersistBase> agent(FindIn<CPPersistBase>(target.get(), kClassAgent, 1403));
+    target->removeObject(agent.get());
+    Copy();
+    target->commit();
+
+    Copy();
+    EXPECT_FALSE(target->isDirty()) << "a save of an unchanged batch rewrote objects";
+
+    CNeoRef<CPBatchLinkItem> changed(FindIn<CPBatchLinkItem>(source.get(), kClassBatchLinkItem, 1401));
+    changed->SetCondition(kLessThan, 5, 0);
+    Copy();
+    EXPECT_TRUE(target->isDirty());
+    target->commit();
+    CNeoRef<CPBatchLinkItem> stored(FindIn<CPBatchLinkItem>(target.get(), kClassBatchLinkItem, 1401));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetValue(), 5UL);
+}
+
 // Counts the commits that reach an in-memory database's image.
 class CountingStream : public MemoryContainerStream {
 public:
@@ -417,7 +438,7 @@ TEST(BatchDelete, RemovesTheChildrenAndLeavesTheCommitToTheCaller)
     CountingStream* stream = new CountingStream(&db.db);
     db->close();
     db->setStream(stream);
-    db->open(0xC0000000, TRUE);
+    db->open(kNeoReadWrite, TRUE);
     BuildBatch(db);
     // Another batch's step and another link's condition stay.
     db.Add(Child(new CPProcessExe, "elsewhere", 2000), 2001);
@@ -426,7 +447,7 @@ TEST(BatchDelete, RemovesTheChildrenAndLeavesTheCommitToTheCaller)
     CPBatch* batch = FindIn<CPBatch>(db.get(), kClassBatch, kBatchID);
     ASSERT_TRUE(batch);
     int before = stream->flushes;
-    batch->setDirty(2);
+    batch->setDirty(kNeoChanged);
     db->commit();
     const int perCommit = stream->flushes - before;
     ASSERT_GT(perCommit, 0);

@@ -83,7 +83,7 @@ private:
         RegisterModelKeys(kServerProgram);
         m_db = new CNeoDatabase;
         m_db->setStream(new CNeoFileStream(m_db, m_path.c_str()));
-        m_db->open(0xC0000000, TRUE);
+        m_db->open(kNeoReadWrite, TRUE);
     }
     std::string m_path;
     CNeoDatabase* m_db = NULL;

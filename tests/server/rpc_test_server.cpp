@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     CNeoDatabase* database = new CNeoDatabase;
     try {
         database->setStream(new CNeoFileStream(database, argv[1]));
-        database->open(0xC0000000, TRUE);
+        database->open(kNeoReadWrite, TRUE);
     } catch (CException* e) {
         e->Delete();
         printf("failed to open %s\n", argv[1]);

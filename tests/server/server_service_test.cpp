@@ -36,7 +36,7 @@ TEST(ServerShutdown, CommitsTheDatabaseAndEndsTheWorker)
     CNeoFileLocation location(path);
     CNeoDatabase database;
     database.setLocation(&location);
-    database.open(0xC0000000, FALSE);
+    database.open(kNeoReadWrite, FALSE);
     EXPECT_EQ(1, database.countObjects(kClassBatch));
     database.close();
     DeleteFileA(path);

@@ -32,7 +32,7 @@ std::unique_ptr<CNeoDatabase> ZqserverCopy::OpenDatabase(BOOL create)
         CreateDirectoryA(DatabaseFolder().c_str(), NULL);
     std::unique_ptr<CNeoDatabase> database(new CNeoDatabase);
     database->setLocation(&m_location);
-    database->open(0xC0000000, create);
+    database->open(kNeoReadWrite, create);
     return database;
 }
 

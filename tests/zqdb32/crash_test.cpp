@@ -149,7 +149,7 @@ DatabaseState OpenAndRead(const std::string& path)
     CNeoFileLocation location(path.c_str());
     CNeoDatabase db;
     db.setLocation(&location);
-    db.open(0xC0000000, FALSE);
+    db.open(kNeoReadWrite, FALSE);
     return ReadState(db);
 }
 
@@ -364,7 +364,7 @@ TEST_F(zqdb32TornCommit, ATornLastBlockGivesTheCommitBefore)
         c.apply(torn);
         WriteFileBytes(fPath, torn);
         try {
-            fDB.open(0xC0000000, FALSE);
+            fDB.open(kNeoReadWrite, FALSE);
             EXPECT_TRUE(ReadState(fDB) == expectedBefore) << c.tear;
             // A commit much shorter than the torn one: its leftovers stay
             // behind the new block.

@@ -144,7 +144,7 @@ TEST_F(zqdb32Damage, DamagedFilesAreRefusedWithTheirNameAndTheDamage)
         c.apply(image);
         WriteFileBytes(fPath, image);
         try {
-            fDB.open(0xC0000000, FALSE);
+            fDB.open(kNeoReadWrite, FALSE);
             EXPECT_EQ(c.code, kOpens) << what << ": opened";
             EXPECT_EQ(Summary(fDB), c.contents) << what;
         } catch (CNeoException* e) {
@@ -161,7 +161,7 @@ TEST_F(zqdb32Damage, FallingBackToTheOlderSlotKeepsWorking)
 {
     fImage[fNewest * kSlotSize + 12] ^= 0x5A;
     WriteFileBytes(fPath, fImage);
-    fDB.open(0xC0000000, FALSE);
+    fDB.open(kNeoReadWrite, FALSE);
     EXPECT_EQ(Summary(fDB), kSecondCommit);
     CThing* d = MakeThing(kThingID, "d", 0, 4);
     fDB.addObject(d);
@@ -217,7 +217,7 @@ TEST(zqdb32Mutation, MutatedImagesOpenOrThrowNeverCrash)
             CNeoDatabase db;
             CMemoryStream* stream = new CMemoryStream(&db, image);
             db.setStream(stream);
-            db.open(0xC0000000, FALSE);
+            db.open(kNeoReadWrite, FALSE);
             Summary(db);
             // What opens must stay a database after another commit.
             CThing* more = MakeThing(kThingID, "more", 0, 0);
@@ -228,7 +228,7 @@ TEST(zqdb32Mutation, MutatedImagesOpenOrThrowNeverCrash)
             db.close();
             CNeoDatabase again;
             again.setStream(new CMemoryStream(&again, after));
-            again.open(0xC0000000, FALSE);
+            again.open(kNeoReadWrite, FALSE);
             EXPECT_NE(Summary(again).find("more=0"), std::string::npos) << "trial " << trial;
             ++opened;
         } catch (CNeoException* e) {

@@ -275,6 +275,27 @@ TEST_F(zqdb32Search, ChangedKeysAreSearchedByTheirNewValues)
     EXPECT_EQ(find(kThingID, &psi), "c");
 }
 
+// A class registered while the database is open, after searches that
+// learnt the class tree: its objects belong to their base class and carry
+// its keys.
+TEST_F(zqdb32Search, AClassRegisteredLaterBelongsToItsBaseClass)
+{
+    const NeoClassID kLateID = 5004;
+    struct CLate : CThing {
+        static CNeoPersist* Create() { return new CLate; }
+        virtual NeoClassID getClassID() const { return kLateID; }
+    };
+    CNeoStringSelect beta(kNameTag, "beta");
+    EXPECT_EQ(find(kThingID, NULL), "abce");
+    EXPECT_EQ(find(kThingID, &beta), "be");
+    CNeoMetaClass late(kLateID, kSubThingID, "CLate", CLate::Create, 0, 0);
+    fIDs['f'] = add(MakeThing(kLateID, "beta", fIDs['a'], 9));
+    EXPECT_EQ(find(kThingID, NULL), "abcef");
+    EXPECT_EQ(find(kSubThingID, &beta), "bef");
+    EXPECT_EQ(fDB.countObjects(kThingID), 5);
+    EXPECT_EQ(parentsOf('a'), "bcf");
+}
+
 TEST_F(zqdb32Search, RemoveAndAddBackMovesToAnotherParent)
 {
     fDB.commit();
@@ -529,7 +550,7 @@ TEST(zqdb32MemoryImage, BytesOpenElsewhere)
     }
     CNeoDatabase copy;
     copy.setStream(new CMemoryStream(&copy, image));
-    copy.open(0xC0000000, FALSE);
+    copy.open(kNeoReadWrite, FALSE);
     CThing* thing = FindThing(copy, id);
     ASSERT_TRUE(thing);
     EXPECT_EQ(thing->getClassID(), kSubThingID);
@@ -561,7 +582,7 @@ TEST(zqdb32MemoryImage, ACutImageIsRefusedNotOpenedShort)
     copy.setStream(new CMemoryStream(&copy, image));
     CNeoException* error = NULL;
     try {
-        copy.open(0xC0000000, FALSE);
+        copy.open(kNeoReadWrite, FALSE);
     } catch (CNeoException* e) {
         error = e;
     }
@@ -638,6 +659,6 @@ TEST(zqdb32ImageWriter, RefusesAnObjectWithoutIDOrTwice)
     const unsigned char* bytes = writer.finish(&length);
     CNeoDatabase copy;
     copy.setStream(new CMemoryStream(&copy, Bytes(bytes, bytes + length)));
-    copy.open(0xC0000000, FALSE);
+    copy.open(kNeoReadWrite, FALSE);
     EXPECT_EQ(copy.countObjects(kThingID), 1);
 }

@@ -34,6 +34,7 @@
 #include <zqdb32/zqdb32.h>
 
 #include <algorithm>
+#include <iterator>
 #include <stdint.h>
 #include <string.h>
 
@@ -215,19 +216,87 @@ bool KeyOf(const CNeoPersist* object, NeoTag tag, long valueType, std::string& k
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The bookkeeping pool: free lists of blocks in steps of 16 bytes.
+namespace {
+
+const size_t kPoolStep = 16;
+const size_t kPoolLargest = 256;
+const size_t kPoolChunk = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+FreeBlock* gPoolFree[kPoolLargest / kPoolStep + 1];
+unsigned char* gPoolChunk;  // the unused rest of the newest chunk
+size_t gPoolLeft;
+// A lock of its own, held for a few instructions and calling nothing, so
+// that objects can be made and dropped under any other lock.
+volatile LONG gPoolBusy = 0;
+
+struct PoolLock {
+    PoolLock()
+    {
+        while (InterlockedExchange(&gPoolBusy, 1))
+            Sleep(0);
+    }
+    ~PoolLock() { InterlockedExchange(&gPoolBusy, 0); }
+};
+
+}  // namespace
+
+void* NeoPoolTake(size_t size)
+{
+    if (size > kPoolLargest)
+        return ::operator new(size);
+    size_t step = std::max<size_t>(1, (size + kPoolStep - 1) / kPoolStep);
+    PoolLock lock;
+    if (FreeBlock* block = gPoolFree[step]) {
+        gPoolFree[step] = block->next;
+        return block;
+    }
+    size_t bytes = step * kPoolStep;
+    if (gPoolLeft < bytes) {
+        gPoolChunk = static_cast<unsigned char*>(::operator new(kPoolChunk));
+        gPoolLeft = kPoolChunk;
+    }
+    void* block = gPoolChunk;
+    gPoolChunk += bytes;
+    gPoolLeft -= bytes;
+    return block;
+}
+
+void NeoPoolGive(void* block, size_t size)
+{
+    if (!block)
+        return;
+    if (size > kPoolLargest) {
+        ::operator delete(block);
+        return;
+    }
+    size_t step = std::max<size_t>(1, (size + kPoolStep - 1) / kPoolStep);
+    PoolLock lock;
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    freed->next = gPoolFree[step];
+    gPoolFree[step] = freed;
+}
+
 struct CNeoDatabase::Entry {
     NeoClassID classID;
     unsigned long offset;  // of the record in the image; 0 until first committed
     unsigned long length;
-    std::vector<std::pair<Index*, std::string>> keys;  // as indexed now
+    IndexKeys keys;        // as indexed now
+
+    static void* operator new(size_t size) { return NeoPoolTake(size); }
+    static void operator delete(void* block, size_t size) { NeoPoolGive(block, size); }
 };
 
 struct CNeoDatabase::Index {
     NeoClassID classID;
     NeoTag tag;
     long valueType;
-    std::set<std::pair<std::string, NeoID>> entries;  // key value, object ID
-    std::map<std::string, long> counts;               // entries per key value
+    CNeoPoolSet<std::pair<std::string, NeoID>> entries;  // key value, object ID
+    CNeoPoolMap<std::string, long> counts;               // entries per key value
 
     void insert(const std::string& key, NeoID id)
     {
@@ -244,12 +313,31 @@ struct CNeoDatabase::Index {
         auto found = counts.find(key);
         return found == counts.end() ? 0 : found->second;
     }
+    // Fills an empty index at once from its (key, ID) pairs, in any order.
+    void fill(std::vector<std::pair<std::string, NeoID>>& all)
+    {
+        std::sort(all.begin(), all.end());
+        entries.insert(all.begin(), all.end());  // sorted: each insert lands at the end
+        for (const auto& entry : all) {
+            auto last = counts.empty() ? counts.end() : std::prev(counts.end());
+            if (last != counts.end() && last->first == entry.first)
+                ++last->second;
+            else
+                counts.emplace_hint(counts.end(), entry.first, 1);
+        }
+    }
+};
+
+struct CNeoDatabase::ClassInfo {
+    std::vector<Index*> indexes;      // the indexes that file objects of the class
+    std::vector<NeoClassID> members;  // the class and its registered subclasses, sorted
 };
 
 CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fSequence(0), fSalt(0), fCheckpointEnd(kDataStart), fCommitSequence(0),
-      fCommittedEnd(kDataStart), fStoredLength(0), fLiveBytes(0), fNextID(1), fIDLimit(1)
+      fCommittedEnd(kDataStart), fStoredLength(0), fLiveBytes(0), fNextID(1), fIDLimit(1),
+      fClassesVersion(0)
 {
 }
 
@@ -414,7 +502,7 @@ void CNeoDatabase::loadImage()
 
     // Replay the commit blocks into the directory of current records.
     struct Record { NeoClassID classID; unsigned long offset, length; };
-    std::map<NeoID, Record> records;
+    CNeoPoolMap<NeoID, Record> records;
     NeoID highest = 0;
     auto replay = [&](unsigned long payload) {
         const unsigned char* p = &image[at + kBlockHeader];
@@ -490,16 +578,26 @@ void CNeoDatabase::loadImage()
     fNextID = std::max((NeoID)slot.idLimit, highest + 1);
     fIDLimit = fNextID;
     fLiveBytes = 0;
+    fEntries.reserve(records.size());
+    fCache.reserve(records.size());
     for (const auto& r : records) {
         Entry* entry = new Entry{r.second.classID, r.second.offset, r.second.length, {}};
         fEntries[r.first] = entry;
-        fByClass[entry->classID].insert(r.first);
+        CNeoPoolSet<NeoID>& byClass = fByClass[entry->classID];
+        byClass.emplace_hint(byClass.end(), r.first);  // records come in ID order
         fLiveBytes += kObjectRecordHeader + r.second.length;
     }
     // Read every object once, from the bytes already in memory: this checks
-    // every record and builds the indexes.
-    for (const auto& r : records)
-        indexObject(r.first, load(r.first, image.data() + r.second.offset));
+    // every record. Each index is then built in one go from all its keys.
+    std::unordered_map<Index*, std::vector<std::pair<std::string, NeoID>>> keys;
+    for (const auto& r : records) {
+        Entry* entry = fEntries[r.first];
+        entry->keys = keysOf(entry->classID, load(r.first, image.data() + r.second.offset));
+        for (const auto& key : entry->keys)
+            keys[key.first].emplace_back(key.second, r.first);
+    }
+    for (auto& index : keys)
+        index.first->fill(index.second);
 }
 
 void CNeoDatabase::forgetAll()
@@ -518,6 +616,9 @@ void CNeoDatabase::forgetAll()
     for (Index* index : fIndexes)
         delete index;
     fIndexes.clear();
+    for (auto& info : fClasses)
+        delete info.second;
+    fClasses.clear();
     fChanged.clear();
     fRemoved.clear();
     fHeldChanged.clear();
@@ -609,33 +710,53 @@ void CNeoDatabase::noteReferenced(CNeoPersist* object, BOOL referenced)
             fHeldChanged.insert(object);
         return;
     }
-    // Unreferenced: bring its index keys up to date with its fields, since an
-    // index search trusts the keys of every object no one holds.
-    fHeldChanged.erase(object);
-    indexObject(object->fID, object);
+    // Unreferenced after a change made while held: bring its index keys up
+    // to date with its fields, since an index search trusts the keys of
+    // every object no one holds. An object nobody changed keeps its keys.
+    if (fHeldChanged.erase(object))
+        indexObject(object->fID, object);
 }
 
-std::vector<CNeoDatabase::Index*> CNeoDatabase::indexesFor(NeoClassID classID) const
+const CNeoDatabase::ClassInfo& CNeoDatabase::classInfo(NeoClassID classID) const
 {
-    std::vector<Index*> result;
-    CNeoMetaClass* meta = CNeoMetaClass::GetMetaClass(classID);
-    if (!meta)
-        return result;
-    for (Index* index : fIndexes)
-        if (meta->isKindOf(index->classID))
-            result.push_back(index);
-    return result;
+    unsigned long version = CNeoMetaClass::GetRegistryVersion();
+    if (version != fClassesVersion) {
+        for (auto& info : fClasses)
+            delete info.second;
+        fClasses.clear();
+        fClassesVersion = version;
+    }
+    ClassInfo*& info = fClasses[classID];
+    if (info)
+        return *info;
+    info = new ClassInfo;
+    if (CNeoMetaClass* meta = CNeoMetaClass::GetMetaClass(classID))
+        for (Index* index : fIndexes)
+            if (meta->isKindOf(index->classID))
+                info->indexes.push_back(index);
+    info->members.push_back(classID);
+    for (CNeoMetaClass* meta : CNeoMetaClass::GetAll())
+        if (meta->getID() != classID && meta->isKindOf(classID))
+            info->members.push_back(meta->getID());
+    std::sort(info->members.begin(), info->members.end());
+    return *info;
+}
+
+CNeoDatabase::IndexKeys CNeoDatabase::keysOf(NeoClassID classID, const CNeoPersist* object) const
+{
+    IndexKeys keys;
+    for (Index* index : classInfo(classID).indexes) {
+        std::string key;
+        if (KeyOf(object, index->tag, index->valueType, key))
+            keys.emplace_back(index, std::move(key));
+    }
+    return keys;
 }
 
 void CNeoDatabase::indexObject(NeoID id, CNeoPersist* object)
 {
     Entry* entry = fEntries[id];
-    std::vector<std::pair<Index*, std::string>> keys;
-    for (Index* index : indexesFor(entry->classID)) {
-        std::string key;
-        if (KeyOf(object, index->tag, index->valueType, key))
-            keys.push_back(std::make_pair(index, key));
-    }
+    IndexKeys keys = keysOf(entry->classID, object);
     if (keys == entry->keys)
         return;
     unindexObject(id);
@@ -656,8 +777,8 @@ BOOL CNeoDatabase::classMatches(NeoClassID objectClass, NeoClassID query) const
 {
     if (objectClass == query)
         return TRUE;
-    CNeoMetaClass* meta = CNeoMetaClass::GetMetaClass(objectClass);
-    return meta && meta->isKindOf(query);
+    const std::vector<NeoClassID>& members = classInfo(query).members;
+    return std::binary_search(members.begin(), members.end(), objectClass);
 }
 
 // ---------------------------------------------------------------------------
@@ -699,8 +820,7 @@ void CNeoDatabase::addObject(CNeoPersist* object, BOOL, void*)
     // A removal of the same ID earlier in this commit stays in fRemoved: the
     // commit writes it before the new record, and it still holds if the
     // object is removed again before the commit.
-    object->setDirty(2);
-    indexObject(id, object);
+    object->setDirty(kNeoChanged);
     object->add(this);
 }
 
@@ -756,10 +876,10 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
         select->getKeys(keys);
     Index* useIndex = NULL;
     const std::string* useKey = NULL;
-    CNeoMetaClass* meta = CNeoMetaClass::GetMetaClass(classID);
+    const ClassInfo& info = classInfo(classID);
     for (const CNeoSelect::Key& key : keys)
-        for (Index* index : fIndexes)
-            if (index->tag == key.tag && meta && meta->isKindOf(index->classID) &&
+        for (Index* index : info.indexes)
+            if (index->tag == key.tag &&
                 (index->valueType == kNeoStringKey) == (key.keyType == kNeoStringKey) &&
                 (!useIndex || index->countOf(key.value) < useIndex->countOf(*useKey))) {
                 useIndex = index;
@@ -768,7 +888,7 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
     if (useIndex) {
         const std::string& key = *useKey;
         // Keys are brought up to date whenever an object is marked changed
-        // or let go; a changed object that is still held may have changed
+        // or let go after a change; a changed object that is still held may have changed
         // again since, so it is tested too.
         std::vector<NeoID> candidates;  // in ID order, as the index holds them
         for (auto it = useIndex->entries.lower_bound(std::make_pair(key, after + 1));
@@ -791,10 +911,12 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
     }
 
     // No index: walk every class that belongs to the query, in ID order.
-    std::vector<std::pair<std::set<NeoID>::const_iterator, std::set<NeoID>::const_iterator>> walks;
-    for (const auto& byClass : fByClass)
-        if (classMatches(byClass.first, classID))
-            walks.push_back(std::make_pair(byClass.second.upper_bound(after), byClass.second.end()));
+    std::vector<std::pair<CNeoPoolSet<NeoID>::const_iterator, CNeoPoolSet<NeoID>::const_iterator>> walks;
+    for (NeoClassID member : info.members) {
+        auto byClass = fByClass.find(member);
+        if (byClass != fByClass.end())
+            walks.push_back(std::make_pair(byClass->second.upper_bound(after), byClass->second.end()));
+    }
     for (;;) {
         size_t best = walks.size();
         for (size_t i = 0; i < walks.size(); ++i)
@@ -804,7 +926,8 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
         if (best == walks.size())
             return;
         NeoID id = *walks[best].first++;
-        if (accept(id)) {
+        // An ID from a class's own list is of the class and past `after`.
+        if (!select || accept(id)) {
             ids.push_back(id);
             if (firstOnly)
                 return;
@@ -843,9 +966,11 @@ long CNeoDatabase::countObjects(NeoClassID classID) const
 {
     CNeoLock lock;
     long count = 0;
-    for (const auto& byClass : fByClass)
-        if (classMatches(byClass.first, classID))
-            count += (long)byClass.second.size();
+    for (NeoClassID member : classInfo(classID).members) {
+        auto byClass = fByClass.find(member);
+        if (byClass != fByClass.end())
+            count += (long)byClass->second.size();
+    }
     return count;
 }
 
@@ -1120,7 +1245,9 @@ CNeoPersist* CNeoIndexIterator::nextObject()
         return NULL;
     }
     fCurrent = ids[0];
-    return currentObject();
+    CNeoPersist* object = fDatabase->load(fCurrent);
+    object->refer();
+    return object;
 }
 
 void CNeoOffspring::FindByParent(CNeoDatabase* database, NeoClassID classID, NeoID parentID,

@@ -63,7 +63,7 @@ void CNeoPersist::commit(CNeoDatabase*) {}
 
 void CNeoPersist::update(const CNeoPersist*)
 {
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 void CNeoPersist::setID(NeoID id)
@@ -132,12 +132,21 @@ static std::map<NeoClassID, CNeoMetaClass*>& MetaClasses()
     return classes;
 }
 
+// Changed under gNeoCritical, read by databases under it.
+static unsigned long gRegistryVersion = 1;
+
+unsigned long CNeoMetaClass::GetRegistryVersion()
+{
+    return gRegistryVersion;
+}
+
 CNeoMetaClass::CNeoMetaClass(NeoClassID id, NeoClassID superID, const char* name,
                              NeoFactory factory, long, NeoTag)
     : fID(id), fSuperID(superID), fName(name), fFactory(factory)
 {
     CNeoLock lock;
     MetaClasses()[id] = this;
+    ++gRegistryVersion;
 }
 
 CNeoMetaClass::~CNeoMetaClass()
@@ -146,6 +155,7 @@ CNeoMetaClass::~CNeoMetaClass()
     auto found = MetaClasses().find(fID);
     if (found != MetaClasses().end() && found->second == this)
         MetaClasses().erase(found);
+    ++gRegistryVersion;
 }
 
 CNeoMetaClass* CNeoMetaClass::GetMetaClass(NeoClassID id)
@@ -171,6 +181,7 @@ void CNeoMetaClass::addKey(long valueType, NeoTag tag, long, BOOL)
         if (key.tag == tag)
             return;
     fKeys.push_back(Key{valueType, tag});
+    ++gRegistryVersion;
 }
 
 CNeoPersist* CNeoMetaClass::create() const

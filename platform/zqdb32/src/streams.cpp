@@ -196,6 +196,16 @@ void CNeoContainerStream::replaceImage(const void* bytes, unsigned long length)
 }
 
 // ---------------------------------------------------------------------------
+NeoFileFaultHook gNeoFileFault = NULL;
+
+BOOL CNeoFileStream::allowed(const char* step)
+{
+    DWORD error = gNeoFileFault ? gNeoFileFault(step) : 0;
+    if (error)
+        SetLastError(error);
+    return error == 0;
+}
+
 CNeoFileStream::CNeoFileStream(CNeoDatabase* database, const char* path)
     : CNeoContainerStream(database), fPath(path), fFile(INVALID_HANDLE_VALUE)
 {
@@ -257,7 +267,8 @@ void CNeoFileStream::writeChunk(const void* buffer, unsigned long count)
     if (!isOpen())
         open(TRUE);
     DWORD done = 0;
-    if (count && (!seekToMark() || !WriteFile(fFile, buffer, count, &done, NULL) || done != count))
+    if (count && (!allowed("write") || !seekToMark() ||
+                  !WriteFile(fFile, buffer, count, &done, NULL) || done != count))
         fail("the database file cannot be written");
     fMark += count;
 }
@@ -282,8 +293,9 @@ void CNeoFileStream::setLength(unsigned long length, BOOL resize)
     if (!isOpen())
         open(TRUE);
     LONG high = 0;
-    if (SetFilePointer(fFile, (LONG)length, &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-        GetLastError() != NO_ERROR)
+    if (!allowed("resize") ||
+        (SetFilePointer(fFile, (LONG)length, &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+         GetLastError() != NO_ERROR))
         fail("the database file cannot be resized");
     if (!SetEndOfFile(fFile))
         fail("the database file cannot be resized");
@@ -291,7 +303,7 @@ void CNeoFileStream::setLength(unsigned long length, BOOL resize)
 
 void CNeoFileStream::flush()
 {
-    if (isOpen() && !FlushFileBuffers(fFile))
+    if (isOpen() && (!allowed("flush") || !FlushFileBuffers(fFile)))
         fail("the database file cannot be flushed to disk");
 }
 
@@ -313,8 +325,8 @@ void CNeoFileStream::replaceImage(const void* bytes, unsigned long length)
     if (file == INVALID_HANDLE_VALUE)
         fail("the compacted database file cannot be created");
     DWORD done = 0;
-    BOOL ok = WriteFile(file, bytes, length, &done, NULL) && done == length &&
-              FlushFileBuffers(file);
+    BOOL ok = allowed("write new") && WriteFile(file, bytes, length, &done, NULL) &&
+              done == length && allowed("flush new") && FlushFileBuffers(file);
     DWORD error = GetLastError();
     CloseHandle(file);
     if (!ok) {
@@ -323,7 +335,8 @@ void CNeoFileStream::replaceImage(const void* bytes, unsigned long length)
         fail("the compacted database file cannot be written");
     }
     close();
-    if (!MoveFileExA(temporary, fPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!allowed("rename") ||
+        !MoveFileExA(temporary, fPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         DeleteFileA(temporary);
         open(FALSE);

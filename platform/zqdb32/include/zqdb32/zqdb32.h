@@ -16,6 +16,14 @@
 //   all of it reached the disk; never a mix, and never a file that will not
 //   open: a last block cut off while it was written is dropped, and the next
 //   commit overwrites it. Files that end with their log open as before.
+// - A commit that fails (its exception: a write, a flush or the growth of the
+//   file refused) leaves the database as if it had not been called: its
+//   changes stay pending in memory for the next commit, and the file holds,
+//   after a reopen, the commit before it or, if its block reached the disk
+//   whole before the failure, this one; never a mix. A commit whose own
+//   flush completed but whose compaction then failed throws too: its changes
+//   are on disk, the file keeps its log, and the next commit compacts again.
+//   A failed ID reservation hands out no ID and leaves the file as it was.
 // - A damaged file (bad header slots, a file shorter than its checkpoint, a
 //   block before the checkpoint that fails its checksum, a broken block with
 //   a valid later commit after it, impossible lengths or unknown classes) is
@@ -49,6 +57,10 @@
 // - Compaction: when the bytes of replaced and removed records pass those of
 //   the current records by more than 64 KB, a commit rewrites the whole
 //   file (a new file beside it, flushed, then renamed over the old one).
+// - An object's index keys follow its fields when it is marked changed
+//   (setDirty), when a commit writes it and when it is let go after a change
+//   made while it was held; fields changed without setDirty are neither
+//   written nor searched by their new values.
 // - A search goes through the index of its most selective key (of an AND
 //   selection, the term whose key has the fewest index entries), reading
 //   only the objects under that key; a selection with no indexed key reads
@@ -62,6 +74,18 @@
 // - purge() drops only objects that are unreferenced, committed, not busy and
 //   whose isPurgeable() allows it, so run-time state kept on an object and
 //   unsaved changes are never lost to the cache.
+//
+// IGNORED PARAMETERS
+// Calls keep the parameters their callers pass, but the library uses none of
+// these: the `reserved` ones everywhere; the CNeoFormat version and p1..p9;
+// CNeoMetaClass's tag and addKey's flag; the `deep` of addObject,
+// removeObject, findObject, getIterator and FindByParent (searches always
+// take subclasses, removals never take children); commit's flag and
+// transaction; setDirty's `how` and open's `access` (pass kNeoChanged and
+// kNeoReadWrite); CNeoDatabase::fSetting; the tag of every stream operation.
+//
+// TEST HOOK
+// gNeoFileFault (below) lets a test fail any single step of the file layer.
 //
 // LOCKING (see gNeoCritical below)
 #ifndef ZQDB32_ZQDB32_H
@@ -92,6 +116,13 @@ const NeoType kNeoStringType = 0x70737472;  // 'pstr': a CNeoString
 
 // Value types of index keys (CNeoMetaClass::addKey).
 enum { kNeoStringKey = -6, kNeoLongKey = -7, kNeoULongKey = -8 };
+
+// The `how` of CNeoPersist::setDirty: the mark every caller gives. The
+// library ignores the value: an object is changed or it is not.
+const short kNeoChanged = 2;
+// The `access` of CNeoDatabase::open: read and write. The library ignores
+// the value: a database is always opened to read and write.
+const unsigned long kNeoReadWrite = 0xC0000000;
 
 // Class IDs known to the library itself.
 const NeoClassID kNeoPersistID = 1;
@@ -180,6 +211,39 @@ public:
     CNeoLock(const CNeoLock&) = delete;
     CNeoLock& operator=(const CNeoLock&) = delete;
 };
+
+// ---------------------------------------------------------------------------
+// Memory for a database's own bookkeeping (its directory, cache, index and
+// change lists): blocks of up to 256 bytes are cut from 64 KB chunks and
+// reused once given back, instead of one call to the process heap each,
+// which under Wine costs about a microsecond and would outweigh all other
+// work of opening a large file. Chunks stay with the process for reuse.
+// Safe from any thread, under any lock (the pool's own lock is held only
+// inside these calls).
+void* NeoPoolTake(size_t size);
+void NeoPoolGive(void* block, size_t size);
+
+template <class T>
+struct CNeoPoolAllocator {
+    typedef T value_type;
+    CNeoPoolAllocator() {}
+    template <class U>
+    CNeoPoolAllocator(const CNeoPoolAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(NeoPoolTake(count * sizeof(T))); }
+    void deallocate(T* block, size_t count) { NeoPoolGive(block, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const CNeoPoolAllocator<U>&) const { return true; }
+    template <class U>
+    bool operator!=(const CNeoPoolAllocator<U>&) const { return false; }
+};
+
+template <class T>
+using CNeoPoolSet = std::set<T, std::less<T>, CNeoPoolAllocator<T>>;
+template <class K, class V>
+using CNeoPoolMap = std::map<K, V, std::less<K>, CNeoPoolAllocator<std::pair<const K, V>>>;
+template <class K, class V>
+using CNeoPoolHashMap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>,
+                                           CNeoPoolAllocator<std::pair<const K, V>>>;
 
 // The focus databases: the source and the target of a copy between databases.
 // Code that changes them restores them afterwards.
@@ -351,6 +415,14 @@ protected:
     CNeoDatabase* fDatabase;
 };
 
+// TEST HOOK: when set, a database file asks it before each step that changes
+// the disk ("write", "flush", "resize", and a compaction's "write new",
+// "flush new" and "rename"); a non-zero answer fails that step as if the
+// operating system had refused it with that error code (the step throws
+// CNeoException kIO). NULL, the default, in programs.
+typedef DWORD (*NeoFileFaultHook)(const char* step);
+extern NeoFileFaultHook gNeoFileFault;
+
 // A database file on disk.
 class CNeoFileStream : public CNeoContainerStream {
 public:
@@ -371,6 +443,8 @@ public:
 private:
     [[noreturn]] void fail(const char* what);
     BOOL seekToMark();
+    // FALSE, with the hook's error as the last error, when gNeoFileFault fails the step.
+    static BOOL allowed(const char* step);
     CString fPath;
     HANDLE fFile;
 };
@@ -388,6 +462,9 @@ public:
     ~CNeoMetaClass();
     static CNeoMetaClass* GetMetaClass(NeoClassID id);
     static std::vector<CNeoMetaClass*> GetAll();
+    // Changes whenever a class is registered or unregistered, so that what a
+    // database derives from the registry is derived again.
+    static unsigned long GetRegistryVersion();
 
     // Adds an index on a tag for this class and its subclasses; valueType is
     // kNeoStringKey, kNeoLongKey or kNeoULongKey. Databases opened afterwards
@@ -518,8 +595,9 @@ public:
     void unrefer();
     short getUseCount() const { return fUseCount; }
 
-    // Marks the object changed, so that the next commit writes it.
-    void setDirty(short how = 2);
+    // Marks the object changed, so that the next commit writes it, and files
+    // it under its current index keys. `how` is ignored (kNeoChanged).
+    void setDirty(short how = kNeoChanged);
     BOOL isDirty() const { return fDirty; }
 
     void setBusy() { fBusy = TRUE; }
@@ -745,8 +823,9 @@ public:
     void create();
 
     // Reads the image; an empty image with create set starts an empty
-    // database. Throws CNeoException when the image is damaged.
-    void open(unsigned long access = 0xC0000000, BOOL create = TRUE);
+    // database. Throws CNeoException when the image is damaged. `access` is
+    // ignored (kNeoReadWrite).
+    void open(unsigned long access = kNeoReadWrite, BOOL create = TRUE);
     // Forgets every object (uncommitted changes are lost); objects that are
     // still referenced become free objects.
     void close(BOOL reserved = FALSE);
@@ -758,6 +837,7 @@ public:
 
     void addObject(CNeoPersist* object, BOOL deep = TRUE, void* reserved = NULL);
     void removeObject(CNeoPersist* object, BOOL deep = TRUE);
+    // The `deep` and `reserved` parameters here and below are ignored.
     // Without `found`: the first match in ID order, referenced, or NULL.
     // With `found`: every match is appended, each referenced once, and the
     // first of them is returned (no further reference), or NULL.
@@ -766,7 +846,8 @@ public:
     // A new iterator (delete it); it owns the selection.
     CNeoIndexIterator* getIterator(NeoClassID classID, CNeoSelect* select, BOOL reserved = FALSE,
                                    BOOL deep = TRUE, long reserved2 = -1);
-    // Writes every changed, added and removed object as one atomic commit.
+    // Writes every changed, added and removed object as one atomic commit
+    // (all three parameters are ignored); on failure see the top of this file.
     void commit(BOOL reserved = FALSE, BOOL flag = TRUE, void* transaction = NULL);
     // Reserves `count` new IDs and returns the first.
     NeoID getUniqueID(long count = 1);
@@ -787,6 +868,7 @@ private:
     friend class CNeoIndexIterator;
     struct Entry;
     struct Index;
+    struct ClassInfo;
 
     void requireOpen() const;
     void forgetAll();
@@ -797,11 +879,16 @@ private:
     CNeoPersist* load(NeoID id, const unsigned char* record = NULL);
     CNeoPersist* cached(NeoID id) const;
     BOOL classMatches(NeoClassID objectClass, NeoClassID query) const;
+    // What the registry says about a class, derived once per registry version.
+    const ClassInfo& classInfo(NeoClassID classID) const;
     void collect(NeoClassID classID, CNeoSelect* select, NeoID after, std::vector<NeoID>& ids,
                  BOOL firstOnly);
     void indexObject(NeoID id, CNeoPersist* object);
     void unindexObject(NeoID id);
-    std::vector<Index*> indexesFor(NeoClassID classID) const;
+    // An object's key under each index that files it.
+    typedef std::vector<std::pair<Index*, std::string>, CNeoPoolAllocator<std::pair<Index*, std::string>>>
+        IndexKeys;
+    IndexKeys keysOf(NeoClassID classID, const CNeoPersist* object) const;
     void writeCheckpoint(unsigned long end);
     void reserveIDs(NeoID upTo);
     void compact();
@@ -817,15 +904,17 @@ private:
     short fNewKind;
     BOOL fOpen;
 
-    std::unordered_map<NeoID, Entry*> fEntries;
-    std::map<NeoClassID, std::set<NeoID>> fByClass;
+    CNeoPoolHashMap<NeoID, Entry*> fEntries;
+    std::map<NeoClassID, CNeoPoolSet<NeoID>> fByClass;
     std::vector<Index*> fIndexes;
-    std::unordered_map<NeoID, CNeoPersist*> fCache;
-    std::set<NeoID> fChanged;   // added or dirty since the last commit
-    std::set<NeoID> fRemoved;   // removed since the last commit, present on disk
+    mutable std::unordered_map<NeoClassID, ClassInfo*> fClasses;
+    mutable unsigned long fClassesVersion;  // of the registry fClasses was derived from
+    CNeoPoolHashMap<NeoID, CNeoPersist*> fCache;
+    CNeoPoolSet<NeoID> fChanged;   // added or dirty since the last commit
+    CNeoPoolSet<NeoID> fRemoved;   // removed since the last commit, present on disk
     // Objects that are held (use count above 0) and changed since the last
     // commit: their index keys may be older than their fields.
-    std::set<CNeoPersist*> fHeldChanged;
+    CNeoPoolSet<CNeoPersist*> fHeldChanged;
 
     unsigned long fSequence;       // of the last header slot written
     unsigned long fSalt;           // this image's mark in every block header

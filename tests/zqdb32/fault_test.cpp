@@ -1,0 +1,186 @@
+// Fails one step of the file layer during a call, for every step the call
+// takes, and checks what a reopen finds: the database before the call or
+// after it, never a mix, and a call that said it failed.
+#include "crash_workload.h"
+#include "fixtures.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const unsigned long kSeed = 4242;
+const DWORD kInjectedError = ERROR_WRITE_FAULT;
+const long kMaxCommits = 300;   // the workload compacts well before this
+const long kManyIDs = 2000;     // more than the library reserves at a time
+
+// What happens after the failed step.
+enum AfterFault {
+    kRetry,     // the disk is back: the call is made again and succeeds
+    kDiskGone,  // every later step fails too, then the database is closed
+};
+
+// Counts the file layer's steps while armed and fails the chosen one.
+struct FaultPlan {
+    long failAt = 0;  // 0: count only
+    AfterFault after = kRetry;
+    long steps = 0;
+    std::vector<std::string> seen;
+};
+FaultPlan gPlan;
+
+DWORD PlannedFault(const char* step)
+{
+    ++gPlan.steps;
+    gPlan.seen.push_back(step);
+    bool fail = gPlan.failAt > 0 && (gPlan.steps == gPlan.failAt ||
+                                     (gPlan.after == kDiskGone && gPlan.steps > gPlan.failAt));
+    return fail ? kInjectedError : 0;
+}
+
+void Arm(long failAt, AfterFault after)
+{
+    gPlan = FaultPlan();
+    gPlan.failAt = failAt;
+    gPlan.after = after;
+    gNeoFileFault = PlannedFault;
+}
+
+void Disarm()
+{
+    gNeoFileFault = NULL;
+}
+
+// The call's outcome: "done", or the failure's code and OS error.
+std::string Outcome(const std::function<void()>& call)
+{
+    try {
+        call();
+        return "done";
+    } catch (CNeoException* e) {
+        std::string text = "code " + std::to_string(e->getCode()) + " error " +
+                           std::to_string(e->getOSError()) + ": " + (const char*)e->getText();
+        e->Delete();
+        return text;
+    }
+}
+
+std::string FailedAsInjected()
+{
+    return "code " + std::to_string(CNeoException::kIO) + " error " + std::to_string(kInjectedError);
+}
+
+enum Operation { kCommit, kCompactingCommit, kReservation };
+
+class zqdb32Faults : public FileDatabaseTest {
+protected:
+    zqdb32Faults() : fWorkload(kSeed) {}
+    ~zqdb32Faults() { Disarm(); }
+
+    // Commits the workload until a commit compacts the file; keeps the
+    // image before that commit (fBeforeCompacting, commit number
+    // fCompacting) and before the one ahead of it (fBeforePlain).
+    void findCompactingCommit()
+    {
+        Bytes previous;
+        for (long n = 1; n <= kMaxCommits; ++n) {
+            fDB.close();
+            Bytes image = ReadFileBytes(fPath);
+            fDB.open();
+            fWorkload.apply(n, fState, &fDB);
+            Arm(0, kRetry);
+            fDB.commit();
+            Disarm();
+            if (std::find(gPlan.seen.begin(), gPlan.seen.end(), "rename") != gPlan.seen.end()) {
+                fCompacting = n;
+                fBeforeCompacting = image;
+                fBeforePlain = previous;
+                return;
+            }
+            previous = image;
+        }
+        FAIL() << "no commit of the workload compacted the file";
+    }
+
+    // Puts the image back and opens it.
+    void restore(const Bytes& image)
+    {
+        fDB.close();
+        WriteFileBytes(fPath, image);
+        fDB.open();
+    }
+
+    CrashWorkload fWorkload;
+    DatabaseState fState;
+    long fCompacting = 0;
+    Bytes fBeforeCompacting, fBeforePlain;
+};
+
+}  // namespace
+
+TEST_F(zqdb32Faults, AFailedStepLeavesTheLastOrTheNextCommit)
+{
+    findCompactingCommit();
+    ASSERT_GT(fCompacting, 1);
+    const struct {
+        const char* name;
+        Operation operation;
+    } operations[] = {{"commit", kCommit},
+                      {"commit that compacts", kCompactingCommit},
+                      {"ID reservation", kReservation}};
+    const AfterFault afters[] = {kRetry, kDiskGone};
+    for (const auto& op : operations) {
+        const long n = op.operation == kCompactingCommit ? fCompacting : fCompacting - 1;
+        const Bytes& image = op.operation == kCompactingCommit ? fBeforeCompacting : fBeforePlain;
+        const DatabaseState before = fWorkload.stateAfter(n - 1);
+        const DatabaseState after = op.operation == kReservation ? before : fWorkload.stateAfter(n);
+        for (AfterFault afterFault : afters) {
+            long steps = 0;
+            for (long failAt = 1;; ++failAt) {
+                SCOPED_TRACE(std::string(op.name) + (afterFault == kRetry ? ", retried" : ", disk gone") +
+                             ", step " + std::to_string(failAt) + " fails");
+                restore(image);
+                DatabaseState changed = before;  // the workload picks from it
+                if (op.operation != kReservation)
+                    fWorkload.apply(n, changed, &fDB);
+                NeoID firstID = 0;
+                auto call = [&] {
+                    if (op.operation == kReservation)
+                        firstID = fDB.getUniqueID(kManyIDs);
+                    else
+                        fDB.commit();
+                };
+                Arm(failAt, afterFault);
+                std::string outcome = Outcome(call);
+                if (gPlan.steps < failAt) {  // every step passed
+                    Disarm();
+                    EXPECT_EQ("done", outcome);
+                    break;
+                }
+                steps = failAt;
+                EXPECT_EQ(0u, outcome.find(FailedAsInjected())) << outcome << "\nsteps: " << gPlan.steps;
+                const std::string failedStep = gPlan.seen[failAt - 1];
+                if (afterFault == kRetry) {
+                    EXPECT_EQ("done", Outcome(call)) << "after " << failedStep << " failed";
+                } else {
+                    fDB.close();  // its own steps fail too
+                }
+                Disarm();
+                fDB.close();
+                fDB.open();
+                DatabaseState found = ReadState(fDB);
+                if (afterFault == kRetry)
+                    EXPECT_TRUE(found == after) << failedStep << " failed: not the retried call's state";
+                else
+                    EXPECT_TRUE(found == before || found == after)
+                        << failedStep << " failed: a mix of two commits";
+                if (op.operation == kReservation && firstID > 0)
+                    EXPECT_GT(fDB.getUniqueID(), firstID + kManyIDs - 1)
+                        << "an ID handed out before the reopen came again";
+            }
+            EXPECT_GE(steps, 2) << op.name << ": a write and a flush at least";
+        }
+    }
+}
