@@ -71,7 +71,7 @@ std::vector<BYTE> CompletedQueueManager::StepImage(CPProcessBase* step)
     CFocusDatabases focus(&m_database, &m_database);
     ResetImage(&m_database);
     CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
-    clone->setDirty(2);
+    clone->setDirty(kNeoChanged);
     m_database.addObject(clone.get(), TRUE, NULL);
     unsigned long length = 0;
     const BYTE* bytes = GetImageBytes(&m_database, &length);

@@ -102,7 +102,7 @@ long AgentLink::ExecuteStep(CPProcessBase* step)
     image.fSetting = 2;
     image.setLocation(&location);
     ResetImage(&image);
-    step->setDirty(2);
+    step->setDirty(kNeoChanged);
     image.addObject(step, TRUE, NULL);
     unsigned long length = 0;
     const BYTE* bytes = GetImageBytes(&image, &length);

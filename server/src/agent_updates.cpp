@@ -204,7 +204,7 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
         stored->SetCounter(dispatches);
         if (IsWatched(stored.get())) {
             stored->OnAgentUpdate();
-            stored->setDirty(2);
+            stored->setDirty(kNeoChanged);
         } else {
             // Nothing follows a result of a run that is over: log it and let
             // the instance go.

@@ -30,7 +30,7 @@ void CPBatch::RunTick()
         return;
     RunPhase();
     Impersonate(FALSE);
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 void CPBatch::RunPhase()
@@ -91,14 +91,14 @@ void CPBatch::SetStatus(long status)
     else if (status == kBatchStopping)
         m_savedStatus = kBatchIdle;
     m_status = status;
-    setDirty(2);
+    setDirty(kNeoChanged);
     gClientNotify.QueueStatus(kNotifyStatusChanged, GetName(), getID(), status);
 }
 
 void CPBatch::SetPhase(long phase)
 {
     m_phase = phase;
-    setDirty(2);
+    setDirty(kNeoChanged);
     gClientNotify.QueueStatus(kNotifyPhaseChanged, GetName(), getID(), phase);
 }
 
@@ -194,7 +194,7 @@ void CPBatch::ShutDownRun()
     LogonRunAsUser(FALSE);
     m_savedStatus = m_status;
     m_phase = kPhaseLogon;
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 void CPBatch::ResetAfterRestart()
@@ -210,7 +210,7 @@ void CPBatch::ResetAfterRestart()
     // A run that the end of the last server process interrupted ends now.
     CFocusDatabases focus(getDatabase(), getDatabase());
     LogRunEnd();
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 BOOL CPBatch::CheckTriggers()
@@ -222,7 +222,7 @@ BOOL CPBatch::CheckTriggers()
         ++m_runNumber;
         LogRunStart();
         SetPhase(kPhaseFinished);
-        setDirty(2);
+        setDirty(kNeoChanged);
         return FALSE;
     }
     BOOL started = FALSE;

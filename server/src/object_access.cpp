@@ -271,7 +271,7 @@ void ObjectAccess::RenameObject(ClientSession* session, NeoID id, const char* ne
                               stored->GetName(), newName);
     stored->SetName(newName);
     // Without the mark the next commit would not write the new name.
-    stored->setDirty(2);
+    stored->setDirty(kNeoChanged);
 }
 
 BOOL ObjectAccess::IsNameFree(ClientSession* session, NeoClassID classID, const char* name)

@@ -57,7 +57,7 @@ void CPBatch::LogRunStart()
 {
     CNeoRef<CPBatchLog> log(OpenRunLog());
     log->SetStartTimeNow();
-    log->setDirty(2);
+    log->setDirty(kNeoChanged);
 }
 
 void CPBatch::LogRunEnd()
@@ -68,7 +68,7 @@ void CPBatch::LogRunEnd()
     if (!log || log->GetEndTime().m_dt != 0)
         return;
     log->SetEndTimeNow();
-    log->setDirty(2);
+    log->setDirty(kNeoChanged);
 }
 
 void CPBatch::AddLogItem(CPBatchLogItemBase* item)
@@ -115,7 +115,7 @@ void CPProcessBase::CreateLogItem()
         return;
     batch->AddLogItem(item.get());
     m_logItemID = item->getID();
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 void CPProcessBase::CompleteLogItem()
@@ -132,7 +132,7 @@ void CPProcessBase::CompleteLogItem()
     item->SetStandardOut(GetStandardOutput());
     if (definition)
         item->SetCounter(definition->GetDispatchCount());
-    item->setDirty(2);
+    item->setDirty(kNeoChanged);
 }
 
 void CPProcessBase::CloseLogItem(const char* message)
@@ -144,5 +144,5 @@ void CPProcessBase::CloseLogItem(const char* message)
     item->SetEndTimeNow();
     if (message)
         item->SetServerMessage(message);
-    item->setDirty(2);
+    item->setDirty(kNeoChanged);
 }

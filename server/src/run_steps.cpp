@@ -28,7 +28,7 @@ void CPBatch::PrepareRun(CPTriggerItemBase* item, ENeoPartMgr& startList)
         links.at<CPBatchLink>(i)->ResetForRun();
     CollectStartSteps(item, startList);
     ++m_runNumber;
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 void CPBatch::ForgetRunInstances()
@@ -137,7 +137,7 @@ void CPBatch::MonitorSteps()
     }
     if (m_runningList.getCount() == 0)
         SetPhase(kPhaseFinished);
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 void CPBatch::StartNextConcurrent(CPProcessBase* definition, CNeoFoundObjects& newInstances)

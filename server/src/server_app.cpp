@@ -83,7 +83,7 @@ BOOL ServerApp::OpenDatabase(const CString& path)
     try {
         if (!m_database->existsOnDisk())
             m_database->create();
-        m_database->open(0xC0000000, TRUE);
+        m_database->open(kNeoReadWrite, TRUE);
     } catch (CNeoException* e) {
         m_startError.Format("The database file %s cannot be opened: %s", (LPCTSTR)path,
                             (LPCTSTR)e->getText());

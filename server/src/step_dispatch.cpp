@@ -60,7 +60,7 @@ long CPProcessBase::Start(CPProcessBase* instance)
     }
     if (!instance)
         return 0;
-    setDirty(2);
+    setDirty(kNeoChanged);
     if (m_instanceMode == kConcurrentInstances) {
         m_activeInstances.addPart(instance->getID());
         instance->Start(NULL);
@@ -80,13 +80,13 @@ long CPProcessBase::Start(CPProcessBase* instance)
 void CPProcessBase::SetState(long state, CPProcessBase* other)
 {
     m_runState = state;
-    setDirty(2);
+    setDirty(kNeoChanged);
     if (m_instanceMode == kSingleInstance && other) {
         other->SetState(state, NULL);
     } else if (m_instanceMode == kConcurrentInstances && state == kStepFinished) {
         CNeoRef<CPProcessBase> owner(FindDefinition());
         if (owner && owner->m_activeInstances.removePart(other ? other->getID() : getID()))
-            owner->setDirty(2);
+            owner->setDirty(kNeoChanged);
     }
 }
 
@@ -132,7 +132,7 @@ void CPProcessBase::ResetForRun()
     m_counter = 0;
     m_runState = kStepIdle;
     m_runCounter = 0;
-    setDirty(2);
+    setDirty(kNeoChanged);
 }
 
 BOOL CPProcessBase::RetryRuleMatches()
@@ -140,7 +140,7 @@ BOOL CPProcessBase::RetryRuleMatches()
     if (m_retryMaximum == 0 || m_retryCount >= m_retryMaximum)
         return FALSE;
     ++m_retryCount;
-    setDirty(2);
+    setDirty(kNeoChanged);
     return ExitCodeMatches(m_retryOperator, m_retryValue, m_retryUpperValue, m_exitCode);
 }
 
@@ -155,11 +155,11 @@ void CPProcessBase::Stop()
 void CPProcessBase::BeginDispatch()
 {
     ++m_counter;
-    setDirty(2);
+    setDirty(kNeoChanged);
     CNeoRef<CPProcessBase> definition(FindDefinition());
     if (definition) {
         definition->m_dispatchCount++;
-        definition->setDirty(2);
+        definition->setDirty(kNeoChanged);
     }
     if (m_logItemID != 0)
         return;
@@ -191,7 +191,7 @@ long CPProcessBase::DispatchToAgent()
     candidates.releaseAll();
     if (!getDatabase())
         return 0;
-    setDirty(2);
+    setDirty(kNeoChanged);
     return handle;
 }
 

@@ -335,9 +335,9 @@ struct CNeoDatabase::ClassInfo {
 
 CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
-      fSequence(0), fSalt(0), fCheckpointEnd(kDataStart), fCommitSequence(0),
-      fCommittedEnd(kDataStart), fStoredLength(0), fLiveBytes(0), fNextID(1), fIDLimit(1),
-      fClassesVersion(0)
+      fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
+      fCommitSequence(0), fCommittedEnd(kDataStart), fStoredLength(0), fLiveBytes(0),
+      fNextID(1), fIDLimit(1)
 {
 }
 
