@@ -1,7 +1,10 @@
 // Frames with docked and floating control bars: loading from resources,
 // the layout of bars around the pane, the one delayed layout at idle time,
-// floating, hiding and docking again. Pictures go to
-// build/<arch>/pictures/frame_docked.png and frame_floating.png.
+// floating, hiding and docking again; floating frames that follow their
+// frame (enabled, shown and active with it), size by their edges and show
+// above it. Pictures go to build/<arch>/pictures/frame_docked.png,
+// frame_floating.png, floating_sync_frame.png, floating_sync_mini.png and
+// floating_above_owner.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +13,9 @@
 #include "gui_resources.h"
 #include "picture.h"
 #include "recorder.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -129,6 +135,21 @@ TEST(FrameTest, ChangesGiveOneLayoutAtIdle)
     pFrame->DestroyWindow();
 }
 
+TEST(FrameTest, IdleWorkRunsWhileAMenuOrModalLoopIsIdle)
+{
+    static const UINT kLoops[] = { MSGF_MENU, MSGF_DIALOGBOX };
+    CountingFrame* pFrame = MakeFrame<CountingFrame>();
+    for (UINT nWhy : kLoops)
+    {
+        SCOPED_TRACE(nWhy);
+        pFrame->m_nLayouts = 0;
+        pFrame->DelayRecalcLayout();
+        pFrame->SendMessage(WM_ENTERIDLE, nWhy, 0);
+        EXPECT_EQ(1, pFrame->m_nLayouts);
+    }
+    pFrame->DestroyWindow();
+}
+
 TEST(FrameTest, FloatedBarHidesWithItsFrameAndDocksBackInItsPlace)
 {
     CFrameWnd* pFrame = MakeFrame();
@@ -213,6 +234,211 @@ TEST(FrameTest, DockedAndFloatingBarsArePictured)
     EXPECT_NE("", mini.SavePng("frame_floating"));
     pFrame->DestroyWindow();
 }
+// A floating frame whose WindowProc logs to the thread's recorder.
+class RecordedMiniFrame : public RecordedWindow<CMiniDockFrameWnd>
+{
+    DECLARE_DYNCREATE(RecordedMiniFrame)
+};
+IMPLEMENT_DYNCREATE(RecordedMiniFrame, CMiniDockFrameWnd)
+
+// The WM_FLOATSTATUS bits hWnd was sent, by name, in order.
+std::vector<std::string> FloatStatuses(const MessageRecorder& recorder, HWND hWnd)
+{
+    static const struct
+    {
+        DWORD dwBit;
+        const char* name;
+    } kBits[] = { { FS_SHOW, "show" },     { FS_HIDE, "hide" },       { FS_ACTIVATE, "activate" },
+                  { FS_DEACTIVATE, "deactivate" }, { FS_ENABLE, "enable" }, { FS_DISABLE, "disable" } };
+    std::vector<std::string> names;
+    for (const RecordedMessage& m : recorder.Messages())
+    {
+        for (const auto& b : kBits)
+        {
+            if (m.hWnd == hWnd && m.message == WM_FLOATSTATUS && (m.wParam & b.dwBit))
+                names.push_back(b.name);
+        }
+    }
+    return names;
+}
+
+// Whether the window's caption, as its DC shows it, is drawn in the active
+// caption colours (more pixels of those than of the inactive ones).
+bool CaptionLooksActive(CWnd* pWnd, const char* pictureName)
+{
+    Picture picture = Picture::OfWindow(pWnd->m_hWnd);
+    picture.SavePng(pictureName);
+    CRect window;
+    pWnd->GetWindowRect(&window);
+    CPoint client(0, 0);
+    pWnd->ClientToScreen(&client);
+    CSize border = client - window.TopLeft();
+    const COLORREF active[] = { ::GetSysColor(COLOR_ACTIVECAPTION), ::GetSysColor(COLOR_GRADIENTACTIVECAPTION) };
+    const COLORREF inactive[] = { ::GetSysColor(COLOR_INACTIVECAPTION), ::GetSysColor(COLOR_GRADIENTINACTIVECAPTION) };
+    int nActive = 0, nInactive = 0;
+    for (int y = border.cx; y < border.cy; ++y)
+    {
+        for (int x = border.cx; x < picture.Width() - border.cx; ++x)
+        {
+            COLORREF c = picture.At(x, y);
+            nActive += c == active[0] || c == active[1];
+            nInactive += c == inactive[0] || c == inactive[1];
+        }
+    }
+    return nActive > nInactive;
+}
+
+TEST(FloatingFrameTest, AFloatingFrameFollowsItsFrame)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    pFrame->m_pFloatingFrameClass = RUNTIME_CLASS(RecordedMiniFrame);
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    SolidBar bar(kLeftBarSize, kLeftFill);
+    CreateDocked(pFrame, bar, TEXT("Steps"), CBRS_TOP, kLeftBarID, CBRS_ALIGN_ANY);
+    CRect frameRect;
+    pFrame->GetWindowRect(&frameRect);
+    pFrame->FloatControlBar(&bar, frameRect.CenterPoint());
+    CFrameWnd* pMini = bar.GetParentFrame();
+    ASSERT_TRUE(pMini->IsKindOf(RUNTIME_CLASS(RecordedMiniFrame)));
+    CFrameWnd* pOther = new CFrameWnd;
+    ASSERT_TRUE(pOther->Create(NULL, TEXT("Other"), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               CRect(frameRect.right + 10, frameRect.top, frameRect.right + 210, frameRect.top + 150)));
+    pFrame->ActivateFrame();
+    SettleWindows();
+
+    enum Action { kDisable, kEnable, kActivateFloating, kActivateOther, kHide, kShow, kActivateFrame };
+    static const struct
+    {
+        const char* name;
+        Action action;
+        std::vector<std::string> statuses;
+        bool bEnabled, bVisible, bCaptionsActive;
+    } steps[] = {
+        { "a modal dialog disables both", kDisable, { "disable" }, false, true, true },
+        { "and enables both", kEnable, { "enable" }, true, true, true },
+        { "the floating frame keeps the frame's caption active", kActivateFloating, {}, true, true, true },
+        { "another window takes both captions", kActivateOther, {}, true, true, false },
+        { "hiding the frame hides it", kHide, { "hide" }, true, false, false },
+        { "showing the frame shows it", kShow, { "show" }, true, true, false },
+        { "activating the frame activates both", kActivateFrame, {}, true, true, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        MessageRecorder recorder;
+        switch (step.action)
+        {
+        case kDisable: pFrame->EnableWindow(FALSE); break;
+        case kEnable: pFrame->EnableWindow(TRUE); break;
+        case kActivateFloating: ::SetActiveWindow(pMini->m_hWnd); break;
+        case kActivateOther: ::SetActiveWindow(pOther->m_hWnd); break;
+        case kHide: pFrame->ShowWindow(SW_HIDE); break;
+        case kShow: pFrame->ShowWindow(SW_SHOWNA); break;
+        case kActivateFrame: ::SetActiveWindow(pFrame->m_hWnd); break;
+        }
+        SettleWindows();
+        std::vector<std::string> statuses = FloatStatuses(recorder, pMini->m_hWnd);
+        if (step.statuses.empty())
+        {
+            // Activation: what counts is the last word.
+            ASSERT_FALSE(statuses.empty());
+            EXPECT_EQ(step.bCaptionsActive ? "activate" : "deactivate", statuses.back());
+        }
+        else
+        {
+            EXPECT_EQ(step.statuses, statuses);
+        }
+        EXPECT_EQ(step.bEnabled, pMini->IsWindowEnabled() != FALSE);
+        EXPECT_EQ(step.bVisible, pMini->IsWindowVisible() != FALSE);
+        if (step.bVisible)
+        {
+            EXPECT_EQ(step.bCaptionsActive, CaptionLooksActive(pFrame, "floating_sync_frame"));
+            EXPECT_EQ(step.bCaptionsActive, CaptionLooksActive(pMini, "floating_sync_mini"));
+        }
+    }
+    pOther->DestroyWindow();
+    pFrame->DestroyWindow();
+}
+
+TEST(FloatingFrameTest, TheFloatingFrameSizesByItsEdgesOnly)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    SolidBar bar(kLeftBarSize, kLeftFill);
+    CreateDocked(pFrame, bar, TEXT("Steps"), CBRS_TOP | CBRS_SIZE_DYNAMIC, kLeftBarID, CBRS_ALIGN_ANY);
+    CRect frameRect;
+    pFrame->GetWindowRect(&frameRect);
+    pFrame->FloatControlBar(&bar, frameRect.CenterPoint());
+    CFrameWnd* pMini = bar.GetParentFrame();
+    EXPECT_TRUE(pMini->GetStyle() & WS_THICKFRAME);
+    CRect rect;
+    pMini->GetWindowRect(&rect);
+    const CPoint kCentre = rect.CenterPoint();
+    static const struct
+    {
+        int dx, dy;  // -1: the left or top border, 1: the right or bottom, 0: the middle
+        LRESULT nHit;
+    } cases[] = {
+        { -1, 0, HTLEFT },  { 1, 0, HTRIGHT },   { 0, 1, HTBOTTOM },
+        { -1, 1, HTBOTTOM }, { 1, 1, HTBOTTOM }, { -1, -1, HTTOP }, { 1, -1, HTTOP },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        CPoint at(c.dx < 0 ? rect.left : c.dx > 0 ? rect.right - 1 : kCentre.x,
+                  c.dy < 0 ? rect.top : c.dy > 0 ? rect.bottom - 1 : kCentre.y);
+        EXPECT_EQ(c.nHit, pMini->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
+    }
+    pFrame->DestroyWindow();
+}
+
+// Floats its bar while it is being made, as a saved layout does.
+class FloatingAtStartFrame : public CFrameWnd
+{
+public:
+    SolidBar m_bar{ kLeftBarSize, kLeftFill };
+    CPoint m_floatAt;
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext*) override
+    {
+        EnableDocking(CBRS_ALIGN_ANY);
+        if (!m_bar.Create(this, TEXT("Steps"), CBRS_TOP, kLeftBarID))
+            return FALSE;
+        m_bar.EnableDocking(CBRS_ALIGN_ANY);
+        FloatControlBar(&m_bar, m_floatAt);
+        return TRUE;
+    }
+};
+
+TEST(FloatingFrameTest, ABarFloatedWhileTheFrameIsMadeShowsAboveIt)
+{
+    const CRect kFrameRect(30, 30, 430, 330);
+    FloatingAtStartFrame* pFrame = new FloatingAtStartFrame;
+    pFrame->m_floatAt = kFrameRect.CenterPoint();
+    ASSERT_TRUE(pFrame->Create(NULL, TEXT("Floating at start"), WS_OVERLAPPEDWINDOW, kFrameRect));
+    CFrameWnd* pMini = pFrame->m_bar.GetParentFrame();
+    EXPECT_FALSE(pMini->IsWindowVisible()) << "not before its owner";
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->UpdateWindow();
+    SettleWindows();
+    EXPECT_TRUE(pMini->IsWindowVisible());
+    bool bAbove = false;
+    for (HWND hWnd = ::GetWindow(pMini->m_hWnd, GW_HWNDNEXT); hWnd != NULL && !bAbove;
+         hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
+        bAbove = hWnd == pFrame->m_hWnd;
+    EXPECT_TRUE(bAbove) << "the floating frame is above its owner";
+
+    // On the screen the bar shows over the frame.
+    HDC hScreen = ::GetDC(NULL);
+    Picture screen = Picture::OfDC(hScreen, kFrameRect.left, kFrameRect.top, kFrameRect.Width(), kFrameRect.Height());
+    ::ReleaseDC(NULL, hScreen);
+    CRect barRect;
+    pFrame->m_bar.GetWindowRect(&barRect);
+    CPoint inside = barRect.CenterPoint() - kFrameRect.TopLeft();
+    EXPECT_EQ(kLeftFill, screen.At(inside.x, inside.y));
+    EXPECT_NE("", screen.SavePng("floating_above_owner"));
+    pFrame->DestroyWindow();
+}
+
 TEST(FrameTest, MenuPromptsIdlePromptAndHelpFollowTheSelectedCommand)
 {
     CFrameWnd* pFrame = new CFrameWnd;
@@ -220,6 +446,11 @@ TEST(FrameTest, MenuPromptsIdlePromptAndHelpFollowTheSelectedCommand)
     CWnd status;
     ASSERT_TRUE(status.Create(TEXT("STATIC"), TEXT(""), WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 20), pFrame,
                               AFX_IDW_STATUS_BAR));
+    // The status bar comes after the frame: the idle prompt shows at the first idle time.
+    AfxIdleUpdateFrames();
+    CString startText;
+    status.GetWindowText(startText);
+    EXPECT_STREQ("Ready", startText);
     const UINT kMenuClosed = 0xFFFF;
     static const struct
     {

@@ -12,6 +12,8 @@
 #include "picture.h"
 #include "recorder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -354,6 +356,66 @@ TEST_F(MdiSampleTest, EachTemplateBringsItsMenuAndAcceleratorsAndTheTitle)
     }
 }
 
+TEST_F(MdiSampleTest, TheWindowMenuListsEachChildEnabledAndItsEntryActivatesIt)
+{
+    m_pMain->MDIActivate(m_pNotesFrame);
+    HMENU hWindow = CMDIFrameWnd::GetWindowMenuPopup(::GetMenu(m_hMain));
+    m_pMain->SendMessage(WM_INITMENUPOPUP, (WPARAM)hWindow, 0);
+    UINT nDiagramEntry = 0;
+    for (int i = 0; i < ::GetMenuItemCount(hWindow); ++i)
+    {
+        UINT nID = ::GetMenuItemID(hWindow, i);
+        char szText[64] = "";
+        ::GetMenuStringA(hWindow, i, szText, sizeof(szText), MF_BYPOSITION);
+        SCOPED_TRACE(szText);
+        if (nID == 0)
+            continue;  // the separator before the children
+        EXPECT_EQ(0u, ::GetMenuState(hWindow, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+        if (nID >= AFX_IDM_FIRST_MDICHILD && strstr(szText, "Diagram1") != NULL)
+            nDiagramEntry = nID;
+    }
+    ASSERT_NE(0u, nDiagramEntry);
+
+    // The frame leaves the entry's command to the MDI client, which activates the child once.
+    MessageRecorder recorder;
+    m_pMain->SendMessage(WM_COMMAND, nDiagramEntry);
+    std::vector<std::string> names = recorder.Names(m_pMain->m_hWndMDIClient);
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), "WM_MDIACTIVATE"));
+    EXPECT_EQ(m_pDiagramFrame, m_pMain->MDIGetActive());
+}
+
+TEST_F(MdiSampleTest, TheTitleFollowsMaximisingRestoringAndTiling)
+{
+    enum Step { kMaximize, kRestore, kTile };
+    static const struct
+    {
+        Step step;
+        const char* title;
+    } steps[] = {
+        { kMaximize, "Vantorel MDI - [Diagram1]" },  // the MDI client names the maximised child
+        { kRestore, "Vantorel MDI - Diagram1" },
+        { kMaximize, "Vantorel MDI - [Diagram1]" },
+        { kTile, "Vantorel MDI - Diagram1" },
+    };
+    m_pMain->MDIActivate(m_pDiagramFrame);
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.title);
+        switch (s.step)
+        {
+        case kMaximize: m_pMain->MDIMaximize(m_pDiagramFrame); break;
+        case kRestore: m_pMain->MDIRestore(m_pDiagramFrame); break;
+        case kTile: m_pMain->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ); break;
+        }
+        AfxIdleUpdateFrames();
+        CString title;
+        m_pMain->GetWindowText(title);
+        EXPECT_STREQ(s.title, title);
+    }
+    m_pMain->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    EXPECT_NE("", Picture::OfWindow(m_hMain).SavePng("mdi_tiled"));
+}
+
 TEST_F(MdiSampleTest, ClickingAChildsViewActivatesChildAndView)
 {
     m_pMain->MDIActivate(m_pNotesFrame);
@@ -471,6 +533,23 @@ TEST_F(MdiSampleTest, ScrollCodesMoveWithinTheScrollSizes)
         SCOPED_TRACE(testing::Message() << s.by.cx << "," << s.by.cy);
         EXPECT_EQ(s.bResult, pView->OnScrollBy(s.by));
         EXPECT_EQ(s.end, pView->GetScrollPosition());
+    }
+
+    // The wheel scrolls the system's lines per notch, down and back up.
+    UINT nLines = 3;
+    ::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &nLines, 0);
+    ASSERT_NE((UINT)WHEEL_PAGESCROLL, nLines);
+    static const struct
+    {
+        short zDelta;
+        int nLinesDown;
+    } notches[] = { { -WHEEL_DELTA, 1 }, { -2 * WHEEL_DELTA, 3 }, { 3 * WHEEL_DELTA, 0 } };
+    pView->ScrollToPosition(kOrigin);
+    for (const auto& n : notches)
+    {
+        SCOPED_TRACE(n.zDelta);
+        pView->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)n.zDelta), 0);
+        EXPECT_EQ(CPoint(0, n.nLinesDown * (int)nLines * kDiagramLine.cy), pView->GetScrollPosition());
     }
 
     // Drawing is moved by the scroll position.

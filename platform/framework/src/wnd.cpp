@@ -711,6 +711,38 @@ BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg)
     return FALSE;
 }
 
+void CWnd::RunModalPump()
+{
+    HWND hWndOwner = ::GetWindow(m_hWnd, GW_OWNER);
+    BOOL bIdle = TRUE;
+    MSG msg;
+    while (ContinueModal())
+    {
+        if (bIdle && !::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE))
+        {
+            bIdle = FALSE;
+            if (hWndOwner != NULL)
+                ::SendMessage(hWndOwner, WM_ENTERIDLE, MSGF_DIALOGBOX, (LPARAM)m_hWnd);
+            AfxDeleteTempMaps();
+            continue;  // the idle work may have ended the loop
+        }
+        if (!::GetMessage(&msg, NULL, 0, 0))
+        {
+            ::PostQuitMessage((int)msg.wParam);
+            break;
+        }
+        CWinThread* pThread = AfxGetThread();
+        BOOL bDone = pThread != NULL ? pThread->PreTranslateMessage(&msg) : WalkPreTranslateTree(NULL, &msg);
+        if (!bDone && !PreTranslateMessage(&msg))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        if (pThread == NULL || pThread->IsIdleMessage(&msg))
+            bIdle = TRUE;
+    }
+}
+
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST ||
@@ -739,6 +771,10 @@ CWnd* CWnd::GetTopLevelParent() const
     HWND hWnd = m_hWnd;
     while (hWnd != NULL && (GetWindowLongPtr(hWnd, GWL_STYLE) & WS_CHILD))
         hWnd = ::GetParent(hWnd);
+    // A modal dialog up over the window owns what comes next, so that
+    // closing that leaves the window disabled behind the dialog.
+    if (hWnd != NULL)
+        hWnd = ::GetLastActivePopup(hWnd);
     return FromHandle(hWnd);
 }
 
@@ -752,6 +788,10 @@ CWnd* CWnd::GetSafeOwner(CWnd* pParent)
     }
     while (hWnd != NULL && (GetWindowLongPtr(hWnd, GWL_STYLE) & WS_CHILD))
         hWnd = ::GetParent(hWnd);
+    // A modal dialog up over the window owns what comes next, so that
+    // closing that leaves the window disabled behind the dialog.
+    if (hWnd != NULL)
+        hWnd = ::GetLastActivePopup(hWnd);
     return FromHandle(hWnd);
 }
 
@@ -953,10 +993,13 @@ void CWnd::OnWindowPosChanging(WINDOWPOS*) { Default(); }
 void CWnd::OnWindowPosChanged(WINDOWPOS*) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 void CWnd::OnDropFiles(HDROP) { Default(); }
+void CWnd::OnEnable(BOOL) { Default(); }
+void CWnd::OnEnterIdle(UINT, CWnd*) { Default(); }
 
 // Runs the update handlers of the popup's items against this window, so
 // that the popup shows each command enabled, checked and named as its
-// handler says. Items without any handler are disabled.
+// handler says. Items without any handler are disabled; the entries an MDI
+// client lists for its children (from AFX_IDM_FIRST_MDICHILD) are its own.
 void CWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
 {
     if (bSysMenu || pPopupMenu == NULL)
@@ -967,8 +1010,8 @@ void CWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
     for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex)
     {
         state.m_nID = pPopupMenu->GetMenuItemID(state.m_nIndex);
-        if (state.m_nID == 0)
-            continue;  // separator
+        if (state.m_nID == 0 || (state.m_nID >= AFX_IDM_FIRST_MDICHILD && state.m_nID != (UINT)-1))
+            continue;  // a separator or an MDI child's entry
         state.m_pSubMenu = NULL;
         if (state.m_nID == (UINT)-1)
         {
