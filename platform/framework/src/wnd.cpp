@@ -316,8 +316,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
-    AfxWndState* pState = AfxPeekWndState();
-    return pState == NULL || hWnd == NULL ? NULL : pState->windows.LookupPermanent(hWnd);
+    return AfxLookupPermanent(&AfxWndState::windows, hWnd);
 }
 
 void CWnd::DeleteTempMap()
@@ -327,22 +326,12 @@ void CWnd::DeleteTempMap()
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-    if (hWndNew == NULL)
-        return FALSE;
-    AfxWndState* pState = AfxGetWndState();
-    pState->windows.Forget(hWndNew);
-    m_hWnd = hWndNew;
-    pState->windows.SetPermanent(hWndNew, this);
-    return TRUE;
+    return AfxGetWndState()->windows.Attach(this, hWndNew);
 }
 
 HWND CWnd::Detach()
 {
-    HWND hWnd = m_hWnd;
-    if (hWnd != NULL)
-        AfxGetWndState()->windows.RemovePermanent(hWnd);
-    m_hWnd = NULL;
-    return hWnd;
+    return AfxGetWndState()->windows.Detach(this, m_hWnd);
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd)
