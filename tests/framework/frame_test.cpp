@@ -2,9 +2,10 @@
 // the layout of bars around the pane, the one delayed layout at idle time,
 // floating, hiding and docking again; floating frames that follow their
 // frame (enabled, shown and active with it), size by their edges and show
-// above it. Pictures go to build/<arch>/pictures/frame_docked.png,
-// frame_floating.png, floating_sync_frame.png, floating_sync_mini.png and
-// floating_above_owner.png.
+// above it; the view commands and key indicators; a bar on a common
+// control. Pictures go to build/<arch>/pictures/frame_docked.png,
+// frame_floating.png, floating_sync_frame.png, floating_sync_mini.png,
+// floating_above_owner.png and control_toolbar.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "recorder.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -356,6 +358,11 @@ TEST(FloatingFrameTest, AFloatingFrameFollowsItsFrame)
             EXPECT_EQ(step.bCaptionsActive, CaptionLooksActive(pMini, "floating_sync_mini"));
         }
     }
+
+    // A click on the floating frame while another window is active activates the frame it floats for.
+    ::SetActiveWindow(pOther->m_hWnd);
+    pMini->ActivateTopParent();
+    EXPECT_EQ(pFrame->m_hWnd, ::GetActiveWindow());
     pOther->DestroyWindow();
     pFrame->DestroyWindow();
 }
@@ -436,6 +443,114 @@ TEST(FloatingFrameTest, ABarFloatedWhileTheFrameIsMadeShowsAboveIt)
     CPoint inside = barRect.CenterPoint() - kFrameRect.TopLeft();
     EXPECT_EQ(kLeftFill, screen.At(inside.x, inside.y));
     EXPECT_NE("", screen.SavePng("floating_above_owner"));
+    pFrame->DestroyWindow();
+}
+
+TEST(FrameTest, ViewCommandsToggleTheBarsAndIndicatorsShowTheLockKeys)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    SolidBar status(kTopBarSize, kTopFill);
+    ASSERT_TRUE(status.Create(pFrame, TEXT("Status"), CBRS_BOTTOM, AFX_IDW_STATUS_BAR));
+    HMENU hPopup = ::CreatePopupMenu();
+    ::AppendMenuA(hPopup, MF_STRING, ID_VIEW_STATUS_BAR, "Status Bar");
+    ::AppendMenuA(hPopup, MF_STRING, ID_VIEW_TOOLBAR, "Toolbar");  // the frame has none
+    ::AppendMenuA(hPopup, MF_STRING, ID_INDICATOR_CAPS, "CAP");
+    const UINT kChecked = MF_CHECKED, kGrey = MF_GRAYED, kPlain = 0;
+    static const struct
+    {
+        bool bToggle;
+        bool bCapsLock;
+        UINT nStatusBar, nToolbar, nCaps;  // menu states
+    } steps[] = {
+        { false, false, kChecked, kGrey, kGrey },
+        { true, true, kPlain, kGrey, kPlain },
+        { true, false, kChecked, kGrey, kGrey },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.bToggle << step.bCapsLock);
+        if (step.bToggle)
+            pFrame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+        BYTE keys[256];
+        ::GetKeyboardState(keys);
+        keys[VK_CAPITAL] = step.bCapsLock ? 1 : 0;
+        ::SetKeyboardState(keys);
+        EXPECT_EQ(step.nStatusBar == kChecked, status.IsWindowVisible() != FALSE);
+        pFrame->SendMessage(WM_INITMENUPOPUP, (WPARAM)hPopup, 0);
+        EXPECT_EQ(step.nStatusBar, ::GetMenuState(hPopup, ID_VIEW_STATUS_BAR, MF_BYCOMMAND) & (kChecked | kGrey));
+        EXPECT_EQ(step.nToolbar, ::GetMenuState(hPopup, ID_VIEW_TOOLBAR, MF_BYCOMMAND) & (kChecked | kGrey));
+        EXPECT_EQ(step.nCaps, ::GetMenuState(hPopup, ID_INDICATOR_CAPS, MF_BYCOMMAND) & (kChecked | kGrey));
+    }
+    ::DestroyMenu(hPopup);
+    pFrame->DestroyWindow();
+}
+
+// A tool bar on the system's tool bar control; it records its bar style changes.
+class ControlToolBar : public CControlBar
+{
+public:
+    std::vector<std::pair<DWORD, DWORD>> m_changes;
+    void OnBarStyleChange(DWORD dwOldStyle, DWORD dwNewStyle) override
+    {
+        m_changes.push_back({ dwOldStyle, dwNewStyle });
+    }
+    CSize CalcFixedLayout(BOOL, BOOL) override { return kTopBarSize; }
+};
+
+TEST(ControlBarTest, ABarOnACommonControlKeepsBothStylesAndLetsTheControlPaintAndTakeClicks)
+{
+    const DWORD kBarStyle = CBRS_ALIGN_TOP;
+    // TBSTYLE_FLAT and CCS_NODIVIDER share numbers with CBRS_BORDER_BOTTOM and CBRS_FLOAT_MULTI.
+    const DWORD kControlStyle = TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE;
+    RecordedWindow<CFrameWnd>* pFrame = MakeFrame<RecordedWindow<CFrameWnd>>();
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    ControlToolBar bar;
+    bar.SetBarStyle(kBarStyle);
+    bar.SetBarStyle(kBarStyle);
+    EXPECT_EQ(1u, bar.m_changes.size()) << "only a change is told";
+    ASSERT_TRUE(bar.Create(TOOLBARCLASSNAME, NULL, WS_CHILD | WS_VISIBLE | kControlStyle, CRect(0, 0, 0, 0), pFrame,
+                           kTopBarID));
+    EXPECT_EQ(kBarStyle, bar.GetBarStyle());
+    EXPECT_EQ(kControlStyle, bar.GetStyle() & kControlStyle);
+    EXPECT_TRUE(bar.IsCommonControl());
+    bar.EnableDocking(CBRS_ALIGN_ANY);
+    pFrame->DockControlBar(&bar);
+
+    bar.SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+    bar.SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
+    int nText = (int)bar.SendMessage(TB_ADDSTRINGA, 0, (LPARAM) "Run\0");
+    TBBUTTON button = { I_IMAGENONE, (int)ID_MAIN_CMD, TBSTATE_ENABLED, BTNS_BUTTON | BTNS_AUTOSIZE, {}, 0, nText };
+    bar.SendMessage(TB_ADDBUTTONSA, 1, (LPARAM)&button);
+    pFrame->RecalcLayout();
+    bar.UpdateWindow();
+
+    // A click on the button is the control's: the frame hears the command, no drag starts.
+    CRect buttonRect;
+    bar.SendMessage(TB_GETITEMRECT, 0, (LPARAM)&buttonRect);
+    CPoint at = buttonRect.CenterPoint();
+    MessageRecorder recorder;
+    bar.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SettleWindows();
+    bool bCommand = false;
+    for (const RecordedMessage& m : recorder.Messages())
+        bCommand = bCommand || (m.hWnd == pFrame->m_hWnd && m.message == WM_COMMAND && LOWORD(m.wParam) == ID_MAIN_CMD);
+    EXPECT_TRUE(bCommand) << "the button's command reached the frame";
+    EXPECT_TRUE(bar.IsFloating() == FALSE && ::GetCapture() == NULL);
+
+    // The control painted its button's text: the button is not one flat colour.
+    Picture picture = Picture::OfWindow(bar.m_hWnd);
+    COLORREF face = picture.At(buttonRect.left + 1, buttonRect.top + 1);
+    int nOther = 0;
+    for (int y = buttonRect.top; y < buttonRect.bottom; ++y)
+        for (int x = buttonRect.left; x < buttonRect.right; ++x)
+            nOther += picture.At(x, y) != face;
+    EXPECT_GT(nOther, 0);
+    EXPECT_NE("", picture.SavePng("control_toolbar"));
+
+    EXPECT_TRUE(bar.AllocElements(3, sizeof(UINT)));
+    EXPECT_EQ(3, bar.m_nCount);
+    EXPECT_EQ(0u, ((UINT*)bar.m_pData)[2]);
     pFrame->DestroyWindow();
 }
 

@@ -2,8 +2,10 @@
 // diagram child holds a static splitter with a list view of runs and a
 // scrolling diagram view; a notes child holds a form view. Scripted
 // messages drive command routing, menus and accelerators per template,
-// mouse activation, closing with modified documents, scrolling and the
-// print loop. The picture goes to build/<arch>/pictures/mdi_main.png.
+// mouse activation, closing with modified documents and ending Windows,
+// the Window menu, the title as children are maximised and tiled, the New
+// command's choice of kind, scrolling and the print loop. Pictures go to
+// build/<arch>/pictures/mdi_main.png and mdi_tiled.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -557,6 +559,55 @@ TEST_F(MdiSampleTest, ScrollCodesMoveWithinTheScrollSizes)
     pView->OnPrepareDC(&dc);
     CPoint scrolled = pView->GetScrollPosition();
     EXPECT_EQ(CPoint(-scrolled.x, -scrolled.y), dc.GetViewportOrg());
+}
+
+// Picks the second kind in the New dialog once it shows, and presses OK.
+LRESULT CALLBACK PickSecondKind(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HCBT_ACTIVATE)
+    {
+        HWND hList = ::FindWindowExA((HWND)wParam, NULL, "ListBox", NULL);
+        if (hList != NULL)
+        {
+            ::SendMessage(hList, LB_SETCURSEL, 1, 0);
+            ::PostMessage((HWND)wParam, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+TEST_F(MdiSampleTest, NewAsksWhichKindOfDocument)
+{
+    HHOOK hHook = ::SetWindowsHookEx(WH_CBT, PickSecondKind, NULL, ::GetCurrentThreadId());
+    TheTestApp().OnFileNew();
+    ::UnhookWindowsHookEx(hHook);
+    CMDIChildWnd* pChild = m_pMain->MDIGetActive();
+    ASSERT_NE(nullptr, pChild);
+    CDocument* pDoc = pChild->GetActiveDocument();
+    ASSERT_NE(nullptr, pDoc);
+    EXPECT_EQ(m_pNotesTemplate, pDoc->GetDocTemplate());
+    EXPECT_STREQ("Notes2", pDoc->GetTitle());
+}
+
+TEST_F(MdiSampleTest, EndingWindowsAsksToSaveAndMayBeRefused)
+{
+    static const struct
+    {
+        int nAnswer;
+        LRESULT bMayEnd;
+    } cases[] = { { IDCANCEL, FALSE }, { IDNO, TRUE } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nAnswer);
+        m_pDiagramDoc->SetModifiedFlag();
+        AfxSetMessageBoxHandler(AnswerSaveQuestion);
+        g_nAnswer = c.nAnswer;
+        g_question.clear();
+        EXPECT_EQ(c.bMayEnd, m_pMain->SendMessage(WM_QUERYENDSESSION));
+        EXPECT_EQ("Save changes to Diagram1?", g_question);
+    }
+    m_pMain->SendMessage(WM_ENDSESSION, TRUE);
+    EXPECT_EQ(nullptr, m_pDiagramTemplate->GetFirstDocPosition()) << "the documents are closed";
 }
 
 // The "printer" of the print tests: an enhanced metafile.

@@ -74,7 +74,16 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+    ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSession)
+    ON_MESSAGE(WM_ENDSESSION, OnEndSession)
     ON_COMMAND(ID_HELP, OnHelp)
+    ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+    ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd()
@@ -413,6 +422,46 @@ void CFrameWnd::OnHelp()
             return;
     }
     SendMessage(WM_COMMANDHELP, 0, 0);
+}
+
+BOOL CFrameWnd::OnBarCheck(UINT nID)
+{
+    CControlBar* pBar = GetControlBar(nID);
+    if (pBar == NULL)
+        return FALSE;
+    ShowControlBar(pBar, (pBar->GetStyle() & WS_VISIBLE) == 0, FALSE);
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
+{
+    CControlBar* pBar = GetControlBar(pCmdUI->m_nID);
+    pCmdUI->Enable(pBar != NULL);
+    pCmdUI->SetCheck(pBar != NULL && (pBar->GetStyle() & WS_VISIBLE) != 0);
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* pCmdUI)
+{
+    int nKey = pCmdUI->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : pCmdUI->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                                                                                 : VK_SCROLL;
+    pCmdUI->Enable((::GetKeyState(nKey) & 1) != 0);
+}
+
+LRESULT CFrameWnd::OnQueryEndSession(WPARAM, LPARAM)
+{
+    // The main window asks every document before Windows ends.
+    CWinApp* pApp = AfxGetApp();
+    if (pApp != NULL && pApp->m_pMainWnd == this)
+        return pApp->SaveAllModified();
+    return TRUE;
+}
+
+LRESULT CFrameWnd::OnEndSession(WPARAM wParam, LPARAM)
+{
+    CWinApp* pApp = AfxGetApp();
+    if (wParam && pApp != NULL && pApp->m_pMainWnd == this)
+        pApp->CloseAllDocuments(TRUE);
+    return 0;
 }
 
 void CFrameWnd::OnSize(UINT nType, int cx, int cy)
@@ -914,11 +963,13 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
         if (wParam == HTCAPTION)
         {
             BringWindowToTop();
+            ActivateTopParent();
             pBar->m_pDockContext->StartDrag(point);
             return 0;
         }
         if (wParam >= HTSIZEFIRST && wParam <= HTSIZELAST)
         {
+            ActivateTopParent();
             pBar->m_pDockContext->StartResize((int)wParam, point);
             return 0;
         }
@@ -931,6 +982,7 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDblClk(WPARAM wParam, LPARAM)
     CControlBar* pBar = (m_wndDockBar.m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : FirstBar();
     if (wParam == HTCAPTION && pBar != NULL && pBar->m_pDockContext != NULL)
     {
+        ActivateTopParent();
         pBar->m_pDockContext->ToggleDocking();
         return 0;
     }

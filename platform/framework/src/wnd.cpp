@@ -760,28 +760,16 @@ CWnd* CWnd::GetTopLevelParent() const
     HWND hWnd = m_hWnd;
     while (hWnd != NULL && (GetWindowLongPtr(hWnd, GWL_STYLE) & WS_CHILD))
         hWnd = ::GetParent(hWnd);
-    // A modal dialog up over the window owns what comes next, so that
-    // closing that leaves the window disabled behind the dialog.
-    if (hWnd != NULL)
-        hWnd = ::GetLastActivePopup(hWnd);
     return FromHandle(hWnd);
 }
 
 CWnd* CWnd::GetSafeOwner(CWnd* pParent)
 {
-    HWND hWnd = pParent != NULL ? pParent->m_hWnd : NULL;
-    if (hWnd == NULL)
-    {
-        CWnd* pMain = AfxGetMainWnd();
-        hWnd = pMain != NULL ? pMain->m_hWnd : NULL;
-    }
-    while (hWnd != NULL && (GetWindowLongPtr(hWnd, GWL_STYLE) & WS_CHILD))
-        hWnd = ::GetParent(hWnd);
+    CWnd* pWnd = pParent != NULL && pParent->m_hWnd != NULL ? pParent : AfxGetMainWnd();
+    HWND hTop = pWnd != NULL ? pWnd->GetTopLevelParent()->GetSafeHwnd() : NULL;
     // A modal dialog up over the window owns what comes next, so that
     // closing that leaves the window disabled behind the dialog.
-    if (hWnd != NULL)
-        hWnd = ::GetLastActivePopup(hWnd);
-    return FromHandle(hWnd);
+    return FromHandle(hTop != NULL ? ::GetLastActivePopup(hTop) : NULL);
 }
 
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
@@ -844,6 +832,18 @@ void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 CFont* CWnd::GetFont() const
 {
     return CFont::FromHandle((HFONT)::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
+}
+
+void CWnd::ActivateTopParent()
+{
+    HWND hActive = ::GetActiveWindow();
+    if (hActive == m_hWnd || (hActive != NULL && ::IsChild(hActive, m_hWnd)))
+        return;
+    // Up through parents and owners.
+    HWND hTop = m_hWnd;
+    while (::GetParent(hTop) != NULL)
+        hTop = ::GetParent(hTop);
+    ::SetActiveWindow(hTop);
 }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner)

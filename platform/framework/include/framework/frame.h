@@ -190,6 +190,16 @@ protected:
     // ID_HELP: WM_COMMANDHELP to the focus window and its parents up to
     // this frame, until one takes it.
     afx_msg void OnHelp();
+    // ID_VIEW_TOOLBAR and ID_VIEW_STATUS_BAR show and hide the bar of that
+    // id, checked while it is visible (disabled when the frame has none).
+    afx_msg BOOL OnBarCheck(UINT nID);
+    afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    // ID_INDICATOR_CAPS, _NUM and _SCRL are enabled while their key is locked.
+    afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
+    // Windows ends: the main window asks every document to save (and may
+    // refuse), then closes them all.
+    afx_msg LRESULT OnQueryEndSession(WPARAM, LPARAM);
+    afx_msg LRESULT OnEndSession(WPARAM wParam, LPARAM);
 
     CView* m_pViewActive;
     DECLARE_MESSAGE_MAP()
