@@ -189,7 +189,9 @@ TEST_F(OwnedDialogTest, ADialogThatDidNotPlaceItselfComesUpOverTheMiddleOfItsOwn
         CPoint ownerCentre = owner.CenterPoint();
         EXPECT_EQ(c.bCentred, abs(centre.x - ownerCentre.x) <= 1 && abs(centre.y - ownerCentre.y) <= 1);
         if (c.bPlaceItself)
+        {
             EXPECT_EQ(kPlacedAt, dlg.m_rectShown.TopLeft());
+        }
     }
 }
 

@@ -154,11 +154,15 @@ TEST(DockDragTest, ScriptedDragsFloatAndDockABar)
         CRect rectAfter;
         bar.GetWindowRect(&rectAfter);
         if (step.bFollowsMouse)
+        {
             EXPECT_EQ(rectBefore.TopLeft() + (step.target - start), rectAfter.TopLeft());
+        }
         if (step.bFloating && step.action == kDrag && step.bFollowsMouse)
             floatedAt = rectAfter.TopLeft();
         if (step.action == kDoubleClick && step.bFloating)
+        {
             EXPECT_EQ(floatedAt, rectAfter.TopLeft()) << "floats again where it last floated";
+        }
         EXPECT_TRUE(::GetCapture() == NULL) << "the loop lets the mouse go";
     }
     EXPECT_EQ((UINT)AFX_IDW_DOCKBAR_LEFT, bar.m_pDockContext->m_uMRUDockID);
@@ -230,9 +234,13 @@ TEST(DockDragTest, StretchingAFloatingDynamicBarGivesItTheLengthAsked)
         EXPECT_TRUE(bar.IsFloating());
         // The edges opposite the dragged one stay.
         if (c.nHitTest == HTLEFT)
+        {
             EXPECT_EQ(before.right, after.right);
+        }
         else
+        {
             EXPECT_EQ(before.TopLeft(), after.TopLeft());
+        }
     }
     pFrame->DestroyWindow();
 }
@@ -283,7 +291,9 @@ void ExpectConsistent(CFrameWnd* pFrame, const std::vector<CControlBar*>& bars)
             for (int i = 0; i < (int)pDockBar->m_arrBars.GetSize(); ++i)
                 nFound += pDockBar->m_arrBars[i] == pBar;
             if (pDockBar->FindBar(pBar) > 0)
+            {
                 ASSERT_EQ(pDockBar, pBar->m_pDockBar);
+            }
         }
         ASSERT_EQ(pBar->m_pDockBar != NULL ? 1 : 0, nFound) << pBar->GetDlgCtrlID();
     }

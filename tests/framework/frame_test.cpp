@@ -1,11 +1,12 @@
 // Frames with docked and floating control bars: loading from resources,
-// the layout of bars around the pane, the one delayed layout at idle time,
-// floating, hiding and docking again; floating frames that follow their
-// frame (enabled, shown and active with it), size by their edges and show
-// above it; the view commands and key indicators; a bar on a common
-// control. Pictures go to build/<arch>/pictures/frame_docked.png,
-// frame_floating.png, floating_sync_frame.png, floating_sync_mini.png,
-// floating_above_owner.png and control_toolbar.png.
+// the layout of bars around the pane, a row's last bar stretched, the one
+// delayed layout at idle time, floating, hiding and docking again;
+// floating frames that follow their frame (enabled, shown and active with
+// it), size by their edges and show above it; the view commands and key
+// indicators; a bar on a common control. Pictures go to
+// build/<arch>/pictures/frame_docked.png, frame_floating.png,
+// floating_sync_frame.png, floating_sync_mini.png, floating_above_owner.png,
+// control_toolbar.png and dock_stretched.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -97,6 +98,54 @@ TEST(FrameTest, BarsTakeTheirEdgesAndThePaneGetsTheRest)
     pFrame->RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, CWnd::reposQuery, &left_over);
     EXPECT_EQ(expected[2].rect, left_over) << "a query gives the pane's rectangle";
     pFrame->DestroyWindow();
+}
+
+// A bar that takes all the length a stretch offers.
+class StretchingBar : public SolidBar
+{
+public:
+    StretchingBar() : SolidBar(kTopBarSize, kLeftFill) {}
+    CSize CalcDynamicLayout(int, DWORD nMode) override
+    {
+        return (nMode & LM_STRETCH) ? CSize(32767, kTopBarSize.cy) : kTopBarSize;
+    }
+};
+
+TEST(FrameTest, TheLastBarOfARowStretchesOverTheRestOfTheSide)
+{
+    static const bool kWithBarBefore[] = { false, true };
+    for (bool bBefore : kWithBarBefore)
+    {
+        SCOPED_TRACE(bBefore);
+        CFrameWnd* pFrame = MakeFrame();
+        pFrame->EnableDocking(CBRS_ALIGN_ANY);
+        SolidBar first(kTopBarSize, kTopFill);
+        StretchingBar stretching;
+        if (bBefore)
+            CreateDocked(pFrame, first, TEXT("First"), CBRS_TOP, kTopBarID, CBRS_ALIGN_TOP);
+        ASSERT_TRUE(stretching.Create(pFrame, TEXT("Stretching"), CBRS_TOP, kSecondTopBarID));
+        stretching.EnableDocking(CBRS_ALIGN_TOP);
+        CRect beside(0, 0, 0, 0);
+        if (bBefore)
+        {
+            pFrame->RecalcLayout();
+            first.GetWindowRect(&beside);
+            beside.OffsetRect(beside.Width(), 0);  // in the first bar's row, after it
+        }
+        pFrame->DockControlBar(&stretching, AFX_IDW_DOCKBAR_TOP, bBefore ? &beside : NULL);
+        pFrame->RecalcLayout();
+        CRect dockBar = RectInFrame(pFrame->GetControlBar(AFX_IDW_DOCKBAR_TOP), pFrame);
+        CRect bar = RectInFrame(&stretching, pFrame);
+        EXPECT_EQ(bBefore ? RectInFrame(&first, pFrame).right : dockBar.left, bar.left);
+        EXPECT_EQ(dockBar.right, bar.right);
+        EXPECT_EQ(dockBar.top, bar.top) << "one row";
+        if (bBefore)
+        {
+            pFrame->UpdateWindow();
+            EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("dock_stretched"));
+        }
+        pFrame->DestroyWindow();
+    }
 }
 
 TEST(FrameTest, ChangesGiveOneLayoutAtIdle)

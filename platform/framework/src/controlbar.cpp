@@ -656,6 +656,17 @@ CSize CDockBar::CalcDynamicLayout(int, DWORD nMode)
     return CalcFixedLayout((nMode & LM_STRETCH) != 0, (nMode & (LM_HORZ | LM_HORZDOCK)) != 0);
 }
 
+BOOL CDockBar::IsLastVisibleInRow(int nPos) const
+{
+    for (int i = nPos + 1; i < (int)m_arrBars.GetSize() && m_arrBars[i] != NULL; ++i)
+    {
+        CControlBar* pBar = GetDockedControlBar(i);
+        if (pBar != NULL && pBar->IsVisible())
+            return FALSE;
+    }
+    return TRUE;
+}
+
 CSize CDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
 {
     CRect available(m_rectLayout);
@@ -681,6 +692,15 @@ CSize CDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
         }
         DWORD nMode = m_bFloating ? (bHorz ? LM_HORZ : 0) : (bHorz ? LM_HORZDOCK : LM_VERTDOCK);
         CSize size = pBar->CalcDynamicLayout(-1, nMode);
+        if (!m_bFloating && IsLastVisibleInRow(i))
+        {
+            // The row's last bar may stretch over the rest of the side.
+            CSize stretched = pBar->CalcDynamicLayout(-1, nMode | LM_STRETCH);
+            LONG& nLength = bHorz ? size.cx : size.cy;
+            LONG nWanted = bHorz ? stretched.cx : stretched.cy;
+            if (nWanted > nLength)
+                nLength = std::max(nLength, std::min(nWanted, (LONG)(nAvailable - nAlong)));
+        }
         CRect rect = bHorz ? CRect(CPoint(nAlong, nAcross), size) : CRect(CPoint(nAcross, nAlong), size);
         nAlong += bHorz ? size.cx : size.cy;
         nRowThickness = std::max(nRowThickness, (int)(bHorz ? size.cy : size.cx));

@@ -249,8 +249,9 @@ void CMDIChildWnd::OnSize(UINT nType, int cx, int cy)
     CFrameWnd::OnSize(nType, cx, cy);
     // Maximising or restoring (also by Tile or Cascade) changes who shows
     // the document's name: the frame's own title or the MDI client's caption.
-    if (nType == SIZE_MAXIMIZED || nType == SIZE_RESTORED)
-        GetMDIFrame()->OnUpdateFrameTitle(TRUE);
+    CMDIFrameWnd* pFrame = GetMDIFrame();
+    if (pFrame != NULL && (nType == SIZE_MAXIMIZED || nType == SIZE_RESTORED))
+        pFrame->OnUpdateFrameTitle(TRUE);
 }
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const

@@ -143,7 +143,9 @@ public:
     // Shows or hides every bar docked here (delayed).
     void ShowAll(BOOL bShow);
 
-    // Rows stacked across the edge; bars side by side along it.
+    // Rows stacked across the edge; bars side by side along it. The last
+    // bar of a row that asks for more length under LM_STRETCH gets the rest
+    // of the row.
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     CSize CalcDynamicLayout(int nLength, DWORD nMode) override;
 
@@ -161,6 +163,7 @@ public:
 
 protected:
     void RemovePlaceholder(UINT nID);
+    BOOL IsLastVisibleInRow(int nPos) const;
     // Gives pBar this dock bar's side and floating style (and a single
     // floating bar's title to the dock bar) before it is docked here.
     void PrepareToDock(CControlBar* pBar);
