@@ -141,18 +141,19 @@ TEST_F(OwnedDialogTest, AValidationMessageBelongsToTheDialogAndTheFrameStaysDisa
     EXPECT_TRUE(m_pFrame->IsWindowEnabled());
 }
 
-// Ends itself from its first timer tick, once its loop has been idle.
+// Ends itself from its first timer tick (after nTick ms).
 class PlacedDialog : public CDialog
 {
 public:
-    explicit PlacedDialog(bool bPlaceItself) : CDialog(IDD_DATA), m_bPlaceItself(bPlaceItself) {}
+    explicit PlacedDialog(bool bPlaceItself, UINT nTick = 50)
+        : CDialog(IDD_DATA), m_bPlaceItself(bPlaceItself), m_nTick(nTick) {}
     CRect m_rectShown;
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
         if (m_bPlaceItself)
             SetWindowPos(NULL, kPlacedAt.x, kPlacedAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        SetTimer(1, 50);
+        SetTimer(1, m_nTick);
         return TRUE;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -169,6 +170,7 @@ public:
 
 private:
     bool m_bPlaceItself;
+    UINT m_nTick;
 };
 
 TEST_F(OwnedDialogTest, ADialogThatDidNotPlaceItselfComesUpOverTheMiddleOfItsOwner)
@@ -195,13 +197,29 @@ TEST_F(OwnedDialogTest, ADialogThatDidNotPlaceItselfComesUpOverTheMiddleOfItsOwn
     }
 }
 
+// Cancels the modal dialog over its frame when it is first updated at idle time.
+class IdleCancellingBar : public SolidBar
+{
+public:
+    IdleCancellingBar() : SolidBar(kTopBarSize, kTopFill) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        HWND hFrame = ::GetParent(m_hWnd);
+        HWND hDialog = ::GetLastActivePopup(hFrame);
+        if (message == WM_IDLEUPDATECMDUI && hDialog != hFrame)
+            ::PostMessage(hDialog, WM_COMMAND, IDCANCEL, 0);
+        return SolidBar::WindowProc(message, wParam, lParam);
+    }
+};
+
 TEST_F(OwnedDialogTest, TheFramesBarsAreUpdatedWhileTheDialogWaits)
 {
-    RecordedWindow<SolidBar> bar(kTopBarSize, kTopFill);
+    const UINT kLongTick = 5000;  // ends the dialog if idle time never came
+    RecordedWindow<IdleCancellingBar> bar;
     ASSERT_TRUE(bar.Create(m_pFrame, TEXT("Bar"), CBRS_TOP, kTopBarID));
     MessageRecorder recorder;
-    PlacedDialog dlg(false);
-    dlg.DoModal();
+    PlacedDialog dlg(false, kLongTick);
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
     // The first idle time of the dialog's loop, as the frame and its bar saw it.
     std::vector<std::string> seen;
     for (const RecordedMessage& m : recorder.Messages())
