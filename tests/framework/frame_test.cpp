@@ -6,7 +6,7 @@
 // indicators; a bar on a common control. Pictures go to
 // build/<arch>/pictures/frame_docked.png, frame_floating.png,
 // floating_sync_frame.png, floating_sync_mini.png, floating_above_owner.png,
-// control_toolbar.png and dock_stretched.png.
+// floating_at_start_mini.png, control_toolbar.png and dock_stretched.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -482,6 +482,7 @@ TEST(FloatingFrameTest, ABarFloatedWhileTheFrameIsMadeShowsAboveIt)
          hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
         bAbove = hWnd == pFrame->m_hWnd;
     EXPECT_TRUE(bAbove) << "the floating frame is above its owner";
+    EXPECT_TRUE(CaptionLooksActive(pMini, "floating_at_start_mini")) << "it comes with the active frame's caption";
 
     // On the screen the bar shows over the frame.
     HDC hScreen = ::GetDC(NULL);

@@ -942,6 +942,11 @@ void CMiniDockFrameWnd::ShowAboveOwner()
     if (hAbove == m_hWnd)
         nFlags |= SWP_NOZORDER;
     ::SetWindowPos(m_hWnd, hAbove != NULL ? hAbove : HWND_TOP, 0, 0, 0, 0, nFlags);
+    // A frame that comes while its owner is active has an active caption too.
+    CFrameWnd* pOwner = DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(hOwner));
+    HWND hActive = ::GetActiveWindow();
+    if (IsSyncActive() && pOwner != NULL && (hActive == hOwner || pOwner->IsFloatingFrameOf(hActive)))
+        DefWindowProc(WM_NCACTIVATE, TRUE, 0);
 }
 
 CControlBar* CMiniDockFrameWnd::FirstBar() const

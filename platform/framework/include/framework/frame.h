@@ -245,7 +245,8 @@ public:
 protected:
     // The first bar docked here, or NULL.
     CControlBar* FirstBar() const;
-    // Shows the frame right above its owner, once the owner is shown.
+    // Shows the frame right above its owner, once the owner is shown, with
+    // its caption active when the owner's is.
     void ShowAboveOwner();
     afx_msg void OnClose();
     afx_msg LRESULT OnFloatStatus(WPARAM wParam, LPARAM);
