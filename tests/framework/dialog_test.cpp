@@ -1,10 +1,17 @@
-// Dialogs: a modal dialog's data exchange driven by posted input, and a
-// three-page branching wizard with a page removed while it is shown.
+// Dialogs: a modal dialog's data exchange driven by posted input; modal
+// dialogs over a main frame (who owns a validation message, where the dialog
+// comes up, the frame's idle work while it waits); and a three-page branching
+// wizard with a page removed while it is shown.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
+#include "bar_fixture.h"
+#include "gui_app.h"
 #include "gui_resources.h"
+#include "recorder.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +54,183 @@ TEST(ModalDialogTest, OkReadsTheControlsBackAfterPostedInput)
     EXPECT_EQ(0, dlg.m_bEnabled);
     EXPECT_EQ(0, dlg.m_nKind);
     EXPECT_EQ((HWND)NULL, dlg.m_hWnd);
+}
+
+const CRect kOwnerRect(40, 40, 640, 480);
+const CPoint kPlacedAt(5, 7);
+
+// A modal dialog over the main frame. Each test's dialog ends itself.
+class OwnedDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pFrame = new RecordedWindow<CFrameWnd>;
+        ASSERT_TRUE(m_pFrame->Create(NULL, TEXT("Owner"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, kOwnerRect));
+        TheTestApp().m_pMainWnd = m_pFrame;
+    }
+    void TearDown() override
+    {
+        TheTestApp().m_pMainWnd = NULL;
+        m_pFrame->DestroyWindow();
+    }
+    CFrameWnd* m_pFrame = NULL;
+};
+
+// Enters a count that is no number and presses OK once: validation fails
+// with a message box, which the hook answers; then the dialog cancels.
+HWND g_hBoxOwner = NULL;
+LRESULT CALLBACK AnswerMessageBox(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HCBT_CREATEWND)
+    {
+        char szClass[16] = "";
+        ::GetClassNameA((HWND)wParam, szClass, sizeof(szClass));
+        LPCREATESTRUCT lpcs = ((CBT_CREATEWND*)lParam)->lpcs;
+        if (strcmp(szClass, "#32770") == 0 && !(lpcs->style & WS_CHILD))
+        {
+            g_hBoxOwner = lpcs->hwndParent;
+            ::PostMessage((HWND)wParam, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+class FailingCountDialog : public CDialog
+{
+public:
+    FailingCountDialog() : CDialog(IDD_DATA) {}
+    int m_nCount = 0;
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, IDC_COUNT, m_nCount); }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        SetDlgItemText(IDC_COUNT, "many");
+        PostMessage(WM_COMMAND, IDOK);
+        return TRUE;
+    }
+    void OnOK() override
+    {
+        HHOOK hHook = ::SetWindowsHookEx(WH_CBT, AnswerMessageBox, NULL, ::GetCurrentThreadId());
+        CDialog::OnOK();
+        ::UnhookWindowsHookEx(hHook);
+        EndDialog(IDCANCEL);
+    }
+};
+
+TEST_F(OwnedDialogTest, AValidationMessageBelongsToTheDialogAndTheFrameStaysDisabled)
+{
+    g_hBoxOwner = NULL;
+    RecordedWindow<FailingCountDialog> dlg;
+    MessageRecorder recorder;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    // Who was enabled and disabled, in order.
+    std::vector<std::string> seen;
+    HWND hDialog = NULL;
+    for (const RecordedMessage& m : recorder.Messages())
+    {
+        if (m.message == WM_INITDIALOG && hDialog == NULL)
+            hDialog = m.hWnd;  // the dialog's, before the message box's
+        if (m.message == WM_ENABLE && (m.hWnd == m_pFrame->m_hWnd || (hDialog != NULL && m.hWnd == hDialog)))
+            seen.push_back(std::string(m.hWnd == hDialog ? "dialog " : "frame ") + (m.wParam ? "enabled" : "disabled"));
+    }
+    const std::vector<std::string> expected = { "frame disabled", "dialog disabled", "dialog enabled",
+                                                "frame enabled" };
+    EXPECT_EQ(expected, seen);
+    EXPECT_EQ(hDialog, g_hBoxOwner) << "the message box is the dialog's";
+    EXPECT_TRUE(m_pFrame->IsWindowEnabled());
+}
+
+// Ends itself from its first timer tick (after nTick ms).
+class PlacedDialog : public CDialog
+{
+public:
+    explicit PlacedDialog(bool bPlaceItself, UINT nTick = 50)
+        : CDialog(IDD_DATA), m_bPlaceItself(bPlaceItself), m_nTick(nTick) {}
+    CRect m_rectShown;
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (m_bPlaceItself)
+            SetWindowPos(NULL, kPlacedAt.x, kPlacedAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetTimer(1, m_nTick);
+        return TRUE;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_TIMER)
+        {
+            KillTimer(1);
+            GetWindowRect(&m_rectShown);
+            EndDialog(IDCANCEL);
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    bool m_bPlaceItself;
+    UINT m_nTick;
+};
+
+TEST_F(OwnedDialogTest, ADialogThatDidNotPlaceItselfComesUpOverTheMiddleOfItsOwner)
+{
+    static const struct
+    {
+        bool bPlaceItself;
+        bool bCentred;
+    } cases[] = { { false, true }, { true, false } };
+    CRect owner;
+    m_pFrame->GetWindowRect(&owner);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bPlaceItself);
+        PlacedDialog dlg(c.bPlaceItself);
+        dlg.DoModal();
+        CPoint centre = dlg.m_rectShown.CenterPoint();
+        CPoint ownerCentre = owner.CenterPoint();
+        EXPECT_EQ(c.bCentred, abs(centre.x - ownerCentre.x) <= 1 && abs(centre.y - ownerCentre.y) <= 1);
+        if (c.bPlaceItself)
+        {
+            EXPECT_EQ(kPlacedAt, dlg.m_rectShown.TopLeft());
+        }
+    }
+}
+
+// Cancels the modal dialog over its frame when it is first updated at idle time.
+class IdleCancellingBar : public SolidBar
+{
+public:
+    IdleCancellingBar() : SolidBar(kTopBarSize, kTopFill) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        HWND hFrame = ::GetParent(m_hWnd);
+        HWND hDialog = ::GetLastActivePopup(hFrame);
+        if (message == WM_IDLEUPDATECMDUI && hDialog != hFrame)
+            ::PostMessage(hDialog, WM_COMMAND, IDCANCEL, 0);
+        return SolidBar::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(OwnedDialogTest, TheFramesBarsAreUpdatedWhileTheDialogWaits)
+{
+    const UINT kLongTick = 5000;  // ends the dialog if idle time never came
+    RecordedWindow<IdleCancellingBar> bar;
+    ASSERT_TRUE(bar.Create(m_pFrame, TEXT("Bar"), CBRS_TOP, kTopBarID));
+    MessageRecorder recorder;
+    PlacedDialog dlg(false, kLongTick);
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    // The first idle time of the dialog's loop, as the frame and its bar saw it.
+    std::vector<std::string> seen;
+    for (const RecordedMessage& m : recorder.Messages())
+    {
+        bool bFrameIdle = m.hWnd == m_pFrame->m_hWnd && m.message == WM_ENTERIDLE && m.wParam == MSGF_DIALOGBOX;
+        bool bBarUpdate = m.hWnd == bar.m_hWnd && m.message == WM_IDLEUPDATECMDUI;
+        if ((bFrameIdle || bBarUpdate) && seen.size() < 2)
+            seen.push_back((bFrameIdle ? "frame " : "bar ") + MessageRecorder::Name(m.message));
+    }
+    const std::vector<std::string> expected = { "frame WM_ENTERIDLE", "bar WM_IDLEUPDATECMDUI" };
+    EXPECT_EQ(expected, seen);
 }
 
 std::vector<std::string> g_calls;

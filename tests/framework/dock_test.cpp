@@ -49,17 +49,22 @@ CPoint DragBar(CControlBar& bar, CPoint target, UINT nKeyBeforeMove, UINT nKeyAf
     return start;
 }
 
-// Copies a rectangle of the screen when it receives kSnapshotMessage,
-// that is, from inside a drag loop.
+// Copies a rectangle of the screen, and the outline the drag drew last,
+// when it receives kSnapshotMessage, that is, from inside a drag loop.
 class ScreenSnapshot : public CWnd
 {
 public:
     CRect m_rect;
     Picture m_picture;
+    CDockContext* m_pContext = NULL;
+    CRect m_rectOutline;
+    BOOL m_bOutlineHalftone = FALSE;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message != kSnapshotMessage)
             return CWnd::WindowProc(message, wParam, lParam);
+        m_rectOutline = m_pContext->m_rectLast;
+        m_bOutlineHalftone = m_pContext->m_bDitherLast;
         HDC hScreen = ::GetDC(NULL);
         m_picture = Picture::OfDC(hScreen, m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height());
         ::ReleaseDC(NULL, hScreen);
@@ -126,6 +131,7 @@ TEST(DockDragTest, ScriptedDragsFloatAndDockABar)
     ScreenSnapshot snapshot;
     ASSERT_TRUE(snapshot.CreateEx(0, AfxRegisterWndClass(0), NULL, WS_POPUP, 0, 0, 1, 1, NULL, NULL));
     snapshot.m_rect = CRect(kOverPane - CSize(100, 60), CSize(200, 120));
+    snapshot.m_pContext = bar.m_pDockContext;
     HDC hScreen = ::GetDC(NULL);
     Picture before = Picture::OfDC(hScreen, snapshot.m_rect.left, snapshot.m_rect.top, 200, 120);
     ::ReleaseDC(NULL, hScreen);
@@ -148,16 +154,23 @@ TEST(DockDragTest, ScriptedDragsFloatAndDockABar)
         CRect rectAfter;
         bar.GetWindowRect(&rectAfter);
         if (step.bFollowsMouse)
+        {
             EXPECT_EQ(rectBefore.TopLeft() + (step.target - start), rectAfter.TopLeft());
+        }
         if (step.bFloating && step.action == kDrag && step.bFollowsMouse)
             floatedAt = rectAfter.TopLeft();
         if (step.action == kDoubleClick && step.bFloating)
+        {
             EXPECT_EQ(floatedAt, rectAfter.TopLeft()) << "floats again where it last floated";
+        }
         EXPECT_TRUE(::GetCapture() == NULL) << "the loop lets the mouse go";
     }
     EXPECT_EQ((UINT)AFX_IDW_DOCKBAR_LEFT, bar.m_pDockContext->m_uMRUDockID);
 
-    // Wine draws the outline on the desktop DC over the frame windows.
+    // The drag drew the thick floating outline under the mouse; Wine draws
+    // it on the desktop DC over the frame windows.
+    EXPECT_TRUE(snapshot.m_bOutlineHalftone);
+    EXPECT_TRUE(snapshot.m_rectOutline.PtInRect(kOverPane)) << "the outline follows the mouse";
     EXPECT_GT(DifferingPixels(before, snapshot.m_picture), 0) << "the floating outline shows during the drag";
     EXPECT_NE("", snapshot.m_picture.SavePng("dock_drag_outline"));
     snapshot.DestroyWindow();
@@ -221,9 +234,13 @@ TEST(DockDragTest, StretchingAFloatingDynamicBarGivesItTheLengthAsked)
         EXPECT_TRUE(bar.IsFloating());
         // The edges opposite the dragged one stay.
         if (c.nHitTest == HTLEFT)
+        {
             EXPECT_EQ(before.right, after.right);
+        }
         else
+        {
             EXPECT_EQ(before.TopLeft(), after.TopLeft());
+        }
     }
     pFrame->DestroyWindow();
 }
@@ -274,7 +291,9 @@ void ExpectConsistent(CFrameWnd* pFrame, const std::vector<CControlBar*>& bars)
             for (int i = 0; i < (int)pDockBar->m_arrBars.GetSize(); ++i)
                 nFound += pDockBar->m_arrBars[i] == pBar;
             if (pDockBar->FindBar(pBar) > 0)
+            {
                 ASSERT_EQ(pDockBar, pBar->m_pDockBar);
+            }
         }
         ASSERT_EQ(pBar->m_pDockBar != NULL ? 1 : 0, nFound) << pBar->GetDlgCtrlID();
     }

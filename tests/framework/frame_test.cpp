@@ -1,7 +1,12 @@
 // Frames with docked and floating control bars: loading from resources,
-// the layout of bars around the pane, the one delayed layout at idle time,
-// floating, hiding and docking again. Pictures go to
-// build/<arch>/pictures/frame_docked.png and frame_floating.png.
+// the layout of bars around the pane, a row's last bar stretched, the one
+// delayed layout at idle time, floating, hiding and docking again;
+// floating frames that follow their frame (enabled, shown and active with
+// it), size by their edges and show above it; the view commands and key
+// indicators; a bar on a common control. Pictures go to
+// build/<arch>/pictures/frame_docked.png, frame_floating.png,
+// floating_sync_frame.png, floating_sync_mini.png, floating_above_owner.png,
+// floating_at_start_mini.png, control_toolbar.png and dock_stretched.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +15,10 @@
 #include "gui_resources.h"
 #include "picture.h"
 #include "recorder.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -91,6 +100,54 @@ TEST(FrameTest, BarsTakeTheirEdgesAndThePaneGetsTheRest)
     pFrame->DestroyWindow();
 }
 
+// A bar that takes all the length a stretch offers.
+class StretchingBar : public SolidBar
+{
+public:
+    StretchingBar() : SolidBar(kTopBarSize, kLeftFill) {}
+    CSize CalcDynamicLayout(int, DWORD nMode) override
+    {
+        return (nMode & LM_STRETCH) ? CSize(32767, kTopBarSize.cy) : kTopBarSize;
+    }
+};
+
+TEST(FrameTest, TheLastBarOfARowStretchesOverTheRestOfTheSide)
+{
+    static const bool kWithBarBefore[] = { false, true };
+    for (bool bBefore : kWithBarBefore)
+    {
+        SCOPED_TRACE(bBefore);
+        CFrameWnd* pFrame = MakeFrame();
+        pFrame->EnableDocking(CBRS_ALIGN_ANY);
+        SolidBar first(kTopBarSize, kTopFill);
+        StretchingBar stretching;
+        if (bBefore)
+            CreateDocked(pFrame, first, TEXT("First"), CBRS_TOP, kTopBarID, CBRS_ALIGN_TOP);
+        ASSERT_TRUE(stretching.Create(pFrame, TEXT("Stretching"), CBRS_TOP, kSecondTopBarID));
+        stretching.EnableDocking(CBRS_ALIGN_TOP);
+        CRect beside(0, 0, 0, 0);
+        if (bBefore)
+        {
+            pFrame->RecalcLayout();
+            first.GetWindowRect(&beside);
+            beside.OffsetRect(beside.Width(), 0);  // in the first bar's row, after it
+        }
+        pFrame->DockControlBar(&stretching, AFX_IDW_DOCKBAR_TOP, bBefore ? &beside : NULL);
+        pFrame->RecalcLayout();
+        CRect dockBar = RectInFrame(pFrame->GetControlBar(AFX_IDW_DOCKBAR_TOP), pFrame);
+        CRect bar = RectInFrame(&stretching, pFrame);
+        EXPECT_EQ(bBefore ? RectInFrame(&first, pFrame).right : dockBar.left, bar.left);
+        EXPECT_EQ(dockBar.right, bar.right);
+        EXPECT_EQ(dockBar.top, bar.top) << "one row";
+        if (bBefore)
+        {
+            pFrame->UpdateWindow();
+            EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("dock_stretched"));
+        }
+        pFrame->DestroyWindow();
+    }
+}
+
 TEST(FrameTest, ChangesGiveOneLayoutAtIdle)
 {
     CountingFrame* pFrame = MakeFrame<CountingFrame>();
@@ -126,6 +183,21 @@ TEST(FrameTest, ChangesGiveOneLayoutAtIdle)
     EXPECT_EQ(1, pFrame->m_nLayouts);
     EXPECT_FALSE(bar.IsWindowVisible()) << "the last delayed show wins";
     EXPECT_EQ(0, RectInFrame(&dockBar, pFrame).Height()) << "a dock bar without visible bars has no thickness";
+    pFrame->DestroyWindow();
+}
+
+TEST(FrameTest, IdleWorkRunsWhileAMenuOrModalLoopIsIdle)
+{
+    static const UINT kLoops[] = { MSGF_MENU, MSGF_DIALOGBOX };
+    CountingFrame* pFrame = MakeFrame<CountingFrame>();
+    for (UINT nWhy : kLoops)
+    {
+        SCOPED_TRACE(nWhy);
+        pFrame->m_nLayouts = 0;
+        pFrame->DelayRecalcLayout();
+        pFrame->SendMessage(WM_ENTERIDLE, nWhy, 0);
+        EXPECT_EQ(1, pFrame->m_nLayouts);
+    }
     pFrame->DestroyWindow();
 }
 
@@ -213,6 +285,325 @@ TEST(FrameTest, DockedAndFloatingBarsArePictured)
     EXPECT_NE("", mini.SavePng("frame_floating"));
     pFrame->DestroyWindow();
 }
+// A floating frame whose WindowProc logs to the thread's recorder.
+class RecordedMiniFrame : public RecordedWindow<CMiniDockFrameWnd>
+{
+    DECLARE_DYNCREATE(RecordedMiniFrame)
+};
+IMPLEMENT_DYNCREATE(RecordedMiniFrame, CMiniDockFrameWnd)
+
+// The WM_FLOATSTATUS bits hWnd was sent, by name, in order.
+std::vector<std::string> FloatStatuses(const MessageRecorder& recorder, HWND hWnd)
+{
+    static const struct
+    {
+        DWORD dwBit;
+        const char* name;
+    } kBits[] = { { FS_SHOW, "show" },     { FS_HIDE, "hide" },       { FS_ACTIVATE, "activate" },
+                  { FS_DEACTIVATE, "deactivate" }, { FS_ENABLE, "enable" }, { FS_DISABLE, "disable" } };
+    std::vector<std::string> names;
+    for (const RecordedMessage& m : recorder.Messages())
+    {
+        for (const auto& b : kBits)
+        {
+            if (m.hWnd == hWnd && m.message == WM_FLOATSTATUS && (m.wParam & b.dwBit))
+                names.push_back(b.name);
+        }
+    }
+    return names;
+}
+
+// Whether the window's caption, as its DC shows it, is drawn in the active
+// caption colours (more pixels of those than of the inactive ones).
+bool CaptionLooksActive(CWnd* pWnd, const char* pictureName)
+{
+    Picture picture = Picture::OfWindow(pWnd->m_hWnd);
+    picture.SavePng(pictureName);
+    CRect window;
+    pWnd->GetWindowRect(&window);
+    CPoint client(0, 0);
+    pWnd->ClientToScreen(&client);
+    CSize border = client - window.TopLeft();
+    const COLORREF active[] = { ::GetSysColor(COLOR_ACTIVECAPTION), ::GetSysColor(COLOR_GRADIENTACTIVECAPTION) };
+    const COLORREF inactive[] = { ::GetSysColor(COLOR_INACTIVECAPTION), ::GetSysColor(COLOR_GRADIENTINACTIVECAPTION) };
+    int nActive = 0, nInactive = 0;
+    for (int y = border.cx; y < border.cy; ++y)
+    {
+        for (int x = border.cx; x < picture.Width() - border.cx; ++x)
+        {
+            COLORREF c = picture.At(x, y);
+            nActive += c == active[0] || c == active[1];
+            nInactive += c == inactive[0] || c == inactive[1];
+        }
+    }
+    return nActive > nInactive;
+}
+
+TEST(FloatingFrameTest, AFloatingFrameFollowsItsFrame)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    pFrame->m_pFloatingFrameClass = RUNTIME_CLASS(RecordedMiniFrame);
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    SolidBar bar(kLeftBarSize, kLeftFill);
+    CreateDocked(pFrame, bar, TEXT("Steps"), CBRS_TOP, kLeftBarID, CBRS_ALIGN_ANY);
+    CRect frameRect;
+    pFrame->GetWindowRect(&frameRect);
+    pFrame->FloatControlBar(&bar, frameRect.CenterPoint());
+    CFrameWnd* pMini = bar.GetParentFrame();
+    ASSERT_TRUE(pMini->IsKindOf(RUNTIME_CLASS(RecordedMiniFrame)));
+    CFrameWnd* pOther = new CFrameWnd;
+    ASSERT_TRUE(pOther->Create(NULL, TEXT("Other"), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               CRect(frameRect.right + 10, frameRect.top, frameRect.right + 210, frameRect.top + 150)));
+    pFrame->ActivateFrame();
+    SettleWindows();
+
+    enum Action { kDisable, kEnable, kActivateFloating, kActivateOther, kHide, kShow, kActivateFrame };
+    static const struct
+    {
+        const char* name;
+        Action action;
+        std::vector<std::string> statuses;
+        bool bEnabled, bVisible, bCaptionsActive;
+    } steps[] = {
+        { "a modal dialog disables both", kDisable, { "disable" }, false, true, true },
+        { "and enables both", kEnable, { "enable" }, true, true, true },
+        { "the floating frame keeps the frame's caption active", kActivateFloating, {}, true, true, true },
+        { "another window takes both captions", kActivateOther, {}, true, true, false },
+        { "hiding the frame hides it", kHide, { "hide" }, true, false, false },
+        { "showing the frame shows it", kShow, { "show" }, true, true, false },
+        { "activating the frame activates both", kActivateFrame, {}, true, true, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        MessageRecorder recorder;
+        switch (step.action)
+        {
+        case kDisable: pFrame->EnableWindow(FALSE); break;
+        case kEnable: pFrame->EnableWindow(TRUE); break;
+        case kActivateFloating: ::SetActiveWindow(pMini->m_hWnd); break;
+        case kActivateOther: ::SetActiveWindow(pOther->m_hWnd); break;
+        case kHide: pFrame->ShowWindow(SW_HIDE); break;
+        case kShow: pFrame->ShowWindow(SW_SHOWNA); break;
+        case kActivateFrame: ::SetActiveWindow(pFrame->m_hWnd); break;
+        }
+        SettleWindows();
+        std::vector<std::string> statuses = FloatStatuses(recorder, pMini->m_hWnd);
+        if (step.statuses.empty())
+        {
+            // Activation: what counts is the last word.
+            ASSERT_FALSE(statuses.empty());
+            EXPECT_EQ(step.bCaptionsActive ? "activate" : "deactivate", statuses.back());
+        }
+        else
+        {
+            EXPECT_EQ(step.statuses, statuses);
+        }
+        EXPECT_EQ(step.bEnabled, pMini->IsWindowEnabled() != FALSE);
+        EXPECT_EQ(step.bVisible, pMini->IsWindowVisible() != FALSE);
+        if (step.bVisible)
+        {
+            EXPECT_EQ(step.bCaptionsActive, CaptionLooksActive(pFrame, "floating_sync_frame"));
+            EXPECT_EQ(step.bCaptionsActive, CaptionLooksActive(pMini, "floating_sync_mini"));
+        }
+    }
+
+    // A click on the floating frame while another window is active activates the frame it floats for.
+    ::SetActiveWindow(pOther->m_hWnd);
+    pMini->ActivateTopParent();
+    EXPECT_EQ(pFrame->m_hWnd, ::GetActiveWindow());
+    pOther->DestroyWindow();
+    pFrame->DestroyWindow();
+}
+
+TEST(FloatingFrameTest, TheFloatingFrameSizesByItsEdgesOnly)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    SolidBar bar(kLeftBarSize, kLeftFill);
+    CreateDocked(pFrame, bar, TEXT("Steps"), CBRS_TOP | CBRS_SIZE_DYNAMIC, kLeftBarID, CBRS_ALIGN_ANY);
+    CRect frameRect;
+    pFrame->GetWindowRect(&frameRect);
+    pFrame->FloatControlBar(&bar, frameRect.CenterPoint());
+    CFrameWnd* pMini = bar.GetParentFrame();
+    EXPECT_TRUE(pMini->GetStyle() & WS_THICKFRAME);
+    CRect rect;
+    pMini->GetWindowRect(&rect);
+    const CPoint kCentre = rect.CenterPoint();
+    static const struct
+    {
+        int dx, dy;  // -1: the left or top border, 1: the right or bottom, 0: the middle
+        LRESULT nHit;
+    } cases[] = {
+        { -1, 0, HTLEFT },  { 1, 0, HTRIGHT },   { 0, 1, HTBOTTOM },
+        { -1, 1, HTBOTTOM }, { 1, 1, HTBOTTOM }, { -1, -1, HTTOP }, { 1, -1, HTTOP },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        CPoint at(c.dx < 0 ? rect.left : c.dx > 0 ? rect.right - 1 : kCentre.x,
+                  c.dy < 0 ? rect.top : c.dy > 0 ? rect.bottom - 1 : kCentre.y);
+        EXPECT_EQ(c.nHit, pMini->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
+    }
+    pFrame->DestroyWindow();
+}
+
+// Floats its bar while it is being made, as a saved layout does.
+class FloatingAtStartFrame : public CFrameWnd
+{
+public:
+    SolidBar m_bar{ kLeftBarSize, kLeftFill };
+    CPoint m_floatAt;
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext*) override
+    {
+        EnableDocking(CBRS_ALIGN_ANY);
+        if (!m_bar.Create(this, TEXT("Steps"), CBRS_TOP, kLeftBarID))
+            return FALSE;
+        m_bar.EnableDocking(CBRS_ALIGN_ANY);
+        FloatControlBar(&m_bar, m_floatAt);
+        return TRUE;
+    }
+};
+
+TEST(FloatingFrameTest, ABarFloatedWhileTheFrameIsMadeShowsAboveIt)
+{
+    const CRect kFrameRect(30, 30, 430, 330);
+    FloatingAtStartFrame* pFrame = new FloatingAtStartFrame;
+    pFrame->m_floatAt = kFrameRect.CenterPoint();
+    ASSERT_TRUE(pFrame->Create(NULL, TEXT("Floating at start"), WS_OVERLAPPEDWINDOW, kFrameRect));
+    CFrameWnd* pMini = pFrame->m_bar.GetParentFrame();
+    EXPECT_FALSE(pMini->IsWindowVisible()) << "not before its owner";
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->UpdateWindow();
+    SettleWindows();
+    EXPECT_TRUE(pMini->IsWindowVisible());
+    bool bAbove = false;
+    for (HWND hWnd = ::GetWindow(pMini->m_hWnd, GW_HWNDNEXT); hWnd != NULL && !bAbove;
+         hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
+        bAbove = hWnd == pFrame->m_hWnd;
+    EXPECT_TRUE(bAbove) << "the floating frame is above its owner";
+    EXPECT_TRUE(CaptionLooksActive(pMini, "floating_at_start_mini")) << "it comes with the active frame's caption";
+
+    // On the screen the bar shows over the frame.
+    HDC hScreen = ::GetDC(NULL);
+    Picture screen = Picture::OfDC(hScreen, kFrameRect.left, kFrameRect.top, kFrameRect.Width(), kFrameRect.Height());
+    ::ReleaseDC(NULL, hScreen);
+    CRect barRect;
+    pFrame->m_bar.GetWindowRect(&barRect);
+    CPoint inside = barRect.CenterPoint() - kFrameRect.TopLeft();
+    EXPECT_EQ(kLeftFill, screen.At(inside.x, inside.y));
+    EXPECT_NE("", screen.SavePng("floating_above_owner"));
+    pFrame->DestroyWindow();
+}
+
+TEST(FrameTest, ViewCommandsToggleTheBarsAndIndicatorsShowTheLockKeys)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    SolidBar status(kTopBarSize, kTopFill);
+    ASSERT_TRUE(status.Create(pFrame, TEXT("Status"), CBRS_BOTTOM, AFX_IDW_STATUS_BAR));
+    HMENU hPopup = ::CreatePopupMenu();
+    ::AppendMenuA(hPopup, MF_STRING, ID_VIEW_STATUS_BAR, "Status Bar");
+    ::AppendMenuA(hPopup, MF_STRING, ID_VIEW_TOOLBAR, "Toolbar");  // the frame has none
+    ::AppendMenuA(hPopup, MF_STRING, ID_INDICATOR_CAPS, "CAP");
+    const UINT kChecked = MF_CHECKED, kGrey = MF_GRAYED, kPlain = 0;
+    static const struct
+    {
+        bool bToggle;
+        bool bCapsLock;
+        UINT nStatusBar, nToolbar, nCaps;  // menu states
+    } steps[] = {
+        { false, false, kChecked, kGrey, kGrey },
+        { true, true, kPlain, kGrey, kPlain },
+        { true, false, kChecked, kGrey, kGrey },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.bToggle << step.bCapsLock);
+        if (step.bToggle)
+            pFrame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+        BYTE keys[256];
+        ::GetKeyboardState(keys);
+        keys[VK_CAPITAL] = step.bCapsLock ? 1 : 0;
+        ::SetKeyboardState(keys);
+        EXPECT_EQ(step.nStatusBar == kChecked, status.IsWindowVisible() != FALSE);
+        pFrame->SendMessage(WM_INITMENUPOPUP, (WPARAM)hPopup, 0);
+        EXPECT_EQ(step.nStatusBar, ::GetMenuState(hPopup, ID_VIEW_STATUS_BAR, MF_BYCOMMAND) & (kChecked | kGrey));
+        EXPECT_EQ(step.nToolbar, ::GetMenuState(hPopup, ID_VIEW_TOOLBAR, MF_BYCOMMAND) & (kChecked | kGrey));
+        EXPECT_EQ(step.nCaps, ::GetMenuState(hPopup, ID_INDICATOR_CAPS, MF_BYCOMMAND) & (kChecked | kGrey));
+    }
+    ::DestroyMenu(hPopup);
+    pFrame->DestroyWindow();
+}
+
+// A tool bar on the system's tool bar control; it records its bar style changes.
+class ControlToolBar : public CControlBar
+{
+public:
+    std::vector<std::pair<DWORD, DWORD>> m_changes;
+    void OnBarStyleChange(DWORD dwOldStyle, DWORD dwNewStyle) override
+    {
+        m_changes.push_back({ dwOldStyle, dwNewStyle });
+    }
+    CSize CalcFixedLayout(BOOL, BOOL) override { return kTopBarSize; }
+};
+
+TEST(ControlBarTest, ABarOnACommonControlKeepsBothStylesAndLetsTheControlPaintAndTakeClicks)
+{
+    const DWORD kBarStyle = CBRS_ALIGN_TOP;
+    // TBSTYLE_FLAT and CCS_NODIVIDER share numbers with CBRS_BORDER_BOTTOM and CBRS_FLOAT_MULTI.
+    const DWORD kControlStyle = TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE;
+    RecordedWindow<CFrameWnd>* pFrame = MakeFrame<RecordedWindow<CFrameWnd>>();
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    ControlToolBar bar;
+    bar.SetBarStyle(kBarStyle);
+    bar.SetBarStyle(kBarStyle);
+    EXPECT_EQ(1u, bar.m_changes.size()) << "only a change is told";
+    ASSERT_TRUE(bar.Create(TOOLBARCLASSNAME, NULL, WS_CHILD | WS_VISIBLE | kControlStyle, CRect(0, 0, 0, 0), pFrame,
+                           kTopBarID));
+    EXPECT_EQ(kBarStyle, bar.GetBarStyle());
+    EXPECT_EQ(kControlStyle, bar.GetStyle() & kControlStyle);
+    EXPECT_TRUE(bar.IsCommonControl());
+    bar.EnableDocking(CBRS_ALIGN_ANY);
+    pFrame->DockControlBar(&bar);
+
+    bar.SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+    bar.SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
+    int nText = (int)bar.SendMessage(TB_ADDSTRINGA, 0, (LPARAM) "Run\0");
+    TBBUTTON button = { I_IMAGENONE, (int)ID_MAIN_CMD, TBSTATE_ENABLED, BTNS_BUTTON | BTNS_AUTOSIZE, {}, 0, nText };
+    bar.SendMessage(TB_ADDBUTTONSA, 1, (LPARAM)&button);
+    pFrame->RecalcLayout();
+    bar.UpdateWindow();
+
+    // A click on the button is the control's: the frame hears the command, no drag starts.
+    CRect buttonRect;
+    bar.SendMessage(TB_GETITEMRECT, 0, (LPARAM)&buttonRect);
+    CPoint at = buttonRect.CenterPoint();
+    MessageRecorder recorder;
+    bar.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SettleWindows();
+    bool bCommand = false;
+    for (const RecordedMessage& m : recorder.Messages())
+        bCommand = bCommand || (m.hWnd == pFrame->m_hWnd && m.message == WM_COMMAND && LOWORD(m.wParam) == ID_MAIN_CMD);
+    EXPECT_TRUE(bCommand) << "the button's command reached the frame";
+    EXPECT_TRUE(bar.IsFloating() == FALSE && ::GetCapture() == NULL);
+
+    // The control painted its button's text: the button is not one flat colour.
+    Picture picture = Picture::OfWindow(bar.m_hWnd);
+    COLORREF face = picture.At(buttonRect.left + 1, buttonRect.top + 1);
+    int nOther = 0;
+    for (int y = buttonRect.top; y < buttonRect.bottom; ++y)
+        for (int x = buttonRect.left; x < buttonRect.right; ++x)
+            nOther += picture.At(x, y) != face;
+    EXPECT_GT(nOther, 0);
+    EXPECT_NE("", picture.SavePng("control_toolbar"));
+
+    EXPECT_TRUE(bar.AllocElements(3, sizeof(UINT)));
+    EXPECT_EQ(3, bar.m_nCount);
+    EXPECT_EQ(0u, ((UINT*)bar.m_pData)[2]);
+    pFrame->DestroyWindow();
+}
+
 TEST(FrameTest, MenuPromptsIdlePromptAndHelpFollowTheSelectedCommand)
 {
     CFrameWnd* pFrame = new CFrameWnd;
@@ -220,6 +611,11 @@ TEST(FrameTest, MenuPromptsIdlePromptAndHelpFollowTheSelectedCommand)
     CWnd status;
     ASSERT_TRUE(status.Create(TEXT("STATIC"), TEXT(""), WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 20), pFrame,
                               AFX_IDW_STATUS_BAR));
+    // The status bar comes after the frame: the idle prompt shows at the first idle time.
+    AfxIdleUpdateFrames();
+    CString startText;
+    status.GetWindowText(startText);
+    EXPECT_STREQ("Ready", startText);
     const UINT kMenuClosed = 0xFFFF;
     static const struct
     {

@@ -2,8 +2,10 @@
 // diagram child holds a static splitter with a list view of runs and a
 // scrolling diagram view; a notes child holds a form view. Scripted
 // messages drive command routing, menus and accelerators per template,
-// mouse activation, closing with modified documents, scrolling and the
-// print loop. The picture goes to build/<arch>/pictures/mdi_main.png.
+// mouse activation, closing with modified documents and ending Windows,
+// the Window menu, the title as children are maximised and tiled, the New
+// command's choice of kind, scrolling and the print loop. Pictures go to
+// build/<arch>/pictures/mdi_main.png and mdi_tiled.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include "picture.h"
 #include "recorder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -354,6 +358,66 @@ TEST_F(MdiSampleTest, EachTemplateBringsItsMenuAndAcceleratorsAndTheTitle)
     }
 }
 
+TEST_F(MdiSampleTest, TheWindowMenuListsEachChildEnabledAndItsEntryActivatesIt)
+{
+    m_pMain->MDIActivate(m_pNotesFrame);
+    HMENU hWindow = CMDIFrameWnd::GetWindowMenuPopup(::GetMenu(m_hMain));
+    m_pMain->SendMessage(WM_INITMENUPOPUP, (WPARAM)hWindow, 0);
+    UINT nDiagramEntry = 0;
+    for (int i = 0; i < ::GetMenuItemCount(hWindow); ++i)
+    {
+        UINT nID = ::GetMenuItemID(hWindow, i);
+        char szText[64] = "";
+        ::GetMenuStringA(hWindow, i, szText, sizeof(szText), MF_BYPOSITION);
+        SCOPED_TRACE(szText);
+        if (nID == 0)
+            continue;  // the separator before the children
+        EXPECT_EQ(0u, ::GetMenuState(hWindow, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+        if (nID >= AFX_IDM_FIRST_MDICHILD && strstr(szText, "Diagram1") != NULL)
+            nDiagramEntry = nID;
+    }
+    ASSERT_NE(0u, nDiagramEntry);
+
+    // The frame leaves the entry's command to the MDI client, which activates the child once.
+    MessageRecorder recorder;
+    m_pMain->SendMessage(WM_COMMAND, nDiagramEntry);
+    std::vector<std::string> names = recorder.Names(m_pMain->m_hWndMDIClient);
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), "WM_MDIACTIVATE"));
+    EXPECT_EQ(m_pDiagramFrame, m_pMain->MDIGetActive());
+}
+
+TEST_F(MdiSampleTest, TheTitleFollowsMaximisingRestoringAndTiling)
+{
+    enum Step { kMaximize, kRestore, kTile };
+    static const struct
+    {
+        Step step;
+        const char* title;
+    } steps[] = {
+        { kMaximize, "Vantorel MDI - [Diagram1]" },  // the MDI client names the maximised child
+        { kRestore, "Vantorel MDI - Diagram1" },
+        { kMaximize, "Vantorel MDI - [Diagram1]" },
+        { kTile, "Vantorel MDI - Diagram1" },
+    };
+    m_pMain->MDIActivate(m_pDiagramFrame);
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.title);
+        switch (s.step)
+        {
+        case kMaximize: m_pMain->MDIMaximize(m_pDiagramFrame); break;
+        case kRestore: m_pMain->MDIRestore(m_pDiagramFrame); break;
+        case kTile: m_pMain->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ); break;
+        }
+        AfxIdleUpdateFrames();
+        CString title;
+        m_pMain->GetWindowText(title);
+        EXPECT_STREQ(s.title, title);
+    }
+    m_pMain->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    EXPECT_NE("", Picture::OfWindow(m_hMain).SavePng("mdi_tiled"));
+}
+
 TEST_F(MdiSampleTest, ClickingAChildsViewActivatesChildAndView)
 {
     m_pMain->MDIActivate(m_pNotesFrame);
@@ -473,11 +537,77 @@ TEST_F(MdiSampleTest, ScrollCodesMoveWithinTheScrollSizes)
         EXPECT_EQ(s.end, pView->GetScrollPosition());
     }
 
+    // The wheel scrolls the system's lines per notch, down and back up.
+    UINT nLines = 3;
+    ::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &nLines, 0);
+    ASSERT_NE((UINT)WHEEL_PAGESCROLL, nLines);
+    static const struct
+    {
+        short zDelta;
+        int nLinesDown;
+    } notches[] = { { -WHEEL_DELTA, 1 }, { -2 * WHEEL_DELTA, 3 }, { 3 * WHEEL_DELTA, 0 } };
+    pView->ScrollToPosition(kOrigin);
+    for (const auto& n : notches)
+    {
+        SCOPED_TRACE(n.zDelta);
+        pView->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)n.zDelta), 0);
+        EXPECT_EQ(CPoint(0, n.nLinesDown * (int)nLines * kDiagramLine.cy), pView->GetScrollPosition());
+    }
+
     // Drawing is moved by the scroll position.
     CClientDC dc(pView);
     pView->OnPrepareDC(&dc);
     CPoint scrolled = pView->GetScrollPosition();
     EXPECT_EQ(CPoint(-scrolled.x, -scrolled.y), dc.GetViewportOrg());
+}
+
+// Picks the second kind in the New dialog once it shows, and presses OK.
+LRESULT CALLBACK PickSecondKind(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HCBT_ACTIVATE)
+    {
+        HWND hList = ::FindWindowExA((HWND)wParam, NULL, "ListBox", NULL);
+        if (hList != NULL)
+        {
+            ::SendMessage(hList, LB_SETCURSEL, 1, 0);
+            ::PostMessage((HWND)wParam, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+TEST_F(MdiSampleTest, NewAsksWhichKindOfDocument)
+{
+    HHOOK hHook = ::SetWindowsHookEx(WH_CBT, PickSecondKind, NULL, ::GetCurrentThreadId());
+    TheTestApp().OnFileNew();
+    ::UnhookWindowsHookEx(hHook);
+    CMDIChildWnd* pChild = m_pMain->MDIGetActive();
+    ASSERT_NE(nullptr, pChild);
+    CDocument* pDoc = pChild->GetActiveDocument();
+    ASSERT_NE(nullptr, pDoc);
+    EXPECT_EQ(m_pNotesTemplate, pDoc->GetDocTemplate());
+    EXPECT_STREQ("Notes2", pDoc->GetTitle());
+}
+
+TEST_F(MdiSampleTest, EndingWindowsAsksToSaveAndMayBeRefused)
+{
+    static const struct
+    {
+        int nAnswer;
+        LRESULT bMayEnd;
+    } cases[] = { { IDCANCEL, FALSE }, { IDNO, TRUE } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nAnswer);
+        m_pDiagramDoc->SetModifiedFlag();
+        AfxSetMessageBoxHandler(AnswerSaveQuestion);
+        g_nAnswer = c.nAnswer;
+        g_question.clear();
+        EXPECT_EQ(c.bMayEnd, m_pMain->SendMessage(WM_QUERYENDSESSION));
+        EXPECT_EQ("Save changes to Diagram1?", g_question);
+    }
+    m_pMain->SendMessage(WM_ENDSESSION, TRUE);
+    EXPECT_EQ(nullptr, m_pDiagramTemplate->GetFirstDocPosition()) << "the documents are closed";
 }
 
 // The "printer" of the print tests: an enhanced metafile.

@@ -2,11 +2,15 @@
 // its resources, painted shapes and text, and a modeless dialog with an
 // edit, a check box, a combo box filled from its init data, a list control
 // and a tool tip. Its picture goes to build/<arch>/pictures/sample_app.png.
+// The application object: the entry point, the recent-file list and Exit.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
 #include "gui_resources.h"
 #include "picture.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -47,7 +51,7 @@ public:
 
 BEGIN_MESSAGE_MAP(SampleMainWnd, CWnd)
     ON_WM_PAINT()
-    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_SAMPLE_NEW, OnFileNew)
 END_MESSAGE_MAP()
 
 class ToolsDialog : public CDialog
@@ -133,5 +137,94 @@ TEST(SampleAppTest, MainWindowAndToolsDialogRunAndArePictured)
     tools.DestroyWindow();
     AfxGetApp()->m_pMainWnd = NULL;
     main.DestroyWindow();
+}
+}  // namespace
+
+namespace
+{
+TEST(ApplicationTest, TheEntryPointRunsTheApplicationUntilQuit)
+{
+    const int kExitCode = 7;
+    ::PostQuitMessage(kExitCode);
+    EXPECT_EQ(kExitCode, AfxWinMain(::GetModuleHandle(NULL), NULL, (LPSTR) "", SW_SHOWMINIMIZED));
+    EXPECT_EQ(SW_SHOWMINIMIZED, AfxGetApp()->m_nCmdShow);
+}
+
+// The menu's entries from the first recent-file item on, as text.
+std::vector<std::string> RecentEntries(HMENU hMenu)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i)
+    {
+        UINT nID = ::GetMenuItemID(hMenu, i);
+        if (nID < ID_FILE_MRU_FILE1 || nID > ID_FILE_MRU_FILE16)
+            continue;
+        char szText[MAX_PATH] = "";
+        ::GetMenuStringA(hMenu, i, szText, sizeof(szText), MF_BYPOSITION);
+        bool bGrey = (::GetMenuState(hMenu, i, MF_BYPOSITION) & MF_GRAYED) != 0;
+        entries.push_back(std::string(szText) + (bGrey ? " (grey)" : ""));
+    }
+    return entries;
+}
+
+TEST(ApplicationTest, RecentFilesKeepTheNewestOnceAndFillTheMenu)
+{
+    CWinApp* pApp = AfxGetApp();
+    pApp->LoadStdProfileSettings(0);  // no list: adding does nothing
+    pApp->AddToRecentFileList("C:\\none.vsd");
+    EXPECT_EQ(nullptr, pApp->m_pRecentFileList);
+    pApp->LoadStdProfileSettings(3);
+    while (pApp->m_pRecentFileList->GetSize() > 0)
+        pApp->m_pRecentFileList->Remove(0);
+
+    CFrameWnd* pFrame = new CFrameWnd;
+    ASSERT_TRUE(pFrame->Create(NULL, TEXT("Recent files")));
+    pApp->m_pMainWnd = pFrame;
+    HMENU hPopup = ::CreatePopupMenu();
+    ::AppendMenuA(hPopup, MF_STRING, ID_SAMPLE_NEW, "New");
+    ::AppendMenuA(hPopup, MF_STRING, ID_FILE_MRU_FILE1, "Recent File");
+    ::AppendMenuA(hPopup, MF_STRING, ID_APP_EXIT, "Exit");
+    static const struct
+    {
+        const char* added;  // NULL: the first entry's file fails to open
+        std::vector<std::string> entries;
+    } steps[] = {
+        { "", { "Recent File (grey)" } },
+        { "C:\\a.vsd", { "&1 C:\\a.vsd" } },
+        { "C:\\b.vsd", { "&1 C:\\b.vsd", "&2 C:\\a.vsd" } },
+        { "c:\\A.VSD", { "&1 c:\\A.VSD", "&2 C:\\b.vsd" } },  // once, letter case aside
+        { "C:\\c.vsd", { "&1 C:\\c.vsd", "&2 c:\\A.VSD", "&3 C:\\b.vsd" } },
+        { "C:\\d.vsd", { "&1 C:\\d.vsd", "&2 C:\\c.vsd", "&3 c:\\A.VSD" } },  // at most three
+        { NULL, { "&1 C:\\c.vsd", "&2 c:\\A.VSD" } },  // no template opens it: it leaves the list
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.added != NULL ? step.added : "open the first");
+        if (step.added == NULL)
+            pFrame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
+        else if (*step.added != '\0')
+            pApp->AddToRecentFileList(step.added);
+        pFrame->SendMessage(WM_INITMENUPOPUP, (WPARAM)hPopup, 0);
+        EXPECT_EQ(step.entries, RecentEntries(hPopup));
+        EXPECT_EQ(ID_APP_EXIT, ::GetMenuItemID(hPopup, ::GetMenuItemCount(hPopup) - 1));
+    }
+
+    // The list comes back from the profile.
+    pApp->m_pRecentFileList->WriteList();
+    pApp->LoadStdProfileSettings(3);
+    ASSERT_EQ(2, pApp->m_pRecentFileList->GetSize());
+    EXPECT_STREQ("C:\\c.vsd", (*pApp->m_pRecentFileList)[0]);
+
+    // Exit closes the main window.
+    HWND hFrame = pFrame->m_hWnd;
+    pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+    EXPECT_FALSE(::IsWindow(hFrame));
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
+    {
+    }
+    pApp->m_pMainWnd = NULL;
+    pApp->LoadStdProfileSettings(0);
+    ::DestroyMenu(hPopup);
 }
 }  // namespace

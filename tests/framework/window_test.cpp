@@ -39,6 +39,56 @@ TEST(HandleMapTest, LockedTemporariesSurviveIdleUntilTheLastUnlock)
     AfxDeleteTempMaps();
 }
 
+// The owner attaches h; an object that merely holds the same handle gives
+// it up; the owner must still be the one the map gives for h.
+template <class T, class H>
+void ExpectDetachKeepsTheOwner(H h, H T::*pMember)
+{
+    T owner, sharer;
+    ASSERT_TRUE(owner.Attach(h));
+    sharer.*pMember = h;
+    EXPECT_EQ(h, sharer.Detach());
+    EXPECT_EQ((H)NULL, sharer.*pMember);
+    EXPECT_EQ(&owner, T::FromHandle(h));
+    EXPECT_EQ(h, owner.Detach());
+    EXPECT_NE(&owner, T::FromHandle(h)) << "a temporary once the owner let go";
+    AfxDeleteTempMaps();
+}
+
+TEST(HandleMapTest, AnObjectThatOnlySharesAHandleDetachesWithoutTakingTheOwnersEntry)
+{
+    HWND hWnd = CreateWindow(TEXT("STATIC"), TEXT("plain"), WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    HMENU hMenu = ::CreatePopupMenu();
+    HDC hDC = ::CreateCompatibleDC(NULL);
+    HBRUSH hBrush = ::CreateSolidBrush(RGB(1, 2, 3));
+    HIMAGELIST hImages = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    {
+        SCOPED_TRACE("window");
+        ExpectDetachKeepsTheOwner<CWnd, HWND>(hWnd, &CWnd::m_hWnd);
+    }
+    {
+        SCOPED_TRACE("menu");
+        ExpectDetachKeepsTheOwner<CMenu, HMENU>(hMenu, &CMenu::m_hMenu);
+    }
+    {
+        SCOPED_TRACE("DC");
+        ExpectDetachKeepsTheOwner<CDC, HDC>(hDC, &CDC::m_hDC);
+    }
+    {
+        SCOPED_TRACE("GDI object");
+        ExpectDetachKeepsTheOwner<CGdiObject, HGDIOBJ>(hBrush, &CGdiObject::m_hObject);
+    }
+    {
+        SCOPED_TRACE("image list");
+        ExpectDetachKeepsTheOwner<CImageList, HIMAGELIST>(hImages, &CImageList::m_hImageList);
+    }
+    ImageList_Destroy(hImages);
+    ::DeleteObject(hBrush);
+    ::DeleteDC(hDC);
+    ::DestroyMenu(hMenu);
+    ::DestroyWindow(hWnd);
+}
+
 class SelfDeletingWnd : public CWnd
 {
 public:

@@ -108,7 +108,9 @@ protected:
         ASSERT_TRUE(m_server.copied);
         ASSERT_TRUE(m_server.StartDebug());
         if (StartsAgent())
+        {
             ASSERT_TRUE(m_agent.Start());
+        }
         ASSERT_TRUE(m_client.Connect(kStartWait));
         m_agentID = m_client.LocalAgentID();
         ASSERT_NE(m_agentID, 0);

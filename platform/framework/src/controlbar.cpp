@@ -4,6 +4,7 @@
 #include <framework/winapp.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CDockBar, CControlBar)
@@ -102,7 +103,7 @@ BEGIN_MESSAGE_MAP(CControlBar, CWnd)
 END_MESSAGE_MAP()
 
 CControlBar::CControlBar()
-    : m_cxLeftBorder(6), m_cxRightBorder(6), m_cyTopBorder(2), m_cyBottomBorder(2),
+    : m_nCount(0), m_pData(NULL), m_cxLeftBorder(6), m_cxRightBorder(6), m_cyTopBorder(2), m_cyBottomBorder(2),
       m_nMRUWidth(32767), m_dwStyle(0), m_dwDockStyle(0), m_pDockSite(NULL), m_pDockBar(NULL),
       m_pDockContext(NULL), m_bAutoDelete(FALSE), m_nStateFlags(0)
 {
@@ -113,6 +114,27 @@ CControlBar::~CControlBar()
     if (m_hWnd != NULL)
         DestroyWindow();
     delete m_pDockContext;
+    free(m_pData);
+}
+
+BOOL CControlBar::AllocElements(int nElements, int cbElement)
+{
+    free(m_pData);
+    m_pData = NULL;
+    m_nCount = 0;
+    if (nElements <= 0)
+        return TRUE;
+    m_pData = calloc((size_t)nElements, (size_t)cbElement);
+    if (m_pData == NULL)
+        return FALSE;
+    m_nCount = nElements;
+    return TRUE;
+}
+
+BOOL CControlBar::IsCommonControl() const
+{
+    TCHAR szClass[32];
+    return m_hWnd != NULL && ::GetClassName(m_hWnd, szClass, 32) > 0 && lstrcmpi(szClass, kBarClassName) != 0;
 }
 
 LPCTSTR CControlBar::RegisterBarClass()
@@ -138,9 +160,13 @@ BOOL CControlBar::PreCreateWindow(CREATESTRUCT& cs)
 {
     if (cs.lpszClass == NULL)
         cs.lpszClass = RegisterBarClass();
-    // The CBRS_* bits are the bar's, not the window's.
-    m_dwStyle = cs.style & CBRS_ALL;
-    cs.style &= ~CBRS_ALL;
+    // In the framework's own bar class the CBRS_* bits are the bar's, not
+    // the window's; a common control's style bits are its own.
+    if (!IS_INTRESOURCE(cs.lpszClass) && lstrcmpi(cs.lpszClass, kBarClassName) == 0)
+    {
+        m_dwStyle = cs.style & CBRS_ALL;
+        cs.style &= ~CBRS_ALL;
+    }
     return cs.lpszClass != NULL && CWnd::PreCreateWindow(cs);
 }
 
@@ -177,11 +203,17 @@ void CControlBar::PostNcDestroy()
 
 void CControlBar::SetBarStyle(DWORD dwStyle)
 {
-    if (m_dwStyle != dwStyle)
-    {
-        m_dwStyle = dwStyle & CBRS_ALL;
+    DWORD dwOld = m_dwStyle;
+    m_dwStyle = dwStyle & CBRS_ALL;
+    if (m_dwStyle == dwOld)
+        return;
+    OnBarStyleChange(dwOld, m_dwStyle);
+    if (m_hWnd != NULL)
         Invalidate();
-    }
+}
+
+void CControlBar::OnBarStyleChange(DWORD, DWORD)
+{
 }
 
 void CControlBar::EnableDocking(DWORD dwDockStyle)
@@ -289,6 +321,11 @@ void CControlBar::DoPaint(CDC* pDC)
 
 void CControlBar::OnPaint()
 {
+    if (IsCommonControl())
+    {
+        Default();
+        return;
+    }
     CPaintDC dc(this);
     DoPaint(&dc);
 }
@@ -303,7 +340,7 @@ void CControlBar::OnLButtonDown(UINT nFlags, CPoint point)
     CFrameWnd* pParentFrame = GetParentFrame();
     bool bInOtherFrame = IsFloating() && pParentFrame != NULL &&
                          !pParentFrame->IsKindOf(RUNTIME_CLASS(CMiniDockFrameWnd));
-    if (m_pDockContext == NULL || bInOtherFrame)
+    if (m_pDockContext == NULL || bInOtherFrame || IsCommonControl())
     {
         CWnd::OnLButtonDown(nFlags, point);
         return;
@@ -314,7 +351,7 @@ void CControlBar::OnLButtonDown(UINT nFlags, CPoint point)
 
 void CControlBar::OnLButtonDblClk(UINT nFlags, CPoint point)
 {
-    if (m_pDockContext == NULL)
+    if (m_pDockContext == NULL || IsCommonControl())
     {
         CWnd::OnLButtonDblClk(nFlags, point);
         return;
@@ -619,6 +656,17 @@ CSize CDockBar::CalcDynamicLayout(int, DWORD nMode)
     return CalcFixedLayout((nMode & LM_STRETCH) != 0, (nMode & (LM_HORZ | LM_HORZDOCK)) != 0);
 }
 
+BOOL CDockBar::IsLastVisibleInRow(int nPos) const
+{
+    for (int i = nPos + 1; i < (int)m_arrBars.GetSize() && m_arrBars[i] != NULL; ++i)
+    {
+        CControlBar* pBar = GetDockedControlBar(i);
+        if (pBar != NULL && pBar->IsVisible())
+            return FALSE;
+    }
+    return TRUE;
+}
+
 CSize CDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
 {
     CRect available(m_rectLayout);
@@ -644,6 +692,15 @@ CSize CDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
         }
         DWORD nMode = m_bFloating ? (bHorz ? LM_HORZ : 0) : (bHorz ? LM_HORZDOCK : LM_VERTDOCK);
         CSize size = pBar->CalcDynamicLayout(-1, nMode);
+        if (!m_bFloating && IsLastVisibleInRow(i))
+        {
+            // The row's last bar may stretch over the rest of the side.
+            CSize stretched = pBar->CalcDynamicLayout(-1, nMode | LM_STRETCH);
+            LONG& nLength = bHorz ? size.cx : size.cy;
+            LONG nWanted = bHorz ? stretched.cx : stretched.cy;
+            if (nWanted > nLength)
+                nLength = std::max(nLength, std::min(nWanted, (LONG)(nAvailable - nAlong)));
+        }
         CRect rect = bHorz ? CRect(CPoint(nAlong, nAcross), size) : CRect(CPoint(nAcross, nAlong), size);
         nAlong += bHorz ? size.cx : size.cy;
         nRowThickness = std::max(nRowThickness, (int)(bHorz ? size.cy : size.cx));

@@ -109,26 +109,12 @@ void CImageList::DeleteTempMap()
 
 BOOL CImageList::Attach(HIMAGELIST hImageList)
 {
-    if (hImageList == NULL)
-        return FALSE;
-    AfxWndState* pState = AfxGetWndState();
-    pState->imageLists.Forget(hImageList);
-    m_hImageList = hImageList;
-    pState->imageLists.SetPermanent(hImageList, this);
-    return TRUE;
+    return AfxGetWndState()->imageLists.Attach(this, hImageList);
 }
 
 HIMAGELIST CImageList::Detach()
 {
-    HIMAGELIST hImageList = m_hImageList;
-    if (hImageList != NULL)
-    {
-        AfxWndState* pState = AfxGetWndState();
-        if (pState->imageLists.LookupPermanent(hImageList) == this)
-            pState->imageLists.RemovePermanent(hImageList);
-    }
-    m_hImageList = NULL;
-    return hImageList;
+    return AfxGetWndState()->imageLists.Detach(this, m_hImageList);
 }
 
 BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask)

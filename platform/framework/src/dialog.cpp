@@ -4,7 +4,7 @@ IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 CDialog::CDialog()
     : m_lpszTemplateName(NULL), m_nIDHelp(0), m_pParentWnd(NULL), m_lpDialogTemplate(NULL),
-      m_nModalResult(-1), m_bModalRunning(FALSE)
+      m_nModalResult(-1), m_bModal(FALSE), m_bModalRunning(FALSE)
 {
 }
 
@@ -42,7 +42,16 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM)
     if (message != WM_INITDIALOG)
         return FALSE;
     CDialog* pDlg = DYNAMIC_DOWNCAST(CDialog, CWnd::FromHandlePermanent(hWnd));
-    return pDlg != NULL ? pDlg->OnInitDialog() : TRUE;
+    if (pDlg == NULL)
+        return TRUE;
+    CRect before, after;
+    ::GetWindowRect(hWnd, &before);
+    BOOL bResult = pDlg->OnInitDialog();
+    ::GetWindowRect(hWnd, &after);
+    // A modal dialog that did not place itself comes up over the middle of its owner.
+    if (pDlg->m_bModal && before == after)
+        pDlg->CenterWindow();
+    return bResult;
 }
 
 BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE lpTemplate, HWND hWndParent)
@@ -89,7 +98,7 @@ INT_PTR CDialog::DoModal()
     LPCDLGTEMPLATE lpTemplate = LoadTemplate();
     if (lpTemplate == NULL)
         return -1;
-    CWnd* pOwner = m_pParentWnd != NULL ? m_pParentWnd->GetTopLevelParent() : GetSafeOwner(NULL);
+    CWnd* pOwner = GetSafeOwner(m_pParentWnd);
     HWND hWndOwner = pOwner->GetSafeHwnd();
     BOOL bEnableOwner = FALSE;
     if (hWndOwner != NULL && ::IsWindowEnabled(hWndOwner))
@@ -98,7 +107,10 @@ INT_PTR CDialog::DoModal()
         bEnableOwner = TRUE;
     }
     m_nModalResult = -1;
-    if (CreateFromTemplate(lpTemplate, hWndOwner))
+    m_bModal = TRUE;
+    BOOL bCreated = CreateFromTemplate(lpTemplate, hWndOwner);
+    m_bModal = FALSE;
+    if (bCreated)
     {
         if (m_bModalRunning || m_nModalResult == -1)
             RunModalLoop();
@@ -119,26 +131,7 @@ int CDialog::RunModalLoop()
     m_bModalRunning = TRUE;
     if (m_hWnd != NULL && !(GetStyle() & WS_VISIBLE))
         ShowWindow(SW_SHOWNORMAL);
-    MSG msg;
-    while (m_bModalRunning)
-    {
-        if (!::GetMessage(&msg, NULL, 0, 0))
-        {
-            // Pass the quit on to the loop outside.
-            ::PostQuitMessage((int)msg.wParam);
-            break;
-        }
-        CWinThread* pThread = AfxGetThread();
-        BOOL bDone = pThread != NULL ? pThread->PreTranslateMessage(&msg)
-                                     : CWnd::WalkPreTranslateTree(NULL, &msg);
-        if (!bDone)
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-        if (!::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE))
-            AfxDeleteTempMaps();
-    }
+    RunModalPump();
     m_bModalRunning = FALSE;
     return m_nModalResult;
 }

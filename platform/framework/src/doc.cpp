@@ -1,5 +1,7 @@
 #include <framework/framework.h>
 
+#include <vector>
+
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
@@ -57,6 +59,8 @@ void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
     if (name.ReverseFind('/') > nSlash)
         nSlash = name.ReverseFind('/');
     SetTitle(name.Mid(nSlash + 1));
+    if (AfxGetApp() != NULL)
+        AfxGetApp()->AddToRecentFileList(m_strPathName);
 }
 
 void CDocument::AddView(CView* pView)
@@ -546,4 +550,129 @@ void CWinApp::CloseAllDocuments(BOOL bEndSession)
 {
     for (POSITION pos = GetFirstDocTemplatePosition(); pos != NULL;)
         GetNextDocTemplate(pos)->CloseAllDocuments(bEndSession);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
+{
+    CString name(lpszFileName);
+    CDocTemplate* pChosen = NULL;
+    for (POSITION pos = GetFirstDocTemplatePosition(); pos != NULL;)
+    {
+        CDocTemplate* pTemplate = GetNextDocTemplate(pos);
+        CString ext;
+        if (pChosen == NULL)
+            pChosen = pTemplate;
+        if (pTemplate->GetDocString(ext, CDocTemplate::filterExt) && name.GetLength() > ext.GetLength() &&
+            name.Right(ext.GetLength()).CompareNoCase(ext) == 0)
+        {
+            pChosen = pTemplate;
+            break;
+        }
+    }
+    return pChosen != NULL ? pChosen->OpenDocumentFile(lpszFileName) : NULL;
+}
+
+namespace
+{
+const int kNewTypeList = 100;
+
+// Asks which kind of document to make: the templates' file-new names in a
+// list, the first one chosen. Its template is built in memory.
+class CNewTypeDlg : public CDialog
+{
+public:
+    explicit CNewTypeDlg(const std::vector<CDocTemplate*>& templates) : m_templates(templates)
+    {
+        AppendDialog(TEXT("New"), 3);
+        AppendItem(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 7, 7, 120, 60,
+                   kNewTypeList, 0x0083, TEXT(""));
+        AppendItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 134, 7, 50, 14, IDOK, 0x0080, TEXT("OK"));
+        AppendItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP, 134, 25, 50, 14, IDCANCEL, 0x0080, TEXT("Cancel"));
+        InitModalIndirect((LPCDLGTEMPLATE)m_words.data(), AfxGetMainWnd());
+    }
+    CDocTemplate* m_pChosen = NULL;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        for (size_t i = 0; i < m_templates.size(); ++i)
+        {
+            CString name;
+            m_templates[i]->GetDocString(name, CDocTemplate::fileNewName);
+            SendDlgItemMessage(kNewTypeList, LB_ADDSTRING, 0, (LPARAM)(LPCTSTR)name);
+        }
+        SendDlgItemMessage(kNewTypeList, LB_SETCURSEL, 0);
+        return TRUE;
+    }
+    void OnOK() override
+    {
+        int nChosen = (int)SendDlgItemMessage(kNewTypeList, LB_GETCURSEL);
+        m_pChosen = nChosen >= 0 && nChosen < (int)m_templates.size() ? m_templates[nChosen] : NULL;
+        CDialog::OnOK();
+    }
+
+private:
+    void AppendText(LPCTSTR lpszText)
+    {
+        for (LPCTSTR p = lpszText;; ++p)
+        {
+            m_words.push_back((WORD)(BYTE)*p);
+            if (*p == 0)
+                break;
+        }
+    }
+    void AppendDWord(DWORD dw)
+    {
+        m_words.push_back(LOWORD(dw));
+        m_words.push_back(HIWORD(dw));
+    }
+    void AppendDialog(LPCTSTR lpszTitle, WORD nItems)
+    {
+        AppendDWord(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+        AppendDWord(0);
+        m_words.insert(m_words.end(), { nItems, 0, 0, 191, 74, 0, 0 });  // position, size, no menu or class
+        AppendText(lpszTitle);
+        m_words.push_back(8);
+        AppendText(TEXT("MS Shell Dlg"));
+    }
+    void AppendItem(DWORD dwStyle, short x, short y, short cx, short cy, WORD nID, WORD nClassAtom, LPCTSTR lpszText)
+    {
+        if (m_words.size() % 2)
+            m_words.push_back(0);  // items start on a DWORD
+        AppendDWord(dwStyle);
+        AppendDWord(0);
+        m_words.insert(m_words.end(), { (WORD)x, (WORD)y, (WORD)cx, (WORD)cy, nID, 0xFFFF, nClassAtom });
+        AppendText(lpszText);
+        m_words.push_back(0);  // no creation data
+    }
+
+    std::vector<CDocTemplate*> m_templates;
+    std::vector<WORD> m_words;
+};
+}  // namespace
+
+void CWinApp::OnFileNew()
+{
+    std::vector<CDocTemplate*> templates;
+    for (POSITION pos = GetFirstDocTemplatePosition(); pos != NULL;)
+        templates.push_back(GetNextDocTemplate(pos));
+    if (templates.empty())
+        return;
+    CDocTemplate* pTemplate = templates.front();
+    if (templates.size() > 1)
+    {
+        CNewTypeDlg dlg(templates);
+        if (dlg.DoModal() != IDOK || dlg.m_pChosen == NULL)
+            return;
+        pTemplate = dlg.m_pChosen;
+    }
+    pTemplate->OpenDocumentFile(NULL);
+}
+
+void CWinApp::OnFileOpen()
+{
+    CFileDialog dialog(TRUE, NULL, NULL, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TEXT("All Files (*.*)|*.*||"));
+    if (dialog.DoModal() == IDOK)
+        OpenDocumentFile(dialog.GetPathName());
 }

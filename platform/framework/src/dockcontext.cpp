@@ -9,7 +9,7 @@ namespace
 {
 const int kBorder = 2;  // how far a rectangle reaches past the mouse
 // The floating frame of a bar: the window style its frame is made with.
-const DWORD kFloatingFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+const DWORD kFloatingFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 const DWORD kFloatingFrameExStyle = WS_EX_TOOLWINDOW;
 
 bool Horz(DWORD dwStyle)

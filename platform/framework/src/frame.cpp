@@ -68,10 +68,22 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_SETFOCUS()
     ON_WM_ACTIVATE()
     ON_WM_MENUSELECT()
+    ON_WM_ENTERIDLE()
+    ON_WM_ENABLE()
+    ON_WM_WINDOWPOSCHANGED()
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+    ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSession)
+    ON_MESSAGE(WM_ENDSESSION, OnEndSession)
     ON_COMMAND(ID_HELP, OnHelp)
+    ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+    ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd()
@@ -164,7 +176,7 @@ int CFrameWnd::OnCreateHelper(LPCREATESTRUCT lpcs, CCreateContext* pContext)
         return -1;
     if (!OnCreateClient(lpcs, pContext))
         return -1;
-    m_nIdleFlags |= idleTitle;
+    m_nIdleFlags |= idleTitle | idlePrompt;
     RecalcLayout();
     return 0;
 }
@@ -324,11 +336,53 @@ void CFrameWnd::OnSetFocus(CWnd* pOldWnd)
 
 void CFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 {
-    (void)pWndOther;
     (void)bMinimized;
     Default();
     if (CView* pView = GetActiveFrame()->GetActiveView())
         pView->OnActivateFrame(nState, this);
+    if (!(GetStyle() & WS_CHILD))
+        SyncFloatingActivation(nState != WA_INACTIVE ? m_hWnd : pWndOther->GetSafeHwnd());
+}
+
+BOOL CFrameWnd::IsFloatingFrameOf(HWND hWnd) const
+{
+    CMiniFrameWnd* pMini = DYNAMIC_DOWNCAST(CMiniFrameWnd, CWnd::FromHandlePermanent(hWnd));
+    return pMini != NULL && pMini->IsSyncActive() && ::GetWindow(hWnd, GW_OWNER) == m_hWnd;
+}
+
+void CFrameWnd::SyncFloatingActivation(HWND hWndActive)
+{
+    BOOL bFloating = IsFloatingFrameOf(hWndActive);
+    // The system draws this frame's own activation; its floating frame's
+    // keeps the caption active as well.
+    if (hWndActive != m_hWnd)
+        DefWindowProc(WM_NCACTIVATE, bFloating, 0);
+    NotifyFloatingWindows(hWndActive == m_hWnd || bFloating ? FS_ACTIVATE : FS_DEACTIVATE);
+}
+
+void CFrameWnd::OnEnable(BOOL bEnable)
+{
+    Default();
+    NotifyFloatingWindows(bEnable ? FS_ENABLE : FS_DISABLE);
+}
+
+void CFrameWnd::OnWindowPosChanged(WINDOWPOS* lpwndpos)
+{
+    Default();
+    if (lpwndpos->flags & SWP_SHOWWINDOW)
+        NotifyFloatingWindows(FS_SHOW);
+    else if (lpwndpos->flags & SWP_HIDEWINDOW)
+        NotifyFloatingWindows(FS_HIDE);
+}
+
+void CFrameWnd::OnEnterIdle(UINT nWhy, CWnd* pWho)
+{
+    (void)pWho;
+    Default();
+    // The thread's idle time does not come while a menu or a modal dialog
+    // runs its own loop: do the frames' idle work here.
+    if (nWhy == MSGF_MENU || nWhy == MSGF_DIALOGBOX)
+        AfxIdleUpdateFrames();
 }
 
 void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu)
@@ -370,6 +424,46 @@ void CFrameWnd::OnHelp()
     SendMessage(WM_COMMANDHELP, 0, 0);
 }
 
+BOOL CFrameWnd::OnBarCheck(UINT nID)
+{
+    CControlBar* pBar = GetControlBar(nID);
+    if (pBar == NULL)
+        return FALSE;
+    ShowControlBar(pBar, (pBar->GetStyle() & WS_VISIBLE) == 0, FALSE);
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
+{
+    CControlBar* pBar = GetControlBar(pCmdUI->m_nID);
+    pCmdUI->Enable(pBar != NULL);
+    pCmdUI->SetCheck(pBar != NULL && (pBar->GetStyle() & WS_VISIBLE) != 0);
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* pCmdUI)
+{
+    int nKey = pCmdUI->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : pCmdUI->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                                                                                 : VK_SCROLL;
+    pCmdUI->Enable((::GetKeyState(nKey) & 1) != 0);
+}
+
+LRESULT CFrameWnd::OnQueryEndSession(WPARAM, LPARAM)
+{
+    // The main window asks every document before Windows ends.
+    CWinApp* pApp = AfxGetApp();
+    if (pApp != NULL && pApp->m_pMainWnd == this)
+        return pApp->SaveAllModified();
+    return TRUE;
+}
+
+LRESULT CFrameWnd::OnEndSession(WPARAM wParam, LPARAM)
+{
+    CWinApp* pApp = AfxGetApp();
+    if (wParam && pApp != NULL && pApp->m_pMainWnd == this)
+        pApp->CloseAllDocuments(TRUE);
+    return 0;
+}
+
 void CFrameWnd::OnSize(UINT nType, int cx, int cy)
 {
     CWnd::OnSize(nType, cx, cy);
@@ -401,6 +495,13 @@ void CFrameWnd::OnIdleUpdate()
     {
         m_nIdleFlags &= ~idleTitle;
         OnUpdateFrameTitle(TRUE);
+    }
+    if (m_nIdleFlags & idlePrompt)
+    {
+        // The status bar comes after the frame's own creation: its first prompt waits for idle time.
+        m_nIdleFlags &= ~idlePrompt;
+        if (!IsTracking())
+            SetMessageText(AFX_IDS_IDLEMESSAGE);
     }
     if (IsWindowVisible())
         SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
@@ -689,11 +790,62 @@ BOOL CMiniFrameWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lps
     m_dwFrameStyle = dwStyle & (MFS_SYNCACTIVE | MFS_4THICKFRAME | MFS_THICKFRAME | MFS_MOVEFRAME |
                                 MFS_BLOCKSYSMENU | FWS_SNAPTOBARS);
     DWORD dwWindowStyle = dwStyle & ~m_dwFrameStyle;
-    if (m_dwFrameStyle & MFS_THICKFRAME)
+    if (m_dwFrameStyle & (MFS_THICKFRAME | MFS_4THICKFRAME))
         dwWindowStyle |= WS_THICKFRAME;
     m_strTitle = lpszWindowName;
     return CFrameWnd::Create(lpszClassName, lpszWindowName, dwWindowStyle, rect, pParentWnd, NULL,
                              dwExStyle | WS_EX_TOOLWINDOW);
+}
+
+BEGIN_MESSAGE_MAP(CMiniFrameWnd, CFrameWnd)
+    ON_WM_NCHITTEST()
+    ON_WM_ACTIVATE()
+    ON_WM_GETMINMAXINFO()
+END_MESSAGE_MAP()
+
+void CMiniFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI)
+{
+    // A sizing border would keep the window at the system's smallest
+    // sizable window; a small bar needs less.
+    Default();
+    CRect rect(0, 0, 0, 0);
+    CalcWindowRect(&rect);
+    lpMMI->ptMinTrackSize = CPoint(rect.Width(), rect.Height());
+}
+
+LRESULT CMiniFrameWnd::OnNcHitTest(CPoint point)
+{
+    LRESULT nHit = Default();
+    if (nHit < HTSIZEFIRST || nHit > HTSIZELAST)
+        return nHit;
+    // A frame that moves by its border does not size; one with four sizing
+    // edges sizes one way at a time, its corners belonging to the top and bottom.
+    if (m_dwFrameStyle & MFS_MOVEFRAME)
+        return HTCAPTION;
+    if (m_dwFrameStyle & MFS_4THICKFRAME)
+    {
+        switch (nHit)
+        {
+        case HTTOPLEFT:
+        case HTTOPRIGHT: return HTTOP;
+        case HTBOTTOMLEFT:
+        case HTBOTTOMRIGHT: return HTBOTTOM;
+        }
+    }
+    return nHit;
+}
+
+void CMiniFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    // A floating frame's caption goes with its owner frame's (MFS_SYNCACTIVE).
+    CFrameWnd* pOwner = DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(::GetWindow(m_hWnd, GW_OWNER)));
+    if (!IsSyncActive() || pOwner == NULL)
+    {
+        CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+        return;
+    }
+    Default();
+    pOwner->SyncFloatingActivation(nState != WA_INACTIVE ? m_hWnd : pWndOther->GetSafeHwnd());
 }
 
 BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CMiniFrameWnd)
@@ -754,7 +906,7 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
         m_wndDockBar.GetWindowText(title);
         SetWindowText(title);
         if (!IsWindowVisible())
-            ShowWindow(SW_SHOWNA);
+            ShowAboveOwner();
     }
     m_bInRecalcLayout = FALSE;
 }
@@ -770,10 +922,31 @@ LRESULT CMiniDockFrameWnd::OnFloatStatus(WPARAM wParam, LPARAM)
     if ((wParam & FS_HIDE) && IsWindowVisible())
         ShowWindow(SW_HIDE);
     else if ((wParam & FS_SHOW) && !IsWindowVisible() && m_wndDockBar.GetDockedVisibleCount() > 0)
-        ShowWindow(SW_SHOWNA);
+        ShowAboveOwner();
     if (wParam & (FS_ENABLE | FS_DISABLE))
         EnableWindow((wParam & FS_ENABLE) != 0);
+    if (wParam & (FS_ACTIVATE | FS_DEACTIVATE))
+        DefWindowProc(WM_NCACTIVATE, (wParam & FS_ACTIVATE) != 0, 0);
     return TRUE;
+}
+
+void CMiniDockFrameWnd::ShowAboveOwner()
+{
+    // Right above the owner: a frame shown while its owner was hidden may
+    // otherwise stay below it.
+    HWND hOwner = ::GetWindow(m_hWnd, GW_OWNER);
+    if (hOwner != NULL && !::IsWindowVisible(hOwner))
+        return;  // the owner's FS_SHOW brings it
+    HWND hAbove = hOwner != NULL ? ::GetWindow(hOwner, GW_HWNDPREV) : NULL;
+    UINT nFlags = SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (hAbove == m_hWnd)
+        nFlags |= SWP_NOZORDER;
+    ::SetWindowPos(m_hWnd, hAbove != NULL ? hAbove : HWND_TOP, 0, 0, 0, 0, nFlags);
+    // A frame that comes while its owner is active has an active caption too.
+    CFrameWnd* pOwner = DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(hOwner));
+    HWND hActive = ::GetActiveWindow();
+    if (IsSyncActive() && pOwner != NULL && (hActive == hOwner || pOwner->IsFloatingFrameOf(hActive)))
+        DefWindowProc(WM_NCACTIVATE, TRUE, 0);
 }
 
 CControlBar* CMiniDockFrameWnd::FirstBar() const
@@ -795,11 +968,13 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
         if (wParam == HTCAPTION)
         {
             BringWindowToTop();
+            ActivateTopParent();
             pBar->m_pDockContext->StartDrag(point);
             return 0;
         }
         if (wParam >= HTSIZEFIRST && wParam <= HTSIZELAST)
         {
+            ActivateTopParent();
             pBar->m_pDockContext->StartResize((int)wParam, point);
             return 0;
         }
@@ -812,6 +987,7 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDblClk(WPARAM wParam, LPARAM)
     CControlBar* pBar = (m_wndDockBar.m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : FirstBar();
     if (wParam == HTCAPTION && pBar != NULL && pBar->m_pDockContext != NULL)
     {
+        ActivateTopParent();
         pBar->m_pDockContext->ToggleDocking();
         return 0;
     }

@@ -26,26 +26,12 @@ void CGdiObject::DeleteTempMap()
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
-    if (hObject == NULL)
-        return FALSE;
-    AfxWndState* pState = AfxGetWndState();
-    pState->gdiObjects.Forget(hObject);
-    m_hObject = hObject;
-    pState->gdiObjects.SetPermanent(hObject, this);
-    return TRUE;
+    return AfxGetWndState()->gdiObjects.Attach(this, hObject);
 }
 
 HGDIOBJ CGdiObject::Detach()
 {
-    HGDIOBJ hObject = m_hObject;
-    if (hObject != NULL)
-    {
-        AfxWndState* pState = AfxGetWndState();
-        if (pState->gdiObjects.LookupPermanent(hObject) == this)
-            pState->gdiObjects.RemovePermanent(hObject);
-    }
-    m_hObject = NULL;
-    return hObject;
+    return AfxGetWndState()->gdiObjects.Detach(this, m_hObject);
 }
 
 BOOL CGdiObject::DeleteObject()
@@ -123,26 +109,12 @@ void CDC::DeleteTempMap()
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (hDC == NULL)
-        return FALSE;
-    AfxWndState* pState = AfxGetWndState();
-    pState->dcs.Forget(hDC);
-    m_hDC = m_hAttribDC = hDC;
-    pState->dcs.SetPermanent(hDC, this);
-    return TRUE;
+    return AfxGetWndState()->dcs.Attach(this, hDC);
 }
 
 HDC CDC::Detach()
 {
-    HDC hDC = m_hDC;
-    if (hDC != NULL)
-    {
-        AfxWndState* pState = AfxGetWndState();
-        if (pState->dcs.LookupPermanent(hDC) == this)
-            pState->dcs.RemovePermanent(hDC);
-    }
-    m_hDC = m_hAttribDC = NULL;
-    return hDC;
+    return AfxGetWndState()->dcs.Detach(this, m_hDC);
 }
 
 BOOL CDC::DeleteDC()

@@ -38,6 +38,24 @@ public:
     }
     void SetPermanent(H h, T* p) { m_permanent[h] = p; }
     void RemovePermanent(H h) { m_permanent.erase(h); }
+    // Makes pObject the permanent object of h (a temporary of h goes).
+    BOOL Attach(T* pObject, H h)
+    {
+        if (h == NULL)
+            return FALSE;
+        Forget(h);
+        m_pfnSetHandle(pObject, h);
+        SetPermanent(h, pObject);
+        return TRUE;
+    }
+    // Takes h from pObject; the map keeps h for another object it belongs to.
+    H Detach(T* pObject, H h)
+    {
+        if (h != NULL && LookupPermanent(h) == pObject)
+            RemovePermanent(h);
+        m_pfnSetHandle(pObject, NULL);
+        return h;
+    }
     // The handle no longer names the object: drop the temporary from the map
     // now and free it with the other temporaries.
     void Forget(H h)
@@ -96,6 +114,14 @@ struct AfxWndState
 AfxWndState* AfxGetWndState();
 // This thread's state if it was ever made, else NULL.
 AfxWndState* AfxPeekWndState();
+// The permanent object of h in one of this thread's maps, or NULL; a thread
+// that never made its state has none.
+template <class H, class T>
+T* AfxLookupPermanent(CHandleMap<H, T> AfxWndState::*pMap, H h)
+{
+    AfxWndState* pState = AfxPeekWndState();
+    return pState == NULL ? NULL : (pState->*pMap).LookupPermanent(h);
+}
 // Makes sure the thread's creation hook is installed.
 void AfxHookWindowCreate(CWnd* pWnd);
 void AfxUnhookWindowCreate();

@@ -148,6 +148,7 @@ void CMDIFrameWnd::OnUpdateWindowCommand(CCmdUI* pCmdUI)
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
     ON_WM_CREATE()
+    ON_WM_SIZE()
     ON_WM_MOUSEACTIVATE()
     ON_MESSAGE(WM_MDIACTIVATE, OnMDIActivateMessage)
 END_MESSAGE_MAP()
@@ -241,6 +242,16 @@ int CMDIChildWnd::OnCreate(LPCREATESTRUCT lpcs)
 {
     MDICREATESTRUCT* pMCS = (MDICREATESTRUCT*)lpcs->lpCreateParams;
     return OnCreateHelper(lpcs, pMCS != NULL ? (CCreateContext*)pMCS->lParam : NULL);
+}
+
+void CMDIChildWnd::OnSize(UINT nType, int cx, int cy)
+{
+    CFrameWnd::OnSize(nType, cx, cy);
+    // Maximising or restoring (also by Tile or Cascade) changes who shows
+    // the document's name: the frame's own title or the MDI client's caption.
+    CMDIFrameWnd* pFrame = GetMDIFrame();
+    if (pFrame != NULL && (nType == SIZE_MAXIMIZED || nType == SIZE_RESTORED))
+        pFrame->OnUpdateFrameTitle(TRUE);
 }
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const

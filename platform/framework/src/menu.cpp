@@ -9,8 +9,7 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
 
 CMenu* CMenu::FromHandlePermanent(HMENU hMenu)
 {
-    AfxWndState* pState = AfxPeekWndState();
-    return pState == NULL || hMenu == NULL ? NULL : pState->menus.LookupPermanent(hMenu);
+    return AfxLookupPermanent(&AfxWndState::menus, hMenu);
 }
 
 void CMenu::DeleteTempMap()
@@ -20,26 +19,12 @@ void CMenu::DeleteTempMap()
 
 BOOL CMenu::Attach(HMENU hMenu)
 {
-    if (hMenu == NULL)
-        return FALSE;
-    AfxWndState* pState = AfxGetWndState();
-    pState->menus.Forget(hMenu);
-    m_hMenu = hMenu;
-    pState->menus.SetPermanent(hMenu, this);
-    return TRUE;
+    return AfxGetWndState()->menus.Attach(this, hMenu);
 }
 
 HMENU CMenu::Detach()
 {
-    HMENU hMenu = m_hMenu;
-    if (hMenu != NULL)
-    {
-        AfxWndState* pState = AfxGetWndState();
-        if (pState->menus.LookupPermanent(hMenu) == this)
-            pState->menus.RemovePermanent(hMenu);
-    }
-    m_hMenu = NULL;
-    return hMenu;
+    return AfxGetWndState()->menus.Detach(this, m_hMenu);
 }
 
 BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName)

@@ -359,7 +359,7 @@ BOOL CPropertySheet::OnInitDialog()
 
 INT_PTR CPropertySheet::DoModal()
 {
-    CWnd* pOwner = m_pParentWnd != NULL ? m_pParentWnd->GetTopLevelParent() : GetSafeOwner(NULL);
+    CWnd* pOwner = GetSafeOwner(m_pParentWnd);
     HWND hWndOwner = pOwner->GetSafeHwnd();
     BOOL bEnableOwner = hWndOwner != NULL && ::IsWindowEnabled(hWndOwner);
     if (bEnableOwner)
@@ -370,26 +370,7 @@ INT_PTR CPropertySheet::DoModal()
             ::EnableWindow(hWndOwner, TRUE);
         return -1;
     }
-    // The sheet asks to close by having no current page any more.
-    MSG msg;
-    while (m_bModal && ::SendMessage(m_hWnd, PSM_GETCURRENTPAGEHWND, 0, 0) != 0)
-    {
-        if (!::GetMessage(&msg, NULL, 0, 0))
-        {
-            ::PostQuitMessage((int)msg.wParam);
-            break;
-        }
-        CWinThread* pThread = AfxGetThread();
-        BOOL bDone = pThread != NULL ? pThread->PreTranslateMessage(&msg)
-                                     : CWnd::WalkPreTranslateTree(NULL, &msg);
-        if (!bDone && !PreTranslateMessage(&msg))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-        if (!::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE))
-            AfxDeleteTempMaps();
-    }
+    RunModalPump();
     m_bModal = FALSE;
     if (bEnableOwner)
         ::EnableWindow(hWndOwner, TRUE);
@@ -397,6 +378,12 @@ INT_PTR CPropertySheet::DoModal()
         ::SetActiveWindow(hWndOwner);
     DestroyWindow();
     return m_nModalResult;
+}
+
+BOOL CPropertySheet::ContinueModal()
+{
+    // The sheet asks to close by having no current page any more.
+    return m_bModal && ::SendMessage(m_hWnd, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
 }
 
 void CPropertySheet::EndDialog(int nEndID)

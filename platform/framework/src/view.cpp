@@ -135,6 +135,7 @@ const SIZE CScrollView::sizeDefault = { 0, 0 };
 
 BEGIN_MESSAGE_MAP(CScrollView, CView)
     ON_WM_SIZE()
+    ON_WM_MOUSEWHEEL()
     ON_WM_HSCROLL()
     ON_WM_VSCROLL()
 END_MESSAGE_MAP()
@@ -369,6 +370,21 @@ void CScrollView::OnVScroll(UINT nSBCode, UINT, CScrollBar*)
     SCROLLINFO si = { sizeof(si), SIF_TRACKPOS };
     ::GetScrollInfo(m_hWnd, SB_VERT, &si);
     OnScroll(MAKEWORD(0xFF, nSBCode), (UINT)si.nTrackPos);
+}
+
+BOOL CScrollView::OnMouseWheel(UINT, short zDelta, CPoint)
+{
+    // Up and down when the view scrolls that way, else sideways: the
+    // system's lines per notch, or a page.
+    BOOL bVert = GetScrollLimit(SB_VERT) > 0;
+    if (!bVert && GetScrollLimit(SB_HORZ) <= 0)
+        return FALSE;
+    UINT nLines = 3;
+    ::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &nLines, 0);
+    int nStep = nLines == WHEEL_PAGESCROLL ? (bVert ? m_pageDev.cy : m_pageDev.cx)
+                                           : (int)nLines * (bVert ? m_lineDev.cy : m_lineDev.cx);
+    int nBy = -zDelta * nStep / WHEEL_DELTA;
+    return OnScrollBy(bVert ? CSize(0, nBy) : CSize(nBy, 0));
 }
 
 // ---------------------------------------------------------------- control views

@@ -12,8 +12,8 @@ AFX_MESSAGEBOX_HANDLER g_pfnMessageBox = NULL;
 }  // namespace
 
 CWinApp::CWinApp(LPCTSTR lpszAppName)
-    : m_pszRegistryKey(NULL), m_pszProfileName(NULL), m_pszHelpFilePath(NULL),
-      m_nWaitCursorCount(0), m_hcurWaitCursorRestore(NULL)
+    : m_lpCmdLine(NULL), m_nCmdShow(SW_SHOWNORMAL), m_pszRegistryKey(NULL), m_pszProfileName(NULL),
+      m_pszHelpFilePath(NULL), m_pRecentFileList(NULL), m_nWaitCursorCount(0), m_hcurWaitCursorRestore(NULL)
 {
     g_pApp = this;
     m_bAutoDelete = FALSE;  // the application object is not heap-allocated
@@ -40,10 +40,147 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
+    delete m_pRecentFileList;
     while (!m_templateList.IsEmpty())
         delete (CDocTemplate*)m_templateList.RemoveHead();
     if (g_pApp == this)
         g_pApp = NULL;
+}
+
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+END_MESSAGE_MAP()
+
+int CWinApp::ExitInstance()
+{
+    if (m_pRecentFileList != NULL)
+        m_pRecentFileList->WriteList();
+    return CWinThread::ExitInstance();
+}
+
+void CWinApp::OnAppExit()
+{
+    if (CWnd* pMainWnd = AfxGetMainWnd())
+        pMainWnd->SendMessage(WM_CLOSE);
+}
+
+// ---------------------------------------------------------------- recent files
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    delete m_pRecentFileList;
+    m_pRecentFileList = NULL;
+    if (nMaxMRU == 0)
+        return;
+    UINT nMax = ID_FILE_MRU_FILE16 - ID_FILE_MRU_FILE1 + 1;
+    m_pRecentFileList = new CRecentFileList(ID_FILE_MRU_FILE1, TEXT("Recent File List"), TEXT("File%d"),
+                                            (int)(nMaxMRU < nMax ? nMaxMRU : nMax));
+    m_pRecentFileList->ReadList();
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
+{
+    if (m_pRecentFileList != NULL)
+        m_pRecentFileList->Add(lpszPathName);
+}
+
+void CWinApp::OnOpenRecentFile(UINT nID)
+{
+    int nIndex = (int)(nID - ID_FILE_MRU_FILE1);
+    if (m_pRecentFileList == NULL || nIndex >= m_pRecentFileList->GetSize())
+        return;
+    // A file that no longer opens leaves the list.
+    if (OpenDocumentFile((*m_pRecentFileList)[nIndex]) == NULL)
+        m_pRecentFileList->Remove(nIndex);
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    if (m_pRecentFileList != NULL)
+        m_pRecentFileList->UpdateMenu(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
+}
+
+CRecentFileList::CRecentFileList(UINT nStartID, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize)
+    : m_nStartID(nStartID), m_nSize(nSize), m_strSection(lpszSection), m_strEntryFormat(lpszEntryFormat)
+{
+}
+
+void CRecentFileList::Add(LPCTSTR lpszPathName)
+{
+    for (size_t i = 0; i < m_names.size(); ++i)
+    {
+        if (m_names[i].CompareNoCase(lpszPathName) == 0)
+        {
+            m_names.erase(m_names.begin() + i);
+            break;
+        }
+    }
+    m_names.insert(m_names.begin(), CString(lpszPathName));
+    if ((int)m_names.size() > m_nSize)
+        m_names.resize(m_nSize);
+}
+
+void CRecentFileList::Remove(int nIndex)
+{
+    if (nIndex >= 0 && nIndex < GetSize())
+        m_names.erase(m_names.begin() + nIndex);
+}
+
+void CRecentFileList::ReadList()
+{
+    m_names.clear();
+    CWinApp* pApp = AfxGetApp();
+    for (int i = 1; i <= m_nSize; ++i)
+    {
+        CString entry;
+        entry.Format(m_strEntryFormat, i);
+        CString name = pApp->GetProfileString(m_strSection, entry);
+        if (!name.IsEmpty())
+            m_names.push_back(name);
+    }
+}
+
+void CRecentFileList::WriteList()
+{
+    CWinApp* pApp = AfxGetApp();
+    for (int i = 1; i <= m_nSize; ++i)
+    {
+        CString entry;
+        entry.Format(m_strEntryFormat, i);
+        pApp->WriteProfileString(m_strSection, entry, i <= GetSize() ? (LPCTSTR)m_names[i - 1] : TEXT(""));
+    }
+}
+
+void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
+{
+    CMenu* pMenu = pCmdUI->m_pMenu;
+    if (pMenu == NULL)
+        return;
+    if (m_strEmptyItem.IsEmpty())
+        pMenu->GetMenuString(m_nStartID, m_strEmptyItem, MF_BYCOMMAND);
+    // Every entry shown before goes; the list (or the empty item) comes in its place.
+    for (int i = 0; i < m_nSize; ++i)
+        pMenu->DeleteMenu(m_nStartID + i, MF_BYCOMMAND);
+    if (m_names.empty())
+    {
+        pMenu->InsertMenu(pCmdUI->m_nIndex, MF_BYPOSITION | MF_STRING | MF_GRAYED, m_nStartID, m_strEmptyItem);
+    }
+    else
+    {
+        for (int i = 0; i < GetSize(); ++i)
+        {
+            CString text;
+            text.Format(TEXT("&%d %s"), i + 1, (LPCTSTR)m_names[i]);
+            pMenu->InsertMenu(pCmdUI->m_nIndex + i, MF_BYPOSITION | MF_STRING, m_nStartID + i, text);
+        }
+        pCmdUI->m_nIndex += GetSize() - 1;
+    }
+    pCmdUI->m_nIndexMax = pMenu->GetMenuItemCount();
+    pCmdUI->m_bEnableChanged = TRUE;
 }
 
 CWinApp* AfxGetApp()

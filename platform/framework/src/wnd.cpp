@@ -316,8 +316,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
-    AfxWndState* pState = AfxPeekWndState();
-    return pState == NULL || hWnd == NULL ? NULL : pState->windows.LookupPermanent(hWnd);
+    return AfxLookupPermanent(&AfxWndState::windows, hWnd);
 }
 
 void CWnd::DeleteTempMap()
@@ -327,22 +326,12 @@ void CWnd::DeleteTempMap()
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-    if (hWndNew == NULL)
-        return FALSE;
-    AfxWndState* pState = AfxGetWndState();
-    pState->windows.Forget(hWndNew);
-    m_hWnd = hWndNew;
-    pState->windows.SetPermanent(hWndNew, this);
-    return TRUE;
+    return AfxGetWndState()->windows.Attach(this, hWndNew);
 }
 
 HWND CWnd::Detach()
 {
-    HWND hWnd = m_hWnd;
-    if (hWnd != NULL)
-        AfxGetWndState()->windows.RemovePermanent(hWnd);
-    m_hWnd = NULL;
-    return hWnd;
+    return AfxGetWndState()->windows.Detach(this, m_hWnd);
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd)
@@ -711,6 +700,38 @@ BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg)
     return FALSE;
 }
 
+void CWnd::RunModalPump()
+{
+    HWND hWndOwner = ::GetWindow(m_hWnd, GW_OWNER);
+    BOOL bIdle = TRUE;
+    MSG msg;
+    while (ContinueModal())
+    {
+        if (bIdle && !::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE))
+        {
+            bIdle = FALSE;
+            if (hWndOwner != NULL)
+                ::SendMessage(hWndOwner, WM_ENTERIDLE, MSGF_DIALOGBOX, (LPARAM)m_hWnd);
+            AfxDeleteTempMaps();
+            continue;  // the idle work may have ended the loop
+        }
+        if (!::GetMessage(&msg, NULL, 0, 0))
+        {
+            ::PostQuitMessage((int)msg.wParam);
+            break;
+        }
+        CWinThread* pThread = AfxGetThread();
+        BOOL bDone = pThread != NULL ? pThread->PreTranslateMessage(&msg) : WalkPreTranslateTree(NULL, &msg);
+        if (!bDone && !PreTranslateMessage(&msg))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        if (pThread == NULL || pThread->IsIdleMessage(&msg))
+            bIdle = TRUE;
+    }
+}
+
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST ||
@@ -744,15 +765,11 @@ CWnd* CWnd::GetTopLevelParent() const
 
 CWnd* CWnd::GetSafeOwner(CWnd* pParent)
 {
-    HWND hWnd = pParent != NULL ? pParent->m_hWnd : NULL;
-    if (hWnd == NULL)
-    {
-        CWnd* pMain = AfxGetMainWnd();
-        hWnd = pMain != NULL ? pMain->m_hWnd : NULL;
-    }
-    while (hWnd != NULL && (GetWindowLongPtr(hWnd, GWL_STYLE) & WS_CHILD))
-        hWnd = ::GetParent(hWnd);
-    return FromHandle(hWnd);
+    CWnd* pWnd = pParent != NULL && pParent->m_hWnd != NULL ? pParent : AfxGetMainWnd();
+    HWND hTop = pWnd != NULL ? pWnd->GetTopLevelParent()->GetSafeHwnd() : NULL;
+    // A modal dialog up over the window owns what comes next, so that
+    // closing that leaves the window disabled behind the dialog.
+    return FromHandle(hTop != NULL ? ::GetLastActivePopup(hTop) : NULL);
 }
 
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
@@ -815,6 +832,18 @@ void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 CFont* CWnd::GetFont() const
 {
     return CFont::FromHandle((HFONT)::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
+}
+
+void CWnd::ActivateTopParent()
+{
+    HWND hActive = ::GetActiveWindow();
+    if (hActive == m_hWnd || (hActive != NULL && ::IsChild(hActive, m_hWnd)))
+        return;
+    // Up through parents and owners.
+    HWND hTop = m_hWnd;
+    while (::GetParent(hTop) != NULL)
+        hTop = ::GetParent(hTop);
+    ::SetActiveWindow(hTop);
 }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner)
@@ -953,10 +982,13 @@ void CWnd::OnWindowPosChanging(WINDOWPOS*) { Default(); }
 void CWnd::OnWindowPosChanged(WINDOWPOS*) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 void CWnd::OnDropFiles(HDROP) { Default(); }
+void CWnd::OnEnable(BOOL) { Default(); }
+void CWnd::OnEnterIdle(UINT, CWnd*) { Default(); }
 
 // Runs the update handlers of the popup's items against this window, so
 // that the popup shows each command enabled, checked and named as its
-// handler says. Items without any handler are disabled.
+// handler says. Items without any handler are disabled; the entries an MDI
+// client lists for its children (from AFX_IDM_FIRST_MDICHILD) are its own.
 void CWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
 {
     if (bSysMenu || pPopupMenu == NULL)
@@ -967,8 +999,8 @@ void CWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
     for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex)
     {
         state.m_nID = pPopupMenu->GetMenuItemID(state.m_nIndex);
-        if (state.m_nID == 0)
-            continue;  // separator
+        if (state.m_nID == 0 || (state.m_nID >= AFX_IDM_FIRST_MDICHILD && state.m_nID != (UINT)-1))
+            continue;  // a separator or an MDI child's entry
         state.m_pSubMenu = NULL;
         if (state.m_nID == (UINT)-1)
         {

@@ -3,11 +3,32 @@
 // views and frames handle them.
 #pragma once
 
-// File commands handled by documents and views.
+// A separator in a bar's list of ids.
+#define ID_SEPARATOR 0
+
+// File commands: New and Open are the application's (programs map them to
+// CWinApp::OnFileNew and OnFileOpen), the recent-file entries are the
+// application's too; the others are the documents' and views'.
+#define ID_FILE_NEW 0xE100
+#define ID_FILE_OPEN 0xE101
 #define ID_FILE_CLOSE 0xE102
 #define ID_FILE_SAVE 0xE103
 #define ID_FILE_SAVE_AS 0xE104
 #define ID_FILE_PRINT 0xE107
+#define ID_FILE_MRU_FILE1 0xE110
+#define ID_FILE_MRU_FILE16 0xE11F
+
+// The application's exit: closes the main window.
+#define ID_APP_EXIT 0xE141
+
+// Frames show and hide their tool bar and status bar (the bars' own ids).
+#define ID_VIEW_TOOLBAR 0xE800
+#define ID_VIEW_STATUS_BAR 0xE801
+
+// Status bar panes that show the state of a lock key; frames update them.
+#define ID_INDICATOR_CAPS 0xE701
+#define ID_INDICATOR_NUM 0xE702
+#define ID_INDICATOR_SCRL 0xE703
 
 // Window commands handled by MDI frames.
 #define ID_WINDOW_ARRANGE 0xE131

@@ -43,8 +43,12 @@ public:
     CControlBar();
     ~CControlBar();
 
-    // Bar styles are the CBRS_* bits of the style passed to creation.
+    // Bar styles are the CBRS_* bits of the style passed to creation. A bar
+    // whose window is a common control takes its bar style from SetBarStyle
+    // before creation: its window style bits are the control's own, which
+    // may share numbers with CBRS_* bits. A change reaches OnBarStyleChange.
     void SetBarStyle(DWORD dwStyle);
+    virtual void OnBarStyleChange(DWORD dwOldStyle, DWORD dwNewStyle);
     DWORD GetBarStyle() const { return m_dwStyle; }
     // Allows docking on the CBRS_ALIGN_* sides of dwDockStyle (0: none);
     // makes the bar's dock context the first time it is allowed.
@@ -81,6 +85,16 @@ public:
 
     // Bars carry the window class "AfxControlBar42", registered on first use.
     static LPCTSTR RegisterBarClass();
+    // The bar's window is a common control (a class of its own): it paints
+    // and takes the mouse itself.
+    BOOL IsCommonControl() const;
+
+    // The bar's elements (buttons, panes): m_nCount of them in m_pData,
+    // zero-filled by AllocElements, freed with the bar. FALSE when there is
+    // no memory (the old elements are gone either way).
+    BOOL AllocElements(int nElements, int cbElement);
+    int m_nCount;
+    void* m_pData;
 
     int m_cxLeftBorder, m_cxRightBorder;
     int m_cyTopBorder, m_cyBottomBorder;
@@ -129,7 +143,9 @@ public:
     // Shows or hides every bar docked here (delayed).
     void ShowAll(BOOL bShow);
 
-    // Rows stacked across the edge; bars side by side along it.
+    // Rows stacked across the edge; bars side by side along it. The last
+    // bar of a row that asks for more length under LM_STRETCH gets the rest
+    // of the row.
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     CSize CalcDynamicLayout(int nLength, DWORD nMode) override;
 
@@ -147,6 +163,7 @@ public:
 
 protected:
     void RemovePlaceholder(UINT nID);
+    BOOL IsLastVisibleInRow(int nPos) const;
     // Gives pBar this dock bar's side and floating style (and a single
     // floating bar's title to the dock bar) before it is docked here.
     void PrepareToDock(CControlBar* pBar);

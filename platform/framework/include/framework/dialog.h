@@ -46,7 +46,7 @@ public:
     void EndDialog(int nResult);
     // Runs messages until EndDialog; returns the result.
     int RunModalLoop();
-    BOOL ContinueModal() const { return m_bModalRunning; }
+    BOOL ContinueModal() override { return m_bModalRunning; }
 
     virtual BOOL OnInitDialog();
     virtual BOOL PreTranslateMessage(MSG* pMsg);
@@ -73,6 +73,7 @@ protected:
 
     LPCDLGTEMPLATE m_lpDialogTemplate;
     int m_nModalResult;
+    BOOL m_bModal;  // DoModal is making the window
     BOOL m_bModalRunning;
     friend class CPropertySheet;
 };
@@ -189,6 +190,7 @@ public:
     virtual BOOL Create(CWnd* pParentWnd = NULL, DWORD dwStyle = (DWORD)-1, DWORD dwExStyle = 0);
     virtual BOOL OnInitDialog();
     virtual BOOL PreTranslateMessage(MSG* pMsg);
+    BOOL ContinueModal() override;
 
     CWnd* m_pParentWnd;
 

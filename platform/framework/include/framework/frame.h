@@ -121,8 +121,15 @@ public:
     // Floats the bar in a frame whose top left is point (screen).
     void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
     virtual CMiniDockFrameWnd* CreateFloatingFrame(DWORD dwStyle);
-    // Sends WM_FLOATSTATUS to the frame's floating frames.
+    // Sends WM_FLOATSTATUS to the frame's floating frames. They follow the
+    // frame: shown and hidden, enabled and disabled with it (a modal dialog
+    // disables them too).
     void NotifyFloatingWindows(DWORD dwFlags);
+    // The frame and the MFS_SYNCACTIVE floating frames it owns act as one
+    // window: all their captions are active while one of them is the
+    // active window hWndActive.
+    void SyncFloatingActivation(HWND hWndActive);
+    BOOL IsFloatingFrameOf(HWND hWnd) const;
     // The CBRS_ALIGN_* side among dwDockStyle's whose dock bar rect
     // (screen) touches, and that dock bar; 0 when none.
     DWORD CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar = NULL);
@@ -147,7 +154,7 @@ public:
     UINT m_nIDHelp;
     CString m_strTitle;
     CRect m_rectBorder;  // space kept free inside the client area
-    enum { idleMenu = 1, idleTitle = 2, idleNotify = 4, idleLayout = 8 };
+    enum { idleMenu = 1, idleTitle = 2, idleNotify = 4, idleLayout = 8, idlePrompt = 16 };
     UINT m_nIdleFlags;
     BOOL m_bInRecalcLayout;
     UINT m_nIDTracking;  // the string last shown by WM_SETMESSAGESTRING
@@ -170,6 +177,10 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+    // A menu or modal dialog's loop is idle: the frames' idle work runs.
+    afx_msg void OnEnterIdle(UINT nWhy, CWnd* pWho);
+    afx_msg void OnEnable(BOOL bEnable);
+    afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     // WM_COMMANDHELP: the help context lParam, else the prompt being shown
@@ -179,6 +190,16 @@ protected:
     // ID_HELP: WM_COMMANDHELP to the focus window and its parents up to
     // this frame, until one takes it.
     afx_msg void OnHelp();
+    // ID_VIEW_TOOLBAR and ID_VIEW_STATUS_BAR show and hide the bar of that
+    // id, checked while it is visible (disabled when the frame has none).
+    afx_msg BOOL OnBarCheck(UINT nID);
+    afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    // ID_INDICATOR_CAPS, _NUM and _SCRL are enabled while their key is locked.
+    afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
+    // Windows ends: the main window asks every document to save (and may
+    // refuse), then closes them all.
+    afx_msg LRESULT OnQueryEndSession(WPARAM, LPARAM);
+    afx_msg LRESULT OnEndSession(WPARAM wParam, LPARAM);
 
     CView* m_pViewActive;
     DECLARE_MESSAGE_MAP()
@@ -193,10 +214,18 @@ public:
                 const RECT& rect, CWnd* pParentWnd = NULL, UINT nID = 0);
     BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
                   DWORD dwStyle, const RECT& rect, CWnd* pParentWnd = NULL, UINT nID = 0);
+    // The caption is active together with the owner frame's.
+    BOOL IsSyncActive() const { return (m_dwFrameStyle & MFS_SYNCACTIVE) != 0; }
 
 protected:
-    // The frame styles kept apart from the window style.
+    // The frame styles kept apart from the window style. MFS_THICKFRAME and
+    // MFS_4THICKFRAME size the window by its border (4: by the edges only),
+    // MFS_MOVEFRAME moves it by its border.
     DWORD m_dwFrameStyle = 0;
+    afx_msg LRESULT OnNcHitTest(CPoint point);
+    afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    DECLARE_MESSAGE_MAP()
 };
 
 // The frame a floated bar lives in: one dock bar filling it, the window
@@ -216,6 +245,9 @@ public:
 protected:
     // The first bar docked here, or NULL.
     CControlBar* FirstBar() const;
+    // Shows the frame right above its owner, once the owner is shown, with
+    // its caption active when the owner's is.
+    void ShowAboveOwner();
     afx_msg void OnClose();
     afx_msg LRESULT OnFloatStatus(WPARAM wParam, LPARAM);
     afx_msg LRESULT OnNcLButtonDown(WPARAM wParam, LPARAM lParam);

@@ -11,6 +11,12 @@
 // Documents: the application owns its document templates (AddDocTemplate)
 // and deletes them with itself. Commands that no frame handled reach the
 // application's message map last.
+// Commands: ID_APP_EXIT closes the main window, the recent-file entries
+// (ID_FILE_MRU_FILE1 on) open their files; programs map ID_FILE_NEW and
+// ID_FILE_OPEN to OnFileNew and OnFileOpen. The recent-file list is read by
+// LoadStdProfileSettings and written back by ExitInstance.
+// Start: a program's WinMain (the framework's) runs AfxWinMain, which runs
+// the application object's InitInstance and then Run (ExitInstance's code).
 // Message boxes: AfxMessageBox and CWnd::MessageBox go through
 // CWinApp::DoMessageBox, which a test replaces with AfxSetMessageBoxHandler
 // to answer without showing a window.
@@ -20,7 +26,37 @@
 #include <framework/lists.h>
 #include <framework/thread.h>
 
+#include <vector>
+
 class CDocTemplate;
+class CDocument;
+class CCmdUI;
+
+// The most recently opened files, newest first, each once (letter case
+// aside), at most nSize of them; kept in a profile section as entries
+// made from a format with the number from 1 ("File%d").
+class CRecentFileList
+{
+public:
+    CRecentFileList(UINT nStartID, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize);
+    int GetSize() const { return (int)m_names.size(); }
+    const CString& operator[](int nIndex) const { return m_names[nIndex]; }
+    void Add(LPCTSTR lpszPathName);
+    void Remove(int nIndex);
+    void ReadList();
+    void WriteList();
+    // Puts the entries ("&1 path", ...) in the updated menu where its first
+    // recent-file item stands; without entries that item stays, disabled.
+    void UpdateMenu(CCmdUI* pCmdUI);
+
+private:
+    std::vector<CString> m_names;
+    UINT m_nStartID;
+    int m_nSize;
+    CString m_strSection;
+    CString m_strEntryFormat;
+    CString m_strEmptyItem;  // the menu item's own text, shown without entries
+};
 
 class CWinApp : public CWinThread
 {
@@ -31,6 +67,10 @@ public:
     ~CWinApp();
 
     BOOL InitInstance() override { return TRUE; }
+    int ExitInstance() override;
+
+    LPSTR m_lpCmdLine;
+    int m_nCmdShow;
 
     HINSTANCE m_hInstance;
     LPCTSTR m_pszAppName;
@@ -62,6 +102,21 @@ public:
     virtual BOOL SaveAllModified();
     // Closes every document without asking.
     virtual void CloseAllDocuments(BOOL bEndSession);
+    // Opens the file with the template whose file extension it has (else
+    // the first template); NULL when it cannot be opened.
+    virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
+    // Makes a new document of the only template, or of the one chosen in
+    // a list of the templates' file-new names.
+    afx_msg void OnFileNew();
+    // Asks for a file and opens it.
+    afx_msg void OnFileOpen();
+    afx_msg void OnAppExit();
+    afx_msg void OnOpenRecentFile(UINT nID);
+    afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+    virtual void AddToRecentFileList(LPCTSTR lpszPathName);
+    // Reads the recent-file list of nMaxMRU entries (0: no list) from the profile.
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    CRecentFileList* m_pRecentFileList;
 
     // Help: shows the help file's topic (nCmd HELP_CONTEXT: dwData is a help context).
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
@@ -80,6 +135,7 @@ public:
 
 protected:
     CPtrList m_templateList;
+    DECLARE_MESSAGE_MAP()
 
 private:
     CString m_strAppName;
@@ -91,6 +147,8 @@ private:
 };
 
 CWinApp* AfxGetApp();
+// The application object's start and run (see above); the exit code.
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 // The main window of the current thread, or of the application.

@@ -96,6 +96,13 @@ public:
     static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
     // The message the window procedure is handling now on this thread.
     static const MSG* GetCurrentMessage();
+    // The modal loop of dialogs and sheets: runs the thread's messages
+    // (pre-translated by the thread, then by this window) while
+    // ContinueModal says so. Whenever the queue runs dry the owner hears
+    // WM_ENTERIDLE (MSGF_DIALOGBOX), so that its frame keeps up its idle
+    // work. A WM_QUIT ends the loop and is posted again for the loop outside.
+    void RunModalPump();
+    virtual BOOL ContinueModal() { return FALSE; }
 
     // Tool tips: EnableToolTips makes the thread's tip control follow the
     // mouse over this window, asking OnToolHitTest for the tool under it.
@@ -128,6 +135,9 @@ public:
     CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
     CWnd* GetOwner() const { return FromHandle(::GetWindow(m_hWnd, GW_OWNER)); }
     CWnd* GetTopLevelParent() const;
+    // A click on a floating window that is not the active one activates
+    // its top-level parent or owner instead (the frame it floats for).
+    void ActivateTopParent();
     CWnd* GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
     int SetDlgCtrlID(int nID) { return (int)::SetWindowLongPtr(m_hWnd, GWLP_ID, nID); }
@@ -142,8 +152,9 @@ public:
     static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
     static CWnd* GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
     static CWnd* GetDesktopWindow() { return FromHandle(::GetDesktopWindow()); }
-    // The window to own a message box or dialog: the given parent's top-level
-    // window, or the application's main window.
+    // The window to own a message box or dialog: the last active popup (a
+    // modal dialog that is up) of the given parent's top-level window, or
+    // of the application's main window.
     static CWnd* GetSafeOwner(CWnd* pParent = NULL);
 
     // State.
@@ -305,6 +316,8 @@ public:
     afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnDropFiles(HDROP hDropInfo);
+    afx_msg void OnEnable(BOOL bEnable);
+    afx_msg void OnEnterIdle(UINT nWhy, CWnd* pWho);
 
 protected:
     WNDPROC m_pfnSuper;  // the window's own procedure, called by DefWindowProc
@@ -410,6 +423,8 @@ public:
 #define ON_WM_WINDOWPOSCHANGED() AFX_WM(WM_WINDOWPOSCHANGED, AFX_TARGET(p)->OnWindowPosChanged((WINDOWPOS*)c.lParam))
 #define ON_WM_SYSCOMMAND() AFX_WM(WM_SYSCOMMAND, AFX_TARGET(p)->OnSysCommand((UINT)c.wParam, c.lParam))
 #define ON_WM_DROPFILES() AFX_WM(WM_DROPFILES, AFX_TARGET(p)->OnDropFiles((HDROP)c.wParam))
+#define ON_WM_ENABLE() AFX_WM(WM_ENABLE, AFX_TARGET(p)->OnEnable((BOOL)c.wParam))
+#define ON_WM_ENTERIDLE() AFX_WM(WM_ENTERIDLE, AFX_TARGET(p)->OnEnterIdle((UINT)c.wParam, CWnd::FromHandle((HWND)c.lParam)))
 
 // Reflected to the control that sent them: DrawItem(LPDRAWITEMSTRUCT),
 // MeasureItem(LPMEASUREITEMSTRUCT), CtlColor(CDC*, UINT) -> HBRUSH.
