@@ -171,14 +171,16 @@ TEST_F(zqdb32Faults, AFailedStepLeavesTheLastOrTheNextCommit)
                 fDB.close();
                 fDB.open();
                 DatabaseState found = ReadState(fDB);
-                if (afterFault == kRetry)
+                if (afterFault == kRetry) {
                     EXPECT_TRUE(found == after) << failedStep << " failed: not the retried call's state";
-                else
+                } else {
                     EXPECT_TRUE(found == before || found == after)
                         << failedStep << " failed: a mix of two commits";
-                if (op.operation == kReservation && firstID > 0)
+                }
+                if (op.operation == kReservation && firstID > 0) {
                     EXPECT_GT(fDB.getUniqueID(), firstID + kManyIDs - 1)
                         << "an ID handed out before the reopen came again";
+                }
             }
             EXPECT_GE(steps, 2) << op.name << ": a write and a flush at least";
         }
