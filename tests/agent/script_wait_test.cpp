@@ -6,6 +6,7 @@
 #include "agent_fixture.h"
 #include "automation.h"
 #include "components.h"
+#include "scripted_peer.h"
 
 #include <service/remote_call.h>
 
@@ -36,17 +37,7 @@ class StallingPeer
 public:
     StallingPeer()
     {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, (sockaddr*)&address, sizeof address);
-        listen(m_listener, 1);
-        int size = sizeof address;
-        getsockname(m_listener, (sockaddr*)&address, &size);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(m_port);
         m_connected = CreateEventA(NULL, TRUE, FALSE, NULL);
         m_released = CreateEventA(NULL, TRUE, FALSE, NULL);
         m_thread = std::thread([this] {
@@ -63,7 +54,6 @@ public:
         m_thread.join();
         CloseHandle(m_connected);
         CloseHandle(m_released);
-        WSACleanup();
     }
     int Port() const { return m_port; }
     bool WaitUntilConnected(DWORD ms) { return WaitForSingleObject(m_connected, ms) == 0; }
@@ -71,7 +61,7 @@ public:
 
 private:
     SOCKET m_listener;
-    int m_port = 0;
+    unsigned short m_port = 0;
     HANDLE m_connected;
     HANDLE m_released;
     std::thread m_thread;

@@ -13,7 +13,16 @@ struct WinsockUser {
 };
 const WinsockUser kWinsock;
 
-SOCKET Listen(unsigned short& port)
+bool EndsWith(const std::string& s, size_t from, const char* end)
+{
+    std::string tail = s.substr(from);
+    size_t n = strlen(end);
+    return tail.length() >= n && tail.compare(tail.length() - n, n, end) == 0;
+}
+
+}  // namespace
+
+SOCKET ListenOnLoopback(unsigned short& port)
 {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at = {};
@@ -27,25 +36,16 @@ SOCKET Listen(unsigned short& port)
     return s;
 }
 
-bool EndsWith(const std::string& s, size_t from, const char* end)
-{
-    std::string tail = s.substr(from);
-    size_t n = strlen(end);
-    return tail.length() >= n && tail.compare(tail.length() - n, n, end) == 0;
-}
-
-}  // namespace
-
 unsigned short ClosedPort()
 {
     unsigned short port;
-    closesocket(Listen(port));
+    closesocket(ListenOnLoopback(port));
     return port;
 }
 
 ScriptedPeer::ScriptedPeer(const std::vector<PeerStep>& steps) : mSteps(steps)
 {
-    mListener = Listen(mPort);
+    mListener = ListenOnLoopback(mPort);
     mThread = CreateThread(NULL, 0, Serve, this, 0, NULL);
 }
 

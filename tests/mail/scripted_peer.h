@@ -45,4 +45,8 @@ private:
 // A port on 127.0.0.1 where nothing listens.
 unsigned short ClosedPort();
 
+// A socket listening on a free port of 127.0.0.1 (one waiting connection);
+// `port` receives the port.
+SOCKET ListenOnLoopback(unsigned short& port);
+
 #endif
