@@ -17,10 +17,6 @@ CPProcessBase::CPProcessBase()
       m_replaceFlag(0), m_activeInstances(this, kClassProcessBase), m_waitingList(this),
       m_originalID(0), m_runNumber(0), m_allowedAgents(this), m_agentStepHandle(0), m_agentID(0),
       m_retryCount(0), m_logItemID(0), m_dispatchCount(0), m_interactive(1)
-#ifdef VANTOREL_SERVER_BUILD
-      ,
-      m_currentInstance(-1)
-#endif
 {
     std::memset(m_consoleBlock, 0, sizeof m_consoleBlock);
     std::memset(m_consoleValues, 0, sizeof m_consoleValues);

@@ -120,6 +120,8 @@ public:
     void SetReference(NeoID reference) { m_reference = reference; }
 
 #ifdef VANTOREL_SERVER_BUILD
+    // The server's members: server/src/batch_run.cpp, run_steps.cpp, run_log_writer.cpp.
+public:
     // The server's run of the batch: one tick of its run state machine.
     void RunTick();
     // Store a status or phase and tell the consoles.
@@ -156,11 +158,8 @@ public:
 
     // Run-time state must not be lost to the cache.
     virtual BOOL isPurgeable() const;
-#endif
 
 private:
-    void CopyLinks(const CopyTarget& target, CNeoDatabase* source, NeoID parentID);
-#ifdef VANTOREL_SERVER_BUILD
     void RunPhase();
     // Asks the agents to cancel the instances the run watches and ends
     // their log items with `message`.
@@ -180,6 +179,9 @@ private:
     BOOL m_armed;
     CNeoFoundObjects m_triggerItems;
 #endif
+
+private:
+    void CopyLinks(const CopyTarget& target, CNeoDatabase* source, NeoID parentID);
 
     ENeoBlob m_diagramData;
     long m_value;
@@ -298,6 +300,7 @@ public:
     virtual NeoClassID getClassID() const { return kClassAgent; }
 
 #ifdef VANTOREL_SERVER_BUILD
+    // The server's members: server/src/step_dispatch.cpp.
     // The agent's load as (agent ID, load); FALSE with (0, -1) when the
     // agent cannot be reached, even after starting its service.
     BOOL QueryLoad(long pair[2]);

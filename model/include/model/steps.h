@@ -56,6 +56,7 @@ public:
     virtual long ReservedSlot2() { return 0; }
     // Ends a running step; only the agent's steps have something to end.
     virtual long Kill() { return 0; }
+    // Start and OnAgentUpdate keep the fourth and fifth slots in every build, so they stay here.
 #ifdef VANTOREL_SERVER_BUILD
     // On a run instance: queue it for an agent. On a definition: start the
     // new instance under the step's instance rules. Returns 0.
@@ -71,7 +72,10 @@ public:
 #endif
     virtual long ReservedSlot6() { return 0; }
     virtual long ReservedSlot7() { return 0; }
+
 #ifdef VANTOREL_SERVER_BUILD
+    // The server's members: server/src/step_dispatch.cpp, agent_updates.cpp,
+    // run_log_writer.cpp.
     // Asks the agent that runs this instance to cancel it.
     virtual void Stop();
 
@@ -109,8 +113,13 @@ public:
 
     // A definition with a current instance keeps it in memory.
     virtual BOOL isPurgeable() const;
+
+private:
+    NeoID m_currentInstance = -1;  // not stored; -1 when none
 #endif
 #ifdef VANTOREL_AGENT_BUILD
+    // The agent's members: agent/src/process_step.cpp.
+public:
     // Hands the finished step to the completed-step queue; returns 1.
     virtual long Complete();
     // 1 while every constraint of the running step holds.
@@ -158,8 +167,27 @@ public:
     void SetHostName(const char* host) { m_hostName = host; }
 
     enum { kStdOutCapture = 0, kStdErrCapture = 1 };
+
+private:
+    BOOL CreateCaptureFile(HANDLE* readEnd, HANDLE* writeEnd);
+    // The captured text of a stream; FALSE when nothing was captured.
+    BOOL ReadCapture(int stream, CString& text);
+
+protected:
+    // A note that the step ran as the agent's account, kept in the message
+    // that reports the end of the process.
+    CString m_runNote;
+
+private:
+    // Run time only: live while the step runs on this agent.
+    HANDLE m_logonToken = NULL;
+    HANDLE m_captureRead[2] = {NULL, NULL};
+    HANDLE m_captureWrite[2] = {NULL, NULL};
+    CStringArray m_captureFiles;
+    CString m_hostName;
 #endif
 
+public:
     CString GetNote1() const { return m_note1.getText(); }
     void SetNote1(const char* text) { m_note1.setText(text); }
     CString GetServerMessage() const { return m_serverMessage.getText(); }
@@ -306,27 +334,6 @@ private:
     NeoID m_dispatchCount;
     ENeoBlob m_workingDirectory;
     long m_interactive;
-#ifdef VANTOREL_SERVER_BUILD
-    NeoID m_currentInstance;  // not stored; -1 when none
-#endif
-#ifdef VANTOREL_AGENT_BUILD
-    BOOL CreateCaptureFile(HANDLE* readEnd, HANDLE* writeEnd);
-    // The captured text of a stream; FALSE when nothing was captured.
-    BOOL ReadCapture(int stream, CString& text);
-
-protected:
-    // A note that the step ran as the agent's account, kept in the message
-    // that reports the end of the process.
-    CString m_runNote;
-
-private:
-    // Run time only: live while the step runs on this agent.
-    HANDLE m_logonToken = NULL;
-    HANDLE m_captureRead[2] = {NULL, NULL};
-    HANDLE m_captureWrite[2] = {NULL, NULL};
-    CStringArray m_captureFiles;
-    CString m_hostName;
-#endif
 };
 
 // A process to run.
@@ -341,6 +348,7 @@ public:
     // A new step log item, started now.
     virtual CPBatchLogItemBase* FillLogItem(CPBatchLogItemBase* item);
 #ifdef VANTOREL_AGENT_BUILD
+    // The agent's members: agent/src/process_step.cpp.
     // Ends the process now (with the step's exit code) and deletes its
     // capture files; wakes the run loop. Returns 0.
     virtual long Kill();
@@ -379,10 +387,9 @@ private:
     DWORD m_processId = 0;
     // Cleared when closed, so a late Kill signals nothing.
     HANDLE m_watchEvent = NULL;
-
-public:
 #endif
 
+public:
     CString GetProgramPath() const { return m_programPath.getText(); }
     void SetProgramPath(const char* text) { m_programPath.setText(text); }
     CString GetArguments() const { return m_arguments.getText(); }
@@ -423,6 +430,7 @@ public:
     virtual CPBatchLogItemBase* FillLogItem(CPBatchLogItemBase* item);
 
 #ifdef VANTOREL_AGENT_BUILD
+    // The agent's members: agent/src/script_step.cpp.
     // Runs the script on the script engine under the step's account, with
     // its output captured, and completes the step unless it was killed. The
     // step's exit code is the one the script set (0 when it set none),
@@ -450,20 +458,21 @@ public:
     // The exit code the script reads and sets while it runs.
     long GetExitCodeValue() const { return m_exitCodeValue; }
     void SetExitCodeValue(long value) { m_exitCodeValue = value; }
-#endif
-
-    CString GetScript() const { return m_script.getText(); }
-    void SetScript(const char* text) { m_script.setText(text); }
 
 private:
-    ENeoBlob m_script;
-#ifdef VANTOREL_AGENT_BUILD
     // Run time only.
     long m_exitCodeValue = 0;
     EngineHandle m_engine = 0;
     volatile LONG m_killed = 0;
     LARGE_INTEGER m_started = {};
 #endif
+
+public:
+    CString GetScript() const { return m_script.getText(); }
+    void SetScript(const char* text) { m_script.setText(text); }
+
+private:
+    ENeoBlob m_script;
 };
 
 #endif
