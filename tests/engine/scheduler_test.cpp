@@ -1,8 +1,14 @@
-// The scheduler thread, its commits, directory triggers and the
-// notification queue's limits.
+// The scheduler thread, its commits, directory and schedule triggers and
+// the notification queue's limits.
 #include "engine_fixture.h"
 
 #include "watched_folder.h"
+
+TEST_F(EngineTest, ScheduleTriggerWithoutItsScheduleNeverFires)
+{
+    CPTriggerSchedule trigger;
+    EXPECT_FALSE(trigger.IsFired());
+}
 
 TEST_F(EngineTest, DirectoryTriggersFireOnChangesOneRunAtATime)
 {

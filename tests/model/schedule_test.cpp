@@ -159,7 +159,6 @@ TEST_F(ScheduleTest, ConstructorDefaults)
     EXPECT_EQ(scheduleTrigger.GetTriggerKind(), kTriggerSchedule);
     EXPECT_EQ(scheduleTrigger.GetTypeName(), "Schedule");
     EXPECT_EQ(scheduleTrigger.GetTypeDetails(), "");
-    EXPECT_FALSE(scheduleTrigger.IsFired());
 
     CPTriggerDirNotify directoryTrigger;
     EXPECT_EQ(directoryTrigger.GetTriggerKind(), kTriggerDirectory);

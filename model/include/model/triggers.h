@@ -24,10 +24,12 @@ public:
     BOOL GetExecuteNow() const { return m_executeNow; }
     void SetExecuteNow(BOOL value) { m_executeNow = value; }
 
-    // Run-time behaviour of the server; a plain trigger item never fires.
+#ifdef VANTOREL_SERVER_BUILD
+    // The server's members, defined here: a plain trigger item never fires.
     virtual void Rearm() {}
     virtual BOOL IsFired() { return FALSE; }
     virtual void Arm(BOOL) {}
+#endif
 
 protected:
     explicit CPTriggerItemBase(long kind);
@@ -57,6 +59,8 @@ public:
     unsigned long GetChangeFilter() const { return m_changeFilter; }
     void SetChangeFilter(unsigned long filter) { m_changeFilter = filter; }
 
+#ifdef VANTOREL_SERVER_BUILD
+    // The server's members: server/src/trigger_run.cpp.
     // Watching the directory: arming opens a change notification and keeps
     // the item in memory until it is disarmed; a directory that cannot be
     // watched leaves the item armed without a handle, so it never fires.
@@ -69,12 +73,15 @@ public:
     HANDLE GetNotification() const { return m_notification; }
 
 private:
+    // Not stored.
+    BOOL m_armed = FALSE;
+    HANDLE m_notification = INVALID_HANDLE_VALUE;
+#endif
+
+private:
     ENeoBlob m_directory;
     BOOL m_watchSubtree;
     unsigned long m_changeFilter;
-    // Not stored.
-    BOOL m_armed;
-    HANDLE m_notification;
 };
 
 class CPTriggerSchedule : public CPTriggerItemBase {
@@ -100,6 +107,8 @@ public:
     COleDateTime GetLastFireTime() const { return m_lastFireTime; }
     void SetLastFireTime(const COleDateTime& time) { m_lastFireTime = time; }
 
+#ifdef VANTOREL_SERVER_BUILD
+    // The server's members: server/src/trigger_run.cpp.
     // TRUE when the schedule is due in the current minute; at most once a
     // minute.
     virtual BOOL IsFired();
@@ -107,10 +116,13 @@ public:
     NeoID GetFiredScheduleID() const { return m_firedScheduleID; }
 
 private:
+    NeoID m_firedScheduleID = 0;  // not stored
+#endif
+
+private:
     ENeoBlob m_note;
     NeoID m_scheduleID;
     COleDateTime m_lastFireTime;
-    NeoID m_firedScheduleID;  // not stored
 };
 
 // A holder of a list of objects of any class.
