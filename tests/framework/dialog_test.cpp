@@ -5,8 +5,8 @@
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
-#include "bar_fixture.h"
-#include "gui_app.h"
+#include "frame_fixture.h"
+#include "gui_test_app.h"
 #include "gui_resources.h"
 #include "recorder.h"
 

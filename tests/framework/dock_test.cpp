@@ -5,7 +5,7 @@
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
-#include "bar_fixture.h"
+#include "frame_fixture.h"
 #include "picture.h"
 
 #include <map>

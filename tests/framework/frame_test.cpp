@@ -10,8 +10,8 @@
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
-#include "bar_fixture.h"
-#include "gui_app.h"
+#include "frame_fixture.h"
+#include "gui_test_app.h"
 #include "gui_resources.h"
 #include "picture.h"
 #include "recorder.h"
@@ -475,6 +475,7 @@ TEST(FloatingFrameTest, ABarFloatedWhileTheFrameIsMadeShowsAboveIt)
     EXPECT_FALSE(pMini->IsWindowVisible()) << "not before its owner";
     pFrame->ShowWindow(SW_SHOW);
     pFrame->UpdateWindow();
+    EXPECT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == pFrame->m_hWnd; })) << "the shown frame is active";
     SettleWindows();
     EXPECT_TRUE(pMini->IsWindowVisible());
     bool bAbove = false;
@@ -484,13 +485,17 @@ TEST(FloatingFrameTest, ABarFloatedWhileTheFrameIsMadeShowsAboveIt)
     EXPECT_TRUE(bAbove) << "the floating frame is above its owner";
     EXPECT_TRUE(CaptionLooksActive(pMini, "floating_at_start_mini")) << "it comes with the active frame's caption";
 
-    // On the screen the bar shows over the frame.
-    HDC hScreen = ::GetDC(NULL);
-    Picture screen = Picture::OfDC(hScreen, kFrameRect.left, kFrameRect.top, kFrameRect.Width(), kFrameRect.Height());
-    ::ReleaseDC(NULL, hScreen);
+    // On the screen the bar shows over the frame, once the display has drawn them.
     CRect barRect;
     pFrame->m_bar.GetWindowRect(&barRect);
     CPoint inside = barRect.CenterPoint() - kFrameRect.TopLeft();
+    Picture screen;
+    SettleUntil([&] {
+        HDC hScreen = ::GetDC(NULL);
+        screen = Picture::OfDC(hScreen, kFrameRect.left, kFrameRect.top, kFrameRect.Width(), kFrameRect.Height());
+        ::ReleaseDC(NULL, hScreen);
+        return screen.At(inside.x, inside.y) == kLeftFill;
+    });
     EXPECT_EQ(kLeftFill, screen.At(inside.x, inside.y));
     EXPECT_NE("", screen.SavePng("floating_above_owner"));
     pFrame->DestroyWindow();

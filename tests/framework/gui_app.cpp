@@ -1,11 +1,6 @@
-#include "gui_app.h"
+#include "gui_test_app.h"
 
 namespace
 {
-GuiTestApp g_app;
+GuiTestApp g_app(TEXT("Framework GUI Tests"));
 }  // namespace
-
-GuiTestApp& TheTestApp()
-{
-    return g_app;
-}

@@ -9,7 +9,7 @@
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
-#include "gui_app.h"
+#include "gui_test_app.h"
 #include "gui_resources.h"
 #include "picture.h"
 #include "recorder.h"

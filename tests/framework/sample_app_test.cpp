@@ -228,3 +228,20 @@ TEST(ApplicationTest, RecentFilesKeepTheNewestOnceAndFillTheMenu)
     ::DestroyMenu(hPopup);
 }
 }  // namespace
+
+TEST(ResourceTest, AResourceIsFoundInItsModuleAndAResourceExceptionSaysWhatFailed)
+{
+    EXPECT_EQ(AfxGetInstanceHandle(), AfxFindResourceHandle(MAKEINTRESOURCE(IDR_SAMPLE_MENU), RT_MENU));
+    try
+    {
+        AfxThrowResourceException();
+    }
+    catch (CException* e)
+    {
+        EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CResourceException)));
+        TCHAR szMessage[64];
+        EXPECT_TRUE(e->GetErrorMessage(szMessage, 64));
+        EXPECT_STREQ(TEXT("A required resource was unavailable."), szMessage);
+        e->Delete();
+    }
+}

@@ -198,6 +198,14 @@ HINSTANCE AfxGetResourceHandle()
     return AfxGetInstanceHandle();
 }
 
+HINSTANCE AfxFindResourceHandle(LPCTSTR lpszName, LPCTSTR lpszType)
+{
+    HINSTANCE hResource = AfxGetResourceHandle();
+    if (::FindResource(hResource, lpszName, lpszType) != NULL)
+        return hResource;
+    return AfxGetInstanceHandle();
+}
+
 CWnd* AfxGetMainWnd()
 {
     CWinThread* pThread = AfxGetThread();

@@ -41,6 +41,15 @@ public:
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = NULL) override;
 };
 
+// Thrown when a resource (a bitmap, a template, a GDI object) cannot be found or made.
+class CResourceException : public CException
+{
+    DECLARE_DYNAMIC(CResourceException)
+public:
+    using CException::CException;
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = NULL) override;
+};
+
 // Thrown to end an operation the user has already been told about.
 class CUserException : public CException
 {
@@ -112,5 +121,6 @@ public:
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowNotSupportedException();
 [[noreturn]] void AfxThrowUserException();
+[[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG lOsError = -1, LPCTSTR lpszFileName = NULL);
 [[noreturn]] void AfxThrowArchiveException(int cause, LPCTSTR lpszFileName = NULL);

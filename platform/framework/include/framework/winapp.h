@@ -151,6 +151,9 @@ CWinApp* AfxGetApp();
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
+// The module that holds the resource lpszName of type lpszType: the resource
+// module when it has it, else the program's own.
+HINSTANCE AfxFindResourceHandle(LPCTSTR lpszName, LPCTSTR lpszType);
 // The main window of the current thread, or of the application.
 CWnd* AfxGetMainWnd();
 

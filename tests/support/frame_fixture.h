@@ -1,9 +1,11 @@
-// Frames and solid bars for the frame, docking and dock state tests: a
-// frame with a known client size and bars of one size and colour.
+// Frames and solid bars for the GUI tests: a frame with a known client size,
+// bars of one size and colour, and waits for the display to settle.
 #pragma once
 
 #include <framework/framework.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 const int kClientWidth = 400;
 const int kClientHeight = 300;
@@ -76,6 +78,28 @@ inline void SettleWindows()
         }
         if (!bHandled && ::MsgWaitForMultipleObjects(0, NULL, FALSE, 200, QS_ALLINPUT) == WAIT_TIMEOUT)
             return;
+    }
+}
+
+// Handles this thread's messages until done() holds, for at most timeoutMs;
+// answers whether it held. Activation and the display's events come late
+// under load, so a test waits for the state it needs instead of a fixed time.
+inline bool SettleUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+{
+    DWORD start = ::GetTickCount();
+    for (;;)
+    {
+        MSG msg;
+        while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        if (done())
+            return true;
+        if (::GetTickCount() - start >= timeoutMs)
+            return false;
+        ::MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
     }
 }
 

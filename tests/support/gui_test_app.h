@@ -1,4 +1,5 @@
-// The application object of the GUI test program. Commands that reach the
+// The application object of a GUI test program, which defines one (or one of
+// a class derived from it) with its own name. Commands that reach the
 // application go to its command target, when a test sets one; WinHelp
 // calls are recorded instead of opening a help file.
 #pragma once
@@ -8,7 +9,7 @@
 class GuiTestApp : public CWinApp
 {
 public:
-    GuiTestApp() : CWinApp("Framework GUI Tests") {}
+    explicit GuiTestApp(LPCTSTR lpszAppName) : CWinApp(lpszAppName) {}
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override
     {
@@ -33,4 +34,8 @@ public:
     UINT m_nLastHelpCommand = 0;
 };
 
-GuiTestApp& TheTestApp();
+// The program's application object.
+inline GuiTestApp& TheTestApp()
+{
+    return *static_cast<GuiTestApp*>(AfxGetApp());
+}
