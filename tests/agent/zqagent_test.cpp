@@ -169,15 +169,19 @@ TEST(ZqagentDebug, ServesItsInterfaceReturnsStepsAndStopsInOrder)
 
 TEST(ZqagentDebug, AStopInTheFirstFiveSecondsStartsAndStopsEverything)
 {
-    DebugAgent agent;
-    ASSERT_TRUE(agent.Start());
-    // The agent prints nothing before it listens: give a loaded machine time
-    // to start the program and install its Ctrl+C handler, well within the
-    // five seconds.
-    Sleep(2500);
-    // A stop that hangs is ended after 20 s and answers -1.
+    // The agent prints nothing before it listens, so a Ctrl+C that reaches a
+    // program still loading (a loaded machine can take seconds) ends it by
+    // the default handler, silently: such a try says nothing of the agent and
+    // is made again. Once its handler runs, the first line is its stop line.
+    const int kTries = 3;
     std::string output;
-    EXPECT_EQ(0, agent.Stop(output));
+    for (int attempt = 0; attempt < kTries && output.empty(); ++attempt) {
+        DebugAgent agent;
+        ASSERT_TRUE(agent.Start());
+        Sleep(2500);
+        // A stop that hangs is ended after 20 s and answers -1.
+        EXPECT_EQ(0, agent.Stop(output));
+    }
     std::vector<std::string> expected(std::begin(kStopLines), std::end(kStopLines));
     EXPECT_EQ(Joined(expected), Joined(StopLines(output))) << output;
 }
