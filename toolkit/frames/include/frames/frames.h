@@ -1,0 +1,21 @@
+// Frame toolkit: the classes the console's frames are built from, on top of
+// the application framework (framework/framework.h). Everything here runs
+// on the GUI thread only; nothing takes a lock.
+//
+// GUARANTEES
+// - Colours: g_sysColors holds the system colours, border metrics and the
+//   shared cursors that painting reads; it is built before any window
+//   exists and refreshed by UpdateSysColors (a frame calls it on
+//   WM_SYSCOLORCHANGE). Its border metrics are 2 pixels on Windows 4 and
+//   later, else 1.
+//
+// USE
+// - Include <frames/frames.h>; link the library toolkit_frames.
+//
+// LIMITS
+// - The cursors in g_sysColors are shared handles: never destroy them.
+#pragma once
+
+#include <framework/framework.h>
+
+#include <frames/syscolors.h>
