@@ -19,3 +19,5 @@
 #include <framework/framework.h>
 
 #include <frames/syscolors.h>
+#include <frames/controlbar.h>
+#include <frames/dockbar.h>
