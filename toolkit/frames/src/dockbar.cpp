@@ -250,7 +250,6 @@ CSize SECDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
     }
     const int nBorder0 = g_sysColors.m_bWin4 ? 2 : 1;
     const int nMaxAlong = Along(maxSize, bHorz);
-    const int nMaxAcross = Across(maxSize, bHorz);
     int nChanged = -1;
     int nLastBar = -1;
     for (int i = 1; i < (int)m_arrBars.GetSize(); ++i)
@@ -535,7 +534,6 @@ CSize SECDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
         }
     }
     m_pFixedBar = NULL;
-    (void)nMaxAcross;
     if (!bAnyVisible)
         Across(size, bHorz) = 0;
     else
