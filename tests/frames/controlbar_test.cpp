@@ -188,6 +188,12 @@ TEST(ControlBarTest, AStyleChangeKeepsTheBarsSizeAndBringsItToTheTop)
     EXPECT_EQ((DWORD)(CBRS_EX_GRIPPER | CBRS_EX_FLATLOOK), f.pBar->GetExtendedStyle());
 }
 
+void CALLBACK EndMenuSoon(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(NULL, id);
+    ::EndMenu();
+}
+
 // A frame that records the context menu its bars offer it, then closes it.
 class MenuSiteFrame : public DockFrame
 {
@@ -207,10 +213,7 @@ public:
             bool bChecked = (::GetMenuState(hMenu, i, MF_BYPOSITION) & MF_CHECKED) != 0;
             m_items.push_back(std::string(szText) + (bChecked ? " (checked)" : ""));
         }
-        ::SetTimer(NULL, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-            ::KillTimer(NULL, id);
-            ::EndMenu();
-        });
+        ::SetTimer(NULL, 0, 50, EndMenuSoon);
         return 0;
     }
 };

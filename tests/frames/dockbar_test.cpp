@@ -305,6 +305,45 @@ TEST(DockBarLayoutTest, ADroppedBarGoesToTheRowUnderItsCentre)
     }
 }
 
+TEST(DockBarLayoutTest, TheDragOutlineShowsTheShareTheBarWouldGet)
+{
+    TopRow row(2);
+    ColourBar* pDragged = new ColourBar;
+    pDragged->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(pDragged->CreateIn(row.pFrame, TEXT("Dragged"), 0, kFirstID + 5, CBRS_ALIGN_LEFT));
+    row.pFrame->DockControlBar(pDragged, AFX_IDW_DOCKBAR_LEFT);
+    row.pFrame->RecalcLayout();
+    CRect first, dockBar;
+    row.bars[0]->GetWindowRect(&first);
+    row.pTop->GetWindowRect(&dockBar);
+    const int nRowThickness = first.Height();
+
+    // The mouse holds the rectangle by its top left corner, which stays put.
+    const CSize kDragSize(100, 50);
+    const struct
+    {
+        const char* name;
+        CPoint mouse;
+        CRect expected;
+    } steps[] = {
+        { "over the row: half of it (proportion 1 beside 0.5 and 0.5), as thick as the row",
+          first.CenterPoint(), CRect(first.CenterPoint(), CSize(kDockWidth / 2, nRowThickness)) },
+        { "along the same row: the last outline follows the mouse", first.CenterPoint() + CSize(15, 5),
+          CRect(first.CenterPoint() + CSize(15, 5), CSize(kDockWidth / 2, nRowThickness)) },
+        { "under the rows: a new row as long as the dock bar", CPoint(first.left + 40, first.bottom + 20),
+          CRect(dockBar.left, first.bottom + 20, dockBar.right, first.bottom + 20 + kDragSize.cy) },
+    };
+    int nLastRow = -1;
+    CRect lastOutline;
+    CPoint lastPoint;
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        CRect drag(s.mouse, kDragSize);
+        EXPECT_EQ(s.expected, row.pTop->CalcDragOutline(pDragged, drag, s.mouse, nLastRow, lastOutline, lastPoint));
+    }
+}
+
 TEST(DockBarLayoutTest, ThreeBarsInTwoRowsArePictured)
 {
     DockFrame* pFrame = MakeDockFrame(kDockWidth, 400);
