@@ -1,6 +1,7 @@
 // Toolkit control bars: remembered sizes, the inside rectangle with gripper
 // and margin, children kept in proportion, gripper buttons under the mouse,
-// the context menu offered to the dock site, and a style change that keeps
+// the context menu offered to the dock site (and placed for the keyboard),
+// and a style change that keeps
 // the bar's size.
 #include <frames/frames.h>
 #include <gtest/gtest.h>
@@ -188,9 +189,13 @@ TEST(ControlBarTest, AStyleChangeKeepsTheBarsSizeAndBringsItToTheTop)
     EXPECT_EQ((DWORD)(CBRS_EX_GRIPPER | CBRS_EX_FLATLOOK), f.pBar->GetExtendedStyle());
 }
 
+CRect g_shownMenu;  // where the last popup menu was, on the screen
+
 void CALLBACK EndMenuSoon(HWND, UINT, UINT_PTR id, DWORD)
 {
     ::KillTimer(NULL, id);
+    if (HWND hMenu = ::FindWindow(TEXT("#32768"), NULL))
+        ::GetWindowRect(hMenu, &g_shownMenu);
     ::EndMenu();
 }
 
@@ -224,11 +229,13 @@ TEST(ControlBarTest, TheContextMenuIsOfferedToTheDockSiteAndAllowDockingToggles)
     {
         const char* name;
         DWORD dwExStyle;
+        bool bKeyboard;  // asked for from the keyboard: at a quarter of the width, 10 down
         std::vector<std::string> items;
     } cases[] = {
-        { "without the style: no menu", 0, {} },
-        { "with it: Allow Docking, checked, and Hide", CBRS_EX_STDCONTEXTMENU,
+        { "without the style: no menu", 0, false, {} },
+        { "with it: Allow Docking, checked, and Hide", CBRS_EX_STDCONTEXTMENU, false,
           { "Allow Docking (checked)", "Hide" } },
+        { "from the keyboard", CBRS_EX_STDCONTEXTMENU, true, { "Allow Docking (checked)", "Hide" } },
     };
     for (const auto& c : cases)
     {
@@ -240,11 +247,21 @@ TEST(ControlBarTest, TheContextMenuIsOfferedToTheDockSiteAndAllowDockingToggles)
         ASSERT_TRUE(pBar->CreateIn(pFrame, TEXT("Bar"), c.dwExStyle, kBarID));
         pFrame->DockControlBar(pBar, AFX_IDW_DOCKBAR_TOP);
         AfxIdleUpdateFrames();
-        CRect rect;
-        pBar->GetWindowRect(&rect);
-        pBar->SendMessage(WM_CONTEXTMENU, (WPARAM)pBar->m_hWnd, MAKELPARAM(rect.left + 20, rect.top + 20));
+        CRect client;
+        pBar->GetClientRect(&client);
+        CPoint at(20, 20);
+        if (c.bKeyboard)
+            at = CPoint(client.Width() / 4, 10);
+        pBar->ClientToScreen(&at);
+        CPoint sent = c.bKeyboard ? CPoint(-1, -1) : at;
+        g_shownMenu.SetRectEmpty();
+        pBar->SendMessage(WM_CONTEXTMENU, (WPARAM)pBar->m_hWnd, MAKELPARAM(sent.x, sent.y));
         EXPECT_EQ(c.items, pFrame->m_items);
         EXPECT_EQ(c.items.empty() ? NULL : pBar, pFrame->m_pOfferedBy);
+        if (!c.items.empty())
+        {
+            EXPECT_EQ(at, g_shownMenu.TopLeft()) << "the menu's top left";
+        }
 
         // Allow Docking off floats the bar and forbids docking; on again allows it.
         pBar->SendMessage(WM_COMMAND, ID_SEC_ALLOWDOCKING);
