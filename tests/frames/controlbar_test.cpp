@@ -1,8 +1,7 @@
 // Toolkit control bars: remembered sizes, the inside rectangle with gripper
 // and margin, children kept in proportion, gripper buttons under the mouse,
 // the context menu offered to the dock site (and placed for the keyboard),
-// and a style change that keeps
-// the bar's size.
+// and a style change that keeps the bar's size.
 #include <frames/frames.h>
 #include <gtest/gtest.h>
 
