@@ -244,6 +244,16 @@ TEST(DockBarLayoutTest, PlaceholdersDropsAndEmptyDockBars)
     pMiddle->GetWindowRect(&after);
     EXPECT_EQ(rect, after);
 
+    // A bar without an id leaves no placeholder, which would read as a row end.
+    ColourBar* pNoID = new ColourBar;
+    pNoID->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(pNoID->CreateIn(row.pFrame, TEXT("No id"), 0, 0));
+    pTop->DockControlBarAtRowColumn(pNoID, 1, 1);
+    ASSERT_EQ(nIndex, pTop->FindBar(pNoID));
+    row.pFrame->DockControlBar(pNoID, AFX_IDW_DOCKBAR_LEFT);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(nIndex - 1 + i, pTop->FindBar(row.bars[i])) << "still one row";
+
     // Hidden, every bar: the dock bar has no thickness.
     for (ColourBar* pBar : row.bars)
         row.pFrame->ShowControlBar(pBar, FALSE, FALSE);
