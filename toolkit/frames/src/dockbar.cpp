@@ -79,6 +79,24 @@ int SECDockBar::RowEnd(int nIndex) const
     return nIndex;
 }
 
+int SECDockBar::AppendAsLastRow(CControlBar* pBar)
+{
+    // The array always ends with a row end.
+    m_arrBars.Add(pBar);
+    m_arrBars.Add(NULL);
+    return (int)m_arrBars.GetSize() - 2;
+}
+
+int SECDockBar::FindPlaceholder(UINT nID) const
+{
+    for (int i = 1; i < (int)m_arrBars.GetSize(); ++i)
+    {
+        if (IsPlaceholder(m_arrBars[i]) && (UINT)(UINT_PTR)m_arrBars[i] == nID)
+            return i;
+    }
+    return -1;
+}
+
 int SECDockBar::RowAt(CPoint ptClient) const
 {
     BOOL bHorz = IsHorzDockBar();
@@ -1210,8 +1228,7 @@ int SECDockBar::InsertBarAsFirstRow(CControlBar* pBar)
     }
     else
     {
-        m_arrBars.Add(pBar);
-        m_arrBars.Add(NULL);
+        nFirst = AppendAsLastRow(pBar);
     }
     AddToRepaint(pBar);
     return nFirst;
@@ -1246,21 +1263,17 @@ int SECDockBar::InsertBarAtPoint(CControlBar* pBar, const CRect& rect, CPoint po
             return InsertBarAtIndex(i + 1, pBar);
     }
     // Beyond every row: a new last row.
-    m_arrBars.Add(pBar);
-    m_arrBars.Add(NULL);
     AddToRepaint(pBar);
     m_bRepaint = TRUE;
-    return (int)m_arrBars.GetSize() - 2;
+    return AppendAsLastRow(pBar);
 }
 
 int SECDockBar::InsertBarAtPosition(CControlBar* pBar, const SECDockPos& pos)
 {
     if (GetDockedCount() == 0 && m_arrBars.GetSize() <= 1)
     {
-        m_arrBars.Add(pBar);
-        m_arrBars.Add(NULL);
         AddToRepaint(pBar);
-        return 1;
+        return AppendAsLastRow(pBar);
     }
     // The rows: first index of each.
     std::vector<int> rows;
@@ -1273,10 +1286,8 @@ int SECDockBar::InsertBarAtPosition(CControlBar* pBar, const SECDockPos& pos)
         // Before the first row or after the last: a row of its own there.
         if (nRow < 0)
             return InsertBarAsFirstRow(pBar);
-        m_arrBars.Add(pBar);
-        m_arrBars.Add(NULL);
         AddToRepaint(pBar);
-        return (int)m_arrBars.GetSize() - 2;
+        return AppendAsLastRow(pBar);
     }
     int nStart = rows[nRow], nEnd = RowEnd(nStart);
     if (pos.dwFlags & SEC_DOCKPOS_NEW_ROW)
@@ -1364,20 +1375,11 @@ void SECDockBar::DockControlBar(CControlBar* pBar, LPCRECT lpRect)
     else
     {
         // Back at its placeholder, else in a new last row.
-        for (int i = 1; i < (int)m_arrBars.GetSize() && nIndex < 0; ++i)
-        {
-            if (IsPlaceholder(m_arrBars[i]) && (UINT)(UINT_PTR)m_arrBars[i] == nID)
-            {
-                m_arrBars[i] = pBar;
-                nIndex = i;
-            }
-        }
-        if (nIndex < 0)
-        {
-            m_arrBars.Add(pBar);
-            m_arrBars.Add(NULL);
-            nIndex = (int)m_arrBars.GetSize() - 2;
-        }
+        nIndex = FindPlaceholder(nID);
+        if (nIndex > 0)
+            m_arrBars[nIndex] = pBar;
+        else
+            nIndex = AppendAsLastRow(pBar);
         AddToRepaint(pBar);
         pBar->SetWindowPos(NULL, -g_sysColors.m_cxBorder, -g_sysColors.m_cyBorder, 0, 0,
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
@@ -1388,29 +1390,19 @@ void SECDockBar::DockControlBar(CControlBar* pBar, LPCRECT lpRect)
 void SECDockBar::ReDockControlBar(CControlBar* pBar, LPCRECT lpRect)
 {
     UINT nID = (UINT)pBar->GetDlgCtrlID() & 0xFFFF;
-    int nIndex = -1;
     PrepareToDock(pBar);
     pBar->m_dwStyle |= CBRS_BORDER_ANY;
-    for (int i = 1; i < (int)m_arrBars.GetSize() && nIndex < 0; ++i)
-    {
-        if (IsPlaceholder(m_arrBars[i]) && (UINT)(UINT_PTR)m_arrBars[i] == nID)
-        {
-            m_arrBars[i] = pBar;
-            nIndex = i;
-        }
-    }
-    if (nIndex < 0 && lpRect != NULL)
+    int nIndex = FindPlaceholder(nID);
+    if (nIndex > 0)
+        m_arrBars[nIndex] = pBar;
+    else if (lpRect != NULL)
     {
         CRect rect(*lpRect);
         ScreenToClient(&rect);
         nIndex = InsertBarAtPoint(pBar, rect, rect.CenterPoint());
     }
-    else if (nIndex < 0)
-    {
-        m_arrBars.Add(pBar);
-        m_arrBars.Add(NULL);
-        nIndex = (int)m_arrBars.GetSize() - 2;
-    }
+    else
+        nIndex = AppendAsLastRow(pBar);
     AddToRepaint(pBar);
     if (pBar->IsWindowVisible())
     {
@@ -1448,10 +1440,7 @@ BOOL SECDockBar::RemoveControlBar(CControlBar* pBar, int nPosExclude)
     // (whose placeholder would read as a row end) and a bar whose id
     // already has a placeholder leave nothing.
     UINT nID = (UINT)pBar->GetDlgCtrlID() & 0xFFFF;
-    BOOL bHasPlaceholder = FALSE;
-    for (int i = 1; i < (int)m_arrBars.GetSize(); ++i)
-        bHasPlaceholder |= IsPlaceholder(m_arrBars[i]) && (UINT)(UINT_PTR)m_arrBars[i] == nID;
-    if (nID != 0 && !bHasPlaceholder)
+    if (nID != 0 && FindPlaceholder(nID) < 0)
     {
         m_arrBars[nPos] = (void*)(UINT_PTR)nID;
     }

@@ -113,6 +113,10 @@ protected:
     BOOL IsVisibleBar(int nIndex) const;
     int RowEnd(int nIndex) const;     // index of the null entry ending the row
     int RowStart(int nIndex) const;   // index of the row's first entry
+    // Adds the bar as a new last row; its index.
+    int AppendAsLastRow(CControlBar* pBar);
+    // The index of the placeholder for control id nID, or -1.
+    int FindPlaceholder(UINT nID) const;
     // The first entry of the row whose bars lie across ptClient, or -1.
     int RowAt(CPoint ptClient) const;
     void AddToRepaint(CControlBar* pBar);
