@@ -10,24 +10,22 @@ namespace
 const DWORD kNameBufferSize = 2048;
 
 // A key path as the registry calls take it: one trailing backslash dropped,
-// and with bStripLeading a leading one too. An empty path is "\" unless the
-// leading backslash is stripped.
-CString NormalizeKeyPath(const CString& strPath, BOOL bStripLeading)
+// and the leading ones too, which the registry refuses (161,
+// ERROR_BAD_PATHNAME). An empty path is the root itself.
+CString RegistryPath(const CString& strPath)
 {
-    if (strPath.IsEmpty())
-        return bStripLeading ? CString() : CString("\\");
     CString strResult = strPath;
-    if (strResult[strResult.GetLength() - 1] == '\\')
+    if (!strResult.IsEmpty() && strResult[strResult.GetLength() - 1] == '\\')
         strResult = strResult.Left(strResult.GetLength() - 1);
-    if (bStripLeading && !strResult.IsEmpty() && strResult[0] == '\\')
-        strResult = strResult.Mid(1);
+    strResult.TrimLeft('\\');
     return strResult;
 }
 
-// The child below the parent: "<parent>\<child>".
+// The child below the parent.
 CString JoinKeyPath(const CString& strParent, const CString& strChild)
 {
-    return NormalizeKeyPath(strParent, FALSE) + "\\" + NormalizeKeyPath(strChild, TRUE);
+    CString strParentPath = RegistryPath(strParent);
+    return strParentPath.IsEmpty() ? RegistryPath(strChild) : strParentPath + "\\" + RegistryPath(strChild);
 }
 
 struct RootName
@@ -96,7 +94,7 @@ BOOL SECRegistry::CreateKey(LPCTSTR lpszName, LPCTSTR lpszClass, DWORD dwOptions
 {
     if (lpszName == NULL)
         return Done(ERROR_INVALID_PARAMETER);
-    CString strPath = NormalizeKeyPath(lpszName, FALSE);
+    CString strPath = RegistryPath(lpszName);
     CloseCurrentKey();
     DWORD dwDisposition = 0;
     if (!Done(::RegCreateKeyExA(m_hRootKey, strPath, 0, (LPSTR)(lpszClass != NULL ? lpszClass : ""), dwOptions,
@@ -370,7 +368,7 @@ BOOL SECRegistry::Open(LPCTSTR lpszName, REGSAM samDesired)
         m_hRootKey = HKEY_CLASSES_ROOT;
     CloseCurrentKey();
     HKEY hKey = NULL;
-    if (!Done(::RegOpenKeyExA(m_hRootKey, NormalizeKeyPath(lpszName, FALSE), 0, samDesired, &hKey)))
+    if (!Done(::RegOpenKeyExA(m_hRootKey, RegistryPath(lpszName), 0, samDesired, &hKey)))
         return FALSE;
     m_hKey = hKey;
     QueryInfo();

@@ -10,8 +10,10 @@
 // - Operations work on the current key: the key of the last Open or
 //   CreateKey, or the root itself right after Connect. Closing the current
 //   key when it is the root forgets the root too, so a handle is closed once.
-// - Key names: one trailing backslash is dropped, and an empty name stands
-//   for "\". Open records the name as the caller gave it (GetKeyName).
+// - Key names: one trailing backslash and any leading ones are dropped
+//   before the registry sees them (it refuses leading ones with 161), so ""
+//   and "\" open the root itself. Open records the name as the caller gave
+//   it (GetKeyName).
 // - Reads leave their out argument as it was on failure, except
 //   GetStringValue, which empties its string. String reads never reach past
 //   the bytes the registry returned, whether or not the data ends in zeros.
