@@ -222,9 +222,14 @@ void CControlBar::EnableDocking(DWORD dwDockStyle)
     if (m_pDockSite == NULL)
         m_pDockSite = GetParentFrame();
     if (m_pDockContext == NULL && dwDockStyle != 0)
-        m_pDockContext = new CDockContext(this);
+        m_pDockContext = CreateDockContext();
     if (GetOwner() == NULL && GetParent() != NULL)
         ::SetWindowLongPtr(m_hWnd, GWLP_HWNDPARENT, (LONG_PTR)GetParent()->m_hWnd);
+}
+
+CDockContext* CControlBar::CreateDockContext()
+{
+    return new CDockContext(this);
 }
 
 BOOL CControlBar::IsFloating() const

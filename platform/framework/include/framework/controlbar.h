@@ -51,8 +51,12 @@ public:
     virtual void OnBarStyleChange(DWORD dwOldStyle, DWORD dwNewStyle);
     DWORD GetBarStyle() const { return m_dwStyle; }
     // Allows docking on the CBRS_ALIGN_* sides of dwDockStyle (0: none);
-    // makes the bar's dock context the first time it is allowed.
+    // makes the bar's dock context with CreateDockContext the first time
+    // it is allowed.
     void EnableDocking(DWORD dwDockStyle);
+    // The dock context of this bar: a CDockContext; a toolkit bar returns
+    // its own kind.
+    virtual CDockContext* CreateDockContext();
     BOOL IsFloating() const;
     // Visible now, or about to be shown by a delayed show.
     BOOL IsVisible() const;
@@ -64,8 +68,9 @@ public:
     virtual CSize CalcDynamicLayout(int nLength, DWORD nMode);
     // Shrinks rect from the client rectangle to the part inside the borders.
     void CalcInsideRect(CRect& rect, BOOL bHorz) const;
-    // Paints the borders of CBRS_BORDER_* and moves rect inside them.
-    void DrawBorders(CDC* pDC, CRect& rect);
+    // Paints the borders of CBRS_BORDER_* and moves rect inside them
+    // (DoPaint's first step).
+    virtual void DrawBorders(CDC* pDC, CRect& rect);
     virtual void DoPaint(CDC* pDC);
     // Updates the bar's items from pTarget's command-UI handlers at idle.
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
@@ -130,11 +135,13 @@ public:
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID);
 
     // Docks pBar: in the row under lpRect's centre (client coordinates of
-    // the screen), else at its placeholder, else in a new last row.
-    void DockControlBar(CControlBar* pBar, LPCRECT lpRect = NULL);
+    // the screen), else at its placeholder, else in a new last row. Frames,
+    // dock contexts and other dock bars call it and RemoveControlBar
+    // through CDockBar*: a toolkit dock bar replaces both.
+    virtual void DockControlBar(CControlBar* pBar, LPCRECT lpRect = NULL);
     // Takes pBar out, leaving a placeholder; a floating dock bar that is
     // left empty destroys its frame (then returns TRUE).
-    BOOL RemoveControlBar(CControlBar* pBar, int nPosExclude = -1);
+    virtual BOOL RemoveControlBar(CControlBar* pBar, int nPosExclude = -1);
     // The bar at nPos, or NULL for a row end or a placeholder.
     CControlBar* GetDockedControlBar(int nPos) const;
     int FindBar(CControlBar* pBar, int nPosExclude = -1) const;
