@@ -15,6 +15,8 @@
 // - Pictures: SECDib (dib.h) loads, saves, archives and draws BMP pictures,
 //   refusing whole any file whose sizes lie; SECOffscreenDC paints in a
 //   target's mapping off screen and copies the result at its end.
+// - Command images: SECBmpMgr (bmpmgr.h) keeps the images of toolbar
+//   resources by command id, small and large, in the button colours.
 // - Paths: SECFileSystem (filesystem.h) gives the folder part of a path.
 //
 // USE
@@ -33,3 +35,4 @@
 #include <frames/perstree.h>
 #include <frames/filesystem.h>
 #include <frames/dib.h>
+#include <frames/bmpmgr.h>
