@@ -571,4 +571,71 @@ TEST(DockStateTest, MainWindowWithDockedAndFloatingBarsIsPictured)
     }
     EXPECT_NE("", picture.SavePng("dock_docked_and_floating"));
 }
+
+// A dock bar that counts the docking calls that reach it through CDockBar*.
+class CountingDockBar : public CDockBar
+{
+    DECLARE_DYNCREATE(CountingDockBar)
+public:
+    int m_nDocks = 0;
+    int m_nRemoves = 0;
+    void DockControlBar(CControlBar* pBar, LPCRECT lpRect = NULL) override
+    {
+        ++m_nDocks;
+        CDockBar::DockControlBar(pBar, lpRect);
+    }
+    BOOL RemoveControlBar(CControlBar* pBar, int nPosExclude = -1) override
+    {
+        ++m_nRemoves;
+        return CDockBar::RemoveControlBar(pBar, nPosExclude);
+    }
+};
+IMPLEMENT_DYNCREATE(CountingDockBar, CDockBar)
+
+// A dock context of its own kind, made by the bar's CreateDockContext.
+class OwnDockContext : public CDockContext
+{
+public:
+    using CDockContext::CDockContext;
+};
+
+class OwnContextBar : public SolidBar
+{
+public:
+    using SolidBar::SolidBar;
+    CDockContext* CreateDockContext() override { return new OwnDockContext(this); }
+};
+
+TEST(DockHooksTest, DockBarsAndDockContextsOfADerivedKindAreUsedThroughTheFrameworkCalls)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    pFrame->m_pDockBarClass = RUNTIME_CLASS(CountingDockBar);
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    OwnContextBar bar(kTopBarSize, kTopFill);
+    CreateDocked(pFrame, bar, TEXT("Top"), CBRS_TOP, kTopBarID, CBRS_ALIGN_ANY);
+    EXPECT_TRUE(dynamic_cast<OwnDockContext*>(bar.m_pDockContext) != NULL) << "EnableDocking asks the bar";
+
+    auto* pTop = (CountingDockBar*)pFrame->GetControlBar(AFX_IDW_DOCKBAR_TOP);
+    auto* pLeft = (CountingDockBar*)pFrame->GetControlBar(AFX_IDW_DOCKBAR_LEFT);
+    ASSERT_TRUE(pTop->IsKindOf(RUNTIME_CLASS(CountingDockBar)));
+    const struct
+    {
+        const char* name;
+        UINT nDockBarID;
+        int nTopDocks, nTopRemoves, nLeftDocks, nLeftRemoves;
+    } steps[] = {
+        { "docked on the left: the top dock bar lets it go", AFX_IDW_DOCKBAR_LEFT, 1, 1, 1, 0 },
+        { "back on top: the left one lets it go", AFX_IDW_DOCKBAR_TOP, 2, 1, 1, 1 },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        pFrame->DockControlBar(&bar, s.nDockBarID);
+        EXPECT_EQ(s.nTopDocks, pTop->m_nDocks);
+        EXPECT_EQ(s.nTopRemoves, pTop->m_nRemoves);
+        EXPECT_EQ(s.nLeftDocks, pLeft->m_nDocks);
+        EXPECT_EQ(s.nLeftRemoves, pLeft->m_nRemoves);
+    }
+    pFrame->DestroyWindow();
+}
 }  // namespace

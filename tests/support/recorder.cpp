@@ -1,6 +1,9 @@
 #include "recorder.h"
 
+#include <commctrl.h>
+
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -39,7 +42,8 @@ MessageRecorder* MessageRecorder::Current()
 
 void MessageRecorder::Record(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    m_messages.push_back({ hWnd, message, wParam, lParam });
+    UINT code = message == WM_NOTIFY && lParam != 0 ? ((const NMHDR*)lParam)->code : 0;
+    m_messages.push_back({ hWnd, message, wParam, lParam, code });
 }
 
 const std::set<UINT>& MessageRecorder::Noise()
@@ -80,15 +84,61 @@ std::string MessageRecorder::Name(UINT message)
         { WM_NCACTIVATE, "WM_NCACTIVATE" }, { WM_ACTIVATE, "WM_ACTIVATE" }, { WM_ENTERIDLE, "WM_ENTERIDLE" },
         { WM_MOUSEWHEEL, "WM_MOUSEWHEEL" }, { WM_VSCROLL, "WM_VSCROLL" }, { WM_HSCROLL, "WM_HSCROLL" },
         { WM_IDLEUPDATECMDUI, "WM_IDLEUPDATECMDUI" }, { WM_FLOATSTATUS, "WM_FLOATSTATUS" },
+        { WM_SIZEPARENT, "WM_SIZEPARENT" }, { WM_SETMESSAGESTRING, "WM_SETMESSAGESTRING" },
+        { WM_INITIALUPDATE, "WM_INITIALUPDATE" }, { WM_COMMANDHELP, "WM_COMMANDHELP" },
+        { WM_SYSCOLORCHANGE, "WM_SYSCOLORCHANGE" }, { WM_RBUTTONDOWN, "WM_RBUTTONDOWN" },
+        { WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK" }, { WM_MOUSEMOVE, "WM_MOUSEMOVE" },
     };
     for (const auto& n : names)
     {
         if (n.message == message)
             return n.name;
     }
+    // Registered messages share their names' atoms with clipboard formats.
+    char szName[256];
+    if (message >= 0xC000 && message <= 0xFFFF && GetClipboardFormatNameA(message, szName, sizeof szName) > 0)
+        return szName;
     char sz[16];
     sprintf(sz, "0x%04X", message);
     return sz;
+}
+
+std::string MessageRecorder::NotificationName(UINT code)
+{
+    static const struct
+    {
+        UINT code;
+        const char* name;
+    } names[] = {
+        { NM_CLICK, "NM_CLICK" }, { NM_DBLCLK, "NM_DBLCLK" }, { NM_RETURN, "NM_RETURN" },
+        { NM_RCLICK, "NM_RCLICK" }, { NM_RDBLCLK, "NM_RDBLCLK" }, { NM_SETFOCUS, "NM_SETFOCUS" },
+        { NM_KILLFOCUS, "NM_KILLFOCUS" }, { NM_CUSTOMDRAW, "NM_CUSTOMDRAW" }, { NM_HOVER, "NM_HOVER" },
+        { TTN_GETDISPINFOA, "TTN_GETDISPINFOA" }, { TTN_GETDISPINFOW, "TTN_GETDISPINFOW" },
+        { TTN_SHOW, "TTN_SHOW" }, { TTN_POP, "TTN_POP" },
+        { TCN_SELCHANGE, "TCN_SELCHANGE" }, { TCN_SELCHANGING, "TCN_SELCHANGING" }, { TCN_KEYDOWN, "TCN_KEYDOWN" },
+        { LVN_ITEMCHANGING, "LVN_ITEMCHANGING" }, { LVN_ITEMCHANGED, "LVN_ITEMCHANGED" },
+        { LVN_COLUMNCLICK, "LVN_COLUMNCLICK" }, { LVN_BEGINLABELEDITA, "LVN_BEGINLABELEDITA" },
+        { LVN_ENDLABELEDITA, "LVN_ENDLABELEDITA" }, { LVN_KEYDOWN, "LVN_KEYDOWN" },
+        { TVN_SELCHANGINGA, "TVN_SELCHANGINGA" }, { TVN_SELCHANGEDA, "TVN_SELCHANGEDA" },
+        { TVN_ITEMEXPANDINGA, "TVN_ITEMEXPANDINGA" }, { TVN_ITEMEXPANDEDA, "TVN_ITEMEXPANDEDA" },
+        { TVN_BEGINLABELEDITA, "TVN_BEGINLABELEDITA" }, { TVN_ENDLABELEDITA, "TVN_ENDLABELEDITA" },
+        { TVN_KEYDOWN, "TVN_KEYDOWN" }, { TBN_DROPDOWN, "TBN_DROPDOWN" }, { UDN_DELTAPOS, "UDN_DELTAPOS" },
+        { DTN_DATETIMECHANGE, "DTN_DATETIMECHANGE" }, { MCN_SELCHANGE, "MCN_SELCHANGE" },
+        { MCN_SELECT, "MCN_SELECT" },
+    };
+    for (const auto& n : names)
+    {
+        if (n.code == code)
+            return n.name;
+    }
+    return std::to_string((int)code);
+}
+
+std::string MessageRecorder::Name(const RecordedMessage& m)
+{
+    if (m.message == WM_NOTIFY)
+        return Name(m.message) + " " + NotificationName(m.code);
+    return Name(m.message);
 }
 
 std::vector<std::string> MessageRecorder::Names(HWND hWnd) const
@@ -97,7 +147,7 @@ std::vector<std::string> MessageRecorder::Names(HWND hWnd) const
     for (const RecordedMessage& m : m_messages)
     {
         if (m.hWnd == hWnd && Noise().count(m.message) == 0)
-            result.push_back(Name(m.message));
+            result.push_back(Name(m));
     }
     return result;
 }

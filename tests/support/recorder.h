@@ -4,7 +4,9 @@
 // WindowProc receives through RecordedWindow<T>. Framework windows are
 // logged by their WindowProc only, so nothing is logged twice.
 // Tests compare a table of expected message names with Names(window),
-// which leaves out the listed noise messages.
+// which leaves out the listed noise messages. A WM_NOTIFY is named with its
+// notification code ("WM_NOTIFY NM_CLICK"), kept when it was recorded; a
+// registered message by the name it was registered with.
 #pragma once
 
 #include <framework/framework.h>
@@ -19,6 +21,7 @@ struct RecordedMessage
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    UINT code;  // a WM_NOTIFY's notification code, else 0
 };
 
 class MessageRecorder
@@ -37,6 +40,9 @@ public:
     // Messages that come and go with focus, painting and the window manager.
     static const std::set<UINT>& Noise();
     static std::string Name(UINT message);
+    // The message's name, with the notification code of a WM_NOTIFY.
+    static std::string Name(const RecordedMessage& m);
+    static std::string NotificationName(UINT code);
 
 private:
     std::vector<RecordedMessage> m_messages;
