@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bmp_fixture.h"
+#include "temp_path.h"
 
 namespace
 {
@@ -95,6 +96,30 @@ TEST(DibBytesTest, FilesKeepTheirBytesAndRowsArePadded)
         EXPECT_EQ(file, ArchivedBytes(dib));
         EXPECT_EQ(c.colors != 0, dib.GetPalette() != NULL);
     }
+}
+
+TEST(DibBytesTest, SavedFilesLoadBackAndUnreadableOnesKeepThePicture)
+{
+    const std::string path = TempPath("picture.bmp");
+    const Bytes kPicture = Fixture(4, 9, 5), kKept = Fixture(24, 3, 3);
+    SECDib saved, loaded;
+    ASSERT_TRUE(LoadBytes(saved, kPicture));
+    ASSERT_TRUE(saved.SaveFile(path.c_str()));
+    ASSERT_TRUE(loaded.LoadFile(path.c_str()));
+    EXPECT_EQ(kPicture, SavedBytes(loaded));
+
+    ASSERT_TRUE(LoadBytes(loaded, kKept));
+    const std::string missing = TempPath("missing.bmp"), noFolder = TempPath("no folder\\picture.bmp");
+    EXPECT_FALSE(loaded.LoadFile(missing.c_str()));
+    const std::string folder = TempPath("folder");
+    ::CreateDirectoryA(folder.c_str(), NULL);
+    EXPECT_FALSE(loaded.LoadFile(folder.c_str())) << "a folder";
+    ::RemoveDirectoryA(folder.c_str());
+    EXPECT_EQ(kKept, SavedBytes(loaded));
+    EXPECT_FALSE(loaded.SaveFile(noFolder.c_str()));
+    SECDib empty;
+    EXPECT_FALSE(empty.SaveFile(path.c_str()));
+    ::DeleteFileA(path.c_str());
 }
 
 TEST(DibBytesTest, PaletteTakesTheColourTableInItsOwnOrder)

@@ -34,11 +34,20 @@ void* GlobalBlock(SIZE_T nBytes)
     return ::GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, nBytes);
 }
 
-// Reads n bytes from the file or the archive; FALSE when fewer came.
+// Reads n bytes from the file or the archive; FALSE when fewer came or the
+// read failed.
 BOOL ReadExactly(CFile* pFile, CArchive* pArchive, void* pBuffer, UINT nBytes)
 {
-    UINT nRead = pFile != NULL ? pFile->Read(pBuffer, nBytes) : pArchive->Read(pBuffer, nBytes);
-    return nRead == nBytes;
+    try
+    {
+        UINT nRead = pFile != NULL ? pFile->Read(pBuffer, nBytes) : pArchive->Read(pBuffer, nBytes);
+        return nRead == nBytes;
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        return FALSE;
+    }
 }
 }  // namespace
 
@@ -124,7 +133,15 @@ BOOL SECPicture::SaveFile(LPCTSTR lpszPath)
     CFile file;
     if (!file.Open(lpszPath, CFile::modeCreate | CFile::modeWrite))
         return FALSE;
-    return Write(&file);
+    try
+    {
+        return Write(&file);
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return FALSE;
+    }
 }
 
 BOOL SECPicture::Write(CFile* pFile)
