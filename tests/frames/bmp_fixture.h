@@ -2,7 +2,7 @@
 // header fields that the tests change.
 #pragma once
 
-#include <windows.h>
+#include <frames/dib.h>
 
 #include <cstring>
 #include <vector>
@@ -90,4 +90,11 @@ Bytes MakeBmp(int bits, int width, int height, const std::vector<COLORREF>& colo
         }
     }
     return bytes;
+}
+
+// Reads the bytes into the picture as a file; FALSE when it refuses them.
+inline BOOL LoadBytes(SECDib& dib, const Bytes& bytes)
+{
+    CMemFile file(const_cast<BYTE*>(bytes.data()), (UINT)bytes.size());
+    return dib.Read(&file);
 }

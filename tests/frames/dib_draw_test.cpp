@@ -38,12 +38,6 @@ Bytes DepthPicture(int bits)
     });
 }
 
-BOOL LoadBytes(SECDib& dib, const Bytes& bytes)
-{
-    CMemFile file(const_cast<BYTE*>(bytes.data()), (UINT)bytes.size());
-    return dib.Read(&file);
-}
-
 // Draws the four pictures side by side, each stretched over a quarter of
 // the client width, then at its own size below, with its depth written
 // beside that.

@@ -21,12 +21,6 @@ Bytes Fixture(int bits, int width = 5, int height = 2)
     });
 }
 
-BOOL LoadBytes(SECDib& dib, const Bytes& bytes)
-{
-    CMemFile file(const_cast<BYTE*>(bytes.data()), (UINT)bytes.size());
-    return dib.Read(&file);
-}
-
 Bytes SavedBytes(SECDib& dib)
 {
     CMemFile file;
