@@ -12,10 +12,5 @@
 class SECFileSystem : public CObject
 {
 public:
-    SECFileSystem() : m_nBufferSize(1024) {}
-
     CString GetPath(const CString& strPath, BOOL bKeepDrive = TRUE) const;
-
-private:
-    DWORD m_nBufferSize;
 };
