@@ -11,9 +11,10 @@
 # AnchorValue("NAME") from bench/bench_anchor.h and print their figure, the
 # anchor's and the ratio. An anchor that fails leaves its names unset, and
 # the programs print their own figures alone.
+# Benchmarks that make windows get the X display and desktop the tests get.
 . "$(dirname "$0")/wine-env.sh"
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
-wineserver -p </dev/null >/dev/null 2>&1
+start_wineserver
 status=0
 for folder in "$build"/bench/*/; do
   area=$(basename "$folder")
@@ -31,5 +32,5 @@ for folder in "$build"/bench/*/; do
     (cd "$folder" && env $anchors "$WINE" "$bench") || status=1
   done
 done
-wineserver -k </dev/null >/dev/null 2>&1
+stop_wineserver
 exit $status

@@ -6,6 +6,14 @@
 
 #include "frame_fixture.h"
 
+#include <ostream>
+
+// Rectangles print as (left, top, right, bottom) in failures.
+inline void PrintTo(const CRect& r, std::ostream* os)
+{
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
 // A frame with toolkit dock bars that repaints the bars a layout moved,
 // and counts its layouts.
 class DockFrame : public CFrameWnd

@@ -250,6 +250,100 @@ TEST(DockBarLayoutTest, PlaceholdersDropsAndEmptyDockBars)
     EXPECT_EQ(0, RectInFrame(pTop, row.pFrame).Height());
 }
 
+TEST(DockBarLayoutTest, ADroppedBarGoesToTheRowUnderItsCentre)
+{
+    enum Where { kGapBetweenRows, kBelowTheRows, kRightOfTheSecondBar };
+    const struct
+    {
+        const char* name;
+        Where where;
+        std::vector<int> order;  // the bars' numbers in array order, 0 for a row end
+    } cases[] = {
+        { "between two rows: a new row there", kGapBetweenRows, { 0, 1, 0, 3, 0, 2, 0 } },
+        { "below every row: a new last row", kBelowTheRows, { 0, 1, 0, 2, 0, 3, 0 } },
+        { "on a row, past its bar: after it in that row", kRightOfTheSecondBar, { 0, 1, 0, 2, 3, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DockFrame* pFrame = MakeDockFrame(kDockWidth, kDockHeight);
+        SECDockBar* pTop = pFrame->Side(AFX_IDW_DOCKBAR_TOP);
+        ColourBar* bars[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            bars[i] = new ColourBar(kFills[i]);
+            bars[i]->m_bAutoDelete = TRUE;
+            ASSERT_TRUE(bars[i]->CreateIn(pFrame, TEXT("Bar"), 0, kFirstID + i));
+            bars[i]->m_szDockHorz.cy = 40;
+            pFrame->DockControlBar(bars[i], AFX_IDW_DOCKBAR_TOP);
+        }
+        // The third bar leaves for the left edge and is dropped back.
+        pFrame->DockControlBar(bars[2], AFX_IDW_DOCKBAR_LEFT);
+        pFrame->RecalcLayout();
+        CRect first, second;
+        bars[0]->GetWindowRect(&first);
+        bars[1]->GetWindowRect(&second);
+        CSize size(100, 40);
+        CPoint centre = c.where == kGapBetweenRows ? CPoint(first.CenterPoint().x, (first.bottom + second.top) / 2)
+                        : c.where == kBelowTheRows ? CPoint(first.CenterPoint().x, second.bottom + 30)
+                                                   : CPoint(second.CenterPoint().x + 10, second.CenterPoint().y);
+        CRect drop(centre - CSize(size.cx / 2, size.cy / 2), size);
+        pFrame->DockControlBar(bars[2], pTop, &drop);
+
+        std::vector<int> order;
+        for (int i = 0; i < (int)pTop->m_arrBars.GetSize(); ++i)
+        {
+            CControlBar* pBar = pTop->GetDockedControlBar(i);
+            int nNumber = 0;
+            for (int k = 0; k < 3; ++k)
+                nNumber = pBar == bars[k] ? k + 1 : nNumber;
+            if (pBar != NULL || pTop->m_arrBars[i] == NULL)
+                order.push_back(nNumber);
+        }
+        EXPECT_EQ(c.order, order);
+        pFrame->DestroyWindow();
+    }
+}
+
+TEST(DockBarLayoutTest, TheDragOutlineShowsTheShareTheBarWouldGet)
+{
+    TopRow row(2);
+    ColourBar* pDragged = new ColourBar;
+    pDragged->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(pDragged->CreateIn(row.pFrame, TEXT("Dragged"), 0, kFirstID + 5, CBRS_ALIGN_LEFT));
+    row.pFrame->DockControlBar(pDragged, AFX_IDW_DOCKBAR_LEFT);
+    row.pFrame->RecalcLayout();
+    CRect first, dockBar;
+    row.bars[0]->GetWindowRect(&first);
+    row.pTop->GetWindowRect(&dockBar);
+    const int nRowThickness = first.Height();
+
+    // The mouse holds the rectangle by its top left corner, which stays put.
+    const CSize kDragSize(100, 50);
+    const struct
+    {
+        const char* name;
+        CPoint mouse;
+        CRect expected;
+    } steps[] = {
+        { "over the row: half of it (proportion 1 beside 0.5 and 0.5), as thick as the row",
+          first.CenterPoint(), CRect(first.CenterPoint(), CSize(kDockWidth / 2, nRowThickness)) },
+        { "along the same row: the last outline follows the mouse", first.CenterPoint() + CSize(15, 5),
+          CRect(first.CenterPoint() + CSize(15, 5), CSize(kDockWidth / 2, nRowThickness)) },
+        { "under the rows: a new row as long as the dock bar", CPoint(first.left + 40, first.bottom + 20),
+          CRect(dockBar.left, first.bottom + 20, dockBar.right, first.bottom + 20 + kDragSize.cy) },
+    };
+    int nLastRow = -1;
+    CRect lastOutline;
+    CPoint lastPoint;
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        CRect drag(s.mouse, kDragSize);
+        EXPECT_EQ(s.expected, row.pTop->CalcDragOutline(pDragged, drag, s.mouse, nLastRow, lastOutline, lastPoint));
+    }
+}
+
 TEST(DockBarLayoutTest, ThreeBarsInTwoRowsArePictured)
 {
     DockFrame* pFrame = MakeDockFrame(kDockWidth, 400);

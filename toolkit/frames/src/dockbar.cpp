@@ -79,6 +79,23 @@ int SECDockBar::RowEnd(int nIndex) const
     return nIndex;
 }
 
+int SECDockBar::RowAt(CPoint ptClient) const
+{
+    BOOL bHorz = IsHorzDockBar();
+    int nAcross = bHorz ? ptClient.y : ptClient.x;
+    for (int i = 1; i < (int)m_arrBars.GetSize(); ++i)
+    {
+        if (!IsVisibleBar(i))
+            continue;
+        CRect rect;
+        GetDockedControlBar(i)->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        if (nAcross >= (bHorz ? rect.top : rect.left) && nAcross < (bHorz ? rect.bottom : rect.right))
+            return RowStart(i);
+    }
+    return -1;
+}
+
 void SECDockBar::AddToRepaint(CControlBar* pBar)
 {
     if (pBar == NULL)
@@ -250,7 +267,6 @@ CSize SECDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
     }
     const int nBorder0 = g_sysColors.m_bWin4 ? 2 : 1;
     const int nMaxAlong = Along(maxSize, bHorz);
-    const int nMaxAcross = Across(maxSize, bHorz);
     int nChanged = -1;
     int nLastBar = -1;
     for (int i = 1; i < (int)m_arrBars.GetSize(); ++i)
@@ -535,7 +551,6 @@ CSize SECDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
         }
     }
     m_pFixedBar = NULL;
-    (void)nMaxAcross;
     if (!bAnyVisible)
         Across(size, bHorz) = 0;
     else
@@ -1002,6 +1017,86 @@ void SECDockBar::MoveSplitter(Splitter* pSplitter, int nDelta)
         pBar->CalcDynamicLayout(nThickness - d, nMode | LM_COMMIT);
         AddToRepaint(pBar);
     }
+}
+
+// ------------------------------------------------------------ drag outline
+
+CRect SECDockBar::CalcDragOutline(CControlBar* pBar, const CRect& rect, CPoint point, int& nLastRow,
+                                  CRect& rectLastOutline, CPoint& ptLast)
+{
+    BOOL bHorz = IsHorzDockBar();
+    CPoint centre = rect.CenterPoint();
+    ScreenToClient(&centre);
+    int nRow = RowAt(centre);
+    int nOthers = 0;
+    BOOL bInRow = FALSE;
+    float fSum = 0.0f;
+    int nThickness = 0;
+    DWORD nMode = bHorz ? LM_HORZ | LM_HORZDOCK : LM_VERTDOCK;
+    for (int i = nRow, nEnd = nRow > 0 ? RowEnd(nRow) : 0; i > 0 && i < nEnd; ++i)
+    {
+        CControlBar* pDocked = GetDockedControlBar(i);
+        if (pDocked == NULL)
+            continue;
+        if (pDocked == pBar)
+        {
+            bInRow = TRUE;
+            continue;
+        }
+        ++nOthers;
+        if (IsVisibleBar(i) && pDocked->IsKindOf(RUNTIME_CLASS(SECControlBar)))
+            fSum += GetProportion(pDocked);
+        if (IsVisibleBar(i))
+            nThickness = std::max(nThickness, (int)Across(pDocked->CalcDynamicLayout(-1, nMode), bHorz));
+    }
+    if (nOthers >= 1 && nRow == nLastRow)
+    {
+        rectLastOutline.OffsetRect(point - ptLast);
+        ptLast = point;
+        return rectLastOutline;
+    }
+
+    CRect outline(rect);
+    CRect window;
+    GetWindowRect(&window);
+    BOOL bFixed = pBar->IsKindOf(RUNTIME_CLASS(SECControlBar)) && (GetExStyle(pBar) & CBRS_EX_FIXEDSIZE);
+    // Shrinks [nNear, nFar) to nLength around the mouse at nAt.
+    auto shrink = [](LONG& nNear, LONG& nFar, int nLength, int nAt) {
+        int nOld = nFar - nNear;
+        if (nOld <= 0)
+            return;
+        double fAt = (double)(nAt - nNear) / nOld;
+        int nDiff = nOld - nLength;
+        nNear += (int)(nDiff * fAt);
+        nFar -= (int)(nDiff * (1.0 - fAt));
+    };
+    if (!bFixed && nOthers > 0 && !bInRow && fSum != 0.0f)
+    {
+        fSum += GetProportion(pBar);
+        nThickness = std::max(nThickness, (int)Across(pBar->CalcDynamicLayout(-1, nMode), bHorz));
+        int nLength = (int)(Along(window.Size(), bHorz) * (GetProportion(pBar) / fSum));
+        if (bHorz)
+        {
+            shrink(outline.left, outline.right, nLength, point.x);
+            shrink(outline.top, outline.bottom, nThickness, point.y);
+        }
+        else
+        {
+            shrink(outline.top, outline.bottom, nLength, point.y);
+            shrink(outline.left, outline.right, nThickness, point.x);
+        }
+    }
+    else if (!bFixed && nOthers == 0)
+    {
+        if (bHorz)
+            outline.left = window.left, outline.right = window.right;
+        else
+            outline.top = window.top, outline.bottom = window.bottom;
+    }
+    nLastRow = nRow;
+    rectLastOutline = outline;
+    ptLast = point;
+    return outline;
 }
 
 // ------------------------------------------------------- expand, contract

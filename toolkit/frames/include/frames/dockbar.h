@@ -70,6 +70,14 @@ public:
     virtual int InsertBarAtRowColumn(CControlBar* pBar, int nCol, int nRow);
     virtual int InsertBarAsFirstRow(CControlBar* pBar);
     virtual int InsertBarAtIndex(int nIndex, CControlBar* pBar);
+    // The outline to draw while pBar is dragged over this dock bar with its
+    // rectangle at rect and the mouse at point (screen): the share the bar
+    // would get in the row under the rectangle's centre, or the whole
+    // length for a new row. Over the same row as the last call the last
+    // outline follows the mouse. nLastRow, rectLastOutline and ptLast keep
+    // the drag's state between calls (nLastRow -1 at the start).
+    virtual CRect CalcDragOutline(CControlBar* pBar, const CRect& rect, CPoint point, int& nLastRow,
+                                  CRect& rectLastOutline, CPoint& ptLast);
     virtual void MoveSplitter(Splitter* pSplitter, int nDelta);
 
     void DockControlBar(CControlBar* pBar, LPCRECT lpRect = NULL) override;
@@ -105,6 +113,8 @@ protected:
     BOOL IsVisibleBar(int nIndex) const;
     int RowEnd(int nIndex) const;     // index of the null entry ending the row
     int RowStart(int nIndex) const;   // index of the row's first entry
+    // The first entry of the row whose bars lie across ptClient, or -1.
+    int RowAt(CPoint ptClient) const;
     void AddToRepaint(CControlBar* pBar);
     void AddBarsToRepaint(int nFrom, int nTo);
     DWORD LayoutMode(CControlBar* pBar) const;

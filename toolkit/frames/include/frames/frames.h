@@ -8,6 +8,33 @@
 //   exists and refreshed by UpdateSysColors (a frame calls it on
 //   WM_SYSCOLORCHANGE). Its border metrics are 2 pixels on Windows 4 and
 //   later, else 1.
+// - Control bars (SECControlBar) remember a size for a horizontal edge, a
+//   vertical edge and floating; a layout that commits a length stores it in
+//   the size of the edge the mode names, multiplied by the bar's row
+//   proportion when the mode stretches. SetExtendedStyle never changes the
+//   bar's place or size: the next layout does.
+// - The gripper, its close and expand buttons and the inside rectangle
+//   follow the extended style (controlbar.h, CBRS_EX_*); a floating bar
+//   shows no gripper. A button acts only when pressed and released on it,
+//   and no button stays drawn pressed after the release.
+// - The context menu (CBRS_EX_STDCONTEXTMENU) holds Allow Docking, checked
+//   while the bar may dock, and Hide; the dock site gets
+//   WM_SEC_EXTENDCONTEXTMENU (0x38FF, wParam the bar, lParam the CMenu*)
+//   before it is shown and may append items.
+// - Dock bars (SECDockBar, a frame's m_pDockBarClass) hold rows; the bars
+//   of a row share its length by their row proportions, which every layout
+//   scales to sum to 1 while no visible bar falls below 18 pixels' share of
+//   the dock bar's length. 6-pixel splitters lie between the bars of a row
+//   and at the inner side of a row; a drag moves length between
+//   neighbours (never below 24 pixels while tracking, 18 when applied) or
+//   changes a row's thickness (never below 19 pixels, leaving 19 to the
+//   view), and gives one layout at the frame's next idle time.
+// - Rows of fixed-size bars (CBRS_EX_FIXEDSIZE, and every bar that is no
+//   SECControlBar) keep their bars' own lengths, where they were dragged.
+// - A bar that leaves a dock bar leaves its control id as a placeholder;
+//   docked again without a rectangle it returns there. A bar without a
+//   control id leaves nothing.
+// - A dock bar with no visible bar takes no room.
 // - Storage: SECRegistry (registry.h) wraps one registry root and one open
 //   key, with the status of its last call; SECPersistentTreeNode
 //   (perstree.h) keeps named nodes of ordered text values, binary ones
@@ -21,9 +48,23 @@
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
+// - A frame docks toolkit bars by setting m_pDockBarClass to
+//   RUNTIME_CLASS(SECDockBar) before EnableDocking; after each RecalcLayout
+//   it calls RepaintChangedBars on its dock bars, which repaint the bars a
+//   layout moved without redrawing.
+// - Bars are made with Create (parent, title, WS_CHILD | WS_VISIBLE | the
+//   CBRS_* side and styles, extended style, id), then EnableDocking.
+// - DockControlBarAtRowColumn (bar, column, row) puts a bar in row `row`
+//   (from 1; past the last row: a new last row; 0 or less: a new first
+//   row) after `column` visible bars of it.
 //
 // LIMITS
 // - The cursors in g_sysColors are shared handles: never destroy them.
+// - Row shares are truncated to whole pixels: a bar held at the minimum
+//   share of a row with splitters is 17 pixels long.
+// - Bars drag, float and save their layout as the framework's do: the
+//   toolkit's own drag outline, the saved extended state and floating as an
+//   MDI child are not here yet.
 #pragma once
 
 #include <framework/framework.h>
