@@ -35,6 +35,16 @@
 //   docked again without a rectangle it returns there. A bar without a
 //   control id leaves nothing.
 // - A dock bar with no visible bar takes no room.
+// - Storage: SECRegistry (registry.h) wraps one registry root and one open
+//   key, with the status of its last call; SECPersistentTreeNode
+//   (perstree.h) keeps named nodes of ordered text values, binary ones
+//   included, and writes them through any store of named sections.
+// - Pictures: SECDib (dib.h) loads, saves, archives and draws BMP pictures,
+//   refusing whole any file whose sizes lie; SECOffscreenDC paints in a
+//   target's mapping off screen and copies the result at its end.
+// - Command images: SECBmpMgr (bmpmgr.h) keeps the images of toolbar
+//   resources by command id, small and large, in the button colours.
+// - Paths: SECFileSystem (filesystem.h) gives the folder part of a path.
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -62,3 +72,8 @@
 #include <frames/syscolors.h>
 #include <frames/controlbar.h>
 #include <frames/dockbar.h>
+#include <frames/registry.h>
+#include <frames/perstree.h>
+#include <frames/filesystem.h>
+#include <frames/dib.h>
+#include <frames/bmpmgr.h>

@@ -1,0 +1,13 @@
+// Resource and command ids of the frame toolkit tests.
+#pragma once
+
+#define IDR_TOOLBAR_A 200
+#define IDR_TOOLBAR_B 201
+#define IDR_TOOLBAR_A_LARGE 202
+#define IDR_NO_BITMAP 203
+
+// Commands whose images are solid in these colours.
+#define ID_RED 101
+#define ID_GREEN 102
+#define ID_BLUE 103
+#define ID_MAGENTA 104
