@@ -66,7 +66,10 @@ void CGoBitmap::Serialize(CArchive& ar)
         CString strFileName;
         ar >> strFileName >> wStretch;
         m_bStretch = wStretch;
+        // Reading the picture again is not a change: the flags stay as stored.
+        WORD wFlags = m_wFlags;
         SetFileName(strFileName);
+        m_wFlags = wFlags;
         return;
     }
     DWORD dwHeight, dwWidth;

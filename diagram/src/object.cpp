@@ -1,5 +1,7 @@
 #include <diagram/diagram.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 IMPLEMENT_SERIAL(CGoObject, CObject, 2)
@@ -189,7 +191,9 @@ GO_MOUSE_HOOK(OnRButtonUp)
 
 CSize CGoObject::GetSize() const
 {
-    return CSize(std::abs(m_rect.right - m_rect.left), std::abs(m_rect.bottom - m_rect.top));
+    // Far-apart sides (a damaged archive) give the largest size, not an overflow.
+    auto span = [](LONG a, LONG b) { return (LONG)std::min(std::llabs((long long)b - a), (long long)LONG_MAX); };
+    return CSize(span(m_rect.left, m_rect.right), span(m_rect.top, m_rect.bottom));
 }
 
 void CGoObject::SetBoundingRect(int left, int top, int right, int bottom)

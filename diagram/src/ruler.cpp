@@ -1,6 +1,7 @@
 #include <diagram/diagram.h>
 
 #include <algorithm>
+#include <climits>
 
 IMPLEMENT_SERIAL(CGoRuler, CGoRectangle, 2)
 
@@ -34,40 +35,42 @@ CGoRuler::Scale CGoRuler::GetScale(int nScaleBase) const
     }
 }
 
-std::vector<CGoRuler::Tick> CGoRuler::GetTicks(int nZoomPercent) const
+std::vector<CGoRuler::Tick> CGoRuler::GetTicks(int nZoomPercent, LONG nFrom, LONG nTo) const
 {
     std::vector<Tick> ticks;
     int nBase = ScaleBaseOf(m_pDocument);
     Scale scale = GetScale(nBase);
     CSize size = GetSize();
-    int nLength = std::max(size.cx, size.cy), nThickness = std::min(size.cx, size.cy);
+    long long nLength = std::min<long long>(std::max(size.cx, size.cy), (long long)nTo + 1);
+    int nThickness = std::min(size.cx, size.cy);
     if (scale.nStep <= 0)
         return ticks;
+    // Whole steps before nFrom are skipped without visiting them.
+    long long nFirstStep = std::max<long long>(nFrom, 0) / scale.nStep;
 
     int nLong = std::min(nBase / 2, nThickness);
-    int k = 1;
-    for (int p = scale.nStep; p < nLength; p += scale.nStep, k++)
+    for (long long k = std::max<long long>(nFirstStep, 1); k * scale.nStep < nLength; k++)
     {
         if (nZoomPercent < kNumbersEveryOther && k % 2 != 0)
             continue;
         if (nZoomPercent < kSparseNumbers && k % scale.nSparseEvery != 0)
             continue;
-        ticks.push_back({ p, nLong, k * scale.nMultiplier });
+        ticks.push_back({ (int)(k * scale.nStep), nLong, (int)(k * scale.nMultiplier) });
     }
     if (nZoomPercent < kFullDetail)
         return ticks;
 
     int nHalf = std::min(nBase / 3, nThickness);
-    for (int p = scale.nStep / 2; p < nLength; p += scale.nStep)
-        ticks.push_back({ p, nHalf, 0 });
+    for (long long p = nFirstStep * scale.nStep + scale.nStep / 2; p < nLength; p += scale.nStep)
+        ticks.push_back({ (int)p, nHalf, 0 });
     int nSmall = std::min(nBase / 5, nThickness);
-    for (int nMajor = 0; nMajor < nLength; nMajor += scale.nStep)
+    for (long long nMajor = nFirstStep * scale.nStep; nMajor < nLength; nMajor += scale.nStep)
     {
         for (int j = 1; j < scale.nSubdivisions; j++)
         {
-            int p = nMajor + j * scale.nStep / scale.nSubdivisions;
+            long long p = nMajor + (long long)j * scale.nStep / scale.nSubdivisions;
             if (j * 2 != scale.nSubdivisions && p < nLength)
-                ticks.push_back({ p, nSmall, 0 });
+                ticks.push_back({ (int)p, nSmall, 0 });
         }
     }
     return ticks;
@@ -102,7 +105,15 @@ BOOL CGoRuler::Draw(CDC* pDC)
     if (!bVertical && !m_strCaption.IsEmpty())
         pDC->TextOut(m_rect.left + 2 * nBase, yLabel - 2 * nFontHeight, m_strCaption);
 
-    for (const Tick& tick : GetTicks(nZoom))
+    // Only the part of the ruler inside the clip box is walked.
+    CRect clip;
+    pDC->GetClipBox(&clip);
+    long long nFrom = bVertical ? (long long)m_rect.top - std::max(clip.top, clip.bottom)
+                                : (long long)std::min(clip.left, clip.right) - m_rect.left;
+    long long nTo = bVertical ? (long long)m_rect.top - std::min(clip.top, clip.bottom)
+                              : (long long)std::max(clip.left, clip.right) - m_rect.left;
+    auto clamp = [](long long n) { return (LONG)std::min<long long>(std::max<long long>(n, 0), LONG_MAX); };
+    for (const Tick& tick : GetTicks(nZoom, clamp(nFrom - nBase), clamp(nTo + nBase)))
     {
         if (bVertical)
         {

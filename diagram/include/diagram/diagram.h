@@ -71,6 +71,7 @@
 #include <console/docbase.h>
 #include <framework/framework.h>
 
+#include <climits>
 #include <vector>
 
 class CGoDocument;
@@ -574,8 +575,9 @@ public:
     void SetFaceName(LPCTSTR lpszFace) { m_strFace = lpszFace; }
     void SetCaption(LPCTSTR lpszCaption) { m_strCaption = lpszCaption; }
     // The ticks drawn at a zoom: majors (numbered), then halves and tenths
-    // (or sixteenths of an inch) from 100 % zoom on.
-    std::vector<Tick> GetTicks(int nZoomPercent) const;
+    // (or sixteenths of an inch) from 100 % zoom on; only those from nFrom
+    // up to nTo along the ruler.
+    std::vector<Tick> GetTicks(int nZoomPercent, LONG nFrom = 0, LONG nTo = LONG_MAX) const;
 
 private:
     struct Scale
@@ -601,6 +603,7 @@ class CGoPolygon : public CGoStroke
     DECLARE_SERIAL(CGoPolygon)
 public:
     CGoPolygon() {}
+    explicit CGoPolygon(int nPenWidth) : CGoStroke(nPenWidth) {}
     void Serialize(CArchive& ar) override;
     CGoObject* Clone() const override;
     BOOL Draw(CDC* pDC) override;
@@ -623,6 +626,7 @@ class CGoPolyPolyline : public CGoStroke
     DECLARE_SERIAL(CGoPolyPolyline)
 public:
     CGoPolyPolyline() {}
+    explicit CGoPolyPolyline(int nPenWidth) : CGoStroke(nPenWidth) {}
     CGoObject* Clone() const override;
     void ClearPoints() override;
     void RecalcBounds() override;
@@ -788,8 +792,8 @@ class CGoPalette : public CObject
 {
     DECLARE_DYNCREATE(CGoPalette)
 public:
-    static const int kEntries = 256;
-    static const int kUsableEntries = 246;
+    static constexpr int kEntries = 256;
+    static constexpr int kUsableEntries = 246;
 
     CGoPalette();
     // A palette-index colour (0x01000000 | i) for an active palette;
