@@ -23,7 +23,7 @@ BOOL CGoBitmapCacheStore::Allocate(CGoBitmapCacheDesc* pDesc, int cx, int cy)
     if (cy > m_size.cy || cx > m_size.cx - m_nCursor || m_bitmap.GetSafeHandle() == NULL)
         return FALSE;
     int nNext = RoundDownTo8(m_nCursor + cx + 7);
-    pDesc->m_ptPos = pDesc->m_ptPos2 = CPoint(m_nCursor, 0);
+    pDesc->m_ptPos = CPoint(m_nCursor, 0);
     pDesc->m_nAllocWidth = nNext - m_nCursor;
     pDesc->m_pStore = this;
     m_nCursor = nNext;

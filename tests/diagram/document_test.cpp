@@ -173,6 +173,12 @@ TEST(DiagramDocument, EveryShapeSurvivesSaveLoadSaveByteForByte)
     CGoDocument doc;
     AddEveryShape(doc, file);
     Bytes first = StoreDocument(doc);
+    Bytes head;
+    AppendLong(head, 2100);
+    AppendLong(head, 2800);
+    AppendWord(head, 17);
+    Append(head, ClassRecord("CGoObject", 2));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), first.begin()));
     CGoDocument loaded;
     LoadDocument(loaded, first);
     ASSERT_EQ(doc.GetObjectCount(), loaded.GetObjectCount());

@@ -109,6 +109,22 @@ TEST(DiagramStroke, ALongStrokeIsOneConnectedLine)
     EXPECT_TRUE(stroke.GetBoundingRect() == CRect(6, -96, 1010, -104));
 }
 
+TEST(DiagramStroke, XorOutlinesUndoThemselves)
+{
+    CGoStroke stroke(1);
+    AddLine(stroke, 50);
+    Canvas canvas(80, 60);
+    for (bool wide : { false, true })
+    {
+        SCOPED_TRACE(wide);
+        wide ? stroke.DrawXorOutlineWide(canvas.DC(), 0) : stroke.DrawXorOutline(canvas.DC());
+        EXPECT_EQ(RGB(127, 127, 127), canvas.LogicalPixel(100, -100));  // white XOR grey
+        wide ? stroke.DrawXorOutlineWide(canvas.DC(), 0) : stroke.DrawXorOutline(canvas.DC());
+        EXPECT_EQ(kWhite, canvas.LogicalPixel(100, -100));
+        EXPECT_EQ(R2_COPYPEN, canvas.DC()->GetROP2());
+    }
+}
+
 TEST(DiagramStroke, PolylinesAreHitNearASegmentAndBeziersAnywhereInside)
 {
     Canvas canvas(400, 400);

@@ -72,6 +72,21 @@ TEST(DiagramGlobals, CustomPensAndBrushesComeBackEmptyFromTheirPools)
     g.ReleaseBrush(pBrush, kGoCustomKind);
 }
 
+TEST(DiagramGlobals, PooledHandlesComeBackNewestFirst)
+{
+    CGoGlobals& g = GoGlobals();
+    EXPECT_EQ(nullptr, g.TakePooledHandle());
+    CGoHandle* pFirst = new CGoHandle(0, 0, 10, 10, 7);
+    CGoHandle* pSecond = new CGoHandle(0, 0, 10, 10, 8);
+    g.PoolHandle(pFirst);
+    g.PoolHandle(pSecond);
+    EXPECT_EQ(pSecond, g.TakePooledHandle());
+    EXPECT_EQ(pFirst, g.TakePooledHandle());
+    EXPECT_EQ(nullptr, g.TakePooledHandle());
+    delete pFirst;
+    delete pSecond;
+}
+
 TEST(DiagramGlobals, APreparedDCMapsScaleUnitsByZoomWithYUp)
 {
     struct Case

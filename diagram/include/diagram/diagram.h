@@ -640,7 +640,6 @@ public:
 private:
     BOOL m_bOpenPoint = FALSE;
     CDWordArray m_runs;
-    DWORD m_dwSpare = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -781,7 +780,6 @@ private:
     int m_nAllocWidth = 0;
     CSize m_size;
     CPoint m_ptPos;
-    CPoint m_ptPos2;
     CGoBitmapCacheStore* m_pStore = NULL;
     friend class CGoBitmapCacheStore;
 };
