@@ -6,8 +6,9 @@
 namespace
 {
 const WORD kBitmapMagic = 0x4D42;  // "BM"
-const DWORD kFileHeaderSize = sizeof(BITMAPFILEHEADER);  // 14
-const DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);  // 40
+const DWORD kFileHeaderSize = sizeof(BITMAPFILEHEADER);
+const DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
+static_assert(sizeof(BITMAPFILEHEADER) == 14 && sizeof(BITMAPINFOHEADER) == 40, "the .bmp headers as stored");
 const DWORD kBitfieldMasksSize = 3 * sizeof(DWORD);
 // Run-length data gives no bound on the picture it expands to.
 const unsigned long long kMaxRlePixels = 64ull * 1024 * 1024;

@@ -31,6 +31,9 @@ CGoDocument::CGoDocument() : m_objects(10)
 
 CGoDocument::~CGoDocument()
 {
+    // Closing deletes the objects first; a document destroyed without
+    // closing still owns whatever is left.
+    DeleteContents();
 }
 
 void CGoDocument::InitDefaults()
@@ -88,7 +91,7 @@ void CGoDocument::Serialize(CArchive& ar)
             LoadObjects(ar);
         }
     }
-    catch (CException*)
+    catch (...)
     {
         // A broken archive leaves an empty document, not half a diagram.
         ar.m_pDocument = pOuterDocument;

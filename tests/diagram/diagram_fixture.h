@@ -54,10 +54,15 @@ private:
     std::map<CObject*, std::string> m_names;
 };
 
-// A document with a recording view attached (and detached before it goes).
+// A document with a recording view attached (and detached before it goes;
+// the document is no template's, so it does not delete itself then).
 struct RecordedDocument
 {
-    RecordedDocument() { doc.AddView(&view); }
+    RecordedDocument()
+    {
+        doc.m_bAutoDelete = FALSE;
+        doc.AddView(&view);
+    }
     ~RecordedDocument() { doc.RemoveView(&view); }
     CGoDocument doc;
     RecordingView view;

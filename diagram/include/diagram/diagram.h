@@ -812,7 +812,8 @@ private:
 
 // ---------------------------------------------------------------------------
 // CGoDocument: the ordered list of top-level objects (bottom first: the tail
-// is drawn last and picked first), the extent, and the zoom and coordinate
+// is drawn last and picked first; owned, and deleted by DeleteContents or at
+// the latest by the destructor), the extent, and the zoom and coordinate
 // limits of the platform.
 class CGoDocument : public CDocumentBase
 {
