@@ -30,6 +30,9 @@
 #define ID_INDICATOR_NUM 0xE702
 #define ID_INDICATOR_SCRL 0xE703
 
+// Edit commands handled by documents and views.
+#define ID_EDIT_CLEAR_ALL 0xE121
+
 // Window commands handled by MDI frames.
 #define ID_WINDOW_ARRANGE 0xE131
 #define ID_WINDOW_CASCADE 0xE132

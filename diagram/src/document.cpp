@@ -1,0 +1,260 @@
+#include <diagram/diagram.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+IMPLEMENT_DYNCREATE(CGoDocument, CDocumentBase)
+
+BEGIN_MESSAGE_MAP(CGoDocument, CDocumentBase)
+    ON_COMMAND(ID_EDIT_CLEAR_ALL, ClearAll)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_ALL, OnUpdateClearAll)
+END_MESSAGE_MAP()
+
+namespace
+{
+// Extent, line step and minimum content in scale units (a 21 x 28 cm sheet).
+const int kSheetWidth = 21;
+const int kSheetHeight = 28;
+const int kLineStep = 3;
+
+BOOL IsWindowsNT()
+{
+    OSVERSIONINFO info = { sizeof(info) };
+    return ::GetVersionEx(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+}  // namespace
+
+CGoDocument::CGoDocument() : m_objects(10)
+{
+    InitDefaults();
+}
+
+CGoDocument::~CGoDocument()
+{
+    // Closing deletes the objects first; a document destroyed without
+    // closing still owns whatever is left.
+    DeleteContents();
+}
+
+void CGoDocument::InitDefaults()
+{
+    m_nScaleBase = GoGlobals().GetScaleBase();
+    m_sizeExtent = CSize(kSheetWidth * m_nScaleBase, kSheetHeight * m_nScaleBase);
+    m_sizeLine = CSize(kLineStep * m_nScaleBase, kLineStep * m_nScaleBase);
+    m_sizeMinContent = CSize(kSheetWidth * m_nScaleBase / 2, kSheetHeight * m_nScaleBase / 2);
+    BOOL bNT = IsWindowsNT();
+    m_nCoordLimit = bNT ? 0x7FFFFFFF : 32000;
+    m_nMinZoom = bNT ? 2 : 5;
+    m_nMaxZoom = bNT ? 5000 : 1000;
+    m_pDrawingView = NULL;
+    m_nDrawingZoom = 100;
+    m_crBackground = GoGlobals().MapColor(::GetSysColor(COLOR_WINDOW));
+    m_bFollowSysColor = TRUE;
+    m_bLoading = FALSE;
+}
+
+BOOL CGoDocument::OnNewDocument()
+{
+    return CDocumentBase::OnNewDocument() != 0;
+}
+
+BOOL CGoDocument::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    return CDocumentBase::OnOpenDocument(lpszPathName) > 0;
+}
+
+void CGoDocument::DeleteContents()
+{
+    while (!m_objects.IsEmpty())
+        delete m_objects.RemoveHead();
+}
+
+void CGoDocument::Serialize(CArchive& ar)
+{
+    m_bLoading = TRUE;
+    void* pOuterDocument = ar.m_pDocument;
+    ar.m_pDocument = this;
+    try
+    {
+        if (ar.IsStoring())
+        {
+            ar << (LONG)m_sizeExtent.cx << (LONG)m_sizeExtent.cy;
+            ar.WriteCount(m_objects.GetCount());
+            for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+                ar << m_objects.GetNext(pos);
+        }
+        else
+        {
+            LONG cx, cy;
+            ar >> cx >> cy;
+            m_sizeExtent = CSize(cx, cy);
+            LoadObjects(ar);
+        }
+    }
+    catch (...)
+    {
+        // A broken archive leaves an empty document, not half a diagram.
+        ar.m_pDocument = pOuterDocument;
+        m_bLoading = FALSE;
+        if (ar.IsLoading())
+            DeleteContents();
+        throw;
+    }
+    ar.m_pDocument = pOuterDocument;
+    m_bLoading = FALSE;
+    UpdateAllViews(NULL, kGoHintRedrawAll);
+}
+
+void CGoDocument::LoadObjects(CArchive& ar)
+{
+    DWORD nCount = ar.ReadCount();
+    for (DWORD i = 0; i < nCount; i++)
+    {
+        CGoObject* pObject = static_cast<CGoObject*>(ar.ReadObject(RUNTIME_CLASS(CGoObject)));
+        // Each top-level object appears once and has no parent; anything
+        // else would be owned twice or by an object outside the list.
+        if (pObject == NULL || m_objects.Find(pObject) != NULL)
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        BOOL bHasParent = pObject->m_pParent != NULL;
+        pObject->m_pParent = NULL;
+        m_objects.AddTail(pObject);
+        pObject->SetDocument(this);
+        if (bHasParent)
+            AfxThrowArchiveException(CArchiveException::badIndex);
+    }
+}
+
+POSITION CGoDocument::Added(POSITION pos, CGoObject* pObject, BOOL bRedraw)
+{
+    pObject->SetDocument(this);
+    SetModifiedFlag(TRUE);
+    if (bRedraw)
+        pObject->Invalidate(FALSE);
+    return pos;
+}
+
+POSITION CGoDocument::AddObjectHead(CGoObject* pObject, BOOL bRedraw)
+{
+    pObject->m_pParent = NULL;
+    return Added(m_objects.AddHead(pObject), pObject, bRedraw);
+}
+
+POSITION CGoDocument::AddObjectTail(CGoObject* pObject, BOOL bRedraw)
+{
+    pObject->m_pParent = NULL;
+    return Added(m_objects.AddTail(pObject), pObject, bRedraw);
+}
+
+POSITION CGoDocument::InsertObjectBefore(POSITION pos, CGoObject* pObject)
+{
+    pObject->m_pParent = NULL;
+    return Added(m_objects.InsertBefore(pos, pObject), pObject, TRUE);
+}
+
+void CGoDocument::RemoveObject(CGoObject* pObject)
+{
+    POSITION pos = m_objects.Find(pObject);
+    if (pos == NULL)
+        return;
+    pObject->SetFlag(kGoErase, TRUE);
+    UpdateAllViews(NULL, kGoHintRemoveObject, pObject);
+    m_objects.RemoveAt(pos);
+    pObject->SetDocument(NULL);
+}
+
+void CGoDocument::BringToFront(CGoObject* pObject)
+{
+    POSITION pos = m_objects.Find(pObject);
+    if (pos == NULL)
+        return;
+    m_objects.RemoveAt(pos);
+    m_objects.AddTail(pObject);
+    pObject->Invalidate(TRUE);
+}
+
+void CGoDocument::SendToBack(CGoObject* pObject)
+{
+    POSITION pos = m_objects.Find(pObject);
+    if (pos == NULL)
+        return;
+    m_objects.RemoveAt(pos);
+    m_objects.AddHead(pObject);
+    pObject->Invalidate(TRUE);
+}
+
+CGoObject* CGoDocument::GetNextObject(POSITION& rPos) const
+{
+    if (rPos == NULL)
+        return NULL;
+    return static_cast<CGoObject*>(m_objects.GetNext(rPos));
+}
+
+CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
+{
+    CPoint device(x, y);
+    ::LPtoDP(pDC->m_hAttribDC, &device, 1);
+    for (POSITION pos = m_objects.GetTailPosition(); pos != NULL;)
+    {
+        CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetPrev(pos));
+        if (!pObject->IsVisible() || !pObject->PtInObject(pDC, x, y, device.x, device.y))
+            continue;
+        if (!bSelectableOnly || pObject->IsSelectable())
+            return pObject;
+    }
+    return NULL;
+}
+
+CSize CGoDocument::GetContentSize() const
+{
+    LONG nRight = 0, nBottom = 0;
+    for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+    {
+        const CRect& rect = static_cast<CGoObject*>(m_objects.GetNext(pos))->GetBoundingRect();
+        nRight = std::max(nRight, rect.right);
+        nBottom = std::min(nBottom, rect.bottom);
+    }
+    return CSize(std::max(nRight, m_sizeMinContent.cx), std::max(std::labs(nBottom), m_sizeMinContent.cy));
+}
+
+void CGoDocument::GrowExtent(int x, int nDepth)
+{
+    BOOL bGrew = FALSE;
+    if (m_sizeExtent.cx < x)
+    {
+        m_sizeExtent.cx = x + m_nScaleBase;
+        bGrew = TRUE;
+    }
+    if (m_sizeExtent.cy < nDepth)
+    {
+        m_sizeExtent.cy = nDepth + m_nScaleBase;
+        bGrew = TRUE;
+    }
+    if (bGrew)
+        UpdateAllViews(NULL, kGoHintExtentGrew);
+}
+
+void CGoDocument::OnSysColorChange()
+{
+    if (!m_bFollowSysColor)
+        return;
+    m_crBackground = GoGlobals().MapColor(::GetSysColor(COLOR_WINDOW));
+    UpdateAllViews(NULL, kGoHintRedrawAll);
+}
+
+void CGoDocument::ClearAll()
+{
+    DeleteContents();
+    SetModifiedFlag(TRUE);
+    UpdateAllViews(NULL, kGoHintRedrawAll);
+}
+
+void CGoDocument::OnUpdateClearAll(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_objects.IsEmpty());
+}
+
+void CGoDocument::SetDrawingView(CView* pView, int nZoomPercent)
+{
+    m_pDrawingView = pView;
+    m_nDrawingZoom = nZoomPercent > 0 ? nZoomPercent : 100;
+}
