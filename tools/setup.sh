@@ -27,4 +27,4 @@ $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
   wine wine32:i386 wine64 wine64-tools g++-mingw-w64-i686-posix \
   g++-mingw-w64-x86-64-posix mingw-w64-tools \
-  cmake googletest xvfb xauth fonts-wine python3 python3-aiosmtpd dovecot-pop3d >/dev/null
+  cmake googletest xvfb xauth fonts-wine fonts-liberation python3 python3-aiosmtpd dovecot-pop3d >/dev/null

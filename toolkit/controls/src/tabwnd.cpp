@@ -101,9 +101,18 @@ CWnd* SECTabWndBase::InsertTab(CRuntimeClass* pViewClass, int nIndex, LPCTSTR lp
 SECTab* SECTabWndBase::InsertTab(CWnd* pWnd, int nIndex, LPCTSTR lpszLabel)
 {
     SECTab* pTab = m_pTabCtrl->InsertTab(nIndex, lpszLabel, pWnd, 0, 0);
-    if (pTab != NULL)
-        OnTabInserted(nIndex, FALSE);
+    if (pTab == NULL)
+        return NULL;
+    HideInactive(pWnd);
+    OnTabInserted(nIndex, FALSE);
     return pTab;
+}
+
+void SECTabWndBase::HideInactive(CWnd* pWnd)
+{
+    // Only the active tab's window shows.
+    if (pWnd != NULL && pWnd != m_pActiveWnd && pWnd->m_hWnd != NULL)
+        pWnd->ShowWindow(SW_HIDE);
 }
 
 CWnd* SECTabWndBase::AddTab(CRuntimeClass* pViewClass, LPCTSTR lpszLabel, CCreateContext* pContext, UINT nID)
@@ -120,6 +129,7 @@ CWnd* SECTabWndBase::AddTab(CRuntimeClass* pViewClass, LPCTSTR lpszLabel, CCreat
 SECTab* SECTabWndBase::AddTab(CWnd* pWnd, LPCTSTR lpszLabel)
 {
     SECTab* pTab = m_pTabCtrl->AddTab(lpszLabel, pWnd, 0, 0);
+    HideInactive(pWnd);
     OnTabInserted(GetTabCount() - 1, FALSE);
     return pTab;
 }

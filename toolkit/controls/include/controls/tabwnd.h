@@ -7,6 +7,8 @@
 // - AddTab and InsertTab by run-time class add no tab and return NULL when
 //   the window cannot be made; operations on an index outside the tab list
 //   do nothing (or return FALSE or NULL).
+// - Only the active tab's window is visible: a window added or inserted
+//   as a tab is hidden until its tab is activated.
 // - Activating a tab hides the window shown before, shows the tab's window
 //   in the inside rectangle and gives it the focus (a view becomes its
 //   frame's active view); the notify window hears WM_SECTAB_ACTIVATED with
@@ -81,6 +83,7 @@ protected:
 
     CWnd* CreateTabWindow(CRuntimeClass* pViewClass, CCreateContext* pContext, UINT nID);
     void ShowActiveWindow(CWnd* pWnd);
+    void HideInactive(CWnd* pWnd);
 
     afx_msg void OnDestroy();
     afx_msg LRESULT OnTabActivated(WPARAM wParam, LPARAM lParam);
