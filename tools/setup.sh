@@ -13,6 +13,8 @@ command -v Xvfb >/dev/null 2>&1 || need=1
 command -v xauth >/dev/null 2>&1 || need=1
 [ -f /usr/src/googletest/CMakeLists.txt ] || need=1
 [ -d /usr/share/wine/fonts ] || need=1
+# Tab labels turned on the side need a TrueType face.
+[ -d /usr/share/fonts/truetype/liberation ] || need=1
 dpkg -s wine32:i386 >/dev/null 2>&1 || need=1
 # Benchmark anchors run under Debian's own Python (with its sqlite3 module).
 /usr/bin/python3 -c "import sqlite3" >/dev/null 2>&1 || need=1

@@ -217,6 +217,7 @@ public:
     void SelectRow(int nIndex);
     void SetEditCancelled(BOOL bCancelled) { m_bEditCancelled = bCancelled; }
     void RememberStartText(const CString& text) { m_strStartText = text; }
+    CToolTipCtrl& GetToolTip() { return m_toolTip; }
     // The rectangle of button 0 (New) to 3 (Move Down) in the strip.
     CRect GetButtonRect(int nButton) const { return m_rcButtons[nButton]; }
 
