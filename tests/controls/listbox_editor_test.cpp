@@ -273,6 +273,54 @@ TEST_F(ListBoxEditorTest, KeysRunTheirCommands)
     }
 }
 
+// A blank or a backspace on the list, or enough blanks typed at the end of
+// an edit, move on to the dialog's next field with space advance on; without
+// it a blank on the list starts editing the row as it is.
+TEST_F(ListBoxEditorTest, SpaceAdvanceMovesToTheNextField)
+{
+    struct Case
+    {
+        const char* name;
+        BOOL bSpaceAdvance;
+        BOOL bInEdit;   // the blank is typed at the end of an edit of "B"
+        UINT nChar;
+        int nFocusID;   // the control with the focus after it
+        Strings rows;
+    };
+    const Case cases[] = {
+        {"blank on the list", TRUE, FALSE, ' ', IDC_SORTED, {"A", "B", "C", ""}},
+        {"backspace on the list", TRUE, FALSE, VK_BACK, IDOK, {"A", "B", "C", ""}},
+        {"blank at the end of an edit", TRUE, TRUE, ' ', IDC_SORTED, {"A", "Bx", "C", ""}},
+        {"blank on the list, no advance", FALSE, FALSE, ' ', LBE_IDC_EDIT, {"A", "B", "C", ""}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoggingEditor& editor = Editor(LBE_DEFAULT, kRows, 1);
+        editor.SetSpaceAdvance(c.bSpaceAdvance);
+        ::SetFocus(List());
+        if (c.bInEdit)
+        {
+            editor.EditCurrent(0);
+            editor.GetEdit()->SetWindowText("Bx");
+            editor.GetEdit()->SetSel(2, 2);
+            ::SendMessage(editor.GetEdit()->m_hWnd, WM_CHAR, c.nChar, 1);
+        }
+        else
+            ::SendMessage(List(), WM_CHAR, c.nChar, 1);
+        EXPECT_EQ(c.nFocusID, ::GetDlgCtrlID(::GetFocus()));
+        EXPECT_EQ(c.rows, Rows());
+        if (SECListBoxEdit* pEdit = editor.GetEdit())
+        {
+            CString text;
+            pEdit->GetWindowText(text);
+            EXPECT_STREQ("B", text);  // the row's text, the blank dropped
+            Key(pEdit->m_hWnd, WM_KEYDOWN, VK_ESCAPE);
+        }
+        editor.SetSpaceAdvance(FALSE);
+    }
+}
+
 // Where a row dropped over another lands: the drop index from the row under
 // the pointer and its half, and the index the row takes once moved.
 TEST(ListBoxDropTest, DropAndTargetIndexes)

@@ -120,6 +120,18 @@ TEST_F(TabControlTest, TabsLieAlongTheirSideWithTheActiveTabLarger)
     }
 }
 
+// A new side given to the control's style turns its tabs to that side.
+TEST_F(TabControlTest, ChangingTheSideTurnsTheTabs)
+{
+    SEC3DTabControl control;
+    Create(control, TWS_TABS_BOTTOM, CSize(300, 300));
+    control.AddTab(kWatch, NULL);
+    control.ModifyStyle(TWS_TABS_BOTTOM, TWS_TABS_LEFT);
+    CRect rect;
+    ASSERT_TRUE(control.GetTabRect(0, rect));
+    EXPECT_EQ(CRect(300 - 25, kStart, 300 - 25 + kThickness, kStart + 6 + control.MeasureLabel(kWatch) + 6), rect);
+}
+
 // Narrowing the strip shortens the longest label by one character a fitting
 // step, as its full label less at least 3 characters and "..."; at the
 // room for every label as "..." plus 9 only the tabs are left; widening

@@ -124,7 +124,7 @@ TEST_F(TabWindowTest, ViewAndTabsTakeTheirSide)
         {"top", TWS_TABS_TOP, CRect(6, 31, cx - 8, cy - 4), CRect(6, 0, cx - 7, 31)},
         {"left", TWS_TABS_LEFT, CRect(31, 4, cx - 8, cy - 6), CRect(0, 4, 31, cy - 6)},
         {"right", TWS_TABS_RIGHT, CRect(6, 4, cx - 32, cy - 6), CRect(cx - 31, 0, cx, cy - 10)},
-        {"no side", 0, CRect(6, 4, cx - 32, cy - 6), CRect(cx - 31, 0, cx, cy - 10)},
+        {"none", 0, CRect(6, 4, cx - 32, cy - 6), CRect(cx - 31, 0, cx, cy - 10)},
     };
     for (const Case& c : cases)
     {
@@ -136,6 +136,9 @@ TEST_F(TabWindowTest, ViewAndTabsTakeTheirSide)
         tabs.ActivateTab(0);
         EXPECT_EQ(c.view, RectInFrame(pView, &tabs));
         EXPECT_EQ(c.tabs, RectInFrame(tabs.GetTabControl(), &tabs));
+        tabs.AddTab(RUNTIME_CLASS(OutputView), kOutput);
+        SettleWindows();
+        EXPECT_NE("", Picture::OfWindow(tabs.m_hWnd).SavePng(std::string("controls_tabs_") + c.name));
 
         // Minimised or without width, the window keeps its layout.
         tabs.MoveWindow(0, 0, 0, kClient.cy);

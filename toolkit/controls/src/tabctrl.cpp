@@ -384,7 +384,6 @@ SECTab* SEC3DTabControl::InsertTab(int nIndex, LPCTSTR lpszLabel, CWnd* pClient,
     ((SEC3DTab*)pTab)->m_csFullLabel = lpszLabel;
     RecalcLayout();
     InvalidateFrom(nIndex);
-    RecalcLayout();  // re-fit with the new tab counted
     return pTab;
 }
 
