@@ -211,7 +211,9 @@ TEST_F(ListBoxEditorTest, EndingAnEditChangesAddsOrDeletesTheRow)
         EXPECT_EQ(c.log, editor.log);
         EXPECT_EQ(c.rows, Rows());
         if (c.start == kNewItem && c.nKey == VK_ESCAPE)
+        {
             EXPECT_EQ(c.nSelect, editor.GetSelection());  // the selection before the new row
+        }
     }
 }
 

@@ -266,7 +266,9 @@ TEST_F(TabControlTest, DeletingATabKeepsTheRightTabActive)
         control.DeleteTab(c.nDelete);
         int nActive = -1;
         if (c.activeAfter == NULL)
+        {
             EXPECT_FALSE(control.GetActiveTab(nActive));
+        }
         else
         {
             ASSERT_TRUE(control.GetActiveTab(nActive));

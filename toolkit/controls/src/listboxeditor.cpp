@@ -67,6 +67,13 @@ SECListBoxEdit::SECListBoxEdit(SECListBoxEditor* pEditor, int nIndex, BOOL bNewI
 {
 }
 
+void SECListBoxEdit::PostNcDestroy()
+{
+    if (m_pEditor->m_pEdit == this)
+        m_pEditor->m_pEdit = NULL;
+    delete this;
+}
+
 void SECListBoxEdit::EndEditing()
 {
     // The list box ends the edit, which destroys this object: nothing of it

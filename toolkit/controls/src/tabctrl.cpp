@@ -289,7 +289,6 @@ int SEC3DTabControl::Escapement() const
 void SEC3DTabControl::InitGdiObjects(DWORD dwStyle)
 {
     CreateFonts(dwStyle);
-    m_brushWindow.CreateSolidBrush(::GetSysColor(COLOR_WINDOW));
     m_brushFace.CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
     m_penBlack[0].CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     m_penBlack[1].CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
@@ -310,7 +309,6 @@ void SEC3DTabControl::DeleteGdiObjects()
     m_penShadow.DeleteObject();
     m_penHighlight.DeleteObject();
     m_brushFace.DeleteObject();
-    m_brushWindow.DeleteObject();
 }
 
 void SEC3DTabControl::CreateFonts(DWORD dwStyle)

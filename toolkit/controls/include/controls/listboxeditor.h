@@ -73,7 +73,8 @@ public:
 protected:
     void EndEditing();
     void MoveFocus(BOOL bPrevious);
-    void PostNcDestroy() override { delete this; }
+    // The editor forgets an edit whose window goes with the dialog's.
+    void PostNcDestroy() override;
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg UINT OnGetDlgCode();
@@ -255,6 +256,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     friend class SECListBoxEditorHelper;
+    friend class SECListBoxEdit;
 };
 
 // Moves the focus from pFrom to the dialog's next (or previous) tab stop,

@@ -180,7 +180,6 @@ protected:
     CPen m_penShadow;
     CPen m_penHighlight;
     CBrush m_brushFace;
-    CBrush m_brushWindow;
     COLORREF m_clrText = 0;
     COLORREF m_clrActiveText = 0;
     BOOL m_bShowLabels = TRUE;
