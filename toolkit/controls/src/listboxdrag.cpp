@@ -76,7 +76,9 @@ BOOL SECListBoxDragWnd::Run(int nIndex, CPoint ptStart, int& nFrom, int& nTo)
     m_hPrevCursor = ::GetCursor();
     m_nDragIndex = nIndex;
     m_ptStart = ptStart;
-    m_dwStartTime = ::GetTickCount();
+    // The hold is timed by the input's own times: the press is the message
+    // being handled, the release the message that ends the loop.
+    m_dwStartTime = ::GetMessageTime();
     m_bDragging = TRUE;
 
     // Every message of the thread passes here until the button is released,
@@ -105,7 +107,7 @@ BOOL SECListBoxDragWnd::Run(int nIndex, CPoint ptStart, int& nFrom, int& nTo)
                 OnPointer(point);
                 if (msg.message == WM_LBUTTONUP)
                 {
-                    m_dwEndTime = ::GetTickCount();
+                    m_dwEndTime = msg.time;
                     m_bDragging = FALSE;
                 }
                 break;

@@ -177,31 +177,51 @@ public:
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
-    // Attaches the editor to the dialog's list box nID; FALSE without one.
+    // Attaches the editor to the dialog's list box nID: the title strip takes
+    // the top of the list's place, the list the rest; FALSE without the list.
     virtual BOOL Initialize(CWnd* pDialog, UINT nID, DWORD dwOptions = LBE_DEFAULT);
+    // With space advance a blank or backspace on the list, or m_nSpaceCount
+    // blanks typed at the end of an edit, move on to the next field.
     virtual void SetSpaceAdvance(BOOL bSpaceAdvance) { m_bSpaceAdvance = bSpaceAdvance; }
+    // Ends the edit (from Enter, Esc or lost focus) and tells what became
+    // of the row: OnItemChanged for a renamed row, OnItemAdded for a new or
+    // trailing row; nothing after Esc.
     virtual void EndEdit();
-    virtual void OnEditStart();
-    virtual void OnEditEnd();
+    virtual void OnEditStart();  // posts LBN_SELCHANGE
+    virtual void OnEditEnd();    // selects the last row when none is; posts LBN_SELCHANGE
+    // A row renamed to blanks only is deleted.
     virtual void OnItemChanged(int nIndex, const CString& strOld, const CString& strNew);
+    // A row added empty or blank is deleted.
     virtual void OnItemAdded(int nIndex, const CString& strText);
+    // Keeps the indexes (GetLastIndex, GetLastTarget) and sends LBE_MOVED.
     virtual void OnItemMoved(int nFrom, int nTo, const CString& strText, BOOL bDragged);
     // TRUE: the row may be deleted.
     virtual BOOL OnItemDeleting(int nIndex, const CString& strText) { (void)nIndex; (void)strText; return TRUE; }
+    // Edits a new empty row at the end (before the trailing row).
     virtual BOOL NewItem();
+    // Deletes the selected row, or with multiple selection the selected rows
+    // up to the first that may not go.
     virtual BOOL DeleteSelected();
     virtual BOOL MoveDown();
     virtual BOOL MoveUp();
     // Edits the selected row, starting with the typed character ch (0: none).
     virtual void EditCurrent(UINT ch = 0);
+    // The strip's height: the font's line and borders, or the bitmaps' height + 2.
     virtual int CalcTitleHeight();
+    // Places the present buttons at the strip's right end.
     virtual void LayoutButtons();
     virtual void UpdateToolTips();
+    // Gives the list what an owner sized the strip to below the title height.
     virtual void LayoutTitleStrip();
+    // Which buttons are present, from LBE_NEWBUTTON to LBE_DOWNBUTTON.
     virtual void SetButtons(DWORD dwOptions);
+    // Opens an edit over row nIndex with the row's text, all selected, or
+    // with lpszInitial and the caret after it; FALSE for no such row.
     virtual BOOL StartEdit(int nIndex, BOOL bNewItem, LPCTSTR lpszInitial = NULL);
     // Moves row nIndex up one place with its item data.
     virtual void MoveItemUp(int nIndex);
+    // Deletes a row and sends LBE_DELETED; FALSE for no such row, the
+    // trailing row or a row OnItemDeleting keeps.
     virtual BOOL DeleteItem(int nIndex);
     virtual void SetSpaceCount(int nCount) { m_nSpaceCount = nCount; }
     // Called when the browse button is pressed.
@@ -217,7 +237,6 @@ public:
     int GetSelection() const;
     void SelectRow(int nIndex);
     void SetEditCancelled(BOOL bCancelled) { m_bEditCancelled = bCancelled; }
-    void RememberStartText(const CString& text) { m_strStartText = text; }
     CToolTipCtrl& GetToolTip() { return m_toolTip; }
     // The rectangle of button 0 (New) to 3 (Move Down) in the strip.
     CRect GetButtonRect(int nButton) const { return m_rcButtons[nButton]; }
