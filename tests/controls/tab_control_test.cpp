@@ -254,11 +254,13 @@ TEST_F(TabControlTest, DeletingATabKeepsTheRightTabActive)
         {3, 1, -1, "B", {}},  // before the start: refused
     };
     const char* const labels[] = {"A", "B", "C"};
+    SEC3DTabControl control;
+    Create(control, TWS_TABS_BOTTOM, CSize(300, 30));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.nTabs << " tabs, active " << c.nActive << ", delete " << c.nDelete);
-        SEC3DTabControl control;
-        Create(control, TWS_TABS_BOTTOM, CSize(300, 30));
+        while (control.GetTabCount() > 0)
+            control.DeleteTab(0);
         for (int i = 0; i < c.nTabs; i++)
             control.AddTab(labels[i], NULL);
         control.ActivateTab(c.nActive);
@@ -276,7 +278,6 @@ TEST_F(TabControlTest, DeletingATabKeepsTheRightTabActive)
             EXPECT_TRUE(control.GetTab(nActive)->m_bSelected);
         }
         EXPECT_EQ(c.messages, TabMessages());
-        control.DestroyWindow();
     }
 }
 

@@ -204,11 +204,22 @@ TEST_F(TabWindowTest, RemovingTabsKeepsTheRightWindowShown)
     const Case cases[] = {
         {2, 0, 2}, {1, 1, 2}, {2, 2, 1}, {0, 2, 0}, {1, 5, 1}, {1, -1, 1},
     };
+    SEC3DTabWnd tabs;
+    Create(tabs, TWS_TABS_BOTTOM);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "active " << c.nActive << ", remove " << c.nRemove);
-        SEC3DTabWnd tabs;
-        Create(tabs, TWS_TABS_BOTTOM);
+        // The last case's tabs go, with their windows.
+        while (tabs.GetTabCount() > 0)
+        {
+            CString label;
+            BOOL bSelected;
+            CWnd* pWnd;
+            DWORD dw1, dw2;
+            tabs.GetTabInfo(0, label, bSelected, pWnd, dw1, dw2);
+            tabs.RemoveTab(0);
+            pWnd->DestroyWindow();
+        }
         CWnd* windows[3];
         for (CWnd*& pWnd : windows)
             pWnd = tabs.AddTab(RUNTIME_CLASS(WatchView), "tab");
@@ -220,8 +231,10 @@ TEST_F(TabWindowTest, RemovingTabsKeepsTheRightWindowShown)
             EXPECT_EQ(i == c.nShownAfter, (bool)windows[i]->IsWindowVisible()) << "window " << i;
             EXPECT_EQ(tabs.m_hWnd, ::GetParent(windows[i]->m_hWnd)) << "window " << i;  // removed, not destroyed
         }
-        tabs.DestroyWindow();
+        if (c.nRemove >= 0 && c.nRemove < 3)
+            windows[c.nRemove]->DestroyWindow();  // a removed tab's window is its owner's to destroy
     }
+    tabs.DestroyWindow();
 }
 
 // What the tab control tells the tab window, and what the window passes on
