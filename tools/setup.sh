@@ -13,6 +13,8 @@ command -v Xvfb >/dev/null 2>&1 || need=1
 command -v xauth >/dev/null 2>&1 || need=1
 [ -f /usr/src/googletest/CMakeLists.txt ] || need=1
 [ -d /usr/share/wine/fonts ] || need=1
+# Tab labels turned on the side need a TrueType face.
+[ -d /usr/share/fonts/truetype/liberation ] || need=1
 dpkg -s wine32:i386 >/dev/null 2>&1 || need=1
 # Benchmark anchors run under Debian's own Python (with its sqlite3 module).
 /usr/bin/python3 -c "import sqlite3" >/dev/null 2>&1 || need=1
@@ -27,4 +29,4 @@ $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
   wine wine32:i386 wine64 wine64-tools g++-mingw-w64-i686-posix \
   g++-mingw-w64-x86-64-posix mingw-w64-tools \
-  cmake googletest xvfb xauth fonts-wine python3 python3-aiosmtpd dovecot-pop3d >/dev/null
+  cmake googletest xvfb xauth fonts-wine fonts-liberation python3 python3-aiosmtpd dovecot-pop3d >/dev/null

@@ -1,0 +1,31 @@
+// The control toolkit: the console's controls, built on the framework's
+// windows. Each family has a header of its own, whose top lists what it
+// guarantees; this one includes them all.
+//
+// Families:
+// - Tab controls and tab windows (tabctrl.h, tabwnd.h): SEC3DTabWnd shows
+//   one of several child windows in one rectangle, with a strip of 3-D tabs
+//   (SEC3DTabControl) on any side. The control tells its parent of
+//   activation and clicks with WM_SECTAB_ACTIVATED (0x7E8),
+//   WM_SECTAB_DBLCLK (0x7E9), WM_SECTAB_SELCLEARED (0x7EA) and
+//   WM_SECTAB_REACTIVATED (0x7EB); the tab window passes the first on to
+//   its notify window.
+// - The list-box editor (listboxeditor.h): SECListBoxEditor makes a
+//   dialog's list box an editable list with a button strip, in-place
+//   editing, keyboard commands and drag reordering, and tells the dialog of
+//   changes with WM_COMMAND codes LBN_SELCHANGE, LBE_DELETED (10) and
+//   LBE_MOVED (11).
+//
+// Shared rules:
+// - Every control runs on the GUI thread that made it; modal loops (a drag,
+//   a held button) take every message of the thread, end on release, Esc,
+//   loss of the mouse capture or WM_QUIT (which they post again), and run
+//   the thread's idle work while they wait.
+// - Text is measured with the fonts in use, never taken as fixed widths.
+// - The toolkit's bitmaps and strings (controlsres.h) come with the
+//   library: a program that links toolkit_controls gets them.
+#pragma once
+
+#include <controls/listboxeditor.h>
+#include <controls/tabctrl.h>
+#include <controls/tabwnd.h>
