@@ -27,6 +27,8 @@ const char kBanner[] =
 const DWORD kBannerBytes = sizeof kBanner;
 
 const DWORD kWatchPeriod = 250;
+// Start's result for a step killed from outside (not returned).
+const long kKilled = 1;
 // How long Kill waits for a terminated process to end.
 const DWORD kKillWait = 5000;
 const int kMaxProgramPath = 255;
@@ -364,51 +366,71 @@ long CPProcessExe::Start()
         return 0;
     }
     SetRunState(kStepRunning);
-    if (!HasSoundInputs() || !LogonAndImpersonate(1)) {
-        Complete();
-        return 0;
-    }
+    // From here on a Kill, from any thread, sets this event, and it stays
+    // set: the loop below ends the process.
+    m_watchEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
+    long result = RunProcess();
+    // Kill reads the event under the database lock: it is closed under it.
+    CNeoLock lock;
+    CloseIfOpen(m_watchEvent);
+    return result;
+}
+
+long CPProcessExe::RunProcess()
+{
+    // Logon, process creation and the watch call only the system, on the
+    // step's own handles, which this thread alone opens and closes (Kill
+    // only sets the watch event): they run with the database lock released,
+    // so that other steps start and the agent's calls are answered
+    // meanwhile. A free step belongs to no database: its fields need no lock.
+    CNeoCriticalRelease release;
+    if (!HasSoundInputs() || !LogonAndImpersonate(1))
+        return CompleteUnlessKilled();
     if (!CheckStartMemory() || !Launch()) {
         LogonAndImpersonate(0);
-        Complete();
-        return 0;
+        return CompleteUnlessKilled();
     }
-    m_watchEvent = CreateEventA(NULL, FALSE, FALSE, NULL);
     // The loop also wakes when the process ends, so that its end is noticed
-    // at once; it waits on a handle of its own, since Kill closes the step's.
-    HANDLE process = NULL;
-    DuplicateHandle(GetCurrentProcess(), m_process, GetCurrentProcess(), &process, SYNCHRONIZE,
-                    FALSE, 0);
-    const HANDLE wakers[] = {m_watchEvent, process};
-    long result = 0;
+    // at once.
+    const HANDLE wakers[] = {m_watchEvent, m_process};
+    long result;
     for (;;) {
-        if (gProcessList && gProcessList->IsStopping())
+        if (gProcessList && gProcessList->IsStopping()) {
+            EndProcess();
+            result = 0;
             break;
+        }
+        if (WaitForSingleObject(m_watchEvent, 0) == WAIT_OBJECT_0) {
+            EndProcess();
+            result = kKilled;
+            break;
+        }
         if (!CheckConstraints()) {
-            Kill();
-            Complete();
+            ReadProcessTimes();
+            EndProcess();
+            result = CompleteUnlessKilled();
             break;
         }
         if (IsFinished()) {
-            Complete();
+            result = CompleteUnlessKilled();
             break;
         }
-        if (CNeoThreadMFC* thread = CNeoThreadMFC::FThread())
-            thread->yield();
-        DWORD woke;
-        {
-            CNeoCriticalRelease release;
-            woke = WaitForMultipleObjects(process ? 2 : 1, wakers, FALSE, kWatchPeriod);
-        }
-        if (woke == WAIT_OBJECT_0) {
-            result = 1;  // killed from outside: not returned
-            break;
-        }
+        WaitForMultipleObjects(2, wakers, FALSE, kWatchPeriod);
     }
     LogonAndImpersonate(0);
-    CloseIfOpen(m_watchEvent);
-    CloseIfOpen(process);
     return result;
+}
+
+long CPProcessExe::CompleteUnlessKilled()
+{
+    // Under the lock, so that a cancel (which takes the step out of the
+    // completed queue and then kills it, holding the lock) comes wholly
+    // before or wholly after: a killed step is never returned.
+    CNeoLock lock;
+    if (WaitForSingleObject(m_watchEvent, 0) == WAIT_OBJECT_0)
+        return kKilled;
+    Complete();
+    return 0;
 }
 
 BOOL CPProcessExe::CheckStartMemory()
@@ -597,7 +619,11 @@ BOOL CPProcessExe::ReadProcessTimes()
 
 long CPProcessExe::CheckConstraints()
 {
-    ReadProcessTimes();
+    // Reading the times can be costly (on some platforms a walk over every
+    // thread of the system): only the CPU and duration limits need them
+    // while the process runs. IsFinished reads them at its end.
+    if (GetCpuTimeLimit() != 0 || GetDurationLimit() != 0)
+        ReadProcessTimes();
     CString text;
     unsigned long workingSetLimit = (unsigned long)GetWorkingSetLimit();
     if (workingSetLimit != 0) {
@@ -662,8 +688,14 @@ long CPProcessExe::IsFinished()
 
 long CPProcessExe::Kill()
 {
+    // The run loop wakes and ends the process itself.
     if (m_watchEvent)
         SetEvent(m_watchEvent);
+    return 0;
+}
+
+void CPProcessExe::EndProcess()
+{
     if (m_process) {
         // The process must be gone before its capture files can be deleted.
         TerminateProcess(m_process, GetExitCode());
@@ -672,5 +704,4 @@ long CPProcessExe::Kill()
         CloseIfOpen(m_thread);
     }
     CloseCaptureFiles();
-    return 0;
 }

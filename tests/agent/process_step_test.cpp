@@ -482,4 +482,60 @@ TEST_F(ProcessSteps, ACancelWhileRunningEndsTheStepUnreturnedAndALateOneDoesNoth
     gCompletedQueue->Remove(finished.get());
 }
 
+// Process times that wait, at every read, until the test lets them go.
+class HeldProcessTimes : public Win32ProcessTimeCalls
+{
+public:
+    HeldProcessTimes()
+        : entered(CreateEventA(NULL, TRUE, FALSE, NULL)), go(CreateEventA(NULL, TRUE, FALSE, NULL))
+    {
+    }
+    ~HeldProcessTimes()
+    {
+        CloseHandle(entered);
+        CloseHandle(go);
+    }
+    virtual BOOL GetProcessTimes(HANDLE process, DWORD id, FILETIME* creation, FILETIME* exit,
+                                 FILETIME* kernel, FILETIME* user)
+    {
+        SetEvent(entered);
+        WaitForSingleObject(go, kHoldLimit);
+        return Win32ProcessTimeCalls::GetProcessTimes(process, id, creation, exit, kernel, user);
+    }
+
+    static const DWORD kHoldLimit = 20000;
+    HANDLE entered;
+    HANDLE go;
+};
+
+TEST_F(ProcessSteps, AStepsWatchHoldsNoLockAndAKillDuringItEndsTheStepUnreturned)
+{
+    const DWORD kWait = 5000;
+    int before = CaptureFileCount();
+    HeldProcessTimes times;
+    ScopedStandIn<ProcessTimeCalls> installed(times);
+    CNeoRef<CPProcessExe> step(NewStep("sleep 20000"));
+    step->SetDurationLimit(1);
+    step->SetDurationUnit(kHours);
+    long result = -1;
+    std::thread runner([&] { result = RunStep(step.get()); });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(times.entered, HeldProcessTimes::kHoldLimit));
+    // An agent call while the watch waits in the system: it takes the
+    // database lock at once and cancels the step.
+    HANDLE locked = CreateEventA(NULL, TRUE, FALSE, NULL);
+    std::thread caller([&] {
+        CNeoLock lock;
+        SetEvent(locked);
+        step->Kill();
+    });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(locked, kWait));
+    SetEvent(times.go);
+    caller.join();
+    runner.join();
+    CloseHandle(locked);
+    EXPECT_EQ(kKilledFromOutside, result);
+    EXPECT_EQ(0, gCompletedQueue->Count());
+    EXPECT_EQ(before, CaptureFileCount());
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // taking the place of the platform's choice.
 #include <oscalls/oscalls.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -109,6 +111,34 @@ TEST(Facilities, FallbackProcessTimesAreTheOtherProcesssOwn)
     EXPECT_LT(Ticks(kernel) + Ticks(user), kHalfSecond);
     EXPECT_NE(0u, Ticks(creation));
     TerminateProcess(process.hProcess, 0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+// Once a process has ended, no thread of it is left to count: the fallback
+// answers its creation and exit times with no CPU time.
+TEST(Facilities, FallbackProcessTimesOfAnEndedProcess)
+{
+    char command[] = "cmd.exe /c exit";
+    STARTUPINFOA startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                               &process));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
+    int threadsLeft = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {sizeof entry};
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        threadsLeft += entry.th32OwnerProcessID == process.dwProcessId;
+    CloseHandle(snapshot);
+    EXPECT_EQ(0, threadsLeft);
+    FallbackProcessTimeCalls fallback;
+    FILETIME creation, exit, kernel, user;
+    EXPECT_TRUE(fallback.GetProcessTimes(process.hProcess, process.dwProcessId, &creation, &exit,
+                                         &kernel, &user));
+    EXPECT_EQ(0u, Ticks(kernel) + Ticks(user));
+    EXPECT_LE(Ticks(creation), Ticks(exit));
+    EXPECT_NE(0u, Ticks(exit));
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }

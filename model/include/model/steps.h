@@ -349,8 +349,9 @@ public:
     virtual CPBatchLogItemBase* FillLogItem(CPBatchLogItemBase* item);
 #ifdef VANTOREL_AGENT_BUILD
     // The agent's members: agent/src/process_step.cpp.
-    // Ends the process now (with the step's exit code) and deletes its
-    // capture files; wakes the run loop. Returns 0.
+    // Wakes the run loop, which ends the process (with the step's exit
+    // code), deletes its capture files and does not return the step. Any
+    // thread may call it, holding the database lock. Returns 0.
     virtual long Kill();
     virtual long Start();
     virtual long CheckConstraints();
@@ -381,11 +382,22 @@ public:
 private:
     // Fills the process times into the step; FALSE when they cannot be read.
     BOOL ReadProcessTimes();
+    // Logon, launch and watch, with the database lock released; Start's
+    // result.
+    long RunProcess();
+    // Completes the step unless it was killed (then 1, else 0).
+    long CompleteUnlessKilled();
+    // Terminates the process when it runs and closes its handles and
+    // capture files.
+    void EndProcess();
 
+    // The step's run-time handles: only the run loop's thread opens and
+    // closes them.
     HANDLE m_process = NULL;
     HANDLE m_thread = NULL;
     DWORD m_processId = 0;
-    // Cleared when closed, so a late Kill signals nothing.
+    // Set by Kill; closed and cleared under the database lock, so a late
+    // Kill signals nothing.
     HANDLE m_watchEvent = NULL;
 #endif
 

@@ -209,6 +209,12 @@ BOOL FallbackProcessTimeCalls::GetProcessTimes(HANDLE process, DWORD processId, 
 {
     if (!Win32ProcessTimeCalls::GetProcessTimes(process, processId, creation, exit, kernel, user))
         return FALSE;
+    *kernel = ToFileTime(0);
+    *user = ToFileTime(0);
+    // An ended process has no threads left to walk: the walk, costly when
+    // many processes run, would find nothing.
+    if (FileTimeValue(*exit) != 0)
+        return TRUE;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return FALSE;

@@ -216,6 +216,7 @@ public:
 
 // The process's own call answers the caller's CPU times: the CPU times are
 // summed over the process's threads instead (creation and exit time stay).
+// Once the process has ended its threads are gone, and its CPU times are 0.
 class FallbackProcessTimeCalls : public Win32ProcessTimeCalls {
 public:
     virtual BOOL GetProcessTimes(HANDLE process, DWORD processId, FILETIME* creation,
