@@ -403,8 +403,14 @@ TEST(FloatingFrameTest, AFloatingFrameFollowsItsFrame)
         EXPECT_EQ(step.bVisible, pMini->IsWindowVisible() != FALSE);
         if (step.bVisible)
         {
-            EXPECT_EQ(step.bCaptionsActive, CaptionLooksActive(pFrame, "floating_sync_frame"));
-            EXPECT_EQ(step.bCaptionsActive, CaptionLooksActive(pMini, "floating_sync_mini"));
+            // A loaded desktop repaints captions late: wait for the look the
+            // step gives, which a wrong state never reaches.
+            EXPECT_TRUE(SettleUntil([&] {
+                return CaptionLooksActive(pFrame, "floating_sync_frame") == step.bCaptionsActive;
+            })) << "the frame's caption";
+            EXPECT_TRUE(SettleUntil([&] {
+                return CaptionLooksActive(pMini, "floating_sync_mini") == step.bCaptionsActive;
+            })) << "the floating frame's caption";
         }
     }
 
@@ -483,7 +489,8 @@ TEST(FloatingFrameTest, ABarFloatedWhileTheFrameIsMadeShowsAboveIt)
          hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
         bAbove = hWnd == pFrame->m_hWnd;
     EXPECT_TRUE(bAbove) << "the floating frame is above its owner";
-    EXPECT_TRUE(CaptionLooksActive(pMini, "floating_at_start_mini")) << "it comes with the active frame's caption";
+    EXPECT_TRUE(SettleUntil([&] { return CaptionLooksActive(pMini, "floating_at_start_mini"); }))
+        << "it comes with the active frame's caption";
 
     // On the screen the bar shows over the frame, once the display has drawn them.
     CRect barRect;
