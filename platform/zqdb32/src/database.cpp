@@ -295,6 +295,7 @@ struct CNeoDatabase::Index {
     NeoClassID classID;
     NeoTag tag;
     long valueType;
+    size_t number;  // its place in fIndexes
     CNeoPoolSet<std::pair<std::string, NeoID>> entries;  // key value, object ID
     CNeoPoolMap<std::string, long> counts;               // entries per key value
 
@@ -441,7 +442,7 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     // One index per key registered on a class when the database opens.
     for (CNeoMetaClass* meta : CNeoMetaClass::GetAll())
         for (const CNeoMetaClass::Key& key : meta->getKeys())
-            fIndexes.push_back(new Index{meta->getID(), key.tag, key.valueType, {}});
+            fIndexes.push_back(new Index{meta->getID(), key.tag, key.valueType, fIndexes.size(), {}});
     try {
         if (fStream->getLength() == 0 && create)
             startEmpty();
@@ -623,21 +624,21 @@ void CNeoDatabase::loadImage()
     // Read every object once, from the bytes already in memory: this checks
     // every record. Each index is then built in one go from all its keys,
     // listed (pointing at the entries' own keys) at its exact size.
-    std::unordered_map<Index*, size_t> sizes;
+    std::vector<size_t> sizes(fIndexes.size());
     for (const auto& l : loaded) {
         Entry* entry = l.second;
         entry->keys = keysOf(entry->classID, read(l.first, entry, image.data() + entry->offset));
         for (const auto& key : entry->keys)
-            ++sizes[key.first];
+            ++sizes[key.first->number];
     }
-    std::unordered_map<Index*, std::vector<Index::FillKey>> keys;
-    for (const auto& size : sizes)
-        keys[size.first].reserve(size.second);
+    std::vector<std::vector<Index::FillKey>> keys(fIndexes.size());
+    for (size_t i = 0; i < fIndexes.size(); ++i)
+        keys[i].reserve(sizes[i]);
     for (const auto& l : loaded)
         for (const auto& key : l.second->keys)
-            keys[key.first].emplace_back(&key.second, l.first);
-    for (auto& index : keys)
-        index.first->fill(index.second);
+            keys[key.first->number].emplace_back(&key.second, l.first);
+    for (size_t i = 0; i < fIndexes.size(); ++i)
+        fIndexes[i]->fill(keys[i]);
 }
 
 void CNeoDatabase::forgetAll()
