@@ -14,6 +14,7 @@
 //   the server is, and the ratio of the rate at 1,000 batches to it; and
 //   round trips per second of a bare named pipe carrying them in the
 //   fragments the RPC runtime sends, between two threads of this process.
+//   Each read figure and each anchor is the best of a few rounds.
 #include "bench_clock.h"
 #include "bytes_anchor.h"
 
@@ -76,6 +77,21 @@ double Rate(int count, const std::function<bool()>& call)
     return count / (Now() - start);
 }
 
+// The best rate of a few rounds of `count` calls: the round least disturbed
+// by other work on the machine. Negative when a call failed.
+const int kRounds = 3;
+double BestRate(int count, const std::function<bool()>& call)
+{
+    double best = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        double rate = Rate(count, call);
+        if (rate < 0)
+            return -1;
+        best = std::max(best, rate);
+    }
+    return best;
+}
+
 bool Store(ServerInterfaceContext context, std::vector<BYTE>& image)
 {
     RpcBlob blob = {(ULONG)image.size(), image.data()};
@@ -133,7 +149,7 @@ double RuntimeRoundTrips(ULONG bytes, int count)
     HANDLE started[] = {ready, server.hProcess};
     if (WaitForMultipleObjects(2, started, FALSE, 30000) == WAIT_OBJECT_0 &&
         Os<PipeBindingCalls>().Bind("", kBytesEndpoint, &BytesAnchor_Binding) == RPC_S_OK) {
-        rate = Rate(count, [&] {
+        rate = BestRate(count, [&] {
             RpcBlob answer = {0, NULL};
             DWORD fault = Guarded([&] { SendBytes((long)bytes, &answer); });
             MIDL_user_free(answer.data);
@@ -178,7 +194,7 @@ double PipeRoundTrips(ULONG bytes, int count)
         DWORD mode = PIPE_READMODE_MESSAGE;
         SetNamedPipeHandleState(client, &mode, NULL, NULL);
         std::vector<char> buffer(kFragment);
-        rate = Rate(count, [&] {
+        rate = BestRate(count, [&] {
             DWORD done = 0;
             if (!WriteFile(client, buffer.data(), kHeader, &done, NULL))
                 return false;
@@ -291,9 +307,9 @@ ReadFigures Reads(int batches, int count)
         if (server.Ready()) {
             ReadObject(server.Context(), kClassBatch, middle, &figures.imageSize);  // warm-up
             figures.reads =
-                Rate(count, [&] { return ReadObject(server.Context(), kClassBatch, middle); });
-            figures.pings = Rate(count * 10, [] { return Guarded([] { Ping(); }) == 0; });
-            figures.stepReads = Rate(
+                BestRate(count, [&] { return ReadObject(server.Context(), kClassBatch, middle); });
+            figures.pings = BestRate(count * 10, [] { return Guarded([] { Ping(); }) == 0; });
+            figures.stepReads = BestRate(
                 count * 5, [&] { return ReadObject(server.Context(), kClassProcessBase, step); });
         }
     }
@@ -364,7 +380,7 @@ int main(int argc, char** argv)
     } floors[] = {{"answered by another process's routine that does nothing else", RuntimeRoundTrips},
                   {"through a bare named pipe", PipeRoundTrips}};
     for (const auto& floor : floors) {
-        double rate = imageSize > 0 ? floor.roundTrips(imageSize, 500) : -1;
+        double rate = imageSize > 0 ? floor.roundTrips(imageSize, 200) : -1;
         if (rate < 0 || last <= 0) {
             printf("  anchor: its bytes %s: failed\n", floor.what);
             result = 1;

@@ -81,6 +81,9 @@ void BatchScheduler::Stop()
 
 void BatchScheduler::Pass()
 {
+    // One pass is one unit under the library lock, as on the scheduler's
+    // own database thread: the calls inside it then only count the lock.
+    CNeoLock lock;
     CFocusDatabases focus(m_database, m_database);
     if (m_database->isDirty() && ++m_dirtyPasses % kPurgeEveryDirtyPasses == 0)
         m_database->purge(kPurgeAmount);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -179,6 +180,49 @@ TEST_F(zqdb32Search, SelectionsFindTheRightObjects)
             delete select;
         }
     }
+}
+
+// A file's indexes are built in bulk when it opens: keys that share their
+// first eight bytes, differ only in length or hold zero bytes (numbers)
+// still file every object under its own key, in ID order.
+TEST_F(zqdb32File, KeysAlikeInTheirFirstBytesAreFiledApartAtOpen)
+{
+    const struct {
+        const char* name;
+        long number;
+    } things[] = {{"record-10", 256},  {"record-1", 1},   {"record-100", 65536},
+                  {"record-1", 256},   {"record-", -1},   {"rec", 0},
+                  {"record-10", -256}, {"record-1", 1},   {"zz", 16777216}};
+    std::vector<NeoID> ids;
+    for (const auto& thing : things)
+        ids.push_back(add(MakeThing(kThingID, thing.name, 0, thing.number)));
+    auto found = [&](CNeoSelect* select) {
+        CNeoFoundObjects objects;
+        fDB.findObject(kThingID, select, TRUE, NULL, &objects);
+        std::vector<NeoID> result;
+        for (int i = 0; i < objects.GetSize(); ++i)
+            result.push_back(objects.at<CNeoPersist>(i)->getID());
+        return result;
+    };
+    auto check = [&](const char* when) {
+        for (const auto& thing : things) {
+            std::vector<NeoID> byName, byNumber;
+            for (size_t i = 0; i < ids.size(); ++i) {
+                if (std::string(things[i].name) == thing.name)
+                    byName.push_back(ids[i]);
+                if (things[i].number == thing.number)
+                    byNumber.push_back(ids[i]);
+            }
+            CNeoStringSelect name(kNameTag, thing.name);
+            CNeoLongSelect number(kNumberTag, thing.number);
+            EXPECT_EQ(found(&name), byName) << thing.name << ", " << when;
+            EXPECT_EQ(found(&number), byNumber) << thing.number << ", " << when;
+        }
+    };
+    fDB.commit();
+    check("committed");
+    reopen();
+    check("reopened");
 }
 
 TEST_F(zqdb32Search, AndSelectionsFindTheSameInEitherOrder)
@@ -371,6 +415,42 @@ TEST_F(zqdb32Search, IteratorWalksInIDOrderSeeingAdditionsAndSkippingRemovals)
     only->unrefer();
     EXPECT_EQ(selective->nextObject(), nullptr);
     delete selective;
+}
+
+// A walk over a class without subclasses keeps its place between steps;
+// objects that join or leave, and a subclass registered on the way, are
+// still seen or skipped as the walk reaches them.
+TEST_F(zqdb32Search, AWalkOverOneClassFollowsChangesMadeDuringIt)
+{
+    const NeoClassID kLateOtherID = 5005;
+    struct CLateOther : COther {
+        static CNeoPersist* Create() { return new CLateOther; }
+        virtual NeoClassID getClassID() const { return kLateOtherID; }
+    };
+    std::unique_ptr<CNeoMetaClass> late;
+    for (char letter : {'p', 'q', 'r'})
+        fIDs[letter] = add(MakeThing(kOtherID, "other", 0, 0));
+    fDB.commit();
+    std::unique_ptr<CNeoIndexIterator> it(fDB.getIterator(kOtherID, NULL));
+    std::string walked;
+    for (CNeoPersist* object = it->first(); object; object = it->nextObject()) {
+        char letter = letterOf(object->getID());
+        walked += letter;
+        if (letter == 'd') {  // one joins behind the walk, one ahead leaves
+            fIDs['s'] = add(MakeThing(kOtherID, "later", 0, 0));
+            CThing* q = FindThing(fDB, fIDs['q']);
+            fDB.removeObject(q);
+            q->unrefer();
+        }
+        if (letter == 'p')  // the current object itself goes away
+            fDB.removeObject(object);
+        if (letter == 'r') {
+            late.reset(new CNeoMetaClass(kLateOtherID, kOtherID, "CLateOther", CLateOther::Create, 0, 0));
+            fIDs['t'] = add(MakeThing(kLateOtherID, "latest", 0, 0));
+        }
+        object->unrefer();
+    }
+    EXPECT_EQ(walked, "dprst");
 }
 
 TEST_F(zqdb32Search, PurgeDropsOnlyUnreferencedCommittedIdleObjects)

@@ -295,6 +295,7 @@ struct CNeoDatabase::Index {
     NeoClassID classID;
     NeoTag tag;
     long valueType;
+    size_t number;  // its place in fIndexes
     CNeoPoolSet<std::pair<std::string, NeoID>> entries;  // key value, object ID
     CNeoPoolMap<std::string, long> counts;               // entries per key value
 
@@ -313,17 +314,41 @@ struct CNeoDatabase::Index {
         auto found = counts.find(key);
         return found == counts.end() ? 0 : found->second;
     }
-    // Fills an empty index at once from its (key, ID) pairs, in any order.
-    void fill(std::vector<std::pair<std::string, NeoID>>& all)
+    // A key to sort while an index is filled: its first eight bytes as a
+    // number decide most comparisons without reading the key itself.
+    struct FillKey {
+        uint64_t prefix;
+        const std::string* key;
+        NeoID id;
+
+        FillKey(const std::string* key, NeoID id) : prefix(0), key(key), id(id)
+        {
+            for (size_t i = 0; i < 8; ++i)
+                prefix = prefix << 8 | (i < key->size() ? (unsigned char)(*key)[i] : 0);
+        }
+        bool operator<(const FillKey& other) const
+        {
+            if (prefix != other.prefix)
+                return prefix < other.prefix;
+            // Equal prefixes: keys of at most eight bytes differ only in length.
+            int order = key->size() <= 8 && other.key->size() <= 8
+                            ? (int)key->size() - (int)other.key->size()
+                            : key->compare(*other.key);
+            return order < 0 || (order == 0 && id < other.id);
+        }
+    };
+    // Fills an empty index at once from its keys, in any order.
+    void fill(std::vector<FillKey>& all)
     {
-        std::sort(all.begin(), all.end());
-        entries.insert(all.begin(), all.end());  // sorted: each insert lands at the end
-        for (const auto& entry : all) {
+        if (!std::is_sorted(all.begin(), all.end()))
+            std::sort(all.begin(), all.end());
+        for (const FillKey& entry : all) {
+            entries.emplace_hint(entries.end(), *entry.key, entry.id);
             auto last = counts.empty() ? counts.end() : std::prev(counts.end());
-            if (last != counts.end() && last->first == entry.first)
+            if (last != counts.end() && last->first == *entry.key)
                 ++last->second;
             else
-                counts.emplace_hint(counts.end(), entry.first, 1);
+                counts.emplace_hint(counts.end(), *entry.key, 1);
         }
     }
 };
@@ -335,7 +360,7 @@ struct CNeoDatabase::ClassInfo {
 
 CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
-      fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
+      fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fStoredLength(0), fLiveBytes(0),
       fNextID(1), fIDLimit(1)
 {
@@ -417,7 +442,7 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     // One index per key registered on a class when the database opens.
     for (CNeoMetaClass* meta : CNeoMetaClass::GetAll())
         for (const CNeoMetaClass::Key& key : meta->getKeys())
-            fIndexes.push_back(new Index{meta->getID(), key.tag, key.valueType, {}});
+            fIndexes.push_back(new Index{meta->getID(), key.tag, key.valueType, fIndexes.size(), {}});
     try {
         if (fStream->getLength() == 0 && create)
             startEmpty();
@@ -522,7 +547,12 @@ void CNeoDatabase::loadImage()
                     damaged("a record is longer than its block", where);
                 if (id <= 0)
                     damaged("a record has an impossible ID", where);
-                records[id] = Record{(NeoClassID)Get32(p + r + 5), where + kObjectRecordHeader, size};
+                Record record{(NeoClassID)Get32(p + r + 5), where + kObjectRecordHeader, size};
+                // A compacted log holds each ID once, in ID order.
+                if (id > highest)
+                    records.emplace_hint(records.end(), id, record);
+                else
+                    records[id] = record;
                 highest = std::max(highest, id);
                 r += kObjectRecordHeader + size;
             } else {
@@ -580,24 +610,35 @@ void CNeoDatabase::loadImage()
     fLiveBytes = 0;
     fEntries.reserve(records.size());
     fCache.reserve(records.size());
+    std::vector<std::pair<NeoID, Entry*>> loaded;
+    loaded.reserve(records.size());
+    ++fMembership;
     for (const auto& r : records) {
         Entry* entry = new Entry{r.second.classID, r.second.offset, r.second.length, {}};
         fEntries[r.first] = entry;
         CNeoPoolSet<NeoID>& byClass = fByClass[entry->classID];
         byClass.emplace_hint(byClass.end(), r.first);  // records come in ID order
         fLiveBytes += kObjectRecordHeader + r.second.length;
+        loaded.emplace_back(r.first, entry);
     }
     // Read every object once, from the bytes already in memory: this checks
-    // every record. Each index is then built in one go from all its keys.
-    std::unordered_map<Index*, std::vector<std::pair<std::string, NeoID>>> keys;
-    for (const auto& r : records) {
-        Entry* entry = fEntries[r.first];
-        entry->keys = keysOf(entry->classID, load(r.first, image.data() + r.second.offset));
+    // every record. Each index is then built in one go from all its keys,
+    // listed (pointing at the entries' own keys) at its exact size.
+    std::vector<size_t> sizes(fIndexes.size());
+    for (const auto& l : loaded) {
+        Entry* entry = l.second;
+        entry->keys = keysOf(entry->classID, read(l.first, entry, image.data() + entry->offset));
         for (const auto& key : entry->keys)
-            keys[key.first].emplace_back(key.second, r.first);
+            ++sizes[key.first->number];
     }
-    for (auto& index : keys)
-        index.first->fill(index.second);
+    std::vector<std::vector<Index::FillKey>> keys(fIndexes.size());
+    for (size_t i = 0; i < fIndexes.size(); ++i)
+        keys[i].reserve(sizes[i]);
+    for (const auto& l : loaded)
+        for (const auto& key : l.second->keys)
+            keys[key.first->number].emplace_back(&key.second, l.first);
+    for (size_t i = 0; i < fIndexes.size(); ++i)
+        fIndexes[i]->fill(keys[i]);
 }
 
 void CNeoDatabase::forgetAll()
@@ -613,6 +654,7 @@ void CNeoDatabase::forgetAll()
         delete entry.second;
     fEntries.clear();
     fByClass.clear();
+    ++fMembership;
     for (Index* index : fIndexes)
         delete index;
     fIndexes.clear();
@@ -657,14 +699,16 @@ CNeoPersist* CNeoDatabase::cached(NeoID id) const
     return found == fCache.end() ? NULL : found->second;
 }
 
-CNeoPersist* CNeoDatabase::load(NeoID id, const unsigned char* record)
+CNeoPersist* CNeoDatabase::load(NeoID id)
 {
     if (CNeoPersist* object = cached(id))
         return object;
     auto found = fEntries.find(id);
-    if (found == fEntries.end())
-        return NULL;
-    Entry* entry = found->second;
+    return found == fEntries.end() ? NULL : read(id, found->second, NULL);
+}
+
+CNeoPersist* CNeoDatabase::read(NeoID id, Entry* entry, const unsigned char* record)
+{
     CNeoMetaClass* meta = CNeoMetaClass::GetMetaClass(entry->classID);
     if (!meta) {
         CString text;
@@ -815,6 +859,7 @@ void CNeoDatabase::addObject(CNeoPersist* object, BOOL, void*)
     NeoID id = object->fID;
     fEntries[id] = new Entry{classID, 0, 0, {}};
     fByClass[classID].insert(id);
+    ++fMembership;
     fCache[id] = object;
     object->fDatabase = this;
     // A removal of the same ID earlier in this commit stays in fRemoved: the
@@ -839,6 +884,7 @@ void CNeoDatabase::removeObject(CNeoPersist* object, BOOL)
         fRemoved.insert(id);
         fLiveBytes -= kObjectRecordHeader + entry->length;
     }
+    ++fMembership;
     auto byClass = fByClass.find(entry->classID);
     byClass->second.erase(id);
     if (byClass->second.empty())
@@ -889,18 +935,26 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
         const std::string& key = *useKey;
         // Keys are brought up to date whenever an object is marked changed
         // or let go after a change; a changed object that is still held may have changed
-        // again since, so it is tested too.
-        std::vector<NeoID> candidates;  // in ID order, as the index holds them
-        for (auto it = useIndex->entries.lower_bound(std::make_pair(key, after + 1));
-             it != useIndex->entries.end() && it->first == key; ++it)
-            candidates.push_back(it->second);
-        if (!fHeldChanged.empty()) {
-            for (CNeoPersist* object : fHeldChanged)
-                if (object->fID > after)
-                    candidates.push_back(object->fID);
-            std::sort(candidates.begin(), candidates.end());
-            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        // again since, so it is tested too. Without such objects the index
+        // alone answers, read only as far as the first match when one is asked.
+        auto under = useIndex->entries.lower_bound(std::make_pair(key, after + 1));
+        if (fHeldChanged.empty()) {
+            for (; under != useIndex->entries.end() && under->first == key; ++under)
+                if (accept(under->second)) {
+                    ids.push_back(under->second);
+                    if (firstOnly)
+                        return;
+                }
+            return;
         }
+        std::vector<NeoID> candidates;  // in ID order, as the index holds them
+        for (; under != useIndex->entries.end() && under->first == key; ++under)
+            candidates.push_back(under->second);
+        for (CNeoPersist* object : fHeldChanged)
+            if (object->fID > after)
+                candidates.push_back(object->fID);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         for (NeoID id : candidates)
             if (accept(id)) {
                 ids.push_back(id);
@@ -1209,7 +1263,8 @@ void CNeoDatabase::purge(long amount)
 // ---------------------------------------------------------------------------
 CNeoIndexIterator::CNeoIndexIterator(CNeoDatabase* database, NeoClassID classID,
                                      CNeoSelect* select)
-    : fDatabase(database), fClassID(classID), fSelect(select), fCurrent(0)
+    : fDatabase(database), fClassID(classID), fSelect(select), fCurrent(0), fList(NULL),
+      fMembership(0), fRegistry(0)
 {
 }
 
@@ -1221,7 +1276,34 @@ CNeoIndexIterator::~CNeoIndexIterator()
 CNeoPersist* CNeoIndexIterator::first()
 {
     fCurrent = 0;
+    fList = NULL;
     return nextObject();
+}
+
+NeoID CNeoIndexIterator::nextOfClass()
+{
+    unsigned long registry = CNeoMetaClass::GetRegistryVersion();
+    if (fList && fMembership == fDatabase->fMembership && fRegistry == registry)
+        return ++fAt == fList->end() ? 0 : *fAt;
+    fList = NULL;
+    const std::vector<NeoClassID>& members = fDatabase->classInfo(fClassID).members;
+    NeoID next = 0;
+    for (NeoClassID member : members) {
+        auto byClass = fDatabase->fByClass.find(member);
+        if (byClass == fDatabase->fByClass.end())
+            continue;
+        auto found = byClass->second.upper_bound(fCurrent);
+        if (found == byClass->second.end() || (next && *found > next))
+            continue;
+        next = *found;
+        if (members.size() == 1) {
+            fList = &byClass->second;
+            fAt = found;
+            fMembership = fDatabase->fMembership;
+            fRegistry = registry;
+        }
+    }
+    return next;
 }
 
 CNeoPersist* CNeoIndexIterator::currentObject()
@@ -1238,13 +1320,20 @@ CNeoPersist* CNeoIndexIterator::nextObject()
 {
     CNeoLock lock;
     fDatabase->requireOpen();
-    std::vector<NeoID> ids;
-    fDatabase->collect(fClassID, fSelect, fCurrent, ids, TRUE);
-    if (ids.empty()) {
+    NeoID next = 0;
+    if (fSelect) {
+        std::vector<NeoID> ids;
+        fDatabase->collect(fClassID, fSelect, fCurrent, ids, TRUE);
+        next = ids.empty() ? 0 : ids[0];
+    } else {
+        next = nextOfClass();
+    }
+    if (!next) {
         fCurrent = 0x7FFFFFFF;  // at the end until first()
+        fList = NULL;
         return NULL;
     }
-    fCurrent = ids[0];
+    fCurrent = next;
     CNeoPersist* object = fDatabase->load(fCurrent);
     object->refer();
     return object;

@@ -787,10 +787,18 @@ public:
     CNeoPersist* nextObject();
 
 private:
+    // The next ID of the class above the current one, or 0.
+    NeoID nextOfClass();
+
     CNeoDatabase* fDatabase;
     NeoClassID fClassID;
     CNeoSelect* fSelect;
     NeoID fCurrent;  // 0 before the first object
+    // A walk over a class without subclasses keeps its place in the class's
+    // list while no object joins or leaves a class and no class is registered.
+    const CNeoPoolSet<NeoID>* fList;  // NULL when the place is not kept
+    CNeoPoolSet<NeoID>::const_iterator fAt;
+    unsigned long fMembership, fRegistry;
 };
 
 // Children by parent ID ('ppar').
@@ -874,9 +882,12 @@ private:
     void forgetAll();
     void loadImage();
     void startEmpty();
-    // The object, from the cache or read from its record (`record`: the
-    // record's bytes when the caller has them).
-    CNeoPersist* load(NeoID id, const unsigned char* record = NULL);
+    // The object, from the cache or read from its record; NULL when the
+    // database holds no such ID.
+    CNeoPersist* load(NeoID id);
+    // Reads an object that is not in the cache from its record (`record`:
+    // the record's bytes when the caller has them) and caches it.
+    CNeoPersist* read(NeoID id, Entry* entry, const unsigned char* record);
     CNeoPersist* cached(NeoID id) const;
     BOOL classMatches(NeoClassID objectClass, NeoClassID query) const;
     // What the registry says about a class, derived once per registry version.
@@ -906,6 +917,7 @@ private:
 
     CNeoPoolHashMap<NeoID, Entry*> fEntries;
     std::map<NeoClassID, CNeoPoolSet<NeoID>> fByClass;
+    unsigned long fMembership;  // changes whenever fByClass changes
     std::vector<Index*> fIndexes;
     mutable std::unordered_map<NeoClassID, ClassInfo*> fClasses;
     mutable unsigned long fClassesVersion;  // of the registry fClasses was derived from
