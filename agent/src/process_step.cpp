@@ -361,6 +361,10 @@ void CPProcessBase::CloseCaptureFiles()
 
 long CPProcessExe::Start()
 {
+    // Start and Kill both run under the database lock: a cancel that came
+    // before this thread ran is seen here, and the step is not returned.
+    if (m_killed)
+        return kKilled;
     if (GetRunState() == kStepFinished) {
         Complete();
         return 0;
@@ -689,6 +693,7 @@ long CPProcessExe::IsFinished()
 long CPProcessExe::Kill()
 {
     // The run loop wakes and ends the process itself.
+    m_killed = TRUE;
     if (m_watchEvent)
         SetEvent(m_watchEvent);
     return 0;

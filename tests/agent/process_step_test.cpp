@@ -538,4 +538,18 @@ TEST_F(ProcessSteps, AStepsWatchHoldsNoLockAndAKillDuringItEndsTheStepUnreturned
     EXPECT_EQ(before, CaptureFileCount());
 }
 
+TEST_F(ProcessSteps, AStepCancelledBeforeItsThreadRanNeverStartsAndIsNotReturned)
+{
+    int before = CaptureFileCount();
+    CNeoRef<CPProcessExe> step(NewStep("exit 7"));
+    {
+        CNeoLock lock;
+        step->Kill();
+    }
+    EXPECT_EQ(kKilledFromOutside, RunStep(step.get()));
+    EXPECT_EQ(0u, step->GetExitCode()) << "the process never ran";
+    EXPECT_EQ(0, gCompletedQueue->Count());
+    EXPECT_EQ(before, CaptureFileCount());
+}
+
 }  // namespace

@@ -399,6 +399,9 @@ private:
     // Set by Kill; closed and cleared under the database lock, so a late
     // Kill signals nothing.
     HANDLE m_watchEvent = NULL;
+    // Set by Kill at any time: a step cancelled before its thread ran never
+    // starts its process.
+    BOOL m_killed = FALSE;
 #endif
 
 public:
