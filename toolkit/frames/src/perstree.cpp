@@ -205,11 +205,9 @@ DWORD SECPersistentTreeNode::GetKeyValue(LPCTSTR lpszKey, CString& strValue, LPC
 
 DWORD SECPersistentTreeNode::GetKeyValue(LPCTSTR lpszKey, int& nValue, int nDefault)
 {
-    nValue = nDefault;
-    CString strValue;
-    DWORD dwResult = GetKeyValue(lpszKey, strValue);
-    if (dwResult == 0)
-        nValue = atoi(strValue);
+    long lValue;
+    DWORD dwResult = GetKeyValue(lpszKey, lValue, nDefault);
+    nValue = (int)lValue;
     return dwResult;
 }
 
