@@ -150,6 +150,45 @@ BOOL WINAPI PassCtrlC(DWORD type)
 {
     return type == CTRL_C_EVENT;
 }
+
+// A new console without a window: AllocConsole would show one, and a shown
+// console window takes the foreground from the window tests running beside
+// this one. A command interpreter started without a window lends its console,
+// which this process attaches to; the interpreter then ends with its input.
+BOOL AttachWindowlessConsole()
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+    HANDLE childIn, input;
+    if (!CreatePipe(&childIn, &input, &inherit, 0))
+        return FALSE;
+    SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    char commandLine[] = "cmd.exe";
+    PROCESS_INFORMATION lender = {};
+    BOOL started = CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, CREATE_NO_WINDOW, NULL,
+                                  NULL, &startup, &lender);
+    CloseHandle(childIn);
+    BOOL attached = FALSE;
+    if (started) {
+        // The console exists once the interpreter's start-up made it.
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+            if ((attached = AttachConsole(lender.dwProcessId)) != FALSE ||
+                WaitForSingleObject(lender.hProcess, 0) == WAIT_OBJECT_0)
+                break;
+        }
+    }
+    CloseHandle(input);
+    if (started) {
+        if (WaitForSingleObject(lender.hProcess, 5000) != WAIT_OBJECT_0)
+            TerminateProcess(lender.hProcess, 1);
+        CloseHandle(lender.hThread);
+        CloseHandle(lender.hProcess);
+    }
+    return attached;
+}
 }  // namespace
 
 void UseOwnConsole()
@@ -160,7 +199,8 @@ void UseOwnConsole()
     // Group 0 of a shared console (as a test runner's may be) reaches
     // programs this process did not start.
     FreeConsole();
-    AllocConsole();
+    if (!AttachWindowlessConsole())
+        AllocConsole();
     // A handler, not the ignore flag: started programs would inherit that.
     SetConsoleCtrlHandler(PassCtrlC, TRUE);
     done = true;
