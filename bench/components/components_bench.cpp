@@ -3,13 +3,14 @@
 // (Count), and the send and the retrieval of a message with a 10 MB
 // attachment through ZQMail and CZQPop beside Python's smtplib and poplib on
 // the same peers, which components_anchor.py started and stops once this
-// program writes peers.stop.
+// program writes peers.stop. Goal: the send takes at most smtplib's time.
 #include <windows.h>
 #include <oaidl.h>
 
 #include "automation.h"
 #include "bench_anchor.h"
 #include "bench_clock.h"
+#include "bench_goal.h"
 
 #include <stdio.h>
 
@@ -175,10 +176,10 @@ void BenchMail(HMODULE dll)
     double pythonSend = AnchorValue("PYTHON_SEND_SECONDS");
     double pythonRetrieve = AnchorValue("PYTHON_RETRIEVE_SECONDS");
     if (pythonSend > 0 && pythonRetrieve > 0)
-        printf("Python smtplib send %.2f s (ratio %.2fx), poplib retrieve %.2f s (ratio %.2fx); "
-               "ratios above 1 are faster than Python\n",
-               pythonSend, pythonSend / sendSeconds, pythonRetrieve,
-               pythonRetrieve / retrieveSeconds);
+        printf("Python smtplib send %.2f s (ratio %.2fx; goal: send at most 1.0x smtplib's time: "
+               "%s), poplib retrieve %.2f s (ratio %.2fx); ratios above 1 are faster than Python\n",
+               pythonSend, pythonSend / sendSeconds, Met(sendSeconds <= pythonSend),
+               pythonRetrieve, pythonRetrieve / retrieveSeconds);
 }
 
 }  // namespace

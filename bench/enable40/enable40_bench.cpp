@@ -2,6 +2,8 @@
 // string built by appends, a recursive Fibonacci) timed by the script itself
 // with Timer: on Enable40.dll through its ordinals, and the same text as a
 // .vbs on the platform's VBScript through `cscript //nologo`.
+#include "bench_goal.h"
+
 #include <enable40/enable40.h>
 
 #include <processes.h>
@@ -92,7 +94,8 @@ int main()
     printf("script workload, Enable40.dll through its ordinals: %.3f s\n", ours);
     printf("script workload, VBScript through cscript //nologo: %.3f s\n", theirs);
     if (ours > 0 && theirs > 0)
-        printf("ratio (VBScript / Enable40): %.1fx (goal: at least 5x)\n", theirs / ours);
+        printf("ratio (VBScript / Enable40): %.1fx (goal at least 5x: %s)\n", theirs / ours,
+               Met(theirs / ours >= 5));
     fflush(stdout);
     return ours < 0 ? 1 : 0;
 }

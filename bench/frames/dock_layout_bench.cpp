@@ -3,6 +3,7 @@
 // anchor is the same frame and bars under the framework's own dock bars,
 // measured in the same run; the ratio is toolkit time / framework time.
 #include "bench_clock.h"
+#include "bench_goal.h"
 
 #include <frames/frames.h>
 
@@ -153,8 +154,8 @@ int main()
     dToolkit /= kResizes;
     dFramework /= kResizes;
     printf("dock layout, 24 bars, per frame resize: toolkit %.1f us; anchor, framework dock bars %.1f us; "
-           "ratio %.2f (goal at most 2)\n",
-           dToolkit * 1e6, dFramework * 1e6, dToolkit / dFramework);
+           "ratio %.2f (goal at most 2: %s)\n",
+           dToolkit * 1e6, dFramework * 1e6, dToolkit / dFramework, Met(dToolkit / dFramework <= 2));
     toolkit.pFrame->DestroyWindow();
     framework.pFrame->DestroyWindow();
     return 0;

@@ -5,8 +5,10 @@
 // running at their agents at 100 and 1,000 batches. A pass must stay linear
 // in the number of batches: the per-batch cost at the larger size is printed
 // as a ratio of the one at the smaller size. A pass at the larger size is
-// also printed as a share of the scheduler's period, the time it has.
+// also printed as a share of the scheduler's period, the time it has: the
+// goal for 10,000 drawn batches, the realistic kind, is at most 1%.
 #include "bench_clock.h"
+#include "bench_goal.h"
 
 #include <server/batch_scheduler.h>
 
@@ -128,9 +130,10 @@ int main()
         Kind kind;
         const char* name;
         long small, large;
-    } cases[] = {{kIdle, "idle", 1000, 10000},
-                 {kIdleDrawn, "drawn", 1000, 10000},
-                 {kRunning, "running", 100, 1000}};
+        double goal;  // the largest share of the period at the larger size, or 0 for none
+    } cases[] = {{kIdle, "idle", 1000, 10000, 0},
+                 {kIdleDrawn, "drawn", 1000, 10000, 0.01},
+                 {kRunning, "running", 100, 1000, 0}};
 
     printf("batch scheduler pass (fastest of %d); period %.0f ms\n", kTimedPasses, kPeriod * 1e3);
     printf("%8s  %-8s %14s %14s %8s %10s\n", "batches", "kind", "us per pass", "us per batch",
@@ -146,8 +149,11 @@ int main()
         }
         double smallPerBatch = small * 1e6 / c.small, largePerBatch = large * 1e6 / c.large;
         printf("%8ld  %-8s %14.1f %14.3f\n", c.small, c.name, small * 1e6, smallPerBatch);
-        printf("%8ld  %-8s %14.1f %14.3f %8.2f %9.2f%%\n", c.large, c.name, large * 1e6,
+        printf("%8ld  %-8s %14.1f %14.3f %8.2f %9.2f%%", c.large, c.name, large * 1e6,
                largePerBatch, largePerBatch / smallPerBatch, large / kPeriod * 100);
+        if (c.goal > 0)
+            printf(" (goal at most %.0f%%: %s)", c.goal * 100, Met(large / kPeriod <= c.goal));
+        printf("\n");
     }
     fflush(stdout);
     return status;

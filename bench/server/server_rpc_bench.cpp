@@ -15,7 +15,10 @@
 //   round trips per second of a bare named pipe carrying them in the
 //   fragments the RPC runtime sends, between two threads of this process.
 //   Each read figure and each anchor is the best of a few rounds.
+// Goals: the rate at 1,000 batches at least 0.9 of the routine's, and within
+// 10% of the rate at 10 batches.
 #include "bench_clock.h"
+#include "bench_goal.h"
 #include "bytes_anchor.h"
 
 #include <oscalls/oscalls.h>
@@ -29,6 +32,7 @@
 #include "server_peer.h"
 #include "temp_path.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -44,6 +48,8 @@ namespace {
 
 const int kSteps = 50;
 const NeoID kIDsPerBatch = 1000;  // more than a 50-step batch has objects
+const double kReadGoal = 0.9;      // least share of the routine's rate
+const double kFlatGoal = 0.10;     // most change from 10 to 1,000 batches
 
 // A server over a database file, bound, with a session of this thread.
 class Server {
@@ -373,12 +379,16 @@ int main(int argc, char** argv)
         imageSize = figures.imageSize;
     }
     if (first > 0 && last > 0)
-        printf("  rate at %d batches / rate at %d batches: %.2f\n", sizes[0], sizes[2], first / last);
+        printf("  rate at %d batches / rate at %d batches: %.2f (goal %.2f to %.2f: %s)\n", sizes[0],
+               sizes[2], first / last, 1 - kFlatGoal, 1 + kFlatGoal,
+               Met(fabs(first / last - 1) <= kFlatGoal));
     struct {
         const char* what;
         double (*roundTrips)(ULONG bytes, int count);
-    } floors[] = {{"answered by another process's routine that does nothing else", RuntimeRoundTrips},
-                  {"through a bare named pipe", PipeRoundTrips}};
+        double goal;  // the least ratio, or 0 for none
+    } floors[] = {
+        {"answered by another process's routine that does nothing else", RuntimeRoundTrips, kReadGoal},
+        {"through a bare named pipe", PipeRoundTrips, 0}};
     for (const auto& floor : floors) {
         double rate = imageSize > 0 ? floor.roundTrips(imageSize, 200) : -1;
         if (rate < 0 || last <= 0) {
@@ -386,8 +396,11 @@ int main(int argc, char** argv)
             result = 1;
             continue;
         }
-        printf("  anchor: its %lu bytes %s  %8.1f calls/s;  ratio to the rate at %d batches %5.2f\n",
+        printf("  anchor: its %lu bytes %s  %8.1f calls/s;  ratio to the rate at %d batches %5.2f",
                (unsigned long)imageSize, floor.what, rate, sizes[2], last / rate);
+        if (floor.goal > 0)
+            printf(" (goal at least %.1f: %s)", floor.goal, Met(last / rate >= floor.goal));
+        printf("\n");
     }
     return result;
 }

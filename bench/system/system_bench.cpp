@@ -21,7 +21,10 @@
 // it), dispatch (until the agent starts it), run (until its process has
 // started), return (until the server applies the result), apply (until the
 // agent hears that it is stored).
+// Goals: at least 11 steps per second through the one agent, and at most
+// 1.1 s per step of the chain.
 #include "bench_clock.h"
+#include "bench_goal.h"
 
 #include "batch_client.h"
 
@@ -49,6 +52,8 @@ const int kLatencyRuns = 5;
 const int kProcessStarts = 10;
 const int kWideChains = 20;
 const int kChainLength = 50;
+const double kThroughputGoal = 11;  // least steps per second
+const double kChainGoal = 1.1;      // most seconds per step
 
 const double kTickPeriod = 0.250;
 const double kQueuePass = 0.250;
@@ -284,9 +289,11 @@ bool Measure(BatchClient& client, LineLog& lines)
     double perSecond = wide.steps.size() / elapsed;
     double ceiling = AgentUpdateManager::kMaxQueued / kApplyPass;
     printf("%zu one-line steps, at most %d at once, through one agent: %.1f steps per second; "
-           "anchor %d results per %.0f s apply pass = %.1f per second; ratio %.2f\n",
+           "anchor %d results per %.0f s apply pass = %.1f per second; ratio %.2f (goal at least "
+           "%.0f steps per second: %s)\n",
            wide.steps.size(), kWideChains, perSecond, AgentUpdateManager::kMaxQueued,
-           kApplyPass, ceiling, perSecond / ceiling);
+           kApplyPass, ceiling, perSecond / ceiling, kThroughputGoal,
+           Met(perSecond >= kThroughputGoal));
     PrintStages(lines, client, wideID, wide);
 
     elapsed = TimedRun(client, chainID, 1, chain.steps.size());
@@ -297,9 +304,9 @@ bool Measure(BatchClient& client, LineLog& lines)
     double perStep = elapsed / kChainLength;
     double periods = kQueuePass + kAgentReturn + kApplyPass + kTickPeriod;
     printf("%d-step chain: %.2f s per step; anchor %.0f ms queue + %.0f ms agent return + %.0f "
-           "ms apply + %.0f ms tick = %.2f s; ratio %.2f\n",
+           "ms apply + %.0f ms tick = %.2f s; ratio %.2f (goal at most %.1f s per step: %s)\n",
            kChainLength, perStep, kQueuePass * 1000, kAgentReturn * 1000, kApplyPass * 1000,
-           kTickPeriod * 1000, periods, perStep / periods);
+           kTickPeriod * 1000, periods, perStep / periods, kChainGoal, Met(perStep <= kChainGoal));
     PrintStages(lines, client, chainID, chain);
     return true;
 }

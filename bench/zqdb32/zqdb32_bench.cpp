@@ -4,8 +4,10 @@
 // flushes it needs, beside SQLite's commit of one changed row
 // (sqlite_anchor.py, also the median); and opening the file (the fastest of
 // a few opens) beside SQLite's opening of its file with the first read.
+// Goal: opening the file of 100,000 objects takes at most 150 ms.
 #include "bench_anchor.h"
 #include "bench_clock.h"
+#include "bench_goal.h"
 
 #include <zqdb32/zqdb32.h>
 
@@ -209,19 +211,22 @@ int main()
         long objects;
         double ours;
         const char* anchor;
-    } beside[] = {{"one-object commit", 1000, small.commitOne, "SQLITE_COMMIT_1000_MS"},
-                  {"one-object commit", 100000, large.commitOne, "SQLITE_COMMIT_100000_MS"},
-                  {"open", 1000, small.open, "SQLITE_OPEN_1000_MS"},
-                  {"open", 100000, large.open, "SQLITE_OPEN_100000_MS"}};
+        double goalMs;  // the most it may take, or 0 for none
+    } beside[] = {{"one-object commit", 1000, small.commitOne, "SQLITE_COMMIT_1000_MS", 0},
+                  {"one-object commit", 100000, large.commitOne, "SQLITE_COMMIT_100000_MS", 0},
+                  {"open", 1000, small.open, "SQLITE_OPEN_1000_MS", 0},
+                  {"open", 100000, large.open, "SQLITE_OPEN_100000_MS", 150}};
     printf("\n%-28s %14s %12s  zqdb32/SQLite\n", "", "zqdb32", "SQLite");
     for (const auto& c : beside) {
         double sqlite = AnchorValue(c.anchor);
+        printf("%-18s %7ld objects %9.3f ms", c.what, c.objects, c.ours * 1e3);
         if (sqlite > 0)
-            printf("%-18s %7ld objects %9.3f ms %9.3f ms %10.2f\n", c.what, c.objects,
-                   c.ours * 1e3, sqlite, c.ours * 1e3 / sqlite);
+            printf(" %9.3f ms %10.2f", sqlite, c.ours * 1e3 / sqlite);
         else
-            printf("%-18s %7ld objects %9.3f ms   (no SQLite anchor)\n", c.what, c.objects,
-                   c.ours * 1e3);
+            printf("   (no SQLite anchor)");
+        if (c.goalMs > 0)
+            printf(" (goal at most %.0f ms: %s)", c.goalMs, Met(c.ours * 1e3 <= c.goalMs));
+        printf("\n");
     }
     fflush(stdout);
     return 0;
