@@ -125,7 +125,7 @@ TEST(HostileScripts, DeepNestingIsACompileErrorAndLongChainsRun)
 {
     const int kTooDeep = 2000;
     const int kLongChain = 100000;
-    const int kNestedArrays = 200000;
+    const int kNestedArrays = 500000;
     const Case cases[] = {
         {"nested parentheses", "x = " + Repeated("(", kTooDeep) + "1" + Repeated(")", kTooDeep),
          kEngineSyntaxError, kCompileAt1, "Nested too deeply", kNoOutput},
