@@ -638,4 +638,34 @@ TEST(DockHooksTest, DockBarsAndDockContextsOfADerivedKindAreUsedThroughTheFramew
     }
     pFrame->DestroyWindow();
 }
+
+// A bar that paints as the framework does, with borders of its own kind.
+class OwnBordersBar : public SolidBar
+{
+public:
+    using SolidBar::SolidBar;
+    int m_nBorders = 0;
+    CRect m_rectBorders;
+    void DoPaint(CDC* pDC) override { CControlBar::DoPaint(pDC); }
+    void DrawBorders(CDC*, CRect& rect) override
+    {
+        ++m_nBorders;
+        m_rectBorders = rect;
+    }
+};
+
+TEST(DockHooksTest, PaintingABarDrawsItsBordersThroughItsOverride)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    OwnBordersBar bar(kTopBarSize, kTopFill);
+    CreateDocked(pFrame, bar, TEXT("Top"), CBRS_TOP | CBRS_BORDER_ANY, kTopBarID, CBRS_ALIGN_ANY);
+    bar.m_nBorders = 0;
+    bar.SendMessage(WM_PAINT);
+    EXPECT_EQ(1, bar.m_nBorders);
+    CRect client;
+    bar.GetClientRect(&client);
+    EXPECT_EQ(client, bar.m_rectBorders);
+    pFrame->DestroyWindow();
+}
 }  // namespace
