@@ -228,6 +228,7 @@ TEST(PersistentTreeTest, DamagedOrStaleBinaryValuesNeverComeBackShifted)
         { "letter past P", "Buttons_BinVal1", "QA", 65535 },
         { "lower-case letter", "Buttons_BinVal0", "aA", 65535 },
         { "count alone", "Buttons_BinCount", "0", 65535 },
+        { "text over the block", "Buttons", "plain text", 65535 },
     };
     for (const auto& c : cases)
     {

@@ -146,6 +146,15 @@ DWORD SECPersistentTreeNode::SetKeyValue(LPCTSTR lpszKey, LPCTSTR lpszValue, BOO
         pPair->m_strValue = lpszValue != NULL ? lpszValue : "";
     else
         m_pairs.AddTail(new SECPersTreeNodeKeyValuePair(lpszKey, lpszValue));
+
+    // The value replaces a block stored split under the key.
+    CString strCountKey = CString(lpszKey) + kBinCountSuffix;
+    int nPieces = 0;
+    if (GetKeyValue(strCountKey, nPieces) == 0)
+    {
+        RemoveKey(strCountKey);
+        RemovePieces(lpszKey, 0, nPieces);
+    }
     return 0;
 }
 
@@ -161,35 +170,21 @@ DWORD SECPersistentTreeNode::SetKeyValue(LPCTSTR lpszKey, const BYTE* pData, UIN
     if (!m_bCreated || lpszKey == NULL || *lpszKey == '\0')
         return (m_bCreated ? 0 : kPTNNotCreated) | (lpszKey == NULL || *lpszKey == '\0' ? kPTNEmptyKey : 0);
     CString strLetters = BytesToLetters(pData, nBytes);
-    CString strCountKey = CString(lpszKey) + kBinCountSuffix;
-
-    // What an earlier, longer block left: its count, and its pieces.
-    int nOldPieces = 0;
-    if (FindKeyValuePair(strCountKey) != NULL)
-        GetKeyValue(strCountKey, nOldPieces);
-    auto dropPiecesFrom = [&](int nFirst) {
-        for (int i = nFirst; i < nOldPieces; ++i)
-            RemoveKey(PieceKey(lpszKey, i));
-    };
-
+    // Stored whole, as text: that drops what an earlier, longer block left.
     if (strLetters.GetLength() <= kBinaryPieceLetters)
-    {
-        DWORD dwResult = SetKeyValue(lpszKey, (LPCTSTR)strLetters, bOverwrite);
-        if (dwResult == 0)
-        {
-            RemoveKey(strCountKey);
-            dropPiecesFrom(0);
-        }
-        return dwResult;
-    }
+        return SetKeyValue(lpszKey, (LPCTSTR)strLetters, bOverwrite);
 
+    // The pieces an earlier, longer block left beyond this one's go.
+    CString strCountKey = CString(lpszKey) + kBinCountSuffix;
+    int nOldPieces = 0;
+    GetKeyValue(strCountKey, nOldPieces);
     int nPieces = (strLetters.GetLength() + kBinaryPieceLetters - 1) / kBinaryPieceLetters;
     DWORD dwResult = SetKeyValue(strCountKey, nPieces, TRUE);
     if (dwResult != 0)
         return dwResult;
     for (int i = 0; i < nPieces; ++i)
         SetKeyValue(PieceKey(lpszKey, i), (LPCTSTR)strLetters.Mid(i * kBinaryPieceLetters, kBinaryPieceLetters), TRUE);
-    dropPiecesFrom(nPieces);
+    RemovePieces(lpszKey, nPieces, nOldPieces);
     return 0;
 }
 
@@ -357,6 +352,12 @@ void SECPersistentTreeNode::GetPath(CStringList& path) const
     path.RemoveAll();
     for (const SECPersistentTreeNode* pNode = this; pNode != NULL; pNode = pNode->m_pParent)
         path.AddTail(pNode->m_strName);
+}
+
+void SECPersistentTreeNode::RemovePieces(LPCTSTR lpszKey, int nFirst, int nEnd)
+{
+    for (int i = nFirst; i < nEnd; ++i)
+        RemoveKey(PieceKey(lpszKey, i));
 }
 
 void SECPersistentTreeNode::RemoveKey(const CString& strKey)

@@ -13,9 +13,9 @@
 //   letters is stored split: the pieces (250 letters each but the last)
 //   under "<key>_BinVal0", "<key>_BinVal1", ..., their count under
 //   "<key>_BinCount". A 125-byte block is stored whole, a 126-byte block in
-//   two pieces. Writing a block drops the pieces and count left by an
-//   earlier, longer block under the same key, so the read gives what was
-//   written last.
+//   two pieces. Writing a block, or a plain value, drops the pieces and
+//   count left by an earlier, longer block under the same key, so the read
+//   gives what was written last.
 // - Reading a block fails with kPTNFailed, and hands out no buffer, when a
 //   piece is missing or a letter is outside 'A'..'P': the bytes never come
 //   back shifted or altered. A trailing odd letter is ignored.
@@ -145,6 +145,8 @@ public:
 private:
     // Removes the pair of the key, when there is one.
     void RemoveKey(const CString& strKey);
+    // Removes the pieces nFirst to nEnd - 1 of a block stored split under the key.
+    void RemovePieces(LPCTSTR lpszKey, int nFirst, int nEnd);
 
     CString m_strName;
     SECPersistentTreeNode* m_pParent;
