@@ -1,5 +1,6 @@
 #include "diagram_fixture.h"
 
+#include <mutation_seed.h>
 #include <temp_path.h>
 
 #include <cstdlib>

@@ -253,11 +253,6 @@ std::string WriteTempFile(const std::string& name, const Bytes& bytes)
     return path;
 }
 
-unsigned MutationSeed()
-{
-    return ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
-}
-
 // A five-pointed star drawn with crossing edges, its first point on top.
 void AddStar(CGoStroke& stroke, int x, int y, int radius)
 {

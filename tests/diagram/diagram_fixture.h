@@ -99,8 +99,6 @@ private:
 Bytes MakeBmp(int width, int height, int bitsPerPixel, COLORREF (*pixel)(int x, int y), bool topDown = false);
 // Writes bytes to a scratch file and returns its path.
 std::string WriteTempFile(const std::string& name, const Bytes& bytes);
-// A byte pattern that varies from run to run, printed with the counts.
-unsigned MutationSeed();
 
 // A five-pointed star drawn with crossing edges, its first point on top.
 void AddStar(CGoStroke& stroke, int x = 500, int y = -500, int radius = 400);

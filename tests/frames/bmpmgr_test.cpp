@@ -7,6 +7,7 @@
 #include <random>
 
 #include "frames_test_resources.h"
+#include "mutation_seed.h"
 
 namespace
 {
@@ -195,7 +196,8 @@ TEST(BmpMgrTest, EachMutatedToolbarResourceLoadsWholeOrNotAtAll)
     const std::vector<BYTE> kStrip = ResourceCopy(IDR_TOOLBAR_A, RT_BITMAP);
     static const DWORD kValues[] = { 0, 1, 2, 3, 4, 8, 15, 16, 24, 40, 48, 256, 257, 0x7FFF, 0xFFFF, 0x10000,
                                      0x7FFFFFFF, 0xFFFFFFFF };
-    std::mt19937 random(241);
+    unsigned seed = MutationSeed();
+    std::mt19937 random(seed);
     int loaded = 0, refused = 0;
     for (int run = 0; run < kRuns; ++run)
     {
@@ -246,11 +248,11 @@ TEST(BmpMgrTest, EachMutatedToolbarResourceLoadsWholeOrNotAtAll)
         }
         if (HasFailure())
         {
-            ADD_FAILURE() << "mutation " << run;
+            ADD_FAILURE() << "mutation " << run << " (seed " << seed << ")";
             return;
         }
     }
-    printf("Mutated toolbar resources: %d loaded, %d refused\n", loaded, refused);
+    printf("Mutated toolbar resources (seed %u): %d loaded, %d refused\n", seed, loaded, refused);
     EXPECT_GT(loaded, 0);
     EXPECT_GT(refused, 0);
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bmp_fixture.h"
+#include "mutation_seed.h"
 #include "temp_path.h"
 
 namespace
@@ -269,7 +270,8 @@ TEST(DibMutationTest, EachMutatedFileOrArchiveLoadsWholeOrNotAtAll)
     const int kRuns = 1000;
     const Bytes kKept = Fixture(24, 3, 3);
     const Bytes kBases[] = { Fixture(1, 9, 4), Fixture(4, 5, 3), Fixture(8, 6, 2), Fixture(24, 5, 3) };
-    std::mt19937 random(24);
+    unsigned seed = MutationSeed();
+    std::mt19937 random(seed);
     for (const char* form : { "file", "archive" })
     {
         int loaded = 0, refused = 0;
@@ -291,11 +293,11 @@ TEST(DibMutationTest, EachMutatedFileOrArchiveLoadsWholeOrNotAtAll)
             }
             if (HasFailure())
             {
-                ADD_FAILURE() << form << " mutation " << run;
+                ADD_FAILURE() << form << " mutation " << run << " (seed " << seed << ")";
                 return;
             }
         }
-        printf("Mutated BMP %ss: %d loaded, %d refused\n", form, loaded, refused);
+        printf("Mutated BMP %ss (seed %u): %d loaded, %d refused\n", form, seed, loaded, refused);
         EXPECT_GT(loaded, 0);
         EXPECT_GT(refused, 0);
     }
