@@ -461,6 +461,14 @@ TEST_F(ConsoleAgainstServer, ConnectDialogWithRecentHosts)
     dialog.UpdateWindow();
     Picture picture = Picture::OfWindow(dialog.m_hWnd);
     EXPECT_FALSE(picture.SavePng("console_connect_dialog").empty());
+    // The recent hosts as the dropped list shows them, most recent first.
+    COMBOBOXINFO info = {sizeof info};
+    ASSERT_TRUE(GetComboBoxInfo(hosts->m_hWnd, &info));
+    hosts->SendMessage(CB_SHOWDROPDOWN, TRUE);
+    ::UpdateWindow(info.hwndList);
+    Picture list = Picture::OfWindow(info.hwndList);
+    EXPECT_FALSE(list.SavePng("console_connect_hosts").empty());
+    hosts->SendMessage(CB_SHOWDROPDOWN, FALSE);
 
     hosts->SetWindowText(ComputerName().c_str());
     dialog.SendMessage(WM_COMMAND, IDOK);

@@ -185,9 +185,9 @@ long ServerConnection::ReceiveImage(CNeoDatabase* target, RpcBlob& reply)
     return result;
 }
 
-// Appends the records of an archived list; the list is unchanged when the
-// reply is empty or damaged.
-long ServerConnection::ReceiveList(CObList& list, RpcBlob& reply)
+// Appends the records of an archived list, each of class `record`; the list
+// is unchanged when the reply is empty or damaged, or holds anything else.
+long ServerConnection::ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record)
 {
     long result = 1;
     CObList loaded;
@@ -196,6 +196,11 @@ long ServerConnection::ReceiveList(CObList& list, RpcBlob& reply)
             result = kLanguageException;
         else
             LoadTransferList(reply.data, reply.size, loaded);
+        for (POSITION at = loaded.GetHeadPosition(); at != NULL && result == 1;) {
+            CObject* loadedRecord = loaded.GetNext(at);
+            if (loadedRecord == NULL || !loadedRecord->IsKindOf(record))
+                result = kLanguageException;
+        }
     } catch (CException* e) {
         e->Delete();
         result = kLanguageException;
@@ -359,7 +364,7 @@ long ServerConnection::ListObjectNames(CObList& list, long mode, NeoClassID clas
         FreeReply(reply);
         return code;
     }
-    return ReceiveList(list, reply);
+    return ReceiveList(list, reply, RUNTIME_CLASS(CSObjectNames));
 }
 
 long ServerConnection::ListUnregisteredAgents(CObList& list)
@@ -374,7 +379,7 @@ long ServerConnection::ListUnregisteredAgents(CObList& list)
         FreeReply(reply);
         return code;
     }
-    return ReceiveList(list, reply);
+    return ReceiveList(list, reply, RUNTIME_CLASS(CSObjectNames));
 }
 
 long ServerConnection::ListBatchLogs(CObList& list, long mode, NeoID parentID)
@@ -389,7 +394,7 @@ long ServerConnection::ListBatchLogs(CObList& list, long mode, NeoID parentID)
         FreeReply(reply);
         return code;
     }
-    return ReceiveList(list, reply);
+    return ReceiveList(list, reply, RUNTIME_CLASS(CSBatchLogDetails));
 }
 
 long ServerConnection::GetBatchStatus(NeoID batchID)

@@ -16,8 +16,8 @@
 // - Each database loaded from a reply keeps its own image: loading into one
 //   database never changes another.
 // - A failed NewObjectID gives 0, never a code that could pass as an ID.
-// - A list is filled only from a whole, valid reply; otherwise it stays as
-//   it was (an empty reply, the server having found nothing, counts as
+// - A list is filled only from a whole, valid reply whose records are all
+//   of the list's class; otherwise it stays as it was (an empty reply, the server having found nothing, counts as
 //   damaged: kLanguageException).
 // - Connect (re)starts the call-back server and registers this computer's
 //   call-back endpoint with the server.
@@ -96,7 +96,7 @@ private:
     template <class Stub>
     long CallServer(Stub stub);
     long ReceiveImage(CNeoDatabase* target, RpcBlob& reply);
-    long ReceiveList(CObList& list, RpcBlob& reply);
+    long ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
     void Reset();
 
     CString m_host;
