@@ -5,6 +5,7 @@
 // BatchClient reads a batch. Both are timed in turns, the median of each.
 #include "bench_clock.h"
 
+#include <console/console_database.h>
 #include <console/server_connection.h>
 
 #include <model/batch.h>
@@ -27,23 +28,6 @@ const int kSteps = 50;
 const int kReads = 200;
 const DWORD kStartWait = 30000;
 
-class Scratch
-{
-public:
-    Scratch()
-    {
-        m_database.setLocation(&m_location);
-        CNeoLock lock;
-        ResetImage(&m_database);
-    }
-    ~Scratch() { m_database.close(FALSE); }
-    CNeoDatabase* get() { return &m_database; }
-
-private:
-    CNeoMemLocation m_location;
-    CNeoDatabase m_database;
-};
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -53,7 +37,7 @@ double Median(std::vector<double> values)
 NeoID StoreBatch(ServerConnection& connection)
 {
     CNeoLock lock;
-    Scratch image;
+    ConsoleDatabase image;
     CNeoRef<CPBatch> batch(static_cast<CPBatch*>(CPBatch::Create()));
     batch->setID(connection.NewObjectID());
     batch->SetName("fifty steps");
@@ -101,7 +85,7 @@ int main()
     std::vector<double> wrapped, bare;
     for (int i = 0; i < kReads; ++i) {
         {
-            Scratch target;
+            ConsoleDatabase target;
             double start = Now();
             long result = connection.GetObjectByID(target.get(), kClassBatch, batchID);
             wrapped.push_back(Now() - start);
@@ -111,7 +95,7 @@ int main()
             }
         }
         {
-            Scratch target;
+            ConsoleDatabase target;
             RpcBlob reply = {0, NULL};
             double start = Now();
             DWORD raised = Guarded(

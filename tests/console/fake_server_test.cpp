@@ -1,5 +1,6 @@
 // ServerConnection against a stand-in server from the same interface
 // definition: a reconnect that fails, and damaged images and lists.
+#include <console/console_database.h>
 #include <console/server_connection.h>
 
 #include <model/object_stream.h>
@@ -81,25 +82,21 @@ TEST_F(ConsoleAgainstFakeServer, DamagedImagesAndListsGiveAStatus)
     const int kRounds = 1000;
     {
         CNeoLock lock;
-        CNeoMemLocation location;
-        CNeoDatabase image;
-        image.setLocation(&location);
-        ResetImage(&image);
+        ConsoleDatabase image;
         CNeoRef<CPSchedule> schedule(static_cast<CPSchedule*>(CPSchedule::Create()));
         schedule->setID(7);
         schedule->SetName("nightly");
-        image.addObject(schedule.get(), TRUE, NULL);
+        image->addObject(schedule.get(), TRUE, NULL);
         for (NeoID id = 8; id < 11; ++id) {
             CNeoRef<CPScheduleItem> item(static_cast<CPScheduleItem*>(CPScheduleItem::Create()));
             item->setID(id);
             item->SetParentID(7);
             item->SetRunInstance(1);
-            image.addObject(item.get(), TRUE, NULL);
+            image->addObject(item.get(), TRUE, NULL);
         }
         unsigned long length = 0;
-        const BYTE* bytes = GetImageBytes(&image, &length);
+        const BYTE* bytes = GetImageBytes(image.get(), &length);
         ASSERT_EQ(Command("image " + Hex(bytes, length)), "ok");
-        image.close(FALSE);
     }
     CObList names;
     for (long id = 1; id <= 3; ++id) {
@@ -114,12 +111,10 @@ TEST_F(ConsoleAgainstFakeServer, DamagedImagesAndListsGiveAStatus)
     free(list);
 
     // Whole replies first.
-    CNeoMemLocation location;
-    CNeoDatabase target;
-    target.setLocation(&location);
-    ASSERT_EQ(m_connection.GetObjectByID(&target, 23, 7), kDone);
+    ConsoleDatabase target;
+    ASSERT_EQ(m_connection.GetObjectByID(target.get(), 23, 7), kDone);
     {
-        CNeoRef<CPPersistBase> found(CPPersistBase::FindByID(&target, 23, 7));
+        CNeoRef<CPPersistBase> found(target.Find(23, 7));
         ASSERT_TRUE(found);
         EXPECT_STREQ(found->GetName(), "nightly");
     }
@@ -131,7 +126,7 @@ TEST_F(ConsoleAgainstFakeServer, DamagedImagesAndListsGiveAStatus)
     ASSERT_EQ(Command("mutate 34"), "ok");
     int imagesRefused = 0, listsRefused = 0;
     for (int round = 0; round < kRounds; ++round) {
-        long result = m_connection.GetObjectByID(&target, 23, 7);
+        long result = m_connection.GetObjectByID(target.get(), 23, 7);
         ASSERT_TRUE(result == kDone || result == kLanguageException) << round << ": " << result;
         imagesRefused += result != kDone;
         result = m_connection.ListObjectNames(loaded, 0, 40);
@@ -146,6 +141,5 @@ TEST_F(ConsoleAgainstFakeServer, DamagedImagesAndListsGiveAStatus)
     // The mutations do damage: most replies are refused.
     EXPECT_GT(imagesRefused, kRounds / 2);
     EXPECT_GT(listsRefused, kRounds / 2);
-    target.close(FALSE);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <console/agent_connection.h>
 #include <console/connect_dialog.h>
+#include <console/console_database.h>
 #include <console/server_connection.h>
 
 #include <console_core_resources.h>
@@ -46,25 +47,10 @@ std::string ComputerName()
     return name;
 }
 
-// An in-memory database as the console's windows hold one.
-class Scratch
+// A console database that files new objects under IDs from the server.
+class Scratch : public ConsoleDatabase
 {
 public:
-    Scratch()
-    {
-        m_database.setLocation(&m_location);
-        CNeoLock lock;
-        ResetImage(&m_database);
-    }
-    ~Scratch() { m_database.close(FALSE); }
-    CNeoDatabase* get() { return &m_database; }
-    CNeoDatabase* operator->() { return &m_database; }
-
-    // The object of a class with the ID, referenced, or NULL.
-    CPPersistBase* Find(NeoClassID classID, NeoID id)
-    {
-        return CPPersistBase::FindByID(&m_database, classID, id);
-    }
     // Adds a new object with a new ID from the server under `parent`.
     template <class T>
     T* Add(NeoID parent, const char* name)
@@ -74,13 +60,9 @@ public:
         object->SetParentID(parent);
         object->SetName(name);
         object->SetNewObject(TRUE);
-        m_database.addObject(object, TRUE, NULL);
+        get()->addObject(object, TRUE, NULL);
         return object;
     }
-
-private:
-    CNeoMemLocation m_location;
-    CNeoDatabase m_database;
 };
 
 std::vector<std::string> NamesOf(CObList& list)

@@ -2,6 +2,7 @@
 // pending schedule copy, the batch's default agents and the agent's cancel
 // of a step.
 #include <console/agent_connection.h>
+#include <console/console_database.h>
 #include <console/server_connection.h>
 
 #include <model/batch.h>
@@ -12,23 +13,6 @@
 
 namespace
 {
-// An in-memory database for what the server sends.
-class ScratchDatabase
-{
-public:
-    ScratchDatabase()
-    {
-        m_database.setLocation(&m_location);
-        ResetImage(&m_database);
-    }
-    ~ScratchDatabase() { m_database.close(FALSE); }
-    CNeoDatabase* get() { return &m_database; }
-
-private:
-    CNeoMemLocation m_location;
-    CNeoDatabase m_database;
-};
-
 const long kStatusDone = 0;
 }  // namespace
 
@@ -52,7 +36,7 @@ CString CPTriggerSchedule::GetTypeDetails() const
     if (gServerConnection == NULL)
         return CString();
     CNeoLock lock;
-    ScratchDatabase scratch;
+    ConsoleDatabase scratch;
     if (gServerConnection->GetObjectByID(scratch.get(), kClassSchedule, m_scheduleID) !=
         kStatusDone)
         return CString();
@@ -87,7 +71,7 @@ BOOL CPTriggerSchedule::CopyScheduleTemplate(const char* name, const char* descr
     if (gServerConnection == NULL)
         return FALSE;
     CNeoLock lock;
-    ScratchDatabase scratch;
+    ConsoleDatabase scratch;
     if (gServerConnection->GetObjectByID(scratch.get(), kClassSchedule, templateID) != kStatusDone)
         return FALSE;
     CNeoRef<CPPersistBase> original(FindByID(scratch.get(), kClassSchedule, templateID));

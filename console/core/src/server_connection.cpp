@@ -3,6 +3,8 @@
 #include <console/console_rpc.h>
 #include <console/utility.h>
 
+#include "close_session.h"
+
 #include <server/transfer_records.h>
 
 #include <model/object_stream.h>
@@ -93,17 +95,7 @@ long ServerConnection::Disconnect()
 {
     m_host.Empty();
     CNeoCriticalRelease release;
-    long last = 0;
-    if (m_session != NULL) {
-        DWORD code = Guarded([&] { CloseSession(&m_session); });
-        if (code != kNothingRaised) {
-            // The server is gone or restarted: let the session go here only.
-            Guarded([&] { RpcSsDestroyClientContext(&m_session); });
-            SetLastError(code);
-            last = code;
-        }
-        m_session = NULL;
-    }
+    long last = CloseRemoteSession(m_session, [&] { CloseSession(&m_session); });
     if (m_bound)
         UnbindServerInterface();
     m_bound = FALSE;
@@ -215,52 +207,63 @@ long ServerConnection::ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass*
     return result;
 }
 
-long ServerConnection::GetObjectsByClass(CNeoDatabase* target, long mode, NeoClassID classID)
+// Calls a stub that answers with a reply blob and a status; on a failure
+// the reply is freed and its code returned.
+template <class Stub>
+long ServerConnection::CallForReply(RpcBlob& reply, LONG& status, Stub stub)
+{
+    long code = CallServer([&] {
+        FreeReply(reply);
+        stub(reply, status);
+    });
+    if (code != 0)
+        FreeReply(reply);
+    return code;
+}
+
+// The reply opens as `target`'s image: the status, or the code of what
+// failed.
+template <class Stub>
+long ServerConnection::CallForImage(CNeoDatabase* target, Stub stub)
 {
     RpcBlob reply = {0, NULL};
     LONG status = -1;
-    long code = CallServer([&] {
-        FreeReply(reply);
+    long code = CallForReply(reply, status, stub);
+    if (code == 0)
+        code = ReceiveImage(target, reply);
+    return code != 0 ? code : status;
+}
+
+// The reply is an archived list: 1, or the code of what failed (the status
+// is not read: an empty reply tells "none").
+template <class Stub>
+long ServerConnection::CallForList(CObList& list, CRuntimeClass* record, Stub stub)
+{
+    RpcBlob reply = {0, NULL};
+    LONG status = -1;
+    long code = CallForReply(reply, status, stub);
+    return code != 0 ? code : ReceiveList(list, reply, record);
+}
+
+long ServerConnection::GetObjectsByClass(CNeoDatabase* target, long mode, NeoClassID classID)
+{
+    return CallForImage(target, [&](RpcBlob& reply, LONG& status) {
         ::GetObjectsByClass(m_session, mode, classID, &reply, &status);
     });
-    if (code != 0) {
-        FreeReply(reply);
-        return code;
-    }
-    long loaded = ReceiveImage(target, reply);
-    return loaded != 0 ? loaded : status;
 }
 
 long ServerConnection::GetObjectByID(CNeoDatabase* target, NeoClassID classID, NeoID id)
 {
-    RpcBlob reply = {0, NULL};
-    LONG status = -1;
-    long code = CallServer([&] {
-        FreeReply(reply);
+    return CallForImage(target, [&](RpcBlob& reply, LONG& status) {
         ::GetObjectByID(m_session, classID, id, &reply, &status);
     });
-    if (code != 0) {
-        FreeReply(reply);
-        return code;
-    }
-    long loaded = ReceiveImage(target, reply);
-    return loaded != 0 ? loaded : status;
 }
 
 long ServerConnection::GetObjectByName(CNeoDatabase* target, NeoClassID classID, const char* name)
 {
-    RpcBlob reply = {0, NULL};
-    LONG status = -1;
-    long code = CallServer([&] {
-        FreeReply(reply);
+    return CallForImage(target, [&](RpcBlob& reply, LONG& status) {
         ::GetObjectByName(m_session, classID, name, &reply, &status);
     });
-    if (code != 0) {
-        FreeReply(reply);
-        return code;
-    }
-    long loaded = ReceiveImage(target, reply);
-    return loaded != 0 ? loaded : status;
 }
 
 long ServerConnection::StoreObjects(CNeoDatabase* source)
@@ -354,47 +357,23 @@ NeoID ServerConnection::NewObjectID()
 
 long ServerConnection::ListObjectNames(CObList& list, long mode, NeoClassID classID)
 {
-    RpcBlob reply = {0, NULL};
-    LONG status = -1;
-    long code = CallServer([&] {
-        FreeReply(reply);
+    return CallForList(list, RUNTIME_CLASS(CSObjectNames), [&](RpcBlob& reply, LONG& status) {
         ::ListObjectNames(m_session, mode, classID, &reply, &status);
     });
-    if (code != 0) {
-        FreeReply(reply);
-        return code;
-    }
-    return ReceiveList(list, reply, RUNTIME_CLASS(CSObjectNames));
 }
 
 long ServerConnection::ListUnregisteredAgents(CObList& list)
 {
-    RpcBlob reply = {0, NULL};
-    LONG status = -1;
-    long code = CallServer([&] {
-        FreeReply(reply);
+    return CallForList(list, RUNTIME_CLASS(CSObjectNames), [&](RpcBlob& reply, LONG& status) {
         ::ListUnregisteredAgents(m_session, &reply, &status);
     });
-    if (code != 0) {
-        FreeReply(reply);
-        return code;
-    }
-    return ReceiveList(list, reply, RUNTIME_CLASS(CSObjectNames));
 }
 
 long ServerConnection::ListBatchLogs(CObList& list, long mode, NeoID parentID)
 {
-    RpcBlob reply = {0, NULL};
-    LONG status = -1;
-    long code = CallServer([&] {
-        FreeReply(reply);
+    return CallForList(list, RUNTIME_CLASS(CSBatchLogDetails), [&](RpcBlob& reply, LONG& status) {
         ::ListBatchLogs(m_session, mode, parentID, &reply, &status);
     });
-    if (code != 0) {
-        FreeReply(reply);
-        return code;
-    }
-    return ReceiveList(list, reply, RUNTIME_CLASS(CSBatchLogDetails));
 }
 
 long ServerConnection::GetBatchStatus(NeoID batchID)

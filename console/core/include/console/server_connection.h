@@ -95,6 +95,12 @@ public:
 private:
     template <class Stub>
     long CallServer(Stub stub);
+    template <class Stub>
+    long CallForReply(RpcBlob& reply, LONG& status, Stub stub);
+    template <class Stub>
+    long CallForImage(CNeoDatabase* target, Stub stub);
+    template <class Stub>
+    long CallForList(CObList& list, CRuntimeClass* record, Stub stub);
     long ReceiveImage(CNeoDatabase* target, RpcBlob& reply);
     long ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
     void Reset();
