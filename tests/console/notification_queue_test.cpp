@@ -182,3 +182,17 @@ TEST_F(NotificationQueueTest, StopReturnsWhileTheSinkHoldsARound)
     CloseHandle(stuck.release);
 }
 }  // namespace
+
+namespace
+{
+// The call-back server: a second start (a reconnect) counts as listening,
+// and an endpoint that cannot be taken is a status, not the process's end.
+TEST(ConsoleRpcServer, StartsAgainAndRefusesABadEndpointWithAStatus)
+{
+    const std::string endpoint = "\\pipe\\zqadmin-test-" + std::to_string(GetCurrentProcessId());
+    EXPECT_EQ(StartConsoleRpcServer(0, endpoint.c_str()), 0);
+    EXPECT_EQ(StartConsoleRpcServer(0, endpoint.c_str()), 0);
+    EXPECT_NE(StartConsoleRpcServer(0, "no pipe at all"), 0);
+    EXPECT_EQ(StopConsoleRpcServer(), 0);
+}
+}  // namespace

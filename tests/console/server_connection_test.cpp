@@ -232,6 +232,15 @@ TEST_F(ConsoleAgainstServer, EachWrapperGivesTheServersStatus)
     EXPECT_TRUE(noNames.IsEmpty());
     DeleteTransferList(names);
 
+    // Machines heard on the announcement slot without an agent object: this
+    // machine has one, so it is never among them.
+    CObList unregistered;
+    long heard = m_connection.ListUnregisteredAgents(unregistered);
+    EXPECT_TRUE(heard == 1 || heard == kLanguageException) << heard;
+    for (const std::string& machine : NamesOf(unregistered))
+        EXPECT_NE(machine, computer);
+    DeleteTransferList(unregistered);
+
     NeoID first = m_connection.NewObjectID(), second = m_connection.NewObjectID();
     EXPECT_NE(first, 0);
     EXPECT_NE(second, 0);
