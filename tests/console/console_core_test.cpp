@@ -219,6 +219,14 @@ TEST(ConsoleUtility, RoutinesOnTheirEdgeCases)
     for (const TextCase& c : texts)
         EXPECT_STREQ(ServerConnection::GetErrorText(c.code), c.text);
 
+    // The program dialog keeps its own title and filter, whatever is passed.
+    CFileSelectDialog programs(TRUE, "exe", NULL, OFN_HIDEREADONLY, "Text Files|*.txt||");
+    EXPECT_STREQ(programs.m_ofn.lpstrTitle, "Select Executable File");
+    const char* filter = programs.m_ofn.lpstrFilter;
+    ASSERT_TRUE(filter != NULL);
+    EXPECT_STREQ(filter, "Executable Files (*.exe, *.bat)");
+    EXPECT_STREQ(filter + strlen(filter) + 1, "*.exe;*.bat");
+
     // No text for the last error: no box, 0.
     SetLastError(0x2FFFFFFF);
     EXPECT_EQ(MessageBoxLastError(1, MB_OK), 0);

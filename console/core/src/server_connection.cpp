@@ -322,13 +322,13 @@ long ServerConnection::TestFileAccess(const char* domain, const char* user, cons
 
 long ServerConnection::IsNameFree(NeoClassID classID, const char* name)
 {
-    LONG free = 0, status = -1;
-    long code = CallServer([&] { ::IsNameFree(m_session, classID, name, &free, &status); });
+    LONG nameFree = 0, status = -1;
+    long code = CallServer([&] { ::IsNameFree(m_session, classID, name, &nameFree, &status); });
     if (code != 0) {
         SetLastError(code);
         return 0;
     }
-    return free;
+    return nameFree;
 }
 
 long ServerConnection::NextDocumentNumber()
