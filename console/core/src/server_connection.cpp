@@ -44,7 +44,6 @@ void ServerConnection::Reset()
 {
     m_connected = FALSE;
     m_session = NULL;
-    m_status = 0;
     m_emptyBlob.size = 0;
     m_emptyBlob.data = NULL;
     m_host.Empty();
@@ -70,7 +69,6 @@ long ServerConnection::Connect(const char* host)
         OpenSession(&m_session, &m_emptyBlob, &status);
     });
     m_clientNumber = number;
-    m_status = status;
     if (code != kNothingRaised || status != 0) {
         m_connected = FALSE;
         return code != kNothingRaised ? (long)code : (long)status;

@@ -39,7 +39,6 @@ private:
     RPC_BINDING_HANDLE m_binding;
     CString m_host;
     AgentSessionContext m_session;
-    long m_status;
     RpcBlob m_emptyBlob;
     BOOL m_connected;
 };

@@ -107,7 +107,6 @@ private:
 
     CString m_host;
     ServerInterfaceContext m_session;
-    long m_status;
     RpcBlob m_emptyBlob;
     BOOL m_connected;
     BOOL m_bound;
