@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -113,27 +114,14 @@ TEST_F(NotificationQueueTest, TwentyCallersWhileTheThreadDrains)
     const int kCallers = 20;
     const int kEach = 50;
     ASSERT_TRUE(m_queue.StartThread());
-    struct Caller {
-        NotificationQueue* queue;
-        int number;
-    };
-    std::vector<Caller> callers;
-    for (int i = 0; i < kCallers; ++i)
-        callers.push_back({&m_queue, i});
-    std::vector<HANDLE> threads;
-    for (Caller& caller : callers)
-        threads.push_back(CreateThread(
-            NULL, 0,
-            [](void* parameter) -> DWORD {
-                Caller* caller = static_cast<Caller*>(parameter);
-                for (int i = 0; i < kEach; ++i)
-                    caller->queue->Append(1, std::to_string(caller->number).c_str(), i, 4);
-                return 0;
-            },
-            &caller, 0, NULL));
-    WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, 30000);
-    for (HANDLE thread : threads)
-        CloseHandle(thread);
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < kCallers; ++caller)
+        callers.emplace_back([this, caller] {
+            for (int i = 0; i < kEach; ++i)
+                m_queue.Append(1, std::to_string(caller).c_str(), i, 4);
+        });
+    for (std::thread& caller : callers)
+        caller.join();
     for (DWORD start = GetTickCount();
          m_sink.Lines().size() < (size_t)(kCallers * kEach) && GetTickCount() - start < 10000;)
         Sleep(20);
