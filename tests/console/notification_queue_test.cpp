@@ -39,9 +39,9 @@ TEST_F(NotificationQueueTest, EachCodeWithTheSinkFreeAndBusy)
         const char* delivered;  // "" when the sink gets nothing
         int left;               // records still waiting
     } cases[] = {
-        {"status change", 1, kFree, "status b 7 4", 0},
+        {"status change", 1, kFree, "status b 7 Executing", 0},
         {"run phase", 2, kFree, "", 0},
-        {"batch added", 3, kFree, "add b 7 4", 0},
+        {"batch added", 3, kFree, "add b 7 Executing", 0},
         {"batch deleted", 4, kFree, "delete 7", 0},
         {"object renamed", 5, kFree, "rename 32 7 old|new", 0},
         {"unknown code", 9, kFree, "", 0},
@@ -84,8 +84,8 @@ TEST_F(NotificationQueueTest, RecordsHeldWhileBusyArriveInOrder)
     EXPECT_TRUE(m_sink.Lines().empty());
     m_sink.m_busy = kFree;
     m_queue.Dispatch();
-    EXPECT_EQ(m_sink.Lines(), (std::vector<std::string>{"add b 7 3", "status b 7 4",
-                                                         "rename 21 7 b|c", "status c 7 3"}));
+    EXPECT_EQ(m_sink.Lines(), (std::vector<std::string>{"add b 7 Idle", "status b 7 Executing",
+                                                         "rename 21 7 b|c", "status c 7 Idle"}));
 }
 
 TEST_F(NotificationQueueTest, AtMost2001WaitAndRoomComesBackAfterARound)
@@ -102,7 +102,7 @@ TEST_F(NotificationQueueTest, AtMost2001WaitAndRoomComesBackAfterARound)
     EXPECT_EQ(m_queue.GetPending(), 0);
     std::vector<std::string> lines = m_sink.Lines();
     ASSERT_EQ(lines.size(), 2001u);
-    EXPECT_EQ(lines.back(), "status b 2000 4");
+    EXPECT_EQ(lines.back(), "status b 2000 Executing");
     m_queue.Append(1, "b", 2002, 4);
     EXPECT_EQ(m_queue.GetPending(), 1);
 }
@@ -128,8 +128,8 @@ TEST_F(NotificationQueueTest, TwentyCallersWhileTheThreadDrains)
     std::map<std::string, std::vector<long>> byCaller;
     for (const std::string& line : m_sink.Lines()) {
         char name[16] = "";
-        long id = -1, value = 0;
-        ASSERT_EQ(sscanf(line.c_str(), "status %15s %ld %ld", name, &id, &value), 3) << line;
+        long id = -1;
+        ASSERT_EQ(sscanf(line.c_str(), "status %15s %ld", name, &id), 2) << line;
         byCaller[name].push_back(id);
     }
     ASSERT_EQ(byCaller.size(), (size_t)kCallers);

@@ -1,11 +1,31 @@
 // A notification sink that records what the queue delivers, one line per
-// call, and can be made busy.
+// call with batch statuses by name, and can be made busy.
 #pragma once
 
 #include <console/console_rpc.h>
 
+#include <model/batch.h>
+
 #include <string>
 #include <vector>
+
+// A batch status's name, or its number.
+inline std::string StatusName(long status)
+{
+    static const struct {
+        long status;
+        const char* name;
+    } names[] = {
+        {kBatchInternalError, "InternalError"}, {kBatchStopping, "Stopping"},
+        {kBatchQueued, "Queued"},               {kBatchEdited, "Edited"},
+        {kBatchIdle, "Idle"},                   {kBatchExecuting, "Executing"},
+        {kBatchPaused, "Paused"},
+    };
+    for (const auto& entry : names)
+        if (entry.status == status)
+            return entry.name;
+    return std::to_string(status);
+}
 
 class RecordingSink : public NotificationSink
 {
@@ -14,12 +34,11 @@ public:
     void UpdateBatchStatus(const char* name, long id, long status) override
     {
         Record("status " + std::string(name) + " " + std::to_string(id) + " " +
-               std::to_string(status));
+               StatusName(status));
     }
     void AddBatch(const char* name, long id, long status) override
     {
-        Record("add " + std::string(name) + " " + std::to_string(id) + " " +
-               std::to_string(status));
+        Record("add " + std::string(name) + " " + std::to_string(id) + " " + StatusName(status));
     }
     void DeleteBatch(long id) override { Record("delete " + std::to_string(id)); }
     void RenameObject(long classID, long id, const char* oldName, const char* newName) override

@@ -272,11 +272,13 @@ TEST_F(ConsoleAgainstServer, ARunsEventsArriveThroughTheQueue)
     EXPECT_EQ(m_connection.GetBatchStatus(batchID), kBatchIdle);
     EXPECT_EQ(m_connection.SetBatchStatus(batchID, kBatchExecuting), kDone);
     const std::string id = std::to_string(batchID);
-    ASSERT_TRUE(m_sink.WaitFor("status followed " + id + " 3", kRunWait));
+    ASSERT_TRUE(m_sink.WaitFor("status followed " + id + " Idle", kRunWait));
 
     const std::vector<std::string> kStartedRun = {
-        "add followed " + id + " 3",    "status followed " + id + " 4",
-        "status followed " + id + " 4", "status followed " + id + " 3",
+        "add followed " + id + " Idle",
+        "status followed " + id + " Executing",
+        "status followed " + id + " Executing",
+        "status followed " + id + " Idle",
     };
     EXPECT_EQ(m_sink.Lines(), kStartedRun);
     EXPECT_EQ(gNotificationQueue.GetPending(), 0);
