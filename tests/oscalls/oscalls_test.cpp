@@ -163,3 +163,11 @@ TEST(Facilities, FallbackSlotIsThisMachinesSlotOfTheName)
 
 }  // namespace
 
+
+// A path on a local drive has no universal name: the call says so.
+TEST(Facilities, LocalPathHasNoUniversalName)
+{
+    char buffer[260];
+    DWORD size = sizeof buffer;
+    EXPECT_NE(DWORD(NO_ERROR), Win32NetworkDriveCalls().GetUniversalName("C:\\windows", buffer, &size));
+}

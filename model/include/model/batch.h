@@ -5,9 +5,11 @@
 
 #include <model/id_array.h>
 
+#if defined(VANTOREL_SERVER_BUILD) || defined(VANTOREL_CONSOLE_BUILD)
+class CPProcessBase;
+#endif
 #ifdef VANTOREL_SERVER_BUILD
 class CPBatchLog;
-class CPProcessBase;
 class CPTriggerItemBase;
 #endif
 
@@ -118,6 +120,12 @@ public:
     PersistentIdArray& GetDefaultAgents() { return m_defaultAgents; }
     NeoID GetReference() const { return m_reference; }
     void SetReference(NeoID reference) { m_reference = reference; }
+
+#ifdef VANTOREL_CONSOLE_BUILD
+    // The console's member: the step's allowed agents become the batch's
+    // default agents.
+    void AssignBatchAgents(CPProcessBase* step);
+#endif
 
 #ifdef VANTOREL_SERVER_BUILD
     // The server's members: server/src/batch_run.cpp, run_steps.cpp, run_log_writer.cpp.
@@ -310,6 +318,11 @@ public:
     long CreateProcess(CPProcessBase* step);
     // Asks the agent to cancel a step it runs.
     void StopProcess(long handle);
+#endif
+#ifdef VANTOREL_CONSOLE_BUILD
+    // The console's member: asks the agent of this name to cancel a step;
+    // 0, or the failing status or RPC code.
+    long CancelStep(long handle);
 #endif
 };
 

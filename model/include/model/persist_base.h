@@ -122,6 +122,13 @@ public:
     // each with its children.
     void DeleteChildrenOfClass(CNeoDatabase* database, NeoClassID classID);
 
+#ifdef VANTOREL_CONSOLE_BUILD
+    // The console's hook, called right after the object was added to a
+    // batch's database: a schedule trigger files its pending schedule copy
+    // there; other classes do nothing.
+    virtual void OnAttach(CNeoDatabase* database) {}
+#endif
+
     // Writes the object's identity as text into a file; returns 1.
     int GetDebugText(CFile* file) const;
 

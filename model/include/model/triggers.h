@@ -6,6 +6,8 @@
 
 #include <model/persist_base.h>
 
+#include <vector>
+
 enum TriggerKind { kTriggerNone = 0, kTriggerSchedule = 1, kTriggerDirectory = 2 };
 
 class CPTriggerItemBase : public CPPersistBase {
@@ -84,10 +86,17 @@ private:
     unsigned long m_changeFilter;
 };
 
+#ifdef VANTOREL_CONSOLE_BUILD
+class CPSchedule;
+#endif
+
 class CPTriggerSchedule : public CPTriggerItemBase {
     DECLARE_DYNCREATE(CPTriggerSchedule)
 public:
     CPTriggerSchedule();
+#ifdef VANTOREL_CONSOLE_BUILD
+    virtual ~CPTriggerSchedule();
+#endif
     static CNeoPersist* Create();
 
     virtual NeoClassID getClassID() const { return kClassTriggerSchedule; }
@@ -117,6 +126,35 @@ public:
 
 private:
     NeoID m_firedScheduleID = 0;  // not stored
+#endif
+
+#ifdef VANTOREL_CONSOLE_BUILD
+    // The console's members: console/core/src/console_model.cpp. The
+    // server is reached through gServerConnection.
+public:
+    // The name of the trigger's schedule as the server has it; empty when
+    // the server does not have it.
+    virtual CString GetTypeDetails() const;
+    // The trigger's schedule in `database`, referenced, or NULL.
+    CPSchedule* GetSchedule(CNeoDatabase* database) const;
+    // Makes a pending new empty schedule with a new ID from the server and
+    // takes it as the trigger's schedule. FALSE (nothing changes) when the
+    // server gives no ID.
+    BOOL CreateNewSchedule(const char* name, const char* description);
+    // Makes a pending copy of the server's schedule `templateID` with its
+    // periods, each with a new ID from the server, and takes it as the
+    // trigger's schedule. FALSE (nothing changes) when the template cannot
+    // be read or the server gives no ID.
+    BOOL CopyScheduleTemplate(const char* name, const char* description, NeoID templateID);
+    // Files the pending schedule under the trigger and its periods under it,
+    // all as run instances, marked changed; the pending list is emptied.
+    virtual void OnAttach(CNeoDatabase* database);
+
+private:
+    // Lets go of a pending schedule not yet attached.
+    void DropPending();
+    CPPersistBase* m_pendingSchedule = NULL;  // not stored
+    std::vector<CPPersistBase*> m_pendingItems;
 #endif
 
 private:

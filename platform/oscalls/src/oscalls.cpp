@@ -1,6 +1,7 @@
 #include <oscalls/oscalls.h>
 
 #include <tlhelp32.h>
+#include <winnetwk.h>
 #include <stdio.h>
 
 namespace {
@@ -305,4 +306,18 @@ RPC_STATUS FallbackPipeBindingCalls::Bind(const char* address, const char* endpo
     char options[32];
     snprintf(options, sizeof options, "association=%ld", InterlockedIncrement(&bindings));
     return Compose(address, endpoint, options, binding);
+}
+
+// ---------------------------------------------------------------------------
+// Network drives.
+
+NetworkDriveCalls& NetworkDriveCalls::Platform()
+{
+    static Win32NetworkDriveCalls real;
+    return real;
+}
+
+DWORD Win32NetworkDriveCalls::GetUniversalName(const char* path, void* buffer, DWORD* size)
+{
+    return WNetGetUniversalNameA(path, UNIVERSAL_NAME_INFO_LEVEL, buffer, size);
 }

@@ -35,7 +35,7 @@
 //   platform's own. Tokens and buffers are released through the facility
 //   that handed them out, so a stand-in may hand out its own.
 // - The library depends on the platform's libraries only (advapi32,
-//   netapi32, rpcrt4, kernel32), so every program of the system can link it.
+//   netapi32, rpcrt4, mpr, kernel32), so every program of the system can link it.
 #ifndef OSCALLS_OSCALLS_H
 #define OSCALLS_OSCALLS_H
 
@@ -281,6 +281,28 @@ class FallbackPipeBindingCalls : public Win32PipeBindingCalls {
 public:
     virtual RPC_STATUS Bind(const char* address, const char* endpoint,
                             RPC_BINDING_HANDLE* binding);
+};
+
+// ---------------------------------------------------------------------------
+// Network drives: the universal (UNC) name behind a path on a drive letter
+// that is connected to a network share.
+//
+// No fallback: where no drive is connected, the call says so itself.
+
+class NetworkDriveCalls {
+public:
+    virtual ~NetworkDriveCalls() {}
+    static NetworkDriveCalls& Platform();
+
+    // WNetGetUniversalName at UNIVERSAL_NAME_INFO_LEVEL: NO_ERROR with the
+    // UNIVERSAL_NAME_INFO in `buffer`, ERROR_MORE_DATA with *size set, or
+    // the error (a local path gives ERROR_NOT_CONNECTED or another error).
+    virtual DWORD GetUniversalName(const char* path, void* buffer, DWORD* size) = 0;
+};
+
+class Win32NetworkDriveCalls : public NetworkDriveCalls {
+public:
+    virtual DWORD GetUniversalName(const char* path, void* buffer, DWORD* size);
 };
 
 #endif

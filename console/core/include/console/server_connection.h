@@ -1,0 +1,117 @@
+// ServerConnection: the console's one link to its server. Every read, write,
+// rename, deletion, status change, name list and account test of the console
+// goes through one method here, each a thin wrapper around one procedure of
+// ServerInterface.
+//
+// GUARANTEES
+// - No wrapper throws or shows anything: failures come back as the result
+//   the method's comment names. RPC faults are caught only by the guard
+//   (seguard); a language-level exception inside a wrapper (a failed
+//   reconnect, a damaged image or list) comes back as kLanguageException.
+// - Before each call the server is pinged; a pipe that was lost (1727, 1753)
+//   reconnects once. A session from before a server restart (the call
+//   raises 6) reconnects once and the call runs again on the new session.
+//   A reconnect that fails ends the wrapper with kLanguageException without
+//   its call; a server that is down gives the call's own 1722.
+// - Each database loaded from a reply keeps its own image: loading into one
+//   database never changes another.
+// - A failed NewObjectID gives 0, never a code that could pass as an ID.
+// - A list is filled only from a whole, valid reply whose records are all
+//   of the list's class; otherwise it stays as it was (an empty reply, the server having found nothing, counts as
+//   damaged: kLanguageException).
+// - Connect (re)starts the call-back server and registers this computer's
+//   call-back endpoint with the server.
+//
+// LIMITS
+// - One connection per process: the stubs share one implicit binding. The
+//   methods are not re-entrant; the console calls them from one thread at a
+//   time.
+#pragma once
+
+#include <server/server_client.h>
+
+#include <zqdb32/zqdb32.h>
+
+// The exception code of a language-level exception that crosses a wrapper.
+const long kLanguageException = (long)0xE06D7363;
+
+class ServerConnection
+{
+public:
+    ServerConnection();
+    virtual ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Binds to the server on `host` (an empty name is passed as it is),
+    // opens a session and registers the call-back endpoint; disconnects
+    // first when connected. 0, or the failing RPC status or exception code.
+    long Connect(const char* host);
+    // Closes the session and frees the binding; never fails. The last RPC
+    // status (also the thread's last error when the close raised).
+    long Disconnect();
+    // Pings the server, reconnecting once when the pipe was lost; 1. Throws
+    // the integer 1727 when that reconnect fails.
+    int Ping();
+    // The message for a failed Connect.
+    static CString GetErrorText(long code);
+
+    BOOL IsConnected() const { return m_connected; }
+    const CString& GetHost() const { return m_host; }
+    long GetClientNumber() const { return m_clientNumber; }
+
+    // Loading wrappers: the reply replaces `target`'s objects (the caller's
+    // in-memory database). The server's status, or an exception code.
+    long GetObjectsByClass(CNeoDatabase* target, long mode, NeoClassID classID);
+    long GetObjectByID(CNeoDatabase* target, NeoClassID classID, NeoID id);
+    long GetObjectByName(CNeoDatabase* target, NeoClassID classID, const char* name);
+    // Sends the whole database. The server's status, or an exception code.
+    long StoreObjects(CNeoDatabase* source);
+    long DeleteObjects(long count, const long* ids);
+    long RenameObject(NeoID id, const char* name);
+    // The server's status, also set as the thread's last error; or an
+    // exception code.
+    long TestBatchLogon(const char* domain, const char* user, const char* password);
+    long TestFileAccess(const char* domain, const char* user, const char* password,
+                        const char* file);
+    // 1 when no object of the class has the name; 0 otherwise and on a
+    // failure (its code becomes the thread's last error).
+    long IsNameFree(NeoClassID classID, const char* name);
+    // The next number; an exception code on a failure, which also becomes
+    // the last error.
+    long NextDocumentNumber();
+    // A new object ID; 0 on a failure, whose code becomes the last error.
+    NeoID NewObjectID();
+    // Archived lists (CSObjectNames, CSBatchLogDetails) appended to `list`:
+    // 1, or an exception code (the list unchanged).
+    long ListObjectNames(CObList& list, long mode, NeoClassID classID);
+    long ListUnregisteredAgents(CObList& list);
+    long ListBatchLogs(CObList& list, long mode, NeoID parentID);
+    // The batch's status value; -1 on a failure.
+    long GetBatchStatus(NeoID batchID);
+    // 0; an exception code on a failure, which also becomes the last error.
+    long SetBatchStatus(NeoID batchID, long requested);
+
+private:
+    template <class Stub>
+    long CallServer(Stub stub);
+    template <class Stub>
+    long CallForReply(RpcBlob& reply, LONG& status, Stub stub);
+    template <class Stub>
+    long CallForImage(CNeoDatabase* target, Stub stub);
+    template <class Stub>
+    long CallForList(CObList& list, CRuntimeClass* record, Stub stub);
+    long ReceiveImage(CNeoDatabase* target, RpcBlob& reply);
+    long ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
+    void Reset();
+
+    CString m_host;
+    ServerInterfaceContext m_session;
+    RpcBlob m_emptyBlob;
+    BOOL m_connected;
+    BOOL m_bound;
+    long m_clientNumber;
+};
+
+// The console's connection, created and deleted by the application.
+extern ServerConnection* gServerConnection;

@@ -1,0 +1,238 @@
+#include <console/console_rpc.h>
+
+#include <stdio.h>
+
+NotificationQueue gNotificationQueue;
+
+// ---------------------------------------------------------------------------
+// The call-back routines of ConsoleInterface.
+
+void NotifyBatchEvent(long code, const char* name, long id, long value)
+{
+    gNotificationQueue.Append(code, name, id, value);
+}
+
+void NotifyObjectEvent(long code, long classID, long id, const char* oldName, const char* newName)
+{
+    gNotificationQueue.AppendEx(code, classID, id, oldName, newName);
+}
+
+// ---------------------------------------------------------------------------
+NotificationQueue::NotificationQueue() : m_sink(NULL), m_thread(NULL), m_stopEvent(NULL)
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+NotificationQueue::~NotificationQueue()
+{
+    StopThread();
+    Discard();
+    DeleteCriticalSection(&m_lock);
+}
+
+void NotificationQueue::Append(long code, const char* name, long id, long value)
+{
+    EnterCriticalSection(&m_lock);
+    if (GetCount() < kMaxRecords) {
+        ConsoleNotification* record = new ConsoleNotification;
+        record->kind = ConsoleNotification::kBatchEvent;
+        record->code = code;
+        record->name = name ? name : "";
+        record->id = id;
+        record->value = value;
+        AddTail(record);
+    }
+    LeaveCriticalSection(&m_lock);
+}
+
+void NotificationQueue::AppendEx(long code, long classID, long id, const char* oldName,
+                                 const char* newName)
+{
+    EnterCriticalSection(&m_lock);
+    if (GetCount() < kMaxRecords) {
+        ConsoleNotification* record = new ConsoleNotification;
+        record->kind = ConsoleNotification::kObjectEvent;
+        record->code = code;
+        record->classID = classID;
+        record->objectID = id;
+        record->name = oldName ? oldName : "";
+        record->newName = newName ? newName : "";
+        AddTail(record);
+    }
+    LeaveCriticalSection(&m_lock);
+}
+
+void NotificationQueue::SetSink(NotificationSink* sink)
+{
+    EnterCriticalSection(&m_lock);
+    m_sink = sink;
+    LeaveCriticalSection(&m_lock);
+}
+
+int NotificationQueue::GetPending()
+{
+    EnterCriticalSection(&m_lock);
+    int count = (int)GetCount();
+    LeaveCriticalSection(&m_lock);
+    return count;
+}
+
+void NotificationQueue::Discard()
+{
+    EnterCriticalSection(&m_lock);
+    while (!IsEmpty())
+        delete RemoveHead();
+    LeaveCriticalSection(&m_lock);
+}
+
+BOOL NotificationQueue::Deliver(const ConsoleNotification* record)
+{
+    const BOOL busy = m_sink == NULL || m_sink->IsBusy();
+    switch (record->code) {
+    case 1:
+        if (busy)
+            return FALSE;
+        m_sink->UpdateBatchStatus(record->name, record->id, record->value);
+        return TRUE;
+    case 3:
+        if (busy)
+            return FALSE;
+        m_sink->AddBatch(record->name, record->id, record->value);
+        return TRUE;
+    case 4:
+        if (busy)
+            return FALSE;
+        m_sink->DeleteBatch(record->id);
+        return TRUE;
+    case 5:
+        if (busy)
+            return FALSE;
+        m_sink->RenameObject(record->classID, record->objectID, record->name, record->newName);
+        return TRUE;
+    default:
+        // Run phases, and codes this console does not know.
+        return TRUE;
+    }
+}
+
+void NotificationQueue::Dispatch()
+{
+    EnterCriticalSection(&m_lock);
+    for (POSITION at = GetHeadPosition(); at != NULL;) {
+        POSITION current = at;
+        ConsoleNotification* record = static_cast<ConsoleNotification*>(GetNext(at));
+        if (Deliver(record)) {
+            RemoveAt(current);
+            delete record;
+        }
+    }
+    LeaveCriticalSection(&m_lock);
+}
+
+namespace
+{
+// What the dispatch thread runs on: its queue and its own handle of the stop
+// event, so that a thread outliving StopThread's wait still holds it.
+struct DispatchThread {
+    NotificationQueue* queue;
+    HANDLE stop;
+};
+}  // namespace
+
+DWORD WINAPI NotificationQueue::ThreadMain(void* parameter)
+{
+    DispatchThread* thread = static_cast<DispatchThread*>(parameter);
+    do
+        thread->queue->Dispatch();
+    while (WaitForSingleObject(thread->stop, kDispatchPeriod) == WAIT_TIMEOUT);
+    CloseHandle(thread->stop);
+    delete thread;
+    return 0;
+}
+
+BOOL NotificationQueue::StartThread()
+{
+    if (m_thread != NULL)
+        return TRUE;
+    m_stopEvent = CreateEvent(NULL, FALSE, FALSE, NULL);
+    DispatchThread* thread = new DispatchThread{this, NULL};
+    if (m_stopEvent != NULL &&
+        DuplicateHandle(GetCurrentProcess(), m_stopEvent, GetCurrentProcess(), &thread->stop, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS))
+        m_thread = CreateThread(NULL, 0, ThreadMain, thread, 0, NULL);
+    if (m_thread != NULL)
+        return TRUE;
+    if (thread->stop)
+        CloseHandle(thread->stop);
+    delete thread;
+    if (m_stopEvent)
+        CloseHandle(m_stopEvent);
+    m_stopEvent = NULL;
+    return FALSE;
+}
+
+void NotificationQueue::StopThread()
+{
+    if (m_thread == NULL)
+        return;
+    SetEvent(m_stopEvent);
+    WaitForSingleObject(m_thread, kStopWait);
+    CloseHandle(m_thread);
+    CloseHandle(m_stopEvent);
+    m_thread = NULL;
+    m_stopEvent = NULL;
+}
+
+// ---------------------------------------------------------------------------
+// The call-back server.
+
+namespace
+{
+BOOL gInterfaceRegistered = FALSE;
+}  // namespace
+
+long StartConsoleRpcServer(long, const char* endpoint)
+{
+    RPC_STATUS status = RpcServerUseProtseqEpA((RPC_CSTR) "ncacn_np", 20,
+                                               (RPC_CSTR)endpoint, NULL);
+    if (status != RPC_S_OK && status != RPC_S_DUPLICATE_ENDPOINT) {
+        printf("RpcServerUseProtseqEp returned 0x%lx\n", (unsigned long)status);
+        fflush(stdout);
+        return status;
+    }
+    status = RpcServerRegisterIf(ConsoleInterface_v1_0_s_ifspec, NULL, NULL);
+    if (status != RPC_S_OK && status != RPC_S_TYPE_ALREADY_REGISTERED)
+        return status;
+    gInterfaceRegistered = TRUE;
+    // The endpoint map only helps callers that do not name the pipe; the
+    // server names it, so a refused registration changes nothing.
+    RPC_BINDING_VECTOR* bindings = NULL;
+    if (RpcServerInqBindings(&bindings) == RPC_S_OK) {
+        RpcEpRegisterA(ConsoleInterface_v1_0_s_ifspec, bindings, NULL, NULL);
+        RpcBindingVectorFree(&bindings);
+    }
+    printf("Named pipe RPC channel open, listening for incoming connections...\n\n");
+    fflush(stdout);
+    status = RpcServerListen(1, 20, TRUE);
+    return status == RPC_S_ALREADY_LISTENING ? RPC_S_OK : status;
+}
+
+long StopConsoleRpcServer()
+{
+    RPC_STATUS status = RpcMgmtStopServerListening(NULL);
+    if (status != RPC_S_OK && status != RPC_S_NOT_LISTENING)
+        return status;
+    RpcMgmtWaitServerListen();
+    if (gInterfaceRegistered) {
+        RPC_BINDING_VECTOR* bindings = NULL;
+        if (RpcServerInqBindings(&bindings) == RPC_S_OK) {
+            RpcEpUnregister(ConsoleInterface_v1_0_s_ifspec, bindings, NULL);
+            RpcBindingVectorFree(&bindings);
+        }
+        status = RpcServerUnregisterIf(ConsoleInterface_v1_0_s_ifspec, NULL, TRUE);
+        gInterfaceRegistered = FALSE;
+        if (status != RPC_S_OK)
+            return status;
+    }
+    return RPC_S_OK;
+}

@@ -1,0 +1,393 @@
+#include <console/server_connection.h>
+
+#include <console/console_rpc.h>
+#include <console/utility.h>
+
+#include "close_session.h"
+
+#include <server/transfer_records.h>
+
+#include <model/object_stream.h>
+
+#include <seguard/seguard.h>
+
+ServerConnection* gServerConnection = NULL;
+
+namespace
+{
+const DWORD kNothingRaised = 0;
+// A context handle from before a server restart.
+const DWORD kStaleSession = ERROR_INVALID_HANDLE;
+
+// Frees what a stub returned in a reply blob.
+void FreeReply(RpcBlob& reply)
+{
+    if (reply.data != NULL)
+        MIDL_user_free(reply.data);
+    reply.data = NULL;
+    reply.size = 0;
+}
+}  // namespace
+
+ServerConnection::ServerConnection() : m_bound(FALSE)
+{
+    Reset();
+}
+
+ServerConnection::~ServerConnection()
+{
+    if (m_connected || m_bound)
+        Disconnect();
+}
+
+void ServerConnection::Reset()
+{
+    m_connected = FALSE;
+    m_session = NULL;
+    m_emptyBlob.size = 0;
+    m_emptyBlob.data = NULL;
+    m_host.Empty();
+    m_clientNumber = 0;
+}
+
+long ServerConnection::Connect(const char* host)
+{
+    if (m_connected || m_bound) {
+        Disconnect();
+        Reset();
+    }
+    CNeoCriticalRelease release;
+    RPC_STATUS bound = BindServerInterface(host);
+    if (bound != RPC_S_OK) {
+        m_connected = FALSE;
+        return bound;
+    }
+    m_bound = TRUE;
+    LONG number = 0, status = 0;
+    DWORD code = Guarded([&] {
+        NextClientNumber(&number, &status);
+        OpenSession(&m_session, &m_emptyBlob, &status);
+    });
+    m_clientNumber = number;
+    if (code != kNothingRaised || status != 0) {
+        m_connected = FALSE;
+        return code != kNothingRaised ? (long)code : (long)status;
+    }
+    StartConsoleRpcServer(m_clientNumber);
+    char computer[260] = "";
+    GetLocalComputerName(computer, sizeof computer);
+    code = Guarded([&] {
+        RegisterConsole(ServerInterface_Binding, m_session, computer, CONSOLE_PIPE_ENDPOINT,
+                        &status);
+    });
+    if (code != kNothingRaised) {
+        m_connected = FALSE;
+        return code;
+    }
+    m_connected = TRUE;
+    m_host = host;
+    return 0;
+}
+
+long ServerConnection::Disconnect()
+{
+    m_host.Empty();
+    CNeoCriticalRelease release;
+    long last = CloseRemoteSession(m_session, [&] { CloseSession(&m_session); });
+    if (m_bound)
+        UnbindServerInterface();
+    m_bound = FALSE;
+    m_connected = FALSE;
+    return last;
+}
+
+int ServerConnection::Ping()
+{
+    DWORD code = Guarded([] { ::Ping(); });
+    if (code == RPC_S_CALL_FAILED_DNE || code == EPT_S_NOT_REGISTERED) {
+        CString host = m_host;
+        if (Connect(host) != 0 || !m_connected)
+            throw (int)RPC_S_CALL_FAILED_DNE;
+    }
+    return 1;
+}
+
+CString ServerConnection::GetErrorText(long code)
+{
+    const char* format;
+    switch (code) {
+    case RPC_S_CANT_CREATE_ENDPOINT:
+        format = "Unable to connect to server or create endpoint. Error code: %d";
+        break;
+    case RPC_S_SERVER_UNAVAILABLE:
+    case EPT_S_NOT_REGISTERED:
+        format = "Unable to connect to server. Error code: %d";
+        break;
+    case RPC_S_SERVER_TOO_BUSY:
+        format = "The server is busy, try again later. Error code: %d";
+        break;
+    default:
+        format = "An unknown error has occured. Error code: %d";
+        break;
+    }
+    CString text;
+    text.Format(format, (int)code);
+    return text;
+}
+
+// Pings, then runs the stub under the guard; a stale session reconnects once
+// and the stub runs again. 0, the stub's RPC code, or kLanguageException.
+template <class Stub>
+long ServerConnection::CallServer(Stub stub)
+{
+    CNeoCriticalRelease release;
+    try {
+        Ping();
+        DWORD code = Guarded(stub);
+        if (code == kStaleSession) {
+            CString host = m_host;
+            if (Connect(host) != 0)
+                return kLanguageException;
+            code = Guarded(stub);
+        }
+        return (long)code;
+    } catch (...) {
+        return kLanguageException;
+    }
+}
+
+// Opens a reply as the image of `target`, which keeps the bytes as its own.
+long ServerConnection::ReceiveImage(CNeoDatabase* target, RpcBlob& reply)
+{
+    long result = 0;
+    if (reply.size != 0 && reply.data != NULL) {
+        try {
+            CNeoLock lock;
+            LoadImage(target, reply.data, reply.size);
+        } catch (CException* e) {
+            e->Delete();
+            result = kLanguageException;
+        } catch (...) {
+            result = kLanguageException;
+        }
+    }
+    FreeReply(reply);
+    return result;
+}
+
+// Appends the records of an archived list, each of class `record`; the list
+// is unchanged when the reply is empty or damaged, or holds anything else.
+long ServerConnection::ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record)
+{
+    long result = 1;
+    CObList loaded;
+    try {
+        if (reply.size == 0 || reply.data == NULL)
+            result = kLanguageException;
+        else
+            LoadTransferList(reply.data, reply.size, loaded);
+        for (POSITION at = loaded.GetHeadPosition(); at != NULL && result == 1;) {
+            CObject* loadedRecord = loaded.GetNext(at);
+            if (loadedRecord == NULL || !loadedRecord->IsKindOf(record))
+                result = kLanguageException;
+        }
+    } catch (CException* e) {
+        e->Delete();
+        result = kLanguageException;
+    } catch (...) {
+        result = kLanguageException;
+    }
+    FreeReply(reply);
+    if (result == 1)
+        list.AddTail(&loaded);
+    else
+        DeleteTransferList(loaded);
+    return result;
+}
+
+// Calls a stub that answers with a reply blob and a status; on a failure
+// the reply is freed and its code returned.
+template <class Stub>
+long ServerConnection::CallForReply(RpcBlob& reply, LONG& status, Stub stub)
+{
+    long code = CallServer([&] {
+        FreeReply(reply);
+        stub(reply, status);
+    });
+    if (code != 0)
+        FreeReply(reply);
+    return code;
+}
+
+// The reply opens as `target`'s image: the status, or the code of what
+// failed.
+template <class Stub>
+long ServerConnection::CallForImage(CNeoDatabase* target, Stub stub)
+{
+    RpcBlob reply = {0, NULL};
+    LONG status = -1;
+    long code = CallForReply(reply, status, stub);
+    if (code == 0)
+        code = ReceiveImage(target, reply);
+    return code != 0 ? code : status;
+}
+
+// The reply is an archived list: 1, or the code of what failed (the status
+// is not read: an empty reply tells "none").
+template <class Stub>
+long ServerConnection::CallForList(CObList& list, CRuntimeClass* record, Stub stub)
+{
+    RpcBlob reply = {0, NULL};
+    LONG status = -1;
+    long code = CallForReply(reply, status, stub);
+    return code != 0 ? code : ReceiveList(list, reply, record);
+}
+
+long ServerConnection::GetObjectsByClass(CNeoDatabase* target, long mode, NeoClassID classID)
+{
+    return CallForImage(target, [&](RpcBlob& reply, LONG& status) {
+        ::GetObjectsByClass(m_session, mode, classID, &reply, &status);
+    });
+}
+
+long ServerConnection::GetObjectByID(CNeoDatabase* target, NeoClassID classID, NeoID id)
+{
+    return CallForImage(target, [&](RpcBlob& reply, LONG& status) {
+        ::GetObjectByID(m_session, classID, id, &reply, &status);
+    });
+}
+
+long ServerConnection::GetObjectByName(CNeoDatabase* target, NeoClassID classID, const char* name)
+{
+    return CallForImage(target, [&](RpcBlob& reply, LONG& status) {
+        ::GetObjectByName(m_session, classID, name, &reply, &status);
+    });
+}
+
+long ServerConnection::StoreObjects(CNeoDatabase* source)
+{
+    RpcBlob image = {0, NULL};
+    try {
+        CNeoLock lock;
+        CFocusDatabases focus(source, source);
+        unsigned long length = 0;
+        image.data = const_cast<BYTE*>(GetImageBytes(source, &length));
+        image.size = length;
+    } catch (CException* e) {
+        e->Delete();
+        return kLanguageException;
+    }
+    LONG status = -1;
+    long code = CallServer([&] { ::StoreObjects(m_session, &image, 0, NULL, &status); });
+    return code != 0 ? code : status;
+}
+
+long ServerConnection::DeleteObjects(long count, const long* ids)
+{
+    LONG status = -1;
+    long code = CallServer(
+        [&] { ::DeleteObjects(m_session, count, const_cast<LONG*>((const LONG*)ids), &status); });
+    return code != 0 ? code : status;
+}
+
+long ServerConnection::RenameObject(NeoID id, const char* name)
+{
+    LONG status = -1;
+    long code = CallServer([&] { ::RenameObject(m_session, id, name, &status); });
+    return code != 0 ? code : status;
+}
+
+long ServerConnection::TestBatchLogon(const char* domain, const char* user, const char* password)
+{
+    LONG status = -1;
+    long code = CallServer([&] { ::TestBatchLogon(domain, user, password, &status); });
+    if (code != 0)
+        return code;
+    SetLastError(status);
+    return status;
+}
+
+long ServerConnection::TestFileAccess(const char* domain, const char* user, const char* password,
+                                      const char* file)
+{
+    LONG status = -1;
+    long code = CallServer([&] { ::TestFileAccess(domain, user, password, file, &status); });
+    if (code != 0)
+        return code;
+    SetLastError(status);
+    return status;
+}
+
+long ServerConnection::IsNameFree(NeoClassID classID, const char* name)
+{
+    LONG nameFree = 0, status = -1;
+    long code = CallServer([&] { ::IsNameFree(m_session, classID, name, &nameFree, &status); });
+    if (code != 0) {
+        SetLastError(code);
+        return 0;
+    }
+    return nameFree;
+}
+
+long ServerConnection::NextDocumentNumber()
+{
+    LONG number = 0, status = -1;
+    long code = CallServer([&] { ::NextDocumentNumber(m_session, &number, &status); });
+    if (code != 0) {
+        SetLastError(code);
+        return code;
+    }
+    return number;
+}
+
+NeoID ServerConnection::NewObjectID()
+{
+    LONG id = 0, status = -1;
+    long code = CallServer([&] { ::NewObjectID(m_session, &id, &status); });
+    if (code == 0 && status != 0)
+        code = status;
+    if (code != 0) {
+        SetLastError(code);
+        return 0;
+    }
+    return id;
+}
+
+long ServerConnection::ListObjectNames(CObList& list, long mode, NeoClassID classID)
+{
+    return CallForList(list, RUNTIME_CLASS(CSObjectNames), [&](RpcBlob& reply, LONG& status) {
+        ::ListObjectNames(m_session, mode, classID, &reply, &status);
+    });
+}
+
+long ServerConnection::ListUnregisteredAgents(CObList& list)
+{
+    return CallForList(list, RUNTIME_CLASS(CSObjectNames), [&](RpcBlob& reply, LONG& status) {
+        ::ListUnregisteredAgents(m_session, &reply, &status);
+    });
+}
+
+long ServerConnection::ListBatchLogs(CObList& list, long mode, NeoID parentID)
+{
+    return CallForList(list, RUNTIME_CLASS(CSBatchLogDetails), [&](RpcBlob& reply, LONG& status) {
+        ::ListBatchLogs(m_session, mode, parentID, &reply, &status);
+    });
+}
+
+long ServerConnection::GetBatchStatus(NeoID batchID)
+{
+    LONG value = -1, status = -1;
+    long code = CallServer([&] { ::GetBatchStatus(m_session, batchID, &value, &status); });
+    return code != 0 || status != 0 ? -1 : value;
+}
+
+long ServerConnection::SetBatchStatus(NeoID batchID, long requested)
+{
+    LONG status = -1;
+    long code = CallServer([&] { ::SetBatchStatus(m_session, batchID, requested, &status); });
+    if (code != 0) {
+        SetLastError(code);
+        return code;
+    }
+    return 0;
+}
