@@ -7,6 +7,7 @@
 
 #include <model/object_stream.h>
 #include <model/steps.h>
+#include <service/pipe_listener.h>
 #include <service/remote_call.h>
 
 #include <seguard/seguard.h>
@@ -23,8 +24,6 @@ namespace
 
 const size_t kMaxHostName = 255;
 const unsigned kMaxCalls = 200;
-
-BOOL gRegistered = FALSE;
 
 // An in-memory database on a memory location: a session's, or the one in
 // which a call unpacks a step.
@@ -117,24 +116,12 @@ long ExecuteStep(const char* host, RpcBlob* blob)
 
 RPC_STATUS StartAgentRpcServer(const char* endpoint)
 {
-    RPC_STATUS status = RpcServerRegisterIf(AgentInterface_v1_0_s_ifspec, NULL, NULL);
-    if (status != RPC_S_OK)
-        return status;
-    gRegistered = TRUE;
-    status = RpcServerUseProtseqEpA((RPC_CSTR) "ncacn_np", kMaxCalls, (RPC_CSTR)endpoint, NULL);
-    if (status != RPC_S_OK)
-        return status;
-    printf("Named pipe RPC channel open, listening for incoming connections...\n\n");
-    fflush(stdout);
-    return RpcServerListen(1, kMaxCalls, TRUE);
+    return StartPipeListener(AgentInterface_v1_0_s_ifspec, endpoint, kMaxCalls);
 }
 
 void StopAgentRpcServer()
 {
-    if (!gRegistered)
-        return;
-    RpcServerUnregisterIf(NULL, NULL, FALSE);
-    gRegistered = FALSE;
+    StopPipeListener(AgentInterface_v1_0_s_ifspec, FALSE);
 }
 
 int AgentSessionCount()

@@ -7,8 +7,9 @@
 #include <server/account_test.h>
 #include <server/agent_updates.h>
 #include <server/object_access.h>
-#include <service/remote_call.h>
 #include <server/rpc_listener.h>
+#include <service/pipe_listener.h>
+#include <service/remote_call.h>
 #include <service/thread_mediator.h>
 
 #include <seguard/seguard.h>
@@ -94,27 +95,12 @@ void DeleteSession(ServerInterfaceContext context)
 RPC_STATUS StartRpcServer(CNeoDatabase* serverDatabase, const char* endpoint)
 {
     gServerDatabase = serverDatabase;
-    RPC_STATUS status = RpcServerUseProtseqEpA((RPC_CSTR) "ncacn_np", 20, (RPC_CSTR)endpoint, NULL);
-    if (status != RPC_S_OK)
-        return status;
-    status = RpcServerRegisterIf(ServerInterface_v1_0_s_ifspec, NULL, NULL);
-    if (status != RPC_S_OK)
-        return status;
-    printf("Named pipe RPC channel open, listening for incoming connections...\n\n");
-    fflush(stdout);
-    return RpcServerListen(1, 20, TRUE);
+    return StartPipeListener(ServerInterface_v1_0_s_ifspec, endpoint, 20);
 }
 
 void StopRpcServer()
 {
-    // The endpoint map needs the server's bindings: without them the call
-    // reads through a null vector.
-    RPC_BINDING_VECTOR* bindings = NULL;
-    if (RpcServerInqBindings(&bindings) == RPC_S_OK) {
-        RpcEpUnregister(ServerInterface_v1_0_s_ifspec, bindings, NULL);
-        RpcBindingVectorFree(&bindings);
-    }
-    RpcServerUnregisterIf(NULL, NULL, FALSE);
+    StopPipeListener(ServerInterface_v1_0_s_ifspec, FALSE);
 }
 
 int OpenSessionCount()

@@ -1,6 +1,6 @@
 #include <console/console_rpc.h>
 
-#include <stdio.h>
+#include <service/pipe_listener.h>
 
 NotificationQueue gNotificationQueue;
 
@@ -186,35 +186,12 @@ void NotificationQueue::StopThread()
 // ---------------------------------------------------------------------------
 // The call-back server.
 
-namespace
-{
-BOOL gInterfaceRegistered = FALSE;
-}  // namespace
-
 long StartConsoleRpcServer(long, const char* endpoint)
 {
-    RPC_STATUS status = RpcServerUseProtseqEpA((RPC_CSTR) "ncacn_np", 20,
-                                               (RPC_CSTR)endpoint, NULL);
-    if (status != RPC_S_OK && status != RPC_S_DUPLICATE_ENDPOINT) {
-        printf("RpcServerUseProtseqEp returned 0x%lx\n", (unsigned long)status);
-        fflush(stdout);
-        return status;
-    }
-    status = RpcServerRegisterIf(ConsoleInterface_v1_0_s_ifspec, NULL, NULL);
-    if (status != RPC_S_OK && status != RPC_S_TYPE_ALREADY_REGISTERED)
-        return status;
-    gInterfaceRegistered = TRUE;
-    // The endpoint map only helps callers that do not name the pipe; the
-    // server names it, so a refused registration changes nothing.
-    RPC_BINDING_VECTOR* bindings = NULL;
-    if (RpcServerInqBindings(&bindings) == RPC_S_OK) {
-        RpcEpRegisterA(ConsoleInterface_v1_0_s_ifspec, bindings, NULL, NULL);
-        RpcBindingVectorFree(&bindings);
-    }
-    printf("Named pipe RPC channel open, listening for incoming connections...\n\n");
-    fflush(stdout);
-    status = RpcServerListen(1, 20, TRUE);
-    return status == RPC_S_ALREADY_LISTENING ? RPC_S_OK : status;
+    RPC_STATUS status = StartPipeListener(ConsoleInterface_v1_0_s_ifspec, endpoint, 20);
+    if (status == RPC_S_OK)
+        AddToEndpointMap(ConsoleInterface_v1_0_s_ifspec);
+    return status;
 }
 
 long StopConsoleRpcServer()
@@ -223,16 +200,6 @@ long StopConsoleRpcServer()
     if (status != RPC_S_OK && status != RPC_S_NOT_LISTENING)
         return status;
     RpcMgmtWaitServerListen();
-    if (gInterfaceRegistered) {
-        RPC_BINDING_VECTOR* bindings = NULL;
-        if (RpcServerInqBindings(&bindings) == RPC_S_OK) {
-            RpcEpUnregister(ConsoleInterface_v1_0_s_ifspec, bindings, NULL);
-            RpcBindingVectorFree(&bindings);
-        }
-        status = RpcServerUnregisterIf(ConsoleInterface_v1_0_s_ifspec, NULL, TRUE);
-        gInterfaceRegistered = FALSE;
-        if (status != RPC_S_OK)
-            return status;
-    }
-    return RPC_S_OK;
+    status = StopPipeListener(ConsoleInterface_v1_0_s_ifspec, TRUE);
+    return status == RPC_S_UNKNOWN_IF ? RPC_S_OK : status;
 }
