@@ -17,12 +17,12 @@ const int kTimeoutSeconds = 2;
 // Far below what the peers would send to a client that never stops reading
 // (256 MB), and above a 64 MB message held while it grows.
 const SIZE_T kMemoryBound = 320u * 1024 * 1024;
-// Each command has one deadline of the time-out, whatever trickles in, and
-// an exchange ends within a few of them (a failed command, the QUIT after it)
-// with room for a loaded machine. A time-out per receive would let a peer
-// that trickles one byte every 0.5 s hold the client until the peer stops
-// by itself after 120 s.
-const DWORD kTimeBoundMs = 3 * kTimeoutSeconds * 1000 + 5000;
+// Each command has one deadline of the time-out, whatever trickles in; a
+// time-out per receive would let a peer that trickles one byte every 0.5 s
+// hold the client until the peer stops by itself after 120 s. The bound sits
+// well below that, and well above what a loaded machine takes to read an
+// endless reply up to the client's limit (13 s seen beside a full suite).
+const DWORD kTimeBoundMs = 60000;
 const int kDropped = CMailSocket::kErrUnknown;
 const int kTimedOut = WSAETIMEDOUT;
 const int kTooLong = CMailSocket::kErrReplyTooLong;
