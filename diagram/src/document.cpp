@@ -153,17 +153,26 @@ POSITION CGoDocument::InsertObjectBefore(POSITION pos, CGoObject* pObject)
 
 void CGoDocument::RemoveObject(CGoObject* pObject)
 {
-    POSITION pos = m_objects.Find(pObject);
+    CGoArea* pParent = static_cast<CGoArea*>(pObject->m_pParent);
+    POSITION pos = pParent != NULL ? pParent->m_children.Find(pObject) : m_objects.Find(pObject);
     if (pos == NULL)
         return;
     pObject->SetFlag(kGoErase, TRUE);
     UpdateAllViews(NULL, kGoHintRemoveObject, pObject);
-    m_objects.RemoveAt(pos);
+    if (pParent != NULL)
+        pParent->m_children.RemoveAt(pos);
+    else
+        m_objects.RemoveAt(pos);
     pObject->SetDocument(NULL);
 }
 
 void CGoDocument::BringToFront(CGoObject* pObject)
 {
+    if (pObject->m_pParent != NULL)
+    {
+        static_cast<CGoArea*>(pObject->m_pParent)->BringChildToFront(pObject);
+        return;
+    }
     POSITION pos = m_objects.Find(pObject);
     if (pos == NULL)
         return;
@@ -174,6 +183,11 @@ void CGoDocument::BringToFront(CGoObject* pObject)
 
 void CGoDocument::SendToBack(CGoObject* pObject)
 {
+    if (pObject->m_pParent != NULL)
+    {
+        static_cast<CGoArea*>(pObject->m_pParent)->SendChildToBack(pObject);
+        return;
+    }
     POSITION pos = m_objects.Find(pObject);
     if (pos == NULL)
         return;
@@ -182,11 +196,35 @@ void CGoDocument::SendToBack(CGoObject* pObject)
     pObject->Invalidate(TRUE);
 }
 
+const CObList& CGoDocument::ListOf(const CGoObject* pObject) const
+{
+    return pObject->m_pParent != NULL ? static_cast<CGoArea*>(pObject->m_pParent)->m_children : m_objects;
+}
+
 CGoObject* CGoDocument::GetNextObject(POSITION& rPos) const
 {
     if (rPos == NULL)
         return NULL;
-    return static_cast<CGoObject*>(m_objects.GetNext(rPos));
+    // Positions are list nodes: any list reads the object at one.
+    CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetAt(rPos));
+    CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject);
+    if (pArea != NULL && pArea->GetChildCount() > 0)
+    {
+        rPos = pArea->GetFirstChildPos();
+        return pObject;
+    }
+    POSITION pos = rPos;
+    ListOf(pObject).GetNext(pos);
+    for (const CGoObject* pLevel = pObject; pos == NULL && pLevel->m_pParent != NULL;)
+    {
+        pLevel = pLevel->m_pParent;
+        const CObList& list = ListOf(pLevel);
+        pos = list.Find((CObject*)pLevel);
+        if (pos != NULL)
+            list.GetNext(pos);
+    }
+    rPos = pos;
+    return pObject;
 }
 
 CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
@@ -198,6 +236,12 @@ CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
         CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetPrev(pos));
         if (!pObject->IsVisible() || !pObject->PtInObject(pDC, x, y, device.x, device.y))
             continue;
+        if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
+        {
+            if (CGoObject* pChild = pArea->PickChild(pDC, x, y, bSelectableOnly))
+                return pChild;
+            continue;
+        }
         if (!bSelectableOnly || pObject->IsSelectable())
             return pObject;
     }

@@ -76,6 +76,7 @@ int CGoGlobals::Exit()
     DeleteAll(m_penPool);
     DeleteAll(m_brushPool);
     DeleteAll(m_handlePool);
+    CGoPort::FreeSharedImages();
     for (CGdiObject*& pStock : m_stock)
     {
         if (pStock != NULL)

@@ -181,10 +181,8 @@ void CGoStroke::ClearPoints()
     m_points.RemoveAll();
 }
 
-void CGoStroke::RecalcBounds()
+CRect CGoStroke::StrokeBounds() const
 {
-    if (GetNumPoints() == 0)
-        return;
     CPoint first = GetPoint(0);
     CRect bounds(first.x, first.y, first.x, first.y);
     for (int i = 1; i < GetNumPoints(); i++)
@@ -200,8 +198,15 @@ void CGoStroke::RecalcBounds()
     bounds.right += nGrow;
     bounds.top += nGrow;
     bounds.bottom -= nGrow;
+    return bounds;
+}
+
+void CGoStroke::RecalcBounds()
+{
+    if (GetNumPoints() == 0)
+        return;
     m_bKeepPoints = TRUE;
-    ReplaceBounds(bounds);
+    ReplaceBounds(StrokeBounds());
     m_bKeepPoints = FALSE;
 }
 
