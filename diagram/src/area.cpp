@@ -34,12 +34,12 @@ void CGoArea::Serialize(CArchive& ar)
     ar >> wGrab;
     m_bGrabChildren = wGrab;
     m_children.Serialize(ar);
-    // Each child names this area as its parent; anything else would be
-    // owned twice.
+    // Each child names this area as its parent and is not the area itself;
+    // anything else would be owned twice.
     for (POSITION pos = m_children.GetHeadPosition(); pos != NULL;)
     {
         CGoObject* pChild = static_cast<CGoObject*>(m_children.GetNext(pos));
-        if (pChild == NULL || !pChild->IsKindOf(RUNTIME_CLASS(CGoObject)) || pChild->m_pParent != this)
+        if (pChild == NULL || pChild == this || pChild->m_pParent != this)
         {
             m_children.RemoveAll();
             AfxThrowArchiveException(CArchiveException::badIndex);

@@ -89,6 +89,7 @@ void CGoDocument::Serialize(CArchive& ar)
             ar >> cx >> cy;
             m_sizeExtent = CSize(cx, cy);
             LoadObjects(ar);
+            DetachStrayLabels();
         }
     }
     catch (...)
@@ -97,7 +98,10 @@ void CGoDocument::Serialize(CArchive& ar)
         ar.m_pDocument = pOuterDocument;
         m_bLoading = FALSE;
         if (ar.IsLoading())
+        {
+            DetachStrayLabels();
             DeleteContents();
+        }
         throw;
     }
     ar.m_pDocument = pOuterDocument;
@@ -115,12 +119,38 @@ void CGoDocument::LoadObjects(CArchive& ar)
         // else would be owned twice or by an object outside the list.
         if (pObject == NULL || m_objects.Find(pObject) != NULL)
             AfxThrowArchiveException(CArchiveException::badIndex);
-        BOOL bHasParent = pObject->m_pParent != NULL;
-        pObject->m_pParent = NULL;
+        if (pObject->m_pParent != NULL)
+        {
+            // An area that lists it owns it already; else the list takes
+            // it, to delete it with the rest.
+            CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject->m_pParent);
+            if (pArea == NULL || pArea->m_children.Find(pObject) == NULL)
+            {
+                pObject->m_pParent = NULL;
+                m_objects.AddTail(pObject);
+            }
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        }
         m_objects.AddTail(pObject);
         pObject->SetDocument(this);
-        if (bHasParent)
-            AfxThrowArchiveException(CArchiveException::badIndex);
+    }
+}
+
+void CGoDocument::DetachStrayLabels()
+{
+    // A link and its label name each other; one that names a partner
+    // that does not name it back would reach it after it was deleted.
+    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
+    {
+        CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, GetNextObject(pos));
+        if (pLink != NULL && pLink->GetLabel() != NULL && pLink->GetLabel()->GetLink() != pLink)
+            pLink->SetLabel(NULL);
+    }
+    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
+    {
+        CGoLinkText* pLabel = DYNAMIC_DOWNCAST(CGoLinkText, GetNextObject(pos));
+        if (pLabel != NULL && pLabel->GetLink() != NULL && pLabel->GetLink()->GetLabel() != pLabel)
+            pLabel->SetLink(NULL);
     }
 }
 

@@ -283,6 +283,13 @@ void CGoLabeledLink::Serialize(CArchive& ar)
     }
     CGoLink::Serialize(ar);
     m_pLabel = static_cast<CGoLinkText*>(ar.ReadObject(RUNTIME_CLASS(CGoLinkText)));
+    // The label is this link's alone: it names this link (or nothing yet,
+    // while the label itself is still being read).
+    if (m_pLabel != NULL && m_pLabel->GetLink() != this && m_pLabel->GetLink() != NULL)
+    {
+        m_pLabel = NULL;
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    }
 }
 
 void CGoLabeledLink::SetDocument(CGoDocument* pDocument)

@@ -255,6 +255,11 @@ void CGoObject::LostSelection(CGoSelection* pSelection)
     pSelection->RemoveHandles(this);
 }
 
+void CGoObject::HideSelectionHandles(CGoSelection* pSelection)
+{
+    pSelection->RemoveHandles(this);
+}
+
 void CGoStroke::GainedSelection(CGoSelection* pSelection)
 {
     if (!IsResizable())

@@ -179,10 +179,11 @@ public:
     virtual CGoObject* GetSelectionObject() { return this; }
     // Selection handles: a resizable object gets sizing handles at its
     // corners (and side centres unless kGoCornerHandlesOnly), any other one
-    // outline. Lost and Hide remove them; Show builds them again.
+    // outline. Lost and Hide remove them (Hide only them, whatever else a
+    // subclass's Lost undoes); Show builds them again.
     virtual void GainedSelection(CGoSelection* pSelection);
     virtual void LostSelection(CGoSelection* pSelection);
-    virtual void HideSelectionHandles(CGoSelection* pSelection) { LostSelection(pSelection); }
+    virtual void HideSelectionHandles(CGoSelection* pSelection);
     virtual void ShowSelectionHandles(CGoSelection* pSelection) { GainedSelection(pSelection); }
 
     // Mouse hooks the view calls; TRUE when the object consumed the event.
@@ -916,6 +917,7 @@ private:
     // The list that holds the object: its area's children or the top level.
     const CObList& ListOf(const CGoObject* pObject) const;
     void LoadObjects(CArchive& ar);
+    void DetachStrayLabels();
     POSITION Added(POSITION pos, CGoObject* pObject, BOOL bRedraw);
     DECLARE_MESSAGE_MAP()
 };
