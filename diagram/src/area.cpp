@@ -33,18 +33,9 @@ void CGoArea::Serialize(CArchive& ar)
     WORD wGrab;
     ar >> wGrab;
     m_bGrabChildren = wGrab;
+    // The document that loads the area checks that each child is its own
+    // (CGoDocument::Serialize).
     m_children.Serialize(ar);
-    // Each child names this area as its parent and is not the area itself;
-    // anything else would be owned twice.
-    for (POSITION pos = m_children.GetHeadPosition(); pos != NULL;)
-    {
-        CGoObject* pChild = static_cast<CGoObject*>(m_children.GetNext(pos));
-        if (pChild == NULL || pChild == this || pChild->m_pParent != this)
-        {
-            m_children.RemoveAll();
-            AfxThrowArchiveException(CArchiveException::badIndex);
-        }
-    }
 }
 
 CGoObject* CGoArea::Clone() const

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CGoDocument, CDocumentBase)
 
@@ -89,7 +91,6 @@ void CGoDocument::Serialize(CArchive& ar)
             ar >> cx >> cy;
             m_sizeExtent = CSize(cx, cy);
             LoadObjects(ar);
-            DetachStrayLabels();
         }
     }
     catch (...)
@@ -99,6 +100,7 @@ void CGoDocument::Serialize(CArchive& ar)
         m_bLoading = FALSE;
         if (ar.IsLoading())
         {
+            RepairOwnership();
             DetachStrayLabels();
             DeleteContents();
         }
@@ -132,8 +134,50 @@ void CGoDocument::LoadObjects(CArchive& ar)
             AfxThrowArchiveException(CArchiveException::badIndex);
         }
         m_objects.AddTail(pObject);
-        pObject->SetDocument(this);
     }
+    BOOL bRepaired = RepairOwnership();
+    for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+        static_cast<CGoObject*>(m_objects.GetNext(pos))->SetDocument(this);
+    if (bRepaired)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    DetachStrayLabels();
+}
+
+BOOL CGoDocument::RepairOwnership()
+{
+    // Every object has one owner: the list, or the one area that it names
+    // as its parent. An area listing anything else (itself, an ancestor, an
+    // object owned already) lets it go, so that nothing is deleted twice
+    // and no walk goes round in a circle.
+    std::set<CGoObject*> owned;
+    std::vector<CGoArea*> areas;
+    for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+    {
+        CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetNext(pos));
+        owned.insert(pObject);
+        if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
+            areas.push_back(pArea);
+    }
+    BOOL bRepaired = FALSE;
+    for (size_t i = 0; i < areas.size(); i++)
+    {
+        CGoArea* pArea = areas[i];
+        for (POSITION pos = pArea->m_children.GetHeadPosition(); pos != NULL;)
+        {
+            POSITION at = pos;
+            CGoObject* pChild = static_cast<CGoObject*>(pArea->m_children.GetNext(pos));
+            if (pChild == NULL || !pChild->IsKindOf(RUNTIME_CLASS(CGoObject)) || pChild->m_pParent != pArea ||
+                !owned.insert(pChild).second)
+            {
+                pArea->m_children.RemoveAt(at);
+                bRepaired = TRUE;
+                continue;
+            }
+            if (CGoArea* pChildArea = DYNAMIC_DOWNCAST(CGoArea, pChild))
+                areas.push_back(pChildArea);
+        }
+    }
+    return bRepaired;
 }
 
 void CGoDocument::DetachStrayLabels()

@@ -324,7 +324,9 @@ TEST(DiagramGesture, TheBorderBandScrollsALineOnlyWhileThePointerMoves)
     pView->CheckAutoScroll(band.x + 2, band.y);
     // (A step that came late on a busy machine has scrolled already.)
     if (::GetTickCount() - start < (DWORD)CGoView::s_nScrollInterval)
+    {
         EXPECT_EQ(96, pView->GetDeviceScrollPosition().y) << "the next only after the interval";
+    }
     start = ::GetTickCount();
     int nNow = pView->GetDeviceScrollPosition().y;
     waitPast(start, CGoView::s_nScrollInterval + 10);

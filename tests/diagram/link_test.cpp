@@ -21,7 +21,9 @@ struct PortPair
     {
         CGoArea* pNode = new CGoArea;
         pNode->AddChildTail(new CGoRectangle(at.x - 50, at.y + 50, 100, 100), FALSE);
-        *ppPort = new CGoPort(at.x, at.y, -1, nSpot, nSpot);
+        // A side's link point stands one unit above the middle.
+        int dy = nSpot == kGoPortTop || nSpot == kGoPortBottom ? 0 : -1;
+        *ppPort = new CGoPort(at.x, at.y + dy, -1, nSpot, nSpot);
         pNode->AddChildTail(*ppPort, FALSE);
         return pNode;
     }

@@ -41,14 +41,27 @@ TEST(DiagramText, ATextMeasuresItselfAndKeepsItsAlignedSide)
     EXPECT_NE(hints.end(), std::find(hints.begin(), hints.end(), "7:left"));
 }
 
-TEST(DiagramText, ResizingAMultiLineTextSetsTheHeightOfALine)
+// A text whose box a test may set without the text measuring itself.
+class BoxedText : public CGoText
 {
-    CGoText* pText = MakeText(TEXT("one two three"), kGoAlignLeft, TRUE, 0, 40);
-    pText->SetBoundingRect(CRect(0, 0, 300, -111));
-    CRect tracking = pText->GetBoundingRect();
+public:
+    using CGoText::CGoText;
+    void SetBox(const CRect& rect)
+    {
+        m_wStyle |= kGoTextSizing;
+        SetBoundingRect(rect);
+        m_wStyle &= (WORD)~kGoTextSizing;
+    }
+};
+
+TEST(DiagramText, ResizingSetsTheHeightOfALine)
+{
+    BoxedText text(0, 0, 300, 40, TEXT("one two three"), NULL, FW_NORMAL, FALSE, FALSE, kGoAlignLeft, TRUE, TRUE);
+    text.SetBox(CRect(0, 0, 300, -111));  // three lines of 37 (the font height less 3)
+    CRect tracking = text.GetBoundingRect();
     Canvas canvas(10, 10);
-    EXPECT_FALSE(pText->DoResize(canvas.DC(), NULL, tracking, 100, -222, kGoSpotBottomCenter, WM_MOUSEMOVE, 60, 60));
-    EXPECT_EQ(74, pText->GetFontHeight()) << "222 over the three lines of 111 at 40";
+    EXPECT_FALSE(text.DoResize(canvas.DC(), NULL, tracking, 100, -222, kGoSpotBottomCenter, WM_MOUSEMOVE, 60, 60));
+    EXPECT_EQ(74, text.GetFontHeight()) << "222 over three lines";
     // A single-line text takes the height itself, never below 12.
     CGoText* pSingle = MakeText(TEXT("one"), kGoAlignLeft);
     tracking = pSingle->GetBoundingRect();
@@ -57,7 +70,6 @@ TEST(DiagramText, ResizingAMultiLineTextSetsTheHeightOfALine)
     // The corner handles only mark.
     pSingle->DoResize(canvas.DC(), NULL, tracking, 2000, -2000, kGoSpotBottomRight, WM_MOUSEMOVE, 60, 60);
     EXPECT_EQ(12, pSingle->GetFontHeight());
-    delete pText;
     delete pSingle;
 }
 

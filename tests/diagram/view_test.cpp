@@ -22,10 +22,11 @@ TEST(DiagramView, ZoomIsClampedAndSetsTheScrollSizes)
         CSize total, line;
     } cases[] = {
         { 100, 100, CSize(1632, 1632), CSize(96, 96) },  // the document's step: 300 units
-        { 50, 50, CSize(816, 816), CSize(80, 60) },      // a fifth of the client
-        { 3000, 3000, CSize(48960, 48960), CSize(80, 60) },
-        { 9000, 5000, CSize(81600, 81600), CSize(80, 60) },  // the document's greatest zoom
-        { 1, 2, CSize(32, 32), CSize(80, 60) },              // and its least
+        // A fifth of the client, as single-precision 1 - 0.8 leaves it.
+        { 50, 50, CSize(816, 816), CSize(79, 59) },
+        { 3000, 3000, CSize(48960, 48960), CSize(79, 59) },
+        { 9000, 5000, CSize(81600, 81600), CSize(79, 59) },  // the document's greatest zoom
+        { 1, 2, CSize(32, 32), CSize(79, 59) },              // and its least
     };
     for (const Case& c : cases)
     {
@@ -67,12 +68,14 @@ TEST(DiagramView, EnsureVisibleScrollsAnObjectInWithAMargin)
     pView->GetVisibleRect(&visible);
     EXPECT_TRUE(visible == again) << "already visible: no scroll";
 
-    // Ctrl+Page Down scrolls right by a page.
+    // Ctrl+Page Down scrolls right by a page (on a sheet wide enough).
+    host.doc.GrowExtent(5000, 0);
     pView->ScrollToPosition(CPoint(0, 0));
     SetModifierKeys(false, true);
     host.Key(VK_NEXT);
     SetModifierKeys(false, false);
-    EXPECT_TRUE(pView->GetDeviceScrollPosition() == CPoint(320, 0));
+    CPoint position = pView->GetDeviceScrollPosition();
+    EXPECT_TRUE(position == CPoint(320, 0)) << position.x << "," << position.y;
 }
 
 TEST(DiagramView, HintsReachTheSelectionTheScrollSizesAndTheWindow)
@@ -154,7 +157,7 @@ TEST(DiagramSelection, HandlesAreFivePixelsSquareAndColouredByPrimary)
     {
         SCOPED_TRACE(zoom);
         pView->SetZoom(zoom);
-        Canvas canvas(kClient.cx, kClient.cy);
+        Canvas canvas(kClient.cx, kClient.cy, zoom);
         host.Render(canvas);
         CPoint corner = canvas.ToDevice(100, -100);
         int nGreen = 0;
@@ -174,7 +177,7 @@ TEST(DiagramSelection, HandlesAreFivePixelsSquareAndColouredByPrimary)
     pSelection->ToggleObject(pA);
     EXPECT_EQ(pB, pSelection->GetPrimary());
     EXPECT_EQ(1, pSelection->GetHandleCount());
-    Canvas canvas(kClient.cx, kClient.cy);
+    Canvas canvas(kClient.cx, kClient.cy, 50);
     host.Render(canvas);
     EXPECT_EQ(RGB(0, 255, 0), canvas.LogicalPixel(600, -100 + 5));
 

@@ -917,6 +917,8 @@ private:
     // The list that holds the object: its area's children or the top level.
     const CObList& ListOf(const CGoObject* pObject) const;
     void LoadObjects(CArchive& ar);
+    // TRUE when a loaded area had to let go of children it may not own.
+    BOOL RepairOwnership();
     void DetachStrayLabels();
     POSITION Added(POSITION pos, CGoObject* pObject, BOOL bRedraw);
     DECLARE_MESSAGE_MAP()
