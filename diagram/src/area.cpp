@@ -100,10 +100,11 @@ CGoObject* CGoArea::PickChild(CDC* pDC, int x, int y, BOOL bSelectableOnly)
 {
     CPoint device(x, y);
     ::LPtoDP(pDC->m_hAttribDC, &device, 1);
+    CSize margin = CGoDocument::PickMargin(pDC);
     for (POSITION pos = m_children.GetTailPosition(); pos != NULL;)
     {
         CGoObject* pChild = static_cast<CGoObject*>(m_children.GetPrev(pos));
-        if (!pChild->IsVisible() || !pChild->PtInObject(pDC, x, y, device.x, device.y))
+        if (!pChild->IsNear(x, y, margin) || !pChild->IsVisible() || !pChild->PtInObject(pDC, x, y, device.x, device.y))
             continue;
         if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pChild))
         {

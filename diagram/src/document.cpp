@@ -301,14 +301,23 @@ CGoObject* CGoDocument::GetNextObject(POSITION& rPos) const
     return pObject;
 }
 
+CSize CGoDocument::PickMargin(CDC* pDC)
+{
+    POINT points[2] = { { 0, 0 }, { 2, 2 } };
+    ::DPtoLP(pDC->m_hAttribDC, points, 2);
+    return CSize(std::labs(points[1].x - points[0].x) + 1, std::labs(points[1].y - points[0].y) + 1);
+}
+
 CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
 {
     CPoint device(x, y);
     ::LPtoDP(pDC->m_hAttribDC, &device, 1);
+    CSize margin = PickMargin(pDC);
     for (POSITION pos = m_objects.GetTailPosition(); pos != NULL;)
     {
         CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetPrev(pos));
-        if (!pObject->IsVisible() || !pObject->PtInObject(pDC, x, y, device.x, device.y))
+        if (!pObject->IsNear(x, y, margin) || !pObject->IsVisible() ||
+            !pObject->PtInObject(pDC, x, y, device.x, device.y))
             continue;
         if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
         {

@@ -77,6 +77,7 @@ int CGoGlobals::Exit()
     DeleteAll(m_brushPool);
     DeleteAll(m_handlePool);
     CGoPort::FreeSharedImages();
+    CGoText::FreeFontCache();
     for (CGdiObject*& pStock : m_stock)
     {
         if (pStock != NULL)

@@ -6,6 +6,48 @@ CBitmap* CGoPort::s_pImages = NULL;
 CBitmap* CGoPort::s_pMask = NULL;
 CBitmap* CGoPort::s_pExtra = NULL;
 
+namespace
+{
+// The memory DCs that the strips are drawn from, made once with the strip
+// left selected: making DCs and selecting bitmaps for every port is slow.
+struct StripDC
+{
+    CDC dc;
+    HBITMAP hSelected = NULL;
+    HGDIOBJ hFirst = NULL;  // the DC's own bitmap, put back before it goes
+};
+StripDC* s_pImageDC = NULL;
+StripDC* s_pMaskDC = NULL;
+
+CDC* SelectStrip(StripDC*& rpStrip, CBitmap* pBitmap)
+{
+    if (rpStrip == NULL)
+    {
+        rpStrip = new StripDC;
+        rpStrip->dc.CreateCompatibleDC(NULL);
+        rpStrip->dc.SetBkColor(RGB(255, 255, 255));
+        rpStrip->dc.SetTextColor(RGB(0, 0, 0));
+    }
+    HBITMAP hBitmap = (HBITMAP)pBitmap->GetSafeHandle();
+    if (rpStrip->hSelected != hBitmap)
+    {
+        HGDIOBJ hOld = ::SelectObject(rpStrip->dc.m_hDC, hBitmap);
+        if (rpStrip->hFirst == NULL)
+            rpStrip->hFirst = hOld;
+        rpStrip->hSelected = hBitmap;
+    }
+    return &rpStrip->dc;
+}
+
+void FreeStrip(StripDC*& rpStrip)
+{
+    if (rpStrip != NULL && rpStrip->hFirst != NULL)
+        ::SelectObject(rpStrip->dc.m_hDC, rpStrip->hFirst);
+    delete rpStrip;
+    rpStrip = NULL;
+}
+}  // namespace
+
 CGoPort::CGoPort() : m_links(10)
 {
 }
@@ -25,6 +67,8 @@ CGoPort::~CGoPort()
 
 void CGoPort::FreeSharedImages()
 {
+    FreeStrip(s_pImageDC);
+    FreeStrip(s_pMaskDC);
     for (CBitmap** ppBitmap : { &s_pImages, &s_pMask, &s_pExtra })
     {
         delete *ppBitmap;
@@ -193,46 +237,33 @@ BOOL CGoPort::Draw(CDC* pDC)
     if (pImages == NULL || pImages->GetSafeHandle() == NULL)
         return TRUE;
     CBitmap* pMask = GetMaskBitmap();
-    CDC imageDC;
-    imageDC.CreateCompatibleDC(pDC);
-    CBitmap* pOldImage = imageDC.SelectObject(pImages);
+    CDC& imageDC = *SelectStrip(s_pImageDC, pImages);
     int xCell = GetImageOffset();
     if (pMask == NULL || pMask->GetSafeHandle() == NULL)
     {
         pDC->StretchBlt(m_rect.left, m_rect.top, size.cx, -size.cy, &imageDC, xCell, 0, m_nImageWidth,
                         m_nImageHeight, SRCCOPY);
-        imageDC.SelectObject(pOldImage);
         return TRUE;
     }
     HPALETTE hPalette = GoGlobals().GetPaletteHandle();
-    if (hPalette != NULL)
-        ::SelectPalette(imageDC, hPalette, FALSE);
-    imageDC.SetBkColor(RGB(255, 255, 255));
-    imageDC.SetTextColor(RGB(0, 0, 0));
-    CDC maskDC;
-    maskDC.CreateCompatibleDC(pDC);
-    CBitmap* pOldMask = maskDC.SelectObject(pMask);
-    // The mask clears the cell's place, the image fills it: a transparent image.
+    HPALETTE hOldPalette = hPalette != NULL ? ::SelectPalette(imageDC, hPalette, FALSE) : NULL;
+    CDC& maskDC = *SelectStrip(s_pMaskDC, pMask);
+    // The mask clears the cell's place, the image fills it: a transparent
+    // image. At 100 % it keeps its own pixel size (the port's logical size
+    // at 100 % is that size, so the copy is one to one); at other zooms it
+    // fills the port.
+    CSize target = size;
     if (nZoom == 100)
     {
-        CPoint device(m_rect.left, m_rect.top);
-        pDC->LPtoDP(&device);
-        int nSaved = pDC->SaveDC();
-        pDC->SetMapMode(MM_TEXT);
-        pDC->SetViewportOrg(0, 0);
-        pDC->SetWindowOrg(0, 0);
-        pDC->BitBlt(device.x, device.y, m_nImageWidth, m_nImageHeight, &maskDC, xCell, 0, SRCAND);
-        pDC->BitBlt(device.x, device.y, m_nImageWidth, m_nImageHeight, &imageDC, xCell, 0, SRCPAINT);
-        pDC->RestoreDC(nSaved);
+        CSize pixels = GoGlobals().GetPixelsPerScaleUnit();
+        int nScale = GoGlobals().GetScaleBase();
+        target = CSize(::MulDiv(m_nImageWidth, nScale, pixels.cx), ::MulDiv(m_nImageHeight, nScale, pixels.cy));
     }
-    else
-    {
-        pDC->StretchBlt(m_rect.left, m_rect.top, size.cx, -size.cy, &maskDC, xCell, 0, m_nImageWidth,
-                        m_nImageHeight, SRCAND);
-        pDC->StretchBlt(m_rect.left, m_rect.top, size.cx, -size.cy, &imageDC, xCell, 0, m_nImageWidth,
-                        m_nImageHeight, SRCPAINT);
-    }
-    maskDC.SelectObject(pOldMask);
-    imageDC.SelectObject(pOldImage);
+    pDC->StretchBlt(m_rect.left, m_rect.top, target.cx, -target.cy, &maskDC, xCell, 0, m_nImageWidth,
+                    m_nImageHeight, SRCAND);
+    pDC->StretchBlt(m_rect.left, m_rect.top, target.cx, -target.cy, &imageDC, xCell, 0, m_nImageWidth,
+                    m_nImageHeight, SRCPAINT);
+    if (hPalette != NULL)
+        ::SelectPalette(imageDC, hOldPalette, FALSE);
     return TRUE;
 }

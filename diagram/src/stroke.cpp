@@ -120,6 +120,10 @@ BOOL CGoStroke::PtInObject(CDC* pDC, int x, int y, int xDevice, int yDevice)
     for (int i = std::max(GetFirstHitPoint(), 0); i + 1 < nEnd && !s_bHit; i++)
     {
         CPoint from = GetPoint(i), to = GetPoint(i + 1);
+        // Only a segment whose box comes within reach can pass near.
+        if (x < std::min(from.x, to.x) - kHitDistance || x > std::max(from.x, to.x) + kHitDistance ||
+            y < std::min(from.y, to.y) - kHitDistance || y > std::max(from.y, to.y) + kHitDistance)
+            continue;
         ::LineDDA(from.x, from.y, to.x, to.y, HitWalk, 0);
         HitWalk(to.x, to.y, 0);  // the walk leaves out the last point
     }

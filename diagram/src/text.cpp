@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 IMPLEMENT_SERIAL(CGoText, CGoObject, 2)
 
@@ -28,6 +30,33 @@ CGoView* ViewOf(CGoDocument* pDocument)
     return NULL;
 }
 
+// The fonts texts drew with last, shared: a diagram uses a few fonts for
+// many texts, and making a font is slow. The oldest goes when it is full
+// (no font stays selected into a DC after a drawing).
+struct CachedFont
+{
+    LOGFONT logFont;
+    CFont* pFont;
+};
+const size_t kFontCacheSize = 16;
+std::vector<CachedFont> s_fontCache;
+
+CFont* FontFor(const LOGFONT& logFont)
+{
+    for (const CachedFont& cached : s_fontCache)
+        if (std::memcmp(&cached.logFont, &logFont, sizeof(logFont)) == 0)
+            return cached.pFont;
+    if (s_fontCache.size() == kFontCacheSize)
+    {
+        delete s_fontCache.front().pFont;
+        s_fontCache.erase(s_fontCache.begin());
+    }
+    CFont* pFont = new CFont;
+    pFont->CreateFontIndirect(&logFont);
+    s_fontCache.push_back({ logFont, pFont });
+    return pFont;
+}
+
 // Sets a style bit for the lifetime of the object.
 class StyleBit
 {
@@ -48,6 +77,13 @@ private:
     BOOL m_bWasSet;
 };
 }  // namespace
+
+void CGoText::FreeFontCache()
+{
+    for (CachedFont& cached : s_fontCache)
+        delete cached.pFont;
+    s_fontCache.clear();
+}
 
 CGoText::CGoText()
 {
@@ -159,13 +195,12 @@ void CGoText::PrepareMeasureDC(CDC* pDC) const
 
 void CGoText::Measure()
 {
+    m_nShrinkZoom = 0;
     CClientDC dc(AfxGetMainWnd());
     PrepareMeasureDC(&dc);
     LOGFONT logFont;
     MakeLogFont(&logFont);
-    CFont font;
-    font.CreateFontIndirect(&logFont);
-    CFont* pOldFont = dc.SelectObject(&font);
+    CFont* pOldFont = dc.SelectObject(FontFor(logFont));
     m_strText = GetText();
     const CRect before = m_rect;
     if (IsMultiLine())
@@ -252,6 +287,7 @@ void CGoText::SetLocation(int x, int y)
 
 void CGoText::OnBoundsChanged(const CRect& rectPrevious)
 {
+    m_nShrinkZoom = 0;
     if (m_wStyle & kGoTextSizing)
         return;
     if (std::abs(rectPrevious.top - rectPrevious.bottom) != GetSize().cy)
@@ -369,32 +405,39 @@ BOOL CGoText::Draw(CDC* pDC)
         logFont.lfHeight = (logFont.lfHeight / 10) * 9;
     if (GetText() != m_strText)
         Measure();
-    CFont font;
-    font.CreateFontIndirect(&logFont);
-    CFont* pOldFont = pDC->SelectObject(&font);
-    CSize size = GetSize();
-    if (!IsMultiLine())
+    HDC hDC = pDC->m_hDC;
+    // Straight GDI calls: a text is drawn often, and with few calls.
+    auto selectFont = [&](HGDIOBJ hFont) {
+        if (pDC->m_hAttribDC != NULL && pDC->m_hAttribDC != hDC)
+            ::SelectObject(pDC->m_hAttribDC, hFont);
+        return ::SelectObject(hDC, hFont);
+    };
+    HGDIOBJ hOldFont = selectFont(FontFor(logFont)->GetSafeHandle());
+    // A single-line text narrower than its words shrinks; how much is kept
+    // for the zoom until the text or its box changes.
+    if (!IsMultiLine() && (bPrinting || m_nShrinkZoom != nZoom))
     {
-        for (int i = 0; i < kShrinkSteps && std::abs(pDC->GetTextExtent(m_strText).cx) > size.cx; i++)
+        int nWidth = GetSize().cx, nShrink = 0;
+        for (; nShrink < kShrinkSteps && std::abs(pDC->GetTextExtent(m_strText).cx) > nWidth; nShrink++)
         {
             logFont.lfHeight--;
-            pDC->SelectObject(pOldFont);
-            font.DeleteObject();
-            font.CreateFontIndirect(&logFont);
-            pDC->SelectObject(&font);
+            selectFont(FontFor(logFont)->GetSafeHandle());
+        }
+        if (!bPrinting)
+        {
+            m_nShrinkZoom = nZoom;
+            m_nShrink = nShrink;
         }
     }
-    int nOldMode = pDC->GetBkMode();
-    if (m_nBkMode != OPAQUE)
-        pDC->SetBkMode(m_nBkMode);
-    COLORREF crOldBk = pDC->GetBkColor(), crOldText = pDC->GetTextColor();
-    if (!bPrinting)
+    else if (!IsMultiLine() && m_nShrink > 0)
     {
-        if (m_crBk != 0)
-            pDC->SetBkColor(m_crBk);
-        if (m_crText != 0)
-            pDC->SetTextColor(m_crText);
+        logFont.lfHeight -= m_nShrink;
+        selectFont(FontFor(logFont)->GetSafeHandle());
     }
+    int nOldMode = m_nBkMode != OPAQUE ? ::SetBkMode(hDC, m_nBkMode) : 0;
+    BOOL bBk = !bPrinting && m_crBk != 0, bText = !bPrinting && m_crText != 0;
+    COLORREF crOldBk = bBk ? ::SetBkColor(hDC, m_crBk) : 0;
+    COLORREF crOldText = bText ? ::SetTextColor(hDC, m_crText) : 0;
     if (IsMultiLine())
     {
         CRect rect = m_rect;
@@ -402,10 +445,13 @@ BOOL CGoText::Draw(CDC* pDC)
     }
     else
         pDC->ExtTextOut(m_rect.left, m_rect.top, ETO_CLIPPED, &m_rect, m_strText, m_strText.GetLength(), NULL);
-    pDC->SetBkMode(nOldMode);
-    pDC->SetBkColor(crOldBk);
-    pDC->SetTextColor(crOldText);
-    pDC->SelectObject(pOldFont);
+    if (m_nBkMode != OPAQUE)
+        ::SetBkMode(hDC, nOldMode);
+    if (bBk)
+        ::SetBkColor(hDC, crOldBk);
+    if (bText)
+        ::SetTextColor(hDC, crOldText);
+    selectFont(hOldFont);
     return TRUE;
 }
 

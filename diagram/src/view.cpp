@@ -52,6 +52,7 @@ CGoView::CGoView()
       m_bZoomOutlineDrawn(FALSE), m_nNextControlId(2000), m_dwScrollStart(0), m_dwScrollDelay(0),
       m_nLastScrollCode(0xFFFF)
 {
+    m_sizeOffscreen = CSize(0, 0);
     m_pSelection = new CGoSelection;
     m_pSelection->SetView(this);
     m_pDragRect = new CGoRectangle(0, 0, 100, 100);
@@ -371,13 +372,11 @@ void CGoView::OnDraw(CDC* pDC)
 
     BOOL bOffscreen = !pDC->IsPrinting() && GoGlobals().m_bOffscreen && m_pEditor == NULL;
     CDC memDC;
-    CBitmap bitmap;
     CDC* pDraw = pDC;
     CBitmap* pOldBitmap = NULL;
-    if (bOffscreen && memDC.CreateCompatibleDC(pDC) &&
-        bitmap.CreateCompatibleBitmap(pDC, std::max(1, device.Width()), std::max(1, device.Height())))
+    if (bOffscreen && memDC.CreateCompatibleDC(pDC) && PrepareOffscreen(pDC, device.Size()))
     {
-        pOldBitmap = memDC.SelectObject(&bitmap);
+        pOldBitmap = memDC.SelectObject(&m_bmOffscreen);
         OnPrepareDC(&memDC);
         if (hPalette != NULL)
         {
@@ -434,6 +433,28 @@ void CGoView::OnDraw(CDC* pDC)
     if (m_pEditor != NULL)
         m_pEditor->Invalidate();
     pDoc->SetDrawingView(NULL, 100);
+}
+
+BOOL CGoView::PrepareOffscreen(CDC* pDC, CSize size)
+{
+    // One bitmap serves every paint that fits in it; a larger paint or a
+    // target of another depth makes a new one.
+    int nBits = pDC->GetDeviceCaps(BITSPIXEL) * pDC->GetDeviceCaps(PLANES);
+    if (m_bmOffscreen.GetSafeHandle() != NULL && size.cx <= m_sizeOffscreen.cx && size.cy <= m_sizeOffscreen.cy &&
+        nBits == m_nOffscreenBits)
+        return TRUE;
+    m_bmOffscreen.DeleteObject();
+    CSize grown(std::max(size.cx, m_sizeOffscreen.cx), std::max(size.cy, m_sizeOffscreen.cy));
+    grown.cx = std::max(1L, grown.cx);
+    grown.cy = std::max(1L, grown.cy);
+    if (!m_bmOffscreen.CreateCompatibleBitmap(pDC, grown.cx, grown.cy))
+    {
+        m_sizeOffscreen = CSize(0, 0);
+        return FALSE;
+    }
+    m_sizeOffscreen = grown;
+    m_nOffscreenBits = nBits;
+    return TRUE;
 }
 
 void CGoView::DrawIfMeets(CGoObject* pObject, const CRect& rectClip, CDC* pDC)
@@ -557,10 +578,12 @@ CGoObject* CGoView::PickViewObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
 {
     CPoint device(x, y);
     ::LPtoDP(pDC->m_hAttribDC, &device, 1);
+    CSize margin = CGoDocument::PickMargin(pDC);
     for (POSITION pos = m_viewObjects.GetTailPosition(); pos != NULL;)
     {
         CGoObject* pObject = static_cast<CGoObject*>(m_viewObjects.GetPrev(pos));
-        if (!pObject->IsVisible() || !pObject->PtInObject(pDC, x, y, device.x, device.y))
+        if (!pObject->IsNear(x, y, margin) || !pObject->IsVisible() ||
+            !pObject->PtInObject(pDC, x, y, device.x, device.y))
             continue;
         if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
         {

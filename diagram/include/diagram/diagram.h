@@ -201,6 +201,12 @@ public:
     virtual BOOL OnTimer(CView* pView) { (void)pView; return FALSE; }
 
     const CRect& GetBoundingRect() const { return m_rect; }
+    // Within the rectangle grown by the margin (a quick test before PtInObject).
+    BOOL IsNear(int x, int y, CSize margin) const
+    {
+        return m_rect.left - margin.cx <= x && x <= m_rect.right + margin.cx && m_rect.bottom - margin.cy <= y &&
+               y <= m_rect.top + margin.cy;
+    }
     CSize GetSize() const;  // absolute width and height
     void SetBoundingRect(int left, int top, int right, int bottom);
     void SetBoundingRect(const CRect& rect) { SetBoundingRect(rect.left, rect.top, rect.right, rect.bottom); }
@@ -869,8 +875,11 @@ public:
     int GetObjectCount() const { return m_objects.GetCount(); }
     // The topmost visible object hit at the logical point (selectable only,
     // when asked); a hit area answers with its PickChild and is never the
-    // result itself. NULL when none.
+    // result itself. NULL when none. Objects are hit only within their
+    // rectangle grown by two pixels (PickMargin): farther ones are not asked.
     CGoObject* PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly);
+    // Two device pixels in the DC's logical units.
+    static CSize PickMargin(CDC* pDC);
     // Right-most right edge and lowest bottom of the top-level objects, no
     // less than the minimum content size.
     CSize GetContentSize() const;
@@ -1177,6 +1186,8 @@ protected:
     // The repaint of hint 1: the rectangle in pixels grown by one.
     void InvalidateLogical(const CRect& rect, BOOL bErase);
     void DrawIfMeets(CGoObject* pObject, const CRect& rectClip, CDC* pDC);
+    // The off-screen bitmap, kept between paints, at least this size.
+    BOOL PrepareOffscreen(CDC* pDC, CSize size);
     // Where each moved or resized object stood when the gesture began, for
     // Escape.
     void SaveGestureStart();
@@ -1224,6 +1235,9 @@ protected:
     BOOL m_bOutlineDrawn = FALSE;  // a resize outline is on the screen
     CRect m_rectZoomOutline;
     CRect m_rectRubber;
+    CBitmap m_bmOffscreen;
+    CSize m_sizeOffscreen;
+    int m_nOffscreenBits = 0;
     int m_nNextControlId;
     DWORD m_dwScrollStart;
     DWORD m_dwScrollDelay;
@@ -1443,7 +1457,8 @@ public:
     CGoLink* GetLink(int nIndex) const;
     void NotifyLinks();
 
-    // The shared strips that subclasses load; the globals' exit frees them.
+    // The shared strips that subclasses load; the globals' exit frees them
+    // (and the memory DCs that draw them).
     static CBitmap* s_pImages;
     static CBitmap* s_pMask;
     static CBitmap* s_pExtra;
@@ -1542,6 +1557,8 @@ public:
     CGoTextEdit* GetEditor() const { return m_pEditor; }
     // Measures the text and takes the measured size.
     void Measure();
+    // Deletes the fonts that texts share for drawing (the globals' exit).
+    static void FreeFontCache();
 
 protected:
     void CopyTextTo(CGoText* pClone) const;
@@ -1563,6 +1580,8 @@ protected:
     CFont* m_pEditorFont = NULL;
     LOGFONT m_editorLogFont;
     CGoView* m_pEditingView = NULL;
+    int m_nShrinkZoom = 0;  // the zoom m_nShrink was found for (0: none)
+    int m_nShrink = 0;      // font units a single line loses to fit its box
 };
 
 // The in-place editor: a multi-line edit control over the text. Enter (on
