@@ -24,7 +24,7 @@ const int kBox = 200;
 const int kPitch = 250;
 const int kPort = 50;
 const int kPicks = 10000;
-const int kRounds = 3;  // each figure is the best of three
+const int kRounds = 5;  // each figure is the best of five, the least disturbed
 const CSize kCanvas(kColumns * kPitch * 32 / 100, kRows * kPitch * 32 / 100);
 
 class BenchApp : public CWinApp, public CGoGlobals

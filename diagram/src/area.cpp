@@ -98,9 +98,9 @@ void CGoArea::RemoveChild(CGoObject* pChild)
 
 CGoObject* CGoArea::PickChild(CDC* pDC, int x, int y, BOOL bSelectableOnly)
 {
-    CPoint device(x, y);
-    ::LPtoDP(pDC->m_hAttribDC, &device, 1);
-    CSize margin = CGoDocument::PickMargin(pDC);
+    CPoint device;
+    CSize margin;
+    CGoDocument::PickGeometry(pDC, x, y, device, margin);
     for (POSITION pos = m_children.GetTailPosition(); pos != NULL;)
     {
         CGoObject* pChild = static_cast<CGoObject*>(m_children.GetPrev(pos));

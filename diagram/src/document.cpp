@@ -301,18 +301,24 @@ CGoObject* CGoDocument::GetNextObject(POSITION& rPos) const
     return pObject;
 }
 
-CSize CGoDocument::PickMargin(CDC* pDC)
+void CGoDocument::PickGeometry(CDC* pDC, int x, int y, CPoint& device, CSize& margin)
 {
-    POINT points[2] = { { 0, 0 }, { 2, 2 } };
-    ::DPtoLP(pDC->m_hAttribDC, points, 2);
-    return CSize(std::labs(points[1].x - points[0].x) + 1, std::labs(points[1].y - points[0].y) + 1);
+    const int kProbe = 1000;  // logical units whose pixel size gives the scale
+    POINT points[3] = { { x, y }, { 0, 0 }, { kProbe, kProbe } };
+    ::LPtoDP(pDC->m_hAttribDC, points, 3);
+    device = points[0];
+    auto twoPixels = [](LONG nPixels) {
+        nPixels = std::labs(nPixels);
+        return nPixels == 0 ? kProbe : 2 * kProbe / (int)nPixels + 1;
+    };
+    margin = CSize(twoPixels(points[2].x - points[1].x), twoPixels(points[2].y - points[1].y));
 }
 
 CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
 {
-    CPoint device(x, y);
-    ::LPtoDP(pDC->m_hAttribDC, &device, 1);
-    CSize margin = PickMargin(pDC);
+    CPoint device;
+    CSize margin;
+    PickGeometry(pDC, x, y, device, margin);
     for (POSITION pos = m_objects.GetTailPosition(); pos != NULL;)
     {
         CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetPrev(pos));

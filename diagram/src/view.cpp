@@ -576,9 +576,9 @@ void CGoView::RemoveViewObject(CGoObject* pObject)
 
 CGoObject* CGoView::PickViewObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
 {
-    CPoint device(x, y);
-    ::LPtoDP(pDC->m_hAttribDC, &device, 1);
-    CSize margin = CGoDocument::PickMargin(pDC);
+    CPoint device;
+    CSize margin;
+    CGoDocument::PickGeometry(pDC, x, y, device, margin);
     for (POSITION pos = m_viewObjects.GetTailPosition(); pos != NULL;)
     {
         CGoObject* pObject = static_cast<CGoObject*>(m_viewObjects.GetPrev(pos));

@@ -876,10 +876,11 @@ public:
     // The topmost visible object hit at the logical point (selectable only,
     // when asked); a hit area answers with its PickChild and is never the
     // result itself. NULL when none. Objects are hit only within their
-    // rectangle grown by two pixels (PickMargin): farther ones are not asked.
+    // rectangle grown by two pixels (PickGeometry): farther ones are not asked.
     CGoObject* PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly);
-    // Two device pixels in the DC's logical units.
-    static CSize PickMargin(CDC* pDC);
+    // The logical point in device units, and two device pixels (and a
+    // unit) in logical units: one conversion for a whole pick.
+    static void PickGeometry(CDC* pDC, int x, int y, CPoint& device, CSize& margin);
     // Right-most right edge and lowest bottom of the top-level objects, no
     // less than the minimum content size.
     CSize GetContentSize() const;
