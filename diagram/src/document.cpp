@@ -314,14 +314,15 @@ void CGoDocument::PickGeometry(CDC* pDC, int x, int y, CPoint& device, CSize& ma
     margin = CSize(twoPixels(points[2].x - points[1].x), twoPixels(points[2].y - points[1].y));
 }
 
-CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
+CGoObject* CGoDocument::PickInList(const CObList& list, CDC* pDC, int x, int y, BOOL bSelectableOnly,
+                                   BOOL bAreaItself)
 {
     CPoint device;
     CSize margin;
     PickGeometry(pDC, x, y, device, margin);
-    for (POSITION pos = m_objects.GetTailPosition(); pos != NULL;)
+    for (POSITION pos = list.GetTailPosition(); pos != NULL;)
     {
-        CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetPrev(pos));
+        CGoObject* pObject = static_cast<CGoObject*>(list.GetPrev(pos));
         if (!pObject->IsNear(x, y, margin) || !pObject->IsVisible() ||
             !pObject->PtInObject(pDC, x, y, device.x, device.y))
             continue;
@@ -329,12 +330,18 @@ CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
         {
             if (CGoObject* pChild = pArea->PickChild(pDC, x, y, bSelectableOnly))
                 return pChild;
-            continue;
+            if (!bAreaItself)
+                continue;
         }
         if (!bSelectableOnly || pObject->IsSelectable())
             return pObject;
     }
     return NULL;
+}
+
+CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
+{
+    return PickInList(m_objects, pDC, x, y, bSelectableOnly, FALSE);
 }
 
 CSize CGoDocument::GetContentSize() const

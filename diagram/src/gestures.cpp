@@ -295,24 +295,9 @@ void CGoView::DoMouseMove(UINT nFlags, int xDevice, int yDevice, int x, int y, C
         break;
     }
     case kGoMouseObjectTracks:
-    {
-        if (m_pTracked == NULL)
-            break;
-        CGoObject* pHit = PickObject(pDC, x, y, TRUE);
-        if (pHit == m_pTracked && !m_bPressedInside)
-        {
-            m_pTracked->OnMouseMoveInside(nFlags, device, logical, pDC, this);
-            m_bPressedInside = TRUE;
+        if (m_pTracked != NULL && TrackPressedInside(nFlags, device, logical, pDC))
             UpdateWindow();
-        }
-        else if (pHit != m_pTracked && m_bPressedInside)
-        {
-            m_pTracked->OnMouseMoveOutside(nFlags, device, logical, pDC, this);
-            m_bPressedInside = FALSE;
-            UpdateWindow();
-        }
         break;
-    }
     default: break;
     }
     m_ptLast = logical;
@@ -361,24 +346,12 @@ void CGoView::DoLButtonUp(UINT nFlags, int xDevice, int yDevice, int x, int y, C
             OnBackgroundClick(m_ptLast.x, m_ptLast.y);
         break;
     case kGoMouseObjectTracks:
-    {
         if (m_pTracked == NULL)
             break;
-        CGoObject* pHit = PickObject(pDC, x, y, TRUE);
-        if (pHit == m_pTracked && !m_bPressedInside)
-        {
-            m_pTracked->OnMouseMoveInside(nFlags, device, logical, pDC, this);
-            m_bPressedInside = TRUE;
-        }
-        else if (pHit != m_pTracked && m_bPressedInside)
-        {
-            m_pTracked->OnMouseMoveOutside(nFlags, device, logical, pDC, this);
-            m_bPressedInside = FALSE;
-        }
+        TrackPressedInside(nFlags, device, logical, pDC);
         UpdateWindow();
         m_pTracked->OnLButtonUp(nFlags, device, logical, pDC, this);
         break;
-    }
     case kGoMouseZoomBox:
         TrackDragRect(pDC, m_ptAnchor.x, m_ptAnchor.y, m_ptLast.x, m_ptLast.y, &m_rectZoomVisible);
         if (m_ptLast != m_ptAnchor)
@@ -391,6 +364,19 @@ void CGoView::DoLButtonUp(UINT nFlags, int xDevice, int yDevice, int x, int y, C
     m_gestureStart.clear();
     m_nMouseState = kGoMouseIdle;
     ReleaseCapture();
+}
+
+BOOL CGoView::TrackPressedInside(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC)
+{
+    BOOL bInside = PickObject(pDC, ptLogical.x, ptLogical.y, TRUE) == m_pTracked;
+    if (bInside == m_bPressedInside)
+        return FALSE;
+    if (bInside)
+        m_pTracked->OnMouseMoveInside(nFlags, ptDevice, ptLogical, pDC, this);
+    else
+        m_pTracked->OnMouseMoveOutside(nFlags, ptDevice, ptLogical, pDC, this);
+    m_bPressedInside = bInside;
+    return TRUE;
 }
 
 BOOL CGoView::EndTracking(UINT nFlags, int xDevice, int yDevice)

@@ -576,24 +576,7 @@ void CGoView::RemoveViewObject(CGoObject* pObject)
 
 CGoObject* CGoView::PickViewObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
 {
-    CPoint device;
-    CSize margin;
-    CGoDocument::PickGeometry(pDC, x, y, device, margin);
-    for (POSITION pos = m_viewObjects.GetTailPosition(); pos != NULL;)
-    {
-        CGoObject* pObject = static_cast<CGoObject*>(m_viewObjects.GetPrev(pos));
-        if (!pObject->IsNear(x, y, margin) || !pObject->IsVisible() ||
-            !pObject->PtInObject(pDC, x, y, device.x, device.y))
-            continue;
-        if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
-        {
-            if (CGoObject* pChild = pArea->PickChild(pDC, x, y, bSelectableOnly))
-                return pChild;
-        }
-        if (!bSelectableOnly || pObject->IsSelectable())
-            return pObject;
-    }
-    return NULL;
+    return CGoDocument::PickInList(m_viewObjects, pDC, x, y, bSelectableOnly, TRUE);
 }
 
 CGoObject* CGoView::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)

@@ -23,6 +23,13 @@
 //   except CGoStroke (3); another schema number, an unknown class or a record
 //   cut short throws CArchiveException. A document whose load throws is left
 //   empty, not loading, and rethrows.
+// - A loaded document gives every object one owner: the top-level list, or
+//   the one area that lists it and that it names as its parent; a link and
+//   its label name each other. An archive that says otherwise throws (or,
+//   for a label, loses the link), so nothing is deleted twice.
+// - Signed fields stored as WORDs (port styles and spots, text weights,
+//   heights, alignments) load signed: a style of -1 stays -1.
+// - A labelled link is stored as it looks unselected, whatever its state.
 // - A .bmp file is used only when its headers, colour table and pixel rows
 //   all lie inside the file; any other file is refused with the message
 //   "Invalid bitmap file" and nothing is drawn from it.
@@ -44,6 +51,8 @@
 //                       resource name, string file name and WORD stretch,
 //                       else DWORD resource height, DWORD resource width and
 //                       WORD stretch (pixels are never stored)
+//   CGoArea, CGoPort, CGoText, CGoLink, CGoLabeledLink, CGoLinkText
+//                       see each class
 //   CGoDocument         LONG extent cx, cy; count; each object as an object
 //                       reference with its class
 //
@@ -58,6 +67,12 @@
 // - Draw on a DC prepared with CGoGlobals::PrepareDC; while a view draws, it
 //   names itself and its zoom with CGoDocument::SetDrawingView, which shapes
 //   read for zoom-dependent detail.
+// - Show a document in a CGoView (or CGoGridView) made by a frame from its
+//   run-time class; subclasses change a gesture by overriding the virtual
+//   step it calls (CreateLink, CanLinkFrom, OnBackgroundClick, ...).
+// - Ports draw cells of the shared strips CGoPort::s_pImages and s_pMask,
+//   which the application loads; once drawn, the strips stay selected into
+//   the library's memory DCs until the globals' exit frees them.
 //
 // LIMITS
 // - GUI thread only; nothing is locked. Stroke hit tests share statics and
@@ -881,6 +896,10 @@ public:
     // The logical point in device units, and two device pixels (and a
     // unit) in logical units: one conversion for a whole pick.
     static void PickGeometry(CDC* pDC, int x, int y, CPoint& device, CSize& margin);
+    // The pick over a list, topmost (tail) first: a hit area answers with
+    // its PickChild, else, with bAreaItself, it is the result itself.
+    static CGoObject* PickInList(const CObList& list, CDC* pDC, int x, int y, BOOL bSelectableOnly,
+                                 BOOL bAreaItself);
     // Right-most right edge and lowest bottom of the top-level objects, no
     // less than the minimum content size.
     CSize GetContentSize() const;
@@ -1258,6 +1277,9 @@ private:
     void CallClickChain(CGoObject* pObject, BOOL (CGoObject::*pHook)(UINT, CPoint, CPoint, CDC*, CView*),
                         UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC);
     void EndLinkGesture(CDC* pDC, int x, int y, BOOL bAbort);
+    // Tells the object that took the press when the pointer left it or came
+    // back over it; TRUE when it did.
+    BOOL TrackPressedInside(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC);
     void FollowZoomOutline(CDC* pDC, int x, int y);
     DECLARE_MESSAGE_MAP()
 };
