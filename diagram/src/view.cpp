@@ -53,6 +53,7 @@ CGoView::CGoView()
       m_nLastScrollCode(0xFFFF)
 {
     m_sizeOffscreen = CSize(0, 0);
+    m_ptAnchor = m_ptLast = m_ptLastDevice = m_ptGrabOffset = CPoint(0, 0);
     m_pSelection = new CGoSelection;
     m_pSelection->SetView(this);
     m_pDragRect = new CGoRectangle(0, 0, 100, 100);
