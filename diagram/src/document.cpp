@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CGoDocument, CDocumentBase)
 
@@ -97,7 +99,11 @@ void CGoDocument::Serialize(CArchive& ar)
         ar.m_pDocument = pOuterDocument;
         m_bLoading = FALSE;
         if (ar.IsLoading())
+        {
+            RepairOwnership();
+            DetachStrayLabels();
             DeleteContents();
+        }
         throw;
     }
     ar.m_pDocument = pOuterDocument;
@@ -115,12 +121,80 @@ void CGoDocument::LoadObjects(CArchive& ar)
         // else would be owned twice or by an object outside the list.
         if (pObject == NULL || m_objects.Find(pObject) != NULL)
             AfxThrowArchiveException(CArchiveException::badIndex);
-        BOOL bHasParent = pObject->m_pParent != NULL;
-        pObject->m_pParent = NULL;
-        m_objects.AddTail(pObject);
-        pObject->SetDocument(this);
-        if (bHasParent)
+        if (pObject->m_pParent != NULL)
+        {
+            // An area that lists it owns it already; else the list takes
+            // it, to delete it with the rest.
+            CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject->m_pParent);
+            if (pArea == NULL || pArea->m_children.Find(pObject) == NULL)
+            {
+                pObject->m_pParent = NULL;
+                m_objects.AddTail(pObject);
+            }
             AfxThrowArchiveException(CArchiveException::badIndex);
+        }
+        m_objects.AddTail(pObject);
+    }
+    BOOL bRepaired = RepairOwnership();
+    for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+        static_cast<CGoObject*>(m_objects.GetNext(pos))->SetDocument(this);
+    if (bRepaired)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    DetachStrayLabels();
+}
+
+BOOL CGoDocument::RepairOwnership()
+{
+    // Every object has one owner: the list, or the one area that it names
+    // as its parent. An area listing anything else (itself, an ancestor, an
+    // object owned already) lets it go, so that nothing is deleted twice
+    // and no walk goes round in a circle.
+    std::set<CGoObject*> owned;
+    std::vector<CGoArea*> areas;
+    for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+    {
+        CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetNext(pos));
+        owned.insert(pObject);
+        if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
+            areas.push_back(pArea);
+    }
+    BOOL bRepaired = FALSE;
+    for (size_t i = 0; i < areas.size(); i++)
+    {
+        CGoArea* pArea = areas[i];
+        for (POSITION pos = pArea->m_children.GetHeadPosition(); pos != NULL;)
+        {
+            POSITION at = pos;
+            CGoObject* pChild = static_cast<CGoObject*>(pArea->m_children.GetNext(pos));
+            if (pChild == NULL || !pChild->IsKindOf(RUNTIME_CLASS(CGoObject)) || pChild->m_pParent != pArea ||
+                !owned.insert(pChild).second)
+            {
+                pArea->m_children.RemoveAt(at);
+                bRepaired = TRUE;
+                continue;
+            }
+            if (CGoArea* pChildArea = DYNAMIC_DOWNCAST(CGoArea, pChild))
+                areas.push_back(pChildArea);
+        }
+    }
+    return bRepaired;
+}
+
+void CGoDocument::DetachStrayLabels()
+{
+    // A link and its label name each other; one that names a partner
+    // that does not name it back would reach it after it was deleted.
+    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
+    {
+        CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, GetNextObject(pos));
+        if (pLink != NULL && pLink->GetLabel() != NULL && pLink->GetLabel()->GetLink() != pLink)
+            pLink->SetLabel(NULL);
+    }
+    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
+    {
+        CGoLinkText* pLabel = DYNAMIC_DOWNCAST(CGoLinkText, GetNextObject(pos));
+        if (pLabel != NULL && pLabel->GetLink() != NULL && pLabel->GetLink()->GetLabel() != pLabel)
+            pLabel->SetLink(NULL);
     }
 }
 
@@ -153,17 +227,26 @@ POSITION CGoDocument::InsertObjectBefore(POSITION pos, CGoObject* pObject)
 
 void CGoDocument::RemoveObject(CGoObject* pObject)
 {
-    POSITION pos = m_objects.Find(pObject);
+    CGoArea* pParent = static_cast<CGoArea*>(pObject->m_pParent);
+    POSITION pos = pParent != NULL ? pParent->m_children.Find(pObject) : m_objects.Find(pObject);
     if (pos == NULL)
         return;
     pObject->SetFlag(kGoErase, TRUE);
     UpdateAllViews(NULL, kGoHintRemoveObject, pObject);
-    m_objects.RemoveAt(pos);
+    if (pParent != NULL)
+        pParent->m_children.RemoveAt(pos);
+    else
+        m_objects.RemoveAt(pos);
     pObject->SetDocument(NULL);
 }
 
 void CGoDocument::BringToFront(CGoObject* pObject)
 {
+    if (pObject->m_pParent != NULL)
+    {
+        static_cast<CGoArea*>(pObject->m_pParent)->BringChildToFront(pObject);
+        return;
+    }
     POSITION pos = m_objects.Find(pObject);
     if (pos == NULL)
         return;
@@ -174,6 +257,11 @@ void CGoDocument::BringToFront(CGoObject* pObject)
 
 void CGoDocument::SendToBack(CGoObject* pObject)
 {
+    if (pObject->m_pParent != NULL)
+    {
+        static_cast<CGoArea*>(pObject->m_pParent)->SendChildToBack(pObject);
+        return;
+    }
     POSITION pos = m_objects.Find(pObject);
     if (pos == NULL)
         return;
@@ -182,26 +270,78 @@ void CGoDocument::SendToBack(CGoObject* pObject)
     pObject->Invalidate(TRUE);
 }
 
+const CObList& CGoDocument::ListOf(const CGoObject* pObject) const
+{
+    return pObject->m_pParent != NULL ? static_cast<CGoArea*>(pObject->m_pParent)->m_children : m_objects;
+}
+
 CGoObject* CGoDocument::GetNextObject(POSITION& rPos) const
 {
     if (rPos == NULL)
         return NULL;
-    return static_cast<CGoObject*>(m_objects.GetNext(rPos));
+    // Positions are list nodes: any list reads the object at one.
+    CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetAt(rPos));
+    CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject);
+    if (pArea != NULL && pArea->GetChildCount() > 0)
+    {
+        rPos = pArea->GetFirstChildPos();
+        return pObject;
+    }
+    POSITION pos = rPos;
+    ListOf(pObject).GetNext(pos);
+    for (const CGoObject* pLevel = pObject; pos == NULL && pLevel->m_pParent != NULL;)
+    {
+        pLevel = pLevel->m_pParent;
+        const CObList& list = ListOf(pLevel);
+        pos = list.Find((CObject*)pLevel);
+        if (pos != NULL)
+            list.GetNext(pos);
+    }
+    rPos = pos;
+    return pObject;
 }
 
-CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
+void CGoDocument::PickGeometry(CDC* pDC, int x, int y, CPoint& device, CSize& margin)
 {
-    CPoint device(x, y);
-    ::LPtoDP(pDC->m_hAttribDC, &device, 1);
-    for (POSITION pos = m_objects.GetTailPosition(); pos != NULL;)
+    const int kProbe = 1000;  // logical units whose pixel size gives the scale
+    POINT points[3] = { { x, y }, { 0, 0 }, { kProbe, kProbe } };
+    ::LPtoDP(pDC->m_hAttribDC, points, 3);
+    device = points[0];
+    auto twoPixels = [](LONG nPixels) {
+        nPixels = std::labs(nPixels);
+        return nPixels == 0 ? kProbe : 2 * kProbe / (int)nPixels + 1;
+    };
+    margin = CSize(twoPixels(points[2].x - points[1].x), twoPixels(points[2].y - points[1].y));
+}
+
+CGoObject* CGoDocument::PickInList(const CObList& list, CDC* pDC, int x, int y, BOOL bSelectableOnly,
+                                   BOOL bAreaItself)
+{
+    CPoint device;
+    CSize margin;
+    PickGeometry(pDC, x, y, device, margin);
+    for (POSITION pos = list.GetTailPosition(); pos != NULL;)
     {
-        CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetPrev(pos));
-        if (!pObject->IsVisible() || !pObject->PtInObject(pDC, x, y, device.x, device.y))
+        CGoObject* pObject = static_cast<CGoObject*>(list.GetPrev(pos));
+        if (!pObject->IsNear(x, y, margin) || !pObject->IsVisible() ||
+            !pObject->PtInObject(pDC, x, y, device.x, device.y))
             continue;
+        if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
+        {
+            if (CGoObject* pChild = pArea->PickChild(pDC, x, y, bSelectableOnly))
+                return pChild;
+            if (!bAreaItself)
+                continue;
+        }
         if (!bSelectableOnly || pObject->IsSelectable())
             return pObject;
     }
     return NULL;
+}
+
+CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
+{
+    return PickInList(m_objects, pDC, x, y, bSelectableOnly, FALSE);
 }
 
 CSize CGoDocument::GetContentSize() const

@@ -76,6 +76,8 @@ int CGoGlobals::Exit()
     DeleteAll(m_penPool);
     DeleteAll(m_brushPool);
     DeleteAll(m_handlePool);
+    CGoPort::FreeSharedImages();
+    CGoText::FreeFontCache();
     for (CGdiObject*& pStock : m_stock)
     {
         if (pStock != NULL)

@@ -219,8 +219,11 @@ void CGoObject::ReplaceBounds(const CRect& rect)
 
 void CGoObject::SetSpotLocation(int nSpot, int x, int y, int dx, int dy)
 {
+    // Places the top-left itself: a text's SetLocation places its anchor.
     CPoint spot = GetSpotLocation(nSpot);
-    SetLocation(m_rect.left - spot.x + x + dx, m_rect.top - spot.y + y + dy);
+    CRect rect = m_rect;
+    rect.OffsetRect(x + dx - spot.x, y + dy - spot.y);
+    SetBoundingRect(rect);
 }
 
 void CGoObject::SetSpotLocation(int nSpot, const CGoObject* pOther, int nOtherSpot, int dx, int dy)

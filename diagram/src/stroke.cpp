@@ -107,6 +107,19 @@ BOOL CGoStroke::PtInObject(CDC* pDC, int x, int y, int xDevice, int yDevice)
 {
     if (m_bBezier)
         return CGoObject::PtInObject(pDC, x, y, xDevice, yDevice);
+    // Only segments whose boxes come within reach can pass near; the
+    // device test costs a conversion, so it waits until one does.
+    int nFirst = std::max(GetFirstHitPoint(), 0), nEnd = std::min(GetHitPointEnd(), GetNumPoints());
+    auto inReach = [&](int i) {
+        CPoint from = GetPoint(i), to = GetPoint(i + 1);
+        return x >= std::min(from.x, to.x) - kHitDistance && x <= std::max(from.x, to.x) + kHitDistance &&
+               y >= std::min(from.y, to.y) - kHitDistance && y <= std::max(from.y, to.y) + kHitDistance;
+    };
+    int nReach = nFirst;
+    while (nReach + 1 < nEnd && !inReach(nReach))
+        nReach++;
+    if (nReach + 1 >= nEnd)
+        return FALSE;
     CRect device = m_rect;
     pDC->LPtoDP(&device);
     device.NormalizeRect();
@@ -116,9 +129,10 @@ BOOL CGoStroke::PtInObject(CDC* pDC, int x, int y, int xDevice, int yDevice)
     s_ptHit.x = x;
     s_ptHit.y = y;
     s_bHit = FALSE;
-    int nEnd = std::min(GetHitPointEnd(), GetNumPoints());
-    for (int i = std::max(GetFirstHitPoint(), 0); i + 1 < nEnd && !s_bHit; i++)
+    for (int i = nReach; i + 1 < nEnd && !s_bHit; i++)
     {
+        if (!inReach(i))
+            continue;
         CPoint from = GetPoint(i), to = GetPoint(i + 1);
         ::LineDDA(from.x, from.y, to.x, to.y, HitWalk, 0);
         HitWalk(to.x, to.y, 0);  // the walk leaves out the last point
@@ -181,10 +195,8 @@ void CGoStroke::ClearPoints()
     m_points.RemoveAll();
 }
 
-void CGoStroke::RecalcBounds()
+CRect CGoStroke::StrokeBounds() const
 {
-    if (GetNumPoints() == 0)
-        return;
     CPoint first = GetPoint(0);
     CRect bounds(first.x, first.y, first.x, first.y);
     for (int i = 1; i < GetNumPoints(); i++)
@@ -200,8 +212,15 @@ void CGoStroke::RecalcBounds()
     bounds.right += nGrow;
     bounds.top += nGrow;
     bounds.bottom -= nGrow;
+    return bounds;
+}
+
+void CGoStroke::RecalcBounds()
+{
+    if (GetNumPoints() == 0)
+        return;
     m_bKeepPoints = TRUE;
-    ReplaceBounds(bounds);
+    ReplaceBounds(StrokeBounds());
     m_bKeepPoints = FALSE;
 }
 

@@ -342,3 +342,150 @@ void AddEveryShape(CGoDocument& doc, const std::string& bitmapFile)
     doc.AddObjectTail(pFile);
 }
 
+
+ViewHost::ViewHost(CRuntimeClass* pViewClass, CSize client)
+{
+    doc.m_bAutoDelete = FALSE;
+    CCreateContext context;
+    context.m_pNewViewClass = pViewClass;
+    context.m_pCurrentDoc = &doc;
+    m_pFrame = new CFrameWnd;
+    EXPECT_TRUE(m_pFrame->Create(NULL, TEXT("Diagram view"), WS_OVERLAPPEDWINDOW, CRect(40, 40, 200, 200), NULL, NULL,
+                                 0, &context));
+    m_pView = static_cast<CGoView*>(CWnd::FromHandlePermanent(::GetDlgItem(*m_pFrame, AFX_IDW_PANE_FIRST)));
+    m_pFrame->InitialUpdateFrame(&doc, FALSE);
+    // The frame grows by what the view's client area lacks (its border and
+    // scroll bars aside).
+    CRect outer, inner;
+    m_pFrame->GetWindowRect(&outer);
+    m_pView->GetClientRect(&inner);
+    m_pFrame->SetWindowPos(NULL, 0, 0, outer.Width() + client.cx - inner.Width(),
+                           outer.Height() + client.cy - inner.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_pFrame->ShowWindow(SW_SHOWNOACTIVATE);
+    m_pView->SetZoom(m_pView->GetZoom());
+}
+
+ViewHost::~ViewHost()
+{
+    m_pFrame->DestroyWindow();
+}
+
+void ViewHost::Mouse(UINT message, int x, int y, UINT flags)
+{
+    CPoint device = Device(x, y);
+    m_pView->SendMessage(message, flags, MAKELPARAM(device.x, device.y));
+}
+
+void ViewHost::Drag(CPoint a, std::initializer_list<CPoint> through, UINT flags)
+{
+    Mouse(WM_LBUTTONDOWN, a.x, a.y, flags | MK_LBUTTON);
+    CPoint last = a;
+    for (CPoint point : through)
+    {
+        Mouse(WM_MOUSEMOVE, point.x, point.y, flags | MK_LBUTTON);
+        last = point;
+    }
+    Mouse(WM_LBUTTONUP, last.x, last.y, flags);
+}
+
+void ViewHost::Key(UINT nVirtualKey)
+{
+    m_pView->SendMessage(WM_KEYDOWN, nVirtualKey, 1);
+}
+
+void ViewHost::Render(Canvas& canvas)
+{
+    CDC* pDC = canvas.DC();
+    int nSaved = pDC->SaveDC();
+    m_pView->OnPrepareDC(pDC);
+    m_pView->OnDraw(pDC);
+    pDC->RestoreDC(nSaved);
+}
+
+void LoadPortImages()
+{
+    static const COLORREF kCells[] = { RGB(0, 160, 0), RGB(0, 0, 200), RGB(200, 0, 0), RGB(200, 160, 0) };
+    const int kCell = 16, kCount = 4;
+    CGoPort::FreeSharedImages();
+    CDC screen;
+    screen.Attach(::GetDC(NULL));
+    CGoPort::s_pImages = new CBitmap;
+    CGoPort::s_pImages->CreateCompatibleBitmap(&screen, kCell * kCount, kCell);
+    CGoPort::s_pMask = new CBitmap;
+    CGoPort::s_pMask->CreateBitmap(kCell * kCount, kCell, 1, 1, NULL);
+    CDC image, mask;
+    image.CreateCompatibleDC(&screen);
+    mask.CreateCompatibleDC(&screen);
+    CBitmap* pOldImage = image.SelectObject(CGoPort::s_pImages);
+    CBitmap* pOldMask = mask.SelectObject(CGoPort::s_pMask);
+    // A round dot in each cell: black outside in the image, white outside
+    // in the mask, so that the corners stay transparent.
+    image.FillSolidRect(0, 0, kCell * kCount, kCell, RGB(0, 0, 0));
+    mask.FillSolidRect(0, 0, kCell * kCount, kCell, RGB(255, 255, 255));
+    for (int i = 0; i < kCount; i++)
+    {
+        CBrush fill(kCells[i]);
+        CBrush black(RGB(0, 0, 0));
+        CGdiObject* pOldPen = image.SelectStockObject(NULL_PEN);
+        CBrush* pOld = image.SelectObject(&fill);
+        image.Ellipse(i * kCell + 1, 1, i * kCell + kCell - 1, kCell - 1);
+        image.SelectObject(pOld);
+        image.SelectObject(pOldPen);
+        pOldPen = mask.SelectStockObject(NULL_PEN);
+        pOld = mask.SelectObject(&black);
+        mask.Ellipse(i * kCell + 1, 1, i * kCell + kCell - 1, kCell - 1);
+        mask.SelectObject(pOld);
+        mask.SelectObject(pOldPen);
+    }
+    image.SelectObject(pOldImage);
+    mask.SelectObject(pOldMask);
+    ::ReleaseDC(NULL, screen.Detach());
+}
+
+CGoArea* AddNode(CGoDocument& doc, int x, int y, LPCTSTR lpszLabel, CGoPort* ports[4])
+{
+    const int kBox = 300, kPort = 50;
+    CGoArea* pNode = new CGoArea;
+    CGoRectangle* pBox = new CGoRectangle(x, y, kBox, kBox);
+    pBox->SetBrushKind(kGoCustomKind);
+    pBox->SetBrushColor(RGB(255, 255, 220));
+    pBox->SetSelectable(FALSE);
+    pNode->AddChildTail(pBox, FALSE);
+    CGoText* pText = new CGoText(x + 20, y - 120, 0, 50, lpszLabel, NULL, FW_BOLD, FALSE, FALSE, kGoAlignLeft, FALSE,
+                                 TRUE);
+    pText->SetSelectable(FALSE);
+    pNode->AddChildTail(pText, FALSE);
+    // Top, right, bottom, left: each port's spots face outward.
+    const struct
+    {
+        int x, y, spot, style;
+    } places[] = {
+        { x + kBox / 2 - kPort / 2, y + kPort / 2, kGoPortTop, 0 },
+        { x + kBox - kPort / 2, y - kBox / 2 + kPort / 2, kGoPortRight, 1 },
+        { x + kBox / 2 - kPort / 2, y - kBox + kPort / 2, kGoPortBottom, 2 },
+        { x - kPort / 2, y - kBox / 2 + kPort / 2, kGoPortLeft, 3 },
+    };
+    for (int i = 0; i < 4; i++)
+    {
+        ports[i] = new CGoPort(places[i].x, places[i].y, -1, places[i].spot, places[i].spot);
+        ports[i]->SetStyle(places[i].style);
+        pNode->AddChildTail(ports[i], FALSE);
+    }
+    doc.AddObjectTail(pNode);
+    return pNode;
+}
+
+LinkedNodes AddLinkedNodes(CGoDocument& doc, int x, int y)
+{
+    LinkedNodes nodes;
+    nodes.pFrom = AddNode(doc, x, y, TEXT("Copy"), nodes.pFromPorts);
+    nodes.pTo = AddNode(doc, x + 700, y - 400, TEXT("Report"), nodes.pToPorts);
+    nodes.pLink = new CGoLabeledLink(nodes.pFromPorts[1], nodes.pToPorts[3], TEXT("= 0"));
+    nodes.pLink->SetUserValue(7);
+    doc.AddObjectTail(nodes.pLink);
+    nodes.pPlain = new CGoLink(nodes.pFromPorts[2], nodes.pToPorts[0]);
+    nodes.pPlain->SetArrowheads(FALSE, TRUE);
+    nodes.pPlain->SetBrushKind(BLACK_BRUSH);
+    doc.AddObjectTail(nodes.pPlain);
+    return nodes;
+}

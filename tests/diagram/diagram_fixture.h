@@ -6,6 +6,7 @@
 #include <diagram/diagram.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,3 +106,50 @@ void AddStar(CGoStroke& stroke, int x = 500, int y = -500, int radius = 400);
 // Adds one shape of every kind (17 objects in two rows, 1800 x 500 units),
 // the last a picture read from bitmapFile.
 void AddEveryShape(CGoDocument& doc, const std::string& bitmapFile);
+
+// A frame at a fixed place holding one view of its own document (no
+// template's) with a client area of a known size, shown without taking the
+// foreground. Mouse messages go to the view at logical points.
+class ViewHost
+{
+public:
+    explicit ViewHost(CRuntimeClass* pViewClass = RUNTIME_CLASS(CGoView), CSize client = CSize(400, 300));
+    ~ViewHost();
+    template <class T = CGoView>
+    T* View() const
+    {
+        return static_cast<T*>(m_pView);
+    }
+    CPoint Device(int x, int y) const { return m_pView->LPtoDP(CPoint(x, y)); }
+    // Sends a mouse message at the logical point (a move also with the
+    // button held when flags says so).
+    void Mouse(UINT message, int x, int y, UINT flags = 0);
+    // Press at a, move through the points, release at the last one.
+    void Drag(CPoint a, std::initializer_list<CPoint> through, UINT flags = 0);
+    void Key(UINT nVirtualKey);
+    // Paints the client area into the canvas as the view paints itself.
+    void Render(Canvas& canvas);
+
+    CGoDocument doc;
+    CFrameWnd* m_pFrame;
+    CGoView* m_pView;
+};
+
+// Ports with a 16-pixel image strip of four coloured cells and its mask:
+// the shared images the console's ports fill in.
+void LoadPortImages();
+
+// Two nodes (areas of a box, a text and four ports) joined by a labelled
+// link from the first node's right port to the second node's left port,
+// and a plain link from bottom to top; the first node at (x, y).
+struct LinkedNodes
+{
+    CGoArea* pFrom;
+    CGoArea* pTo;
+    CGoPort* pFromPorts[4];  // top, right, bottom, left
+    CGoPort* pToPorts[4];
+    CGoLabeledLink* pLink;
+    CGoLink* pPlain;
+};
+CGoArea* AddNode(CGoDocument& doc, int x, int y, LPCTSTR lpszLabel, CGoPort* ports[4]);
+LinkedNodes AddLinkedNodes(CGoDocument& doc, int x = 100, int y = -100);

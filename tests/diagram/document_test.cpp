@@ -173,12 +173,15 @@ TEST(DiagramDocument, EveryShapeSurvivesSaveLoadSaveByteForByte)
     std::string file = WriteTempFile("round.bmp", MakeBmp(16, 8, 24, [](int x, int) { return (COLORREF)(x * 0x100F); }));
     CGoDocument doc;
     AddEveryShape(doc, file);
+    // Two nodes with texts and ports, a labelled link (its label at the
+    // head of the list) and a plain one.
+    AddLinkedNodes(doc, 100, -600);
     Bytes first = StoreDocument(doc);
     Bytes head;
     AppendLong(head, 2100);
     AppendLong(head, 2800);
-    AppendWord(head, 17);
-    Append(head, ClassRecord("CGoObject", 2));
+    AppendWord(head, 22);
+    Append(head, ClassRecord("CGoLinkText", 2));
     EXPECT_TRUE(std::equal(head.begin(), head.end(), first.begin()));
     CGoDocument loaded;
     LoadDocument(loaded, first);
@@ -260,6 +263,7 @@ TEST(DiagramDocument, MutatedArchivesLoadOrThrowAndNeverHalfLoad)
     std::string file = WriteTempFile("mutated-source.bmp", MakeBmp(8, 8, 8, [](int x, int y) { return (COLORREF)(x * y); }));
     CGoDocument source;
     AddEveryShape(source, file);
+    AddLinkedNodes(source, 100, -600);
     const Bytes original = StoreDocument(source);
     unsigned seed = MutationSeed();
     std::mt19937 random(seed);

@@ -23,6 +23,13 @@
 //   except CGoStroke (3); another schema number, an unknown class or a record
 //   cut short throws CArchiveException. A document whose load throws is left
 //   empty, not loading, and rethrows.
+// - A loaded document gives every object one owner: the top-level list, or
+//   the one area that lists it and that it names as its parent; a link and
+//   its label name each other. An archive that says otherwise throws (or,
+//   for a label, loses the link), so nothing is deleted twice.
+// - Signed fields stored as WORDs (port styles and spots, text weights,
+//   heights, alignments) load signed: a style of -1 stays -1.
+// - A labelled link is stored as it looks unselected, whatever its state.
 // - A .bmp file is used only when its headers, colour table and pixel rows
 //   all lie inside the file; any other file is refused with the message
 //   "Invalid bitmap file" and nothing is drawn from it.
@@ -44,6 +51,8 @@
 //                       resource name, string file name and WORD stretch,
 //                       else DWORD resource height, DWORD resource width and
 //                       WORD stretch (pixels are never stored)
+//   CGoArea, CGoPort, CGoText, CGoLink, CGoLabeledLink, CGoLinkText
+//                       see each class
 //   CGoDocument         LONG extent cx, cy; count; each object as an object
 //                       reference with its class
 //
@@ -58,13 +67,18 @@
 // - Draw on a DC prepared with CGoGlobals::PrepareDC; while a view draws, it
 //   names itself and its zoom with CGoDocument::SetDrawingView, which shapes
 //   read for zoom-dependent detail.
+// - Show a document in a CGoView (or CGoGridView) made by a frame from its
+//   run-time class; subclasses change a gesture by overriding the virtual
+//   step it calls (CreateLink, CanLinkFrom, OnBackgroundClick, ...).
+// - Ports draw cells of the shared strips CGoPort::s_pImages and s_pMask,
+//   which the application loads; once drawn, the strips stay selected into
+//   the library's memory DCs until the globals' exit frees them.
 //
 // LIMITS
 // - GUI thread only; nothing is locked. Stroke hit tests share statics and
 //   are not re-entrant.
-// - Areas, selections and the diagram views come with their own classes: an
-//   object loaded as a top-level object of a document must have no parent,
-//   and the document's walk and pick visit top-level objects only.
+// - An object loaded as a top-level object of a document must have no
+//   parent; children of areas are reached through their areas.
 // - Only .bmp files with an information header of 40 bytes or more are read.
 #pragma once
 
@@ -74,7 +88,10 @@
 #include <climits>
 #include <vector>
 
+class CGoArea;
 class CGoDocument;
+class CGoSelection;
+class CGoView;
 
 // Update hints that the document and the objects send to the views.
 enum GoHint
@@ -175,6 +192,14 @@ public:
     virtual BOOL DoResize(CDC* pDC, CView* pView, CRect& rectTracking, int x, int y, int nSpot,
                           UINT nMessage, int nMinWidth, int nMinHeight);
     virtual CGoObject* GetSelectionObject() { return this; }
+    // Selection handles: a resizable object gets sizing handles at its
+    // corners (and side centres unless kGoCornerHandlesOnly), any other one
+    // outline. Lost and Hide remove them (Hide only them, whatever else a
+    // subclass's Lost undoes); Show builds them again.
+    virtual void GainedSelection(CGoSelection* pSelection);
+    virtual void LostSelection(CGoSelection* pSelection);
+    virtual void HideSelectionHandles(CGoSelection* pSelection);
+    virtual void ShowSelectionHandles(CGoSelection* pSelection) { GainedSelection(pSelection); }
 
     // Mouse hooks the view calls; TRUE when the object consumed the event.
     virtual BOOL OnMouseOver(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView);
@@ -191,6 +216,12 @@ public:
     virtual BOOL OnTimer(CView* pView) { (void)pView; return FALSE; }
 
     const CRect& GetBoundingRect() const { return m_rect; }
+    // Within the rectangle grown by the margin (a quick test before PtInObject).
+    BOOL IsNear(int x, int y, CSize margin) const
+    {
+        return m_rect.left - margin.cx <= x && x <= m_rect.right + margin.cx && m_rect.bottom - margin.cy <= y &&
+               y <= m_rect.top + margin.cy;
+    }
     CSize GetSize() const;  // absolute width and height
     void SetBoundingRect(int left, int top, int right, int bottom);
     void SetBoundingRect(const CRect& rect) { SetBoundingRect(rect.left, rect.top, rect.right, rect.bottom); }
@@ -238,6 +269,7 @@ protected:
 
     static CRect s_rectPrevious;
     friend class CGoDocument;
+    friend class CGoArea;
 };
 
 // ---------------------------------------------------------------------------
@@ -423,6 +455,8 @@ public:
     // Handle spots from 9 move points; the stroke redraws itself (FALSE).
     BOOL DoResize(CDC* pDC, CView* pView, CRect& rectTracking, int x, int y, int nSpot,
                   UINT nMessage, int nMinWidth, int nMinHeight) override;
+    // A resizable stroke: one sizing handle per point (spot 9 + index).
+    void GainedSelection(CGoSelection* pSelection) override;
 
     virtual void DrawXorOutline(CDC* pDC);
     virtual void DrawXorOutlineWide(CDC* pDC, int nUnused);
@@ -445,6 +479,8 @@ public:
 
 protected:
     void CopyStrokeTo(CGoStroke* pClone) const;
+    // Around the points, grown by max(highlight, pen width + 3); needs a point.
+    CRect StrokeBounds() const;
     std::vector<POINT> PointArray() const;
     void DrawPoints(CDC* pDC);
     void DrawXor(CDC* pDC, int nWidth);
@@ -541,6 +577,13 @@ public:
     int GetSpot() const { return m_nSpot; }
     void SetSpot(int nSpot) { m_nSpot = nSpot; }
     int GetCursor() const { return m_nCursor; }
+    // A pooled handle takes a new rectangle and cursor, spot 0.
+    void Reuse(const CRect& rect, int nCursor)
+    {
+        m_rect = rect;
+        m_nSpot = 0;
+        m_nCursor = nCursor;
+    }
 
 private:
     CGoObject* m_pTarget = NULL;
@@ -832,17 +875,31 @@ public:
     POSITION AddObjectHead(CGoObject* pObject, BOOL bRedraw = TRUE);
     POSITION AddObjectTail(CGoObject* pObject, BOOL bRedraw = TRUE);
     POSITION InsertObjectBefore(POSITION pos, CGoObject* pObject);
-    // Takes the object out without deleting it (hint 5 first); an object
-    // not in the list is left alone.
+    // Takes the object out of its area or the list without deleting it
+    // (hint 5 first); an object in neither is left alone. Bring and send
+    // move a child within its area.
     void RemoveObject(CGoObject* pObject);
     void BringToFront(CGoObject* pObject);
     void SendToBack(CGoObject* pObject);
     POSITION GetFirstObjectPos() const { return m_objects.GetHeadPosition(); }
+    // Depth-first: into an area's children, then on to the next sibling or
+    // up to the parent's; parents before children, bottom first.
     CGoObject* GetNextObject(POSITION& rPos) const;
+    // The top-level objects only, from GetFirstObjectPos.
+    CGoObject* GetNextTopObject(POSITION& rPos) const { return static_cast<CGoObject*>(m_objects.GetNext(rPos)); }
     int GetObjectCount() const { return m_objects.GetCount(); }
     // The topmost visible object hit at the logical point (selectable only,
-    // when asked); NULL when none.
+    // when asked); a hit area answers with its PickChild and is never the
+    // result itself. NULL when none. Objects are hit only within their
+    // rectangle grown by two pixels (PickGeometry): farther ones are not asked.
     CGoObject* PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly);
+    // The logical point in device units, and two device pixels (and a
+    // unit) in logical units: one conversion for a whole pick.
+    static void PickGeometry(CDC* pDC, int x, int y, CPoint& device, CSize& margin);
+    // The pick over a list, topmost (tail) first: a hit area answers with
+    // its PickChild, else, with bAreaItself, it is the result itself.
+    static CGoObject* PickInList(const CObList& list, CDC* pDC, int x, int y, BOOL bSelectableOnly,
+                                 BOOL bAreaItself);
     // Right-most right edge and lowest bottom of the top-level objects, no
     // less than the minimum content size.
     CSize GetContentSize() const;
@@ -886,7 +943,818 @@ protected:
     BOOL m_bLoading;
 
 private:
+    // The list that holds the object: its area's children or the top level.
+    const CObList& ListOf(const CGoObject* pObject) const;
     void LoadObjects(CArchive& ar);
+    // TRUE when a loaded area had to let go of children it may not own.
+    BOOL RepairOwnership();
+    void DetachStrayLabels();
     POSITION Added(POSITION pos, CGoObject* pObject, BOOL bRedraw);
     DECLARE_MESSAGE_MAP()
+};
+
+// ---------------------------------------------------------------------------
+// CGoSelection: the ordered selection of one view (the head is the primary
+// object) and the handles that show it. Handles are view objects of the
+// view, made and pooled only here. Each entry is what the object's
+// GetSelectionObject returned.
+class CGoSelection : public CObject
+{
+    DECLARE_DYNCREATE(CGoSelection)
+public:
+    CGoSelection() {}
+    ~CGoSelection() override;
+
+    void SetView(CGoView* pView) { m_pView = pView; }
+    CGoView* GetView() const { return m_pView; }
+
+    // The object's target becomes the whole selection; returns the target
+    // (NULL when the selection ended empty).
+    CGoObject* SelectObject(CGoObject* pObject);
+    // Adds the target at the tail; an object already selected is returned
+    // unchanged.
+    CGoObject* AddObject(CGoObject* pObject);
+    // Removes or adds the target; when the primary goes, the next one
+    // rebuilds its handles in the primary colour.
+    void ToggleObject(CGoObject* pObject);
+    // NULL removes everything; an object leaves only when it is listed.
+    void Deselect(CGoObject* pObject);
+    BOOL IsSelected(CGoObject* pObject) const;
+    CGoObject* GetPrimary() const;
+    int GetCount() const { return m_objects.GetCount(); }
+    POSITION GetHeadPosition() const { return m_objects.GetHeadPosition(); }
+    CGoObject* GetNext(POSITION& rPos) const { return static_cast<CGoObject*>(m_objects.GetNext(rPos)); }
+
+    // NULL: every selected object.
+    void HideHandles(CGoObject* pObject);
+    void ShowHandles(CGoObject* pObject);
+    void SetHandlesVisible(CGoObject* pObject, BOOL bVisible);
+    // Deletes the primary object until the selection is empty.
+    void DeleteSelectedObjects();
+
+    // The object's rectangle grown by 5 units, a 4-wide pen in the selection
+    // colour, not selectable.
+    CGoHandle* AddOutlineHandle(CGoObject* pObject);
+    // A 5 x 5 pixel square centred on (x, y), selectable (found by the
+    // view's PickHandle) for every spot but 0.
+    CGoHandle* AddSizingHandle(CGoObject* pObject, int x, int y, int nSpot, BOOL bFilled);
+    void AddHandle(CGoHandle* pHandle);
+    // Every handle of the object leaves the view and goes to the pool.
+    void RemoveHandles(CGoObject* pObject);
+    int GetHandleCount() const { return m_handles.GetCount(); }
+
+private:
+    COLORREF ColorFor(CGoObject* pObject) const;
+
+    CObList m_objects;
+    CObList m_handles;  // newest first
+    CGoView* m_pView = NULL;
+};
+
+// Mouse states of a view's gestures.
+enum GoMouseState
+{
+    kGoMouseIdle = 0,
+    kGoMousePressed = 1,        // on an object; not dragged yet
+    kGoMouseResizing = 2,
+    kGoMouseMoving = 3,
+    kGoMouseDragOut = 4,        // Ctrl held: towards another view
+    kGoMouseLinkFrom = 5,       // from the source port to the pointer
+    kGoMouseLinkTo = 6,         // from the pointer to the source port
+    kGoMouseRubberBand = 7,
+    kGoMouseObjectTracks = 9,   // the pressed object handles the mouse
+    kGoMouseZoomBox = 10,
+};
+
+const int kGoClickSlop = 10;           // a press that moves no further is a click
+const int kGoEnsureVisibleMargin = 35;
+const int kGoDropCascade = 70;         // each further dropped clone lands (+70, -70)
+const UINT kGoEditorID = 999;          // the in-place editor's control id
+const UINT kGoLinkMenuID = 233;        // a labelled link's context menu resource
+const int kGoZoomCursorID = 30978;
+
+class CGoPort;
+class CGoLink;
+class CGoRectangle;
+class CGoTextEdit;
+
+// ---------------------------------------------------------------------------
+// CGoView: the scrolling, zooming window of one CGoDocument. Logical units
+// map to pixels through CGoGlobals::PrepareDC at the view's zoom; the
+// scroll view itself runs in MM_TEXT pixels. It draws off-screen, answers
+// the GoHint updates, keeps a selection, picks objects, prints in page
+// tiles of one sheet each, hosts the in-place text editor and turns mouse
+// messages into gestures (a state machine in GoMouseState). Every decision
+// is a virtual operation for subclasses.
+//
+// GUARANTEES
+// - The zoom stays within the document's limits and never gives a scroll
+//   size past the platform's coordinate limit.
+// - Escape ends a gesture by putting things back: moved and resized objects
+//   return to where they were, a link drag is aborted, a rubber band
+//   selects nothing, the zoom box ends with the old zoom and scroll
+//   position.
+// - Every gesture ends in state 0 with the capture released.
+class CGoView : public CScrollView
+{
+    DECLARE_DYNCREATE(CGoView)
+public:
+    CGoView();
+    ~CGoView() override;
+
+    CGoDocument* GetGoDocument() const { return static_cast<CGoDocument*>(m_pDocument); }
+    CGoSelection* GetSelection() const { return m_pSelection; }
+    int GetZoom() const { return m_nZoom; }
+    int GetMouseState() const { return m_nMouseState; }
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnScroll(UINT nScrollCode, UINT nPos, BOOL bDoScroll = TRUE) override;
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = NULL) override;
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnDraw(CDC* pDC) override;
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override { return DoPreparePrinting(pInfo); }
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+
+    virtual void ActivateFrame();
+    virtual void DrawBackground(CDC* pDC) { (void)pDC; }
+    // Draws every object of the list whose rectangle meets the clip
+    // rectangle, edges included, bottom first.
+    virtual void DrawDocument(CGoDocument* pDocument, const CRect& rectClip, CDC* pDC);
+    virtual void DrawViewObjects(const CRect& rectClip, CDC* pDC);
+    virtual CGoObject* PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly);
+    virtual void OnBackgroundClick(int x, int y) { (void)x, (void)y; }
+    virtual BOOL CanAcceptObjects(CGoView* pSource, CGoObject* pPrimary, int xScreen, int yScreen);
+    // Clones the topmost ancestor of each of the source's selected objects,
+    // centred on the drop point and cascading by (+70, -70).
+    virtual void DropObjects(CGoView* pSource, CGoObject* pPrimary, int xScreen, int yScreen, UINT nKeyFlags);
+    virtual BOOL ShowDropFeedback(CGoView* pSource, CGoRectangle* pDragRect, int xScreen, int yScreen);
+    virtual BOOL HideDropFeedback(CGoView* pSource, CGoRectangle* pDragRect, int xScreen, int yScreen);
+    virtual void DragToOtherView(CDC* pDC, int xDevice, int yDevice, int x, int y, UINT nMessage);
+    virtual void DropToOtherView(CDC* pDC, int xDevice, int yDevice, int x, int y, UINT nMessage);
+    virtual void OnDropRefused() { ::MessageBeep(MB_ICONASTERISK); }
+    virtual void ClearSelection();
+    // Scrolls the object into view with a 35-unit margin.
+    virtual void EnsureVisible(CGoObject* pObject);
+    virtual void CloseParent();
+    // Clamped to the document's limits and to what the coordinate limit
+    // allows; sets the scroll sizes (page: the fraction of the client; line:
+    // the document's step at 100 %, else the rest of the client).
+    virtual void SetZoom(int nPercent, float fPageFraction = 0.8f);
+    virtual void OnZoomBoxEnded() {}
+    // The marked port whose to-side link point is nearest, at most nMax
+    // units away (-1: the globals' pick distance); a tie goes to the later
+    // port of the depth-first walk.
+    virtual CGoPort* PickNearestPort(CDC* pDC, int x, int y, int nMax = -1);
+    // Selects the selectable top-level objects strictly inside the rectangle.
+    virtual void SelectInRect(const CRect& rect);
+    virtual void DragSelection(CDC* pDC, int xDevice, int yDevice, int x, int y, UINT nMessage, BOOL bAutoScroll);
+    virtual void MoveSelection(int dx, int dy, int x, int y, UINT nMessage);
+    virtual void OnLiveDragEnd() {}
+    virtual void NotifyEndMove();
+    virtual void EndSelectionUpdate();
+    virtual void BeginSelectionUpdate();
+    virtual void ResizeObject(CDC* pDC, int x, int y, UINT nMessage);
+    virtual CGoHandle* PickHandle(CDC* pDC, int x, int y);
+    virtual CGoPort* PickPort(CDC* pDC, int x, int y);
+    virtual BOOL CanLinkFrom(CGoPort* pPort) { (void)pPort; return TRUE; }
+    virtual BOOL CanLinkTo(CGoPort* pPort) { (void)pPort; return TRUE; }
+    virtual BOOL IsValidLink(CGoPort* pFrom, CGoPort* pTo) { (void)pFrom, (void)pTo; return TRUE; }
+    // A plain link added at the document's tail.
+    virtual CGoLink* CreateLink(CGoPort* pFrom, CGoPort* pTo);
+    virtual void OnLinkAborted(CGoPort* pFrom, CGoPort* pTo) { (void)pFrom, (void)pTo; }
+    virtual void DoLButtonDown(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC);
+    virtual void DoLButtonUp(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC);
+    virtual void DoMouseMove(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC);
+    virtual BOOL OnBackgroundDblClk(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC);
+    virtual void OnMouseOverBackground(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC);
+    virtual void OnSizeView(UINT nType, int cx, int cy);
+    // Ends the gesture early, putting back what it changed (see
+    // GUARANTEES); FALSE without capture.
+    virtual BOOL EndTracking(UINT nFlags, int xDevice, int yDevice);
+    virtual void DoRButtonDown(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC);
+    virtual void DoRButtonUp(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC);
+    // NULL also marks that an edit just ended (the press that ended it
+    // starts no gesture).
+    virtual void SetEditor(CGoTextEdit* pEditor);
+    virtual void EndEdit();
+    virtual int NextControlId() { return m_nNextControlId++; }
+    virtual void SetNextControlId(int nId) { m_nNextControlId = nId; }
+
+    CGoTextEdit* GetEditor() const { return m_pEditor; }
+    void AddViewObject(CGoObject* pObject);
+    // Repaints it and takes it out of the view (or its parent); not deleted.
+    void RemoveViewObject(CGoObject* pObject);
+    // Like the document's pick, over the view objects; an area hit with no
+    // child hit is itself the result.
+    CGoObject* PickViewObject(CDC* pDC, int x, int y, BOOL bSelectableOnly);
+    void ZoomToFit(int nMinPercent);
+    void ZoomToRect(const CRect& rect);
+    // The logical point becomes the window's top-left.
+    void ScrollToLogical(int x, int y);
+    void GetVisibleRect(CRect* pRect);
+    void GetVisibleSize(CRect* pRect);
+    CPoint LPtoDP(CPoint point);
+    CPoint DPtoLP(CPoint point);
+    void StopObjectTimer();
+    void SetObjectTimer(CGoObject* pObject, UINT nId) { m_pTimerObject = pObject; m_nTimerId = nId; }
+
+    BOOL StartLinkDrag(CGoPort* pPort, int x, int y);
+    // A link drag that replaces pOld: the old link is deleted only when the
+    // new one is made.
+    BOOL StartRelink(CGoLink* pOld, CGoPort* pPort, int x, int y);
+    void CheckAutoScroll(int xDevice, int yDevice);
+    void TrackDragRect(CDC* pDC, int ax, int ay, int cx, int cy, const CRect* pAspect);
+    void DrawXorRect(CDC* pDC, const CRect& rect);
+    void BeginZoomBox(BOOL bFitFirst);
+    void EndZoomBox(BOOL bRestore);
+    void ZoomBoxToRect(const CRect& rect);
+    void ZoomBoxToPoint(int x, int y);
+    void MarkLinkTargetsFrom();
+    void MarkLinkTargetsTo();
+
+    // Printing: the tile of one page in logical units, the page counts.
+    CSize GetPageTile() const { return m_sizeTile; }
+    int GetPagesAcross() const { return m_nPagesAcross; }
+    int GetPagesDown() const { return m_nPagesDown; }
+    CGoObject* GetTrackedObject() const { return m_pTracked; }
+    CGoObject* GetZoomBox() const { return m_pZoomBox; }
+    CGoLink* GetTemporaryLink() const { return m_pTempLink; }
+
+    // Auto-scroll settings from the [windows] profile section.
+    static int s_nScrollInset;
+    static int s_nScrollDelay;
+    static int s_nScrollInterval;
+    static UINT s_cfObjectDescriptor;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysColorChange();
+    afx_msg LRESULT OnUserRedraw(WPARAM, LPARAM);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+
+    // The repaint of hint 1: the rectangle in pixels grown by one.
+    void InvalidateLogical(const CRect& rect, BOOL bErase);
+    void DrawIfMeets(CGoObject* pObject, const CRect& rectClip, CDC* pDC);
+    // The off-screen bitmap, kept between paints, at least this size.
+    BOOL PrepareOffscreen(CDC* pDC, CSize size);
+    // Where each moved or resized object stood when the gesture began, for
+    // Escape.
+    void SaveGestureStart();
+    void RestoreGestureStart();
+
+    CObList m_viewObjects;
+    int m_nScaleBase;
+    float m_fPixelsX, m_fPixelsY;
+    int m_nZoom;
+    CGoObject* m_pTracked;
+    CPoint m_ptAnchor, m_ptLast;
+    CPoint m_ptLastDevice;
+    CPoint m_ptGrabOffset;
+    CGoSelection* m_pSelection;
+    CGoLink* m_pTempLink;
+    CGoPort* m_pTempPort;
+    CGoPort* m_pSourcePort;
+    CGoPort* m_pCandidatePort;
+    CRect m_rectTracking;
+    int m_nHandleSpot;
+    int m_nMouseState;
+    BOOL m_bInitialised;
+    int m_nSelectionDepth;
+    int m_nPagesAcross, m_nPagesDown;
+    CSize m_sizeTile;
+    BOOL m_bPreview;
+    BOOL m_bFeedbackShown;
+    BOOL m_bFirstStep;
+    CGoView* m_pFeedbackView;
+    CPoint m_ptFeedbackScreen;
+    CGoRectangle* m_pDragRect;
+    UINT m_nKeyFlagsAtPress;
+    CGoTextEdit* m_pEditor;
+    CGoLink* m_pRelinked;  // the link a re-link replaces once the new one is made
+    BOOL m_bEditorEnded;
+    BOOL m_bPressedInside;
+    UINT m_nTimerId;
+    CGoObject* m_pTimerObject;
+    CRect m_rectZoomVisible;
+    CPoint m_ptZoomScroll;
+    int m_nZoomSaved;
+    CGoRectangle* m_pZoomBox;
+    HCURSOR m_hZoomCursor;
+    BOOL m_bZoomOutlineDrawn;
+    BOOL m_bOutlineDrawn = FALSE;  // a resize outline is on the screen
+    CRect m_rectZoomOutline;
+    CRect m_rectRubber;
+    CBitmap m_bmOffscreen;
+    CSize m_sizeOffscreen;
+    int m_nOffscreenBits = 0;
+    int m_nNextControlId;
+    DWORD m_dwScrollStart;
+    DWORD m_dwScrollDelay;
+    UINT m_nLastScrollCode;
+    struct SavedRect
+    {
+        CGoObject* pObject;
+        CRect rect;
+    };
+    std::vector<SavedRect> m_gestureStart;
+
+private:
+    // Opens a prepared client DC and calls a Do... operation with the
+    // pointer in both coordinate systems.
+    template <class Fn>
+    void WithMouse(CPoint point, Fn fn);
+    void CallClickChain(CGoObject* pObject, BOOL (CGoObject::*pHook)(UINT, CPoint, CPoint, CDC*, CView*),
+                        UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC);
+    void EndLinkGesture(CDC* pDC, int x, int y, BOOL bAbort);
+    // Tells the object that took the press when the pointer left it or came
+    // back over it; TRUE when it did.
+    BOOL TrackPressedInside(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC);
+    void FollowZoomOutline(CDC* pDC, int x, int y);
+    DECLARE_MESSAGE_MAP()
+};
+
+// ---------------------------------------------------------------------------
+// CGoGridView: a view with grid marks or lines behind the diagram that can
+// snap moved and resized objects to the grid, live or on release. Grid
+// settings belong to the view and are not stored.
+enum GoGridStyle
+{
+    kGoGridNone = 0,
+    kGoGridSmallCrosses = 1,
+    kGoGridLargeCrosses = 2,
+    kGoGridDottedLines = 3,  // large crosses when the grid is staggered
+};
+enum GoSnapMode
+{
+    kGoSnapNever = 0,
+    kGoSnapLive = 1,
+    kGoSnapOnRelease = 2,  // any value but 0 and 1
+};
+
+class CGoGridView : public CGoView
+{
+    DECLARE_DYNCREATE(CGoGridView)
+public:
+    CGoGridView();
+    ~CGoGridView() override;
+
+    void DrawBackground(CDC* pDC) override;
+    void MoveSelection(int dx, int dy, int x, int y, UINT nMessage) override;
+    void OnLiveDragEnd() override;
+    void ResizeObject(CDC* pDC, int x, int y, UINT nMessage) override;
+
+    virtual void SetGridOrigin(int x, int y);
+    virtual CPoint GetGridOrigin() const { return m_ptOrigin; }
+    virtual void SetGridWidth(int cx);
+    virtual int GetGridWidth() const { return m_nWidth; }
+    virtual void SetGridHeight(int cy);
+    virtual int GetGridHeight() const { return m_nHeight; }
+    virtual void SetGridStagger(int d);
+    virtual int GetGridStagger() const { return m_nStagger; }
+    virtual CPoint GetGridPoint(int nRow, int nColumn) const;
+    virtual void SetGridStyle(int nStyle);
+    virtual int GetGridStyle() const { return m_nStyle; }
+    virtual void SetSnapSpot(int nSpot);
+    virtual int GetSnapSpot() const { return m_nSnapSpot; }
+    virtual void SetMoveSnapMode(int nMode);
+    virtual int GetMoveSnapMode() const { return m_nMoveSnap; }
+    virtual void SetResizeSnapMode(int nMode);
+    virtual int GetResizeSnapMode() const { return m_nResizeSnap; }
+    virtual void SnapObject(CGoObject* pObject, int nSpot);
+    virtual void SnapObjectToGrid(CGoObject* pObject) { SnapObject(pObject, m_nSnapSpot); }
+    virtual void SnapAll(int nSpot);
+    virtual void SnapAllToGrid() { SnapAll(m_nSnapSpot); }
+    // 0 geometry, 1 style (both repaint), 2 snap spot, 3 snap modes.
+    virtual void OnGridChanged(int nWhat);
+
+    // The nearest of the four grid points around (x, y); ties go to the
+    // upper row, then the left column.
+    CPoint NearestGridPoint(int x, int y) const;
+    // One coordinate to the nearer of its two grid lines (ties: right, lower).
+    void SnapX(CPoint& point) const;
+    void SnapY(CPoint& point) const;
+
+private:
+    void ColumnCandidates(int x, int& c0, int& c1) const;
+    void RowCandidates(int nColumn, int y, int& r0, int& r1) const;
+    void DrawCrosses(CDC* pDC, const CRect& rectClip, int nArm);
+    void DrawLines(CDC* pDC, const CRect& rectClip);
+
+    CPoint m_ptOrigin;
+    int m_nWidth;
+    int m_nHeight;
+    int m_nStagger = 0;
+    int m_nStyle = kGoGridNone;
+    int m_nSnapSpot = kGoSpotTopLeft;
+    int m_nMoveSnap = kGoSnapNever;
+    int m_nResizeSnap = kGoSnapNever;
+    std::vector<CPoint> m_savedSpots;  // empty outside a live-snapping move
+};
+
+// ---------------------------------------------------------------------------
+// CGoArea: a group that owns an ordered list of children (head drawn first)
+// and keeps its rectangle the union of theirs. Moving it moves them;
+// resizing it scales their places (and the sizes of resizable children).
+//   Record: CGoObject; WORD grab children; the child list (count, then each
+//   child as an object reference).
+class CGoArea : public CGoObject
+{
+    DECLARE_SERIAL(CGoArea)
+public:
+    CGoArea();
+    ~CGoArea() override;
+
+    void Serialize(CArchive& ar) override;
+    CGoObject* Clone() const override;
+    void OnBoundsChanged(const CRect& rectPrevious) override;
+    void OnChildChanged(CGoObject* pChild) override;
+    void SetDocument(CGoDocument* pDocument) override;
+    BOOL Draw(CDC* pDC) override;
+    BOOL OnLButtonDblClk(UINT, CPoint, CPoint, CDC*, CView*) override { return FALSE; }
+
+    // The topmost visible child hit (an area asks its own children first).
+    // With bSelectableOnly a child that may not be selected gives its
+    // nearest grabbing ancestor, or the search goes on below it.
+    virtual CGoObject* PickChild(CDC* pDC, int x, int y, BOOL bSelectableOnly);
+    virtual void SetGrabChildren(BOOL bGrab) { m_bGrabChildren = bGrab; }
+    virtual BOOL GetGrabChildren() const { return m_bGrabChildren; }
+    // The union of the children, stored without a redraw; TRUE when it
+    // changed. No children: FALSE and the rectangle stays.
+    virtual BOOL RecalcBounds();
+
+    void AddChildHead(CGoObject* pChild, BOOL bRedraw = TRUE);
+    void AddChildTail(CGoObject* pChild, BOOL bRedraw = TRUE);
+    POSITION GetFirstChildPos() const { return m_children.GetHeadPosition(); }
+    CGoObject* GetNextChild(POSITION& rPos) const { return static_cast<CGoObject*>(m_children.GetNext(rPos)); }
+    int GetChildCount() const { return m_children.GetCount(); }
+    void BringChildToFront(CGoObject* pChild);
+    void SendChildToBack(CGoObject* pChild);
+    // Takes a child out of the list (the document does this when it
+    // removes the child).
+    void RemoveChild(CGoObject* pChild);
+
+private:
+    void Adopt(CGoObject* pChild, BOOL bRedraw);
+
+    CObList m_children;
+    BOOL m_bGrabChildren = TRUE;
+    BOOL m_bBoundsDirty = TRUE;
+    friend class CGoDocument;
+};
+
+// ---------------------------------------------------------------------------
+// CGoPort: where links attach. Port spots (not object spots) name its link
+// points: 1 centre, 2 top, 3 right, 4 bottom, 5 left, with the angle a link
+// leaves at (-1, 90, 0, 270, 180). It draws a cell of the shared image strip
+// chosen by its style (-1: nothing), and nothing below 40 % zoom.
+//   Record: CGoObject; WORD style, from spot, to spot, image width, image
+//   height (read back signed, so a style of -1 stays -1). Links are not
+//   stored: each loaded link attaches itself again.
+enum GoPortSpot
+{
+    kGoPortCenter = 1,
+    kGoPortTop = 2,
+    kGoPortRight = 3,
+    kGoPortBottom = 4,
+    kGoPortLeft = 5,
+};
+const int kGoPortMinZoom = 40;
+
+class CGoPort : public CGoObject
+{
+    DECLARE_SERIAL(CGoPort)
+public:
+    CGoPort();
+    // An empty rectangle at (x, y), not selectable, not resizable.
+    CGoPort(int x, int y, int nStyle, int nToSpot, int nFromSpot);
+    // Destroys every attached link.
+    ~CGoPort() override;
+
+    void Serialize(CArchive& ar) override;
+    CGoObject* Clone() const override;
+    void OnBoundsChanged(const CRect& rectPrevious) override;
+    BOOL Draw(CDC* pDC) override;
+
+    // The style's image size (0 x 0 below style 0) in units at 100 % zoom;
+    // clears the link-target mark.
+    virtual void RecalcSize();
+    virtual BOOL HasPortImage() const { return FALSE; }
+    virtual int GetImageWidth() const { return 16; }
+    virtual int GetImageHeight() const { return 16; }
+    virtual int GetImageOffset() const { return GetStyle() * 16; }
+    virtual int GetStyle() const { return m_nStyle; }
+    virtual void SetStyle(int nStyle);
+    virtual CBitmap* GetImageBitmap() const { return s_pImages; }
+    virtual CBitmap* GetMaskBitmap() const { return s_pMask; }
+    virtual CPoint GetLinkPoint(int nPortSpot) const;
+    virtual CPoint GetFromLinkPoint() const { return GetLinkPoint(m_nFromSpot); }
+    virtual CPoint GetToLinkPoint() const { return GetLinkPoint(m_nToSpot); }
+    virtual int SpotToAngle(int nPortSpot) const;
+    virtual int GetFromAngle() const { return SpotToAngle(m_nFromSpot); }
+    virtual int GetToAngle() const { return SpotToAngle(m_nToSpot); }
+    virtual int GetMinEndSegment() const { return 0; }
+    virtual void AddLink(CGoLink* pLink) { m_links.AddTail((CObject*)pLink); }
+    virtual void RemoveLink(CGoLink* pLink);
+
+    // Return the previous spot; a change re-routes the links.
+    int SetFromSpot(int nSpot);
+    int SetToSpot(int nSpot);
+    int GetFromSpot() const { return m_nFromSpot; }
+    int GetToSpot() const { return m_nToSpot; }
+    void SetLinkTargetMark(BOOL bMark) { m_bLinkTargetMark = bMark; }
+    BOOL GetLinkTargetMark() const { return m_bLinkTargetMark; }
+    void EnableLinks(BOOL bEnable) { m_bLinksEnabled = bEnable; }
+    BOOL AreLinksEnabled() const { return m_bLinksEnabled; }
+    int GetLinkCount() const { return m_links.GetCount(); }
+    CGoLink* GetLink(int nIndex) const;
+    void NotifyLinks();
+
+    // The shared strips that subclasses load; the globals' exit frees them
+    // (and the memory DCs that draw them).
+    static CBitmap* s_pImages;
+    static CBitmap* s_pMask;
+    static CBitmap* s_pExtra;
+    static void FreeSharedImages();
+
+private:
+    int m_nFromSpot = kGoPortCenter;
+    int m_nToSpot = kGoPortCenter;
+    int m_nStyle = -1;
+    int m_nImageWidth = 0;
+    int m_nImageHeight = 0;
+    CObList m_links;
+    BOOL m_bLinkTargetMark = FALSE;
+    BOOL m_bLinksEnabled = TRUE;
+};
+
+// ---------------------------------------------------------------------------
+// CGoText: a string with a font, alignment and colours whose rectangle is
+// measured from the text; editable texts open an edit control over
+// themselves on a double click.
+//   Record: CGoObject; string text; WORD weight, alignment, font height,
+//   wrap width, style; string face; DWORD text colour, background colour;
+//   WORD background mode (WORDs read back signed).
+enum GoTextStyle : WORD
+{
+    kGoTextUnderline = 0x01,
+    kGoTextItalic = 0x02,
+    kGoTextMultiLine = 0x04,
+    kGoTextEditable = 0x08,
+    kGoTextSizing = 0x10,  // internal: the text is setting its own size
+};
+enum GoTextAlign
+{
+    kGoAlignLeft = 1,
+    kGoAlignCenter = 2,
+    kGoAlignRight = 3,
+};
+const int kGoTextMinZoom = 10;    // drawn not at all below
+const int kGoTextLineZoom = 40;   // below, small texts are drawn as a line
+const int kGoTextMinHeight = 12;  // a handle resize keeps at least this height
+
+class CGoTextEdit;
+
+class CGoText : public CGoObject
+{
+    DECLARE_SERIAL(CGoText)
+public:
+    CGoText();
+    CGoText(int x, int y, int nWrapWidth, int nFontHeight, LPCTSTR lpszText, LPCTSTR lpszFace, int nWeight,
+            BOOL bUnderline, BOOL bItalic, int nAlignment, BOOL bMultiLine, BOOL bEditable);
+    ~CGoText() override;
+
+    void Serialize(CArchive& ar) override;
+    CGoObject* Clone() const override;
+    void OnBoundsChanged(const CRect& rectPrevious) override;
+    // Keeps the side the alignment names.
+    void SetSize(int cx, int cy) override;
+    // Puts the anchor point at (x, y).
+    void SetLocation(int x, int y) override;
+    BOOL Draw(CDC* pDC) override;
+    // Of its eight handles, top-centre and bottom-centre set the font
+    // height live (multi-line: the height per line); the others only mark.
+    BOOL DoResize(CDC* pDC, CView* pView, CRect& rectTracking, int x, int y, int nSpot, UINT nMessage,
+                  int nMinWidth, int nMinHeight) override;
+    BOOL OnLButtonDblClk(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView) override;
+
+    virtual CPoint GetAnchorPoint() const;
+    virtual void OnTextHook(LPARAM lParam) { (void)lParam; }
+    virtual int SetFontHeight(int nHeight);
+    virtual int GetFontHeight() const { return m_nFontHeight; }
+    virtual int SetWrapWidth(int nWidth);
+    virtual int GetWrapWidth() const { return m_nWrapWidth; }
+    virtual int SetWeight(int nWeight);
+    virtual int GetWeight() const { return m_nWeight; }
+    virtual int SetAlignment(int nAlignment) { return m_nAlignment = nAlignment; }
+    virtual int GetAlignment() const { return m_nAlignment; }
+    virtual void SetFaceName(LPCTSTR lpszFace);
+    virtual CString GetFaceName() const { return m_strFace; }
+    virtual void SetText(LPCTSTR lpszText);
+    virtual CString GetText() const { return m_strText; }
+    // Opens the editor over the text at the screen point.
+    virtual void BeginEdit(CGoView* pView, int xScreen, int yScreen);
+    // Closes it (NULL: in the view it was opened in), writing its text back.
+    virtual void EndEdit(CGoView* pView);
+    virtual void MakeLogFont(LOGFONT* pLogFont) const;
+
+    void SetBkMode(int nMode);
+    void SetTextColor(COLORREF color);
+    void SetBkColor(COLORREF color);
+    int GetBkMode() const { return m_nBkMode; }
+    COLORREF GetTextColor() const { return m_crText; }
+    WORD GetStyle() const { return m_wStyle; }
+    BOOL IsMultiLine() const { return (m_wStyle & kGoTextMultiLine) != 0; }
+    BOOL IsEditable() const { return (m_wStyle & kGoTextEditable) != 0; }
+    void SetEditable(BOOL bEditable);
+    CGoTextEdit* GetEditor() const { return m_pEditor; }
+    // Measures the text and takes the measured size.
+    void Measure();
+    // Deletes the fonts that texts share for drawing (the globals' exit).
+    static void FreeFontCache();
+
+protected:
+    void CopyTextTo(CGoText* pClone) const;
+    int CurrentZoom() const;
+    void PrepareMeasureDC(CDC* pDC) const;
+
+    CString m_strText;
+    int m_nWeight = FW_NORMAL;
+    int m_nFontHeight = 0;
+    int m_nWrapWidth = 0;
+    int m_nAlignment = kGoAlignLeft;
+    WORD m_wStyle = 0;
+    int m_nEscapement = 0;
+    CString m_strFace;
+    COLORREF m_crText = 0;
+    COLORREF m_crBk = 0;
+    int m_nBkMode = OPAQUE;
+    CGoTextEdit* m_pEditor = NULL;
+    CFont* m_pEditorFont = NULL;
+    LOGFONT m_editorLogFont;
+    CGoView* m_pEditingView = NULL;
+    int m_nShrinkZoom = 0;  // the zoom m_nShrink was found for (0: none)
+    int m_nShrink = 0;      // font units a single line loses to fit its box
+};
+
+// The in-place editor: a multi-line edit control over the text. Enter (on
+// a single-line text) and Escape end the editing; destroying the control
+// writes its text back, or the text before editing after Escape.
+class CGoTextEdit : public CEdit
+{
+public:
+    CGoTextEdit(LPCTSTR lpszText, CGoText* pOwner);
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT nID, CFont* pFont, CPoint ptClick);
+    // Fits the control around the owner's measured text.
+    void SizeToText();
+    CGoText* GetOwnerText() const { return m_pOwner; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override { delete this; }
+
+private:
+    CGoText* m_pOwner;
+    CString m_strInitial;
+    CPoint m_ptTopLeft;
+    CPoint m_ptClick;
+    CFont* m_pFont = NULL;
+    BOOL m_bMultiLine = FALSE;
+    int m_nAlignment = kGoAlignLeft;
+    int m_nAnchorX = 0;
+    UINT m_nLastChar = 0;
+    BOOL m_bPainted = FALSE;
+};
+
+// ---------------------------------------------------------------------------
+// Links: strokes between two ports that route themselves whenever a port
+// moves, with optional arrowheads (50 units long, 36 wide).
+//   CGoLink record: CGoStroke; from port, to port (object references);
+//   WORD end arrowhead, start arrowhead.
+//   CGoLabeledLink record: CGoLink; the label (object reference).
+//   CGoLinkText record: CGoText; its link (object reference).
+const int kGoArrowLength = 50;
+const int kGoLabeledEnd = 50;   // least end segment of a labelled route
+const int kGoLabeledStep = 100; // the detour of a labelled route around a node
+
+class CGoLink : public CGoStroke
+{
+    DECLARE_SERIAL(CGoLink)
+public:
+    CGoLink();
+    // Listed in both ports; not movable; routed.
+    CGoLink(CGoPort* pFrom, CGoPort* pTo);
+    ~CGoLink() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL Draw(CDC* pDC) override;
+    // Dragging a handle re-links: the link goes and a new link drag starts
+    // from the port that stays. Returns FALSE.
+    BOOL DoResize(CDC* pDC, CView* pView, CRect& rectTracking, int x, int y, int nSpot, UINT nMessage,
+                  int nMinWidth, int nMinHeight) override;
+    void GainedSelection(CGoSelection* pSelection) override;
+    void RecalcBounds() override;
+    int GetFirstHitPoint() const override { return 1; }
+    int GetHitPointEnd() const override { return GetNumPoints() - 1; }
+
+    virtual CPoint GetEndPoint() const { return GetPoint(GetNumPoints() - 1); }
+    virtual CPoint GetBeforeEndPoint() const;
+    virtual CPoint GetStartPoint() const { return GetPoint(0); }
+    virtual CPoint GetAfterStartPoint() const;
+    virtual BOOL DrawArrowhead(CDC* pDC, int xFrom, int yFrom, int xTip, int yTip);
+    virtual void Route();
+    virtual void OnPortMoved() { Route(); }
+    // Off both ports, then deleted.
+    virtual void DestroyLink();
+    virtual void OnDeleteRequest() { delete this; }
+
+    void SetArrowheads(BOOL bStart, BOOL bEnd);
+    BOOL HasStartArrowhead() const { return m_bStartArrow; }
+    BOOL HasEndArrowhead() const { return m_bEndArrow; }
+    CGoPort* GetFromPort() const { return m_pFrom; }
+    CGoPort* GetToPort() const { return m_pTo; }
+    // The three corners of the arrowhead with its tip at (xTip, yTip).
+    static void ArrowheadPoints(int xFrom, int yFrom, int xTip, int yTip, POINT points[3]);
+
+protected:
+    void Detach();
+
+    CGoPort* m_pFrom = NULL;
+    CGoPort* m_pTo = NULL;
+    BOOL m_bStartArrow = FALSE;
+    BOOL m_bEndArrow = FALSE;
+};
+
+class CGoLinkText;
+
+// The console's link: routed orthogonally around the nodes that own its
+// ports, red while selected, labelled, with a context menu and properties.
+// The console's calls (delete the batch link, open the link sheet) are
+// virtual seams that do nothing here.
+class CGoLabeledLink : public CGoLink
+{
+    DECLARE_SERIAL(CGoLabeledLink)
+public:
+    CGoLabeledLink() {}
+    CGoLabeledLink(CGoPort* pFrom, CGoPort* pTo, LPCTSTR lpszLabel);
+    ~CGoLabeledLink() override;
+
+    void Serialize(CArchive& ar) override;
+    void SetDocument(CGoDocument* pDocument) override;
+    CPoint GetBeforeEndPoint() const override { return GetPoint(GetNumPoints() - 2); }
+    CPoint GetAfterStartPoint() const override { return GetPoint(1); }
+    void Route() override;
+    void OnDeleteRequest() override;
+    void GainedSelection(CGoSelection* pSelection) override;
+    void LostSelection(CGoSelection* pSelection) override;
+    BOOL OnLButtonDblClk(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView) override;
+    BOOL OnRButtonUp(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView) override;
+
+    // The console's seams: delete the stored link of this id, and run the
+    // link sheet (TRUE and the new label text on OK).
+    virtual void DeleteBatchLink(LONG nLinkId) { (void)nLinkId; }
+    virtual BOOL RunLinkSheet(CGoView* pView, CString& strLabel) { (void)pView, (void)strLabel; return FALSE; }
+    // Selects the link and runs the sheet.
+    void ShowProperties(CGoView* pView);
+
+    void SetLabelLocation(int x, int y);
+    void SetLabel(CGoLinkText* pLabel) { m_pLabel = pLabel; }
+    CGoLinkText* GetLabel() const { return m_pLabel; }
+    void SuppressMenu(BOOL bSuppress) { m_bMenuSuppressed = bSuppress; }
+
+private:
+    CGoLinkText* m_pLabel = NULL;
+    BOOL m_bMenuSuppressed = FALSE;
+    BOOL m_bSelectedLook = FALSE;  // red while selected; stored as unselected
+};
+
+// A link's label: a top-level text of the document that selects its link.
+class CGoLinkText : public CGoText
+{
+    DECLARE_SERIAL(CGoLinkText)
+public:
+    CGoLinkText() {}
+    CGoLinkText(int x, int y, LPCTSTR lpszText);
+    ~CGoLinkText() override;
+
+    void Serialize(CArchive& ar) override;
+    CGoObject* GetSelectionObject() override;
+    BOOL OnLButtonDblClk(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView) override;
+    BOOL OnRButtonUp(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView) override;
+
+    void SetLink(CGoLabeledLink* pLink) { m_pLink = pLink; }
+    CGoLabeledLink* GetLink() const { return m_pLink; }
+
+private:
+    CGoLabeledLink* m_pLink = NULL;
 };

@@ -31,7 +31,12 @@
 #define ID_INDICATOR_SCRL 0xE703
 
 // Edit commands handled by documents and views.
+#define ID_EDIT_CLEAR 0xE120
 #define ID_EDIT_CLEAR_ALL 0xE121
+#define ID_EDIT_COPY 0xE122
+#define ID_EDIT_CUT 0xE123
+#define ID_EDIT_PASTE 0xE125
+#define ID_EDIT_UNDO 0xE12B
 
 // Window commands handled by MDI frames.
 #define ID_WINDOW_ARRANGE 0xE131
