@@ -220,7 +220,7 @@ class SECDTListGadget : public SECDTGadget
 {
     DECLARE_DYNCREATE(SECDTListGadget)
 public:
-    static const UINT kTypeAheadMs = 2000;
+    static constexpr UINT kTypeAheadMs = 2000;
 
     BOOL Initialise(SECDateTimeCtrl* pCtrl, const CStringArray& items, int nValue, int nID);
     void GetText(CString& strText) const override;
@@ -273,8 +273,8 @@ class SECDTSpinGadget : public SECDTGadget
 {
     DECLARE_DYNCREATE(SECDTSpinGadget)
 public:
-    static const UINT kFirstDelayMs = 500;
-    static const UINT kRepeatMs = 100;
+    static constexpr UINT kFirstDelayMs = 500;
+    static constexpr UINT kRepeatMs = 100;
 
     SECDTSpinGadget() { m_nStyle = SECDT_CLICKABLE; }
     void CalcSize(CDC* pDC) override;
