@@ -4,6 +4,7 @@
 // opens, and a picture of the field with its calendar down.
 #include <controls/calendar.h>
 #include <controls/datetime.h>
+#include <frames/syscolors.h>
 #include <gtest/gtest.h>
 
 #include "datetime_resources.h"
@@ -336,6 +337,29 @@ TEST_F(DateTimeCtrlTest, PopupOpensAboveNearTheBottomOfTheWorkArea)
     };
     for (const PlaceCase& c : kCases)
         EXPECT_EQ(c.expected, SECPopupCalendar::Place(c.anchor, kSize, work));
+}
+
+TEST_F(DateTimeCtrlTest, OnOlderSystemsTheFieldDrawsItsOwnEdge)
+{
+    struct OlderSystem
+    {
+        OlderSystem() { g_sysColors.m_bWin4 = FALSE; }
+        ~OlderSystem() { g_sysColors.m_bWin4 = TRUE; }
+    } older;
+    Open();
+    CRect window = WindowRect(m_pCtrl->m_hWnd);
+    CRect client;
+    m_pCtrl->GetClientRect(&client);
+    EXPECT_EQ(window.Width() - 4, client.Width());
+    EXPECT_EQ(window.Height() - 4, client.Height());
+    m_pCtrl->RedrawWindow(NULL, NULL, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Picture picture = Picture::OfWindow(m_pCtrl->m_hWnd);
+    ASSERT_FALSE(picture.Empty());
+    int right = picture.Width() - 1, bottom = picture.Height() - 1;
+    EXPECT_EQ(g_sysColors.m_clrBtnShadow, picture.At(0, 0));
+    EXPECT_EQ(g_sysColors.m_clrBtnHilite, picture.At(right, bottom));
+    EXPECT_EQ(g_sysColors.m_clrWindowFrame, picture.At(1, 1));
+    EXPECT_EQ(g_sysColors.m_clrBtnFace, picture.At(right - 1, bottom - 1));
 }
 
 TEST_F(DateTimeCtrlTest, PictureOfTheFieldWithItsCalendarDown)

@@ -256,13 +256,19 @@ BOOL SECCalendar::SelectDate(const COleDateTime& dateIn, BOOL bSelect)
     return TRUE;
 }
 
+SECDayBox* SECCalendar::FindBox(const COleDateTime& date)
+{
+    for (SECDayBox& box : m_boxes)
+        if (box.GetDate() == date)
+            return &box;
+    return NULL;
+}
+
 BOOL SECCalendar::ToggleSelection(const COleDateTime& dateIn)
 {
     COleDateTime date = Noon(dateIn);
-    for (SECDayBox& box : m_boxes)
-        if (box.GetDate() == date)
-            return SelectDate(date, !box.IsSelected());
-    return FALSE;
+    SECDayBox* pBox = FindBox(date);
+    return pBox != NULL && SelectDate(date, !pBox->IsSelected());
 }
 
 BOOL SECCalendar::SetHighlight(const COleDateTime& dateIn, BOOL bOn)
@@ -286,22 +292,26 @@ BOOL SECCalendar::SetHighlight(const COleDateTime& dateIn, BOOL bOn)
 BOOL SECCalendar::ToggleHighlight(const COleDateTime& dateIn)
 {
     COleDateTime date = Noon(dateIn);
-    for (SECDayBox& box : m_boxes)
-        if (box.GetDate() == date)
-            return SetHighlight(date, !box.IsHighlighted());
+    SECDayBox* pBox = FindBox(date);
+    return pBox != NULL && SetHighlight(date, !pBox->IsHighlighted());
+}
+
+BOOL SECCalendar::AllowsMove(const COleDateTime& base, const COleDateTimeSpan& span)
+{
+    // A rough target: whole years, 28-day months and days, each field
+    // possibly out of its range; only a derived IsDateAllowed reads it.
+    long nDays = span.GetDays();
+    if (IsDateAllowed(base.GetYear() + nDays / 365, base.GetMonth() + (nDays % 365) / 28,
+                      base.GetDay() + (nDays % 365) % 28))
+        return TRUE;
+    Beep();
     return FALSE;
 }
 
 BOOL SECCalendar::MoveSelection(const COleDateTimeSpan& span)
 {
-    long nDays = span.GetDays();
-    COleDateTime base = m_pSelectedBox != NULL ? m_pSelectedBox->GetDate() : m_shown;
-    if (!IsDateAllowed(base.GetYear() + nDays / 365, base.GetMonth() + (nDays % 365) / 28,
-                       base.GetDay() + (nDays % 365) % 28))
-    {
-        Beep();
+    if (!AllowsMove(m_pSelectedBox != NULL ? m_pSelectedBox->GetDate() : m_shown, span))
         return FALSE;
-    }
     if (m_pSelectedBox == NULL)
     {
         Beep();
@@ -316,14 +326,7 @@ BOOL SECCalendar::MoveSelection(const COleDateTimeSpan& span)
 
 BOOL SECCalendar::MoveDisplay(const COleDateTimeSpan& span)
 {
-    long nDays = span.GetDays();
-    if (!IsDateAllowed(m_shown.GetYear() + nDays / 365, m_shown.GetMonth() + (nDays % 365) / 28,
-                       m_shown.GetDay() + (nDays % 365) % 28))
-    {
-        Beep();
-        return FALSE;
-    }
-    return SetDisplayDate(m_shown + span, TRUE);
+    return AllowsMove(m_shown, span) && SetDisplayDate(m_shown + span, TRUE);
 }
 
 COleDateTime SECCalendar::NavigationBase(BOOL bMoveSelection) const

@@ -82,19 +82,23 @@ COLORREF SECPanel::SetTextColor(COLORREF clr)
     return old;
 }
 
+void SECPanel::Redraw(BOOL bRedraw)
+{
+    if (!bRedraw || !m_bCreated || m_pCalendar->GetSafeHwnd() == NULL)
+        return;
+    CRect rect = m_rect;
+    rect.InflateRect(1, 1);
+    m_pCalendar->InvalidateRect(&rect, FALSE);
+    m_pCalendar->UpdateWindow();
+}
+
 BOOL SECPanel::SetSelected(BOOL bSelected, BOOL bRedraw)
 {
     if ((m_dwStyle & SECCAL_SELECTABLE) == 0)
         return FALSE;
     m_bSelected = bSelected;
     m_bDirty = TRUE;
-    if (bRedraw && m_bCreated && m_pCalendar->GetSafeHwnd() != NULL)
-    {
-        CRect rect = m_rect;
-        rect.InflateRect(1, 1);
-        m_pCalendar->InvalidateRect(&rect, FALSE);
-        m_pCalendar->UpdateWindow();
-    }
+    Redraw(bRedraw);
     return TRUE;
 }
 
@@ -107,13 +111,7 @@ BOOL SECPanel::SetHighlighted(BOOL bHighlighted, BOOL bRedraw)
     }
     m_bHighlighted = bHighlighted;
     m_bDirty = TRUE;
-    if (bRedraw && m_bCreated && m_pCalendar->GetSafeHwnd() != NULL)
-    {
-        CRect rect = m_rect;
-        rect.InflateRect(1, 1);
-        m_pCalendar->InvalidateRect(&rect, FALSE);
-        m_pCalendar->UpdateWindow();
-    }
+    Redraw(bRedraw);
     return TRUE;
 }
 

@@ -343,6 +343,22 @@ void SECDateTimeCtrl::Draw(CDC* pDC)
     ::SelectObject(pDC->GetSafeHdc(), hOldFont);
 }
 
+BOOL SECDateTimeCtrl::DrawsOwnEdge() const
+{
+    return !g_sysColors.m_bWin4 && (GetExStyle() & WS_EX_CLIENTEDGE) != 0;
+}
+
+void SECDateTimeCtrl::PaintOwnEdge()
+{
+    CWindowDC dc(this);
+    CRect rect;
+    GetWindowRect(&rect);
+    rect.OffsetRect(-rect.left, -rect.top);
+    dc.Draw3dRect(&rect, g_sysColors.m_clrBtnShadow, g_sysColors.m_clrBtnHilite);
+    rect.DeflateRect(1, 1);
+    dc.Draw3dRect(&rect, g_sysColors.m_clrWindowFrame, g_sysColors.m_clrBtnFace);
+}
+
 void SECDateTimeCtrl::Paint()
 {
     CPaintDC dc(this);
@@ -598,6 +614,21 @@ LRESULT SECDateTimeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SendToParent(EN_KILLFOCUS);
         return lResult;
     }
+    case WM_NCCALCSIZE:
+        if (DrawsOwnEdge())
+        {
+            // The client area, first in the parameters, loses the edge.
+            ::InflateRect((LPRECT)lParam, -2, -2);
+            return 0;
+        }
+        break;
+    case WM_NCPAINT:
+        if (DrawsOwnEdge())
+        {
+            PaintOwnEdge();
+            return 0;
+        }
+        break;
     case WM_ENABLE:
         Invalidate(FALSE);
         return 0;

@@ -457,28 +457,27 @@ BOOL SECDateTimeCtrl::OfferFields(int nCode, SECDTDate f, int nLevel)
     return OfferCandidate(nCode, candidate, nLevel);
 }
 
-BOOL SECDateTimeCtrl::OnSecondNotify(int nCode, int nID, int nValue)
+BOOL SECDateTimeCtrl::OnSixtyNotify(int nCode, int nValue, int SECDTDate::*pField, int nLevel)
 {
-    (void)nID;
     SECDTDate f;
     if (!SplitOleDate(m_value, f))
         return FALSE;
-    f.nSecond = ClockField(nCode, nValue, f.nSecond, 59);
-    if (f.nSecond < 0)
+    f.*pField = ClockField(nCode, nValue, f.*pField, 59);
+    if (f.*pField < 0)
         return FALSE;
-    return OfferFields(nCode, f, nCode == SECDT_HOME || nCode == SECDT_END ? 1 : 0);
+    return OfferFields(nCode, f, nCode == SECDT_HOME || nCode == SECDT_END ? nLevel + 1 : nLevel);
+}
+
+BOOL SECDateTimeCtrl::OnSecondNotify(int nCode, int nID, int nValue)
+{
+    (void)nID;
+    return OnSixtyNotify(nCode, nValue, &SECDTDate::nSecond, 0);
 }
 
 BOOL SECDateTimeCtrl::OnMinuteNotify(int nCode, int nID, int nValue)
 {
     (void)nID;
-    SECDTDate f;
-    if (!SplitOleDate(m_value, f))
-        return FALSE;
-    f.nMinute = ClockField(nCode, nValue, f.nMinute, 59);
-    if (f.nMinute < 0)
-        return FALSE;
-    return OfferFields(nCode, f, nCode == SECDT_HOME || nCode == SECDT_END ? 2 : 1);
+    return OnSixtyNotify(nCode, nValue, &SECDTDate::nMinute, 1);
 }
 
 BOOL SECDateTimeCtrl::OnHourNotify(int nCode, int nID, int nValue)

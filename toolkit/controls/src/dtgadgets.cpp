@@ -146,6 +146,17 @@ void SECDTGadget::SelectFieldColours(CDC* pDC) const
         SelectControlColours(pDC);
 }
 
+void SECDTGadget::DrawFieldText(CDC* pDC) const
+{
+    SelectFieldColours(pDC);
+    pDC->SetBkMode(OPAQUE);
+    CString strText;
+    GetText(strText);
+    CRect rect = m_rect;
+    pDC->FillSolidRect(&rect, pDC->GetBkColor());
+    pDC->DrawText(strText, &rect, DT_CENTER | kDrawFlags);
+}
+
 void SECDTGadget::SelectControlColours(CDC* pDC) const
 {
     pDC->SetTextColor(m_pCtrl->TextColor());
@@ -208,16 +219,7 @@ void SECDTNumericGadget::CalcSize(CDC* pDC)
     m_rect.SetRect(0, 0, size.cx, size.cy);
 }
 
-void SECDTNumericGadget::Draw(CDC* pDC)
-{
-    SelectFieldColours(pDC);
-    pDC->SetBkMode(OPAQUE);
-    CString strText;
-    GetText(strText);
-    CRect rect = m_rect;
-    pDC->FillSolidRect(&rect, pDC->GetBkColor());
-    pDC->DrawText(strText, &rect, DT_CENTER | kDrawFlags);
-}
+void SECDTNumericGadget::Draw(CDC* pDC) { DrawFieldText(pDC); }
 
 BOOL SECDTNumericGadget::Commit()
 {
@@ -322,16 +324,7 @@ void SECDTListGadget::CalcSize(CDC* pDC)
     m_rect.SetRect(0, 0, most.cx, most.cy);
 }
 
-void SECDTListGadget::Draw(CDC* pDC)
-{
-    SelectFieldColours(pDC);
-    pDC->SetBkMode(OPAQUE);
-    CString strText;
-    GetText(strText);
-    CRect rect = m_rect;
-    pDC->FillSolidRect(&rect, pDC->GetBkColor());
-    pDC->DrawText(strText, &rect, DT_CENTER | kDrawFlags);
-}
+void SECDTListGadget::Draw(CDC* pDC) { DrawFieldText(pDC); }
 
 int SECDTListGadget::FindMatch(int nStart)
 {

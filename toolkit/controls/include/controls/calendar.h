@@ -103,6 +103,8 @@ public:
 
 protected:
     void ComputeInsets();
+    // Repaints the panel (one pixel around it too) when asked and created.
+    void Redraw(BOOL bRedraw);
     void DrawRing(CDC* pDC, int nFrom, int nTo, COLORREF clrTopLeft, COLORREF clrBottomRight);
     // The calendar's font for this panel (title, day bar or day box).
     virtual CFont* PanelFont();
@@ -242,6 +244,9 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override {}
+    SECDayBox* FindBox(const COleDateTime& date);
+    // Asks IsDateAllowed about base moved by span; beeps on a refusal.
+    BOOL AllowsMove(const COleDateTime& base, const COleDateTimeSpan& span);
     BOOL CreatePanels();
     void LayoutPanels();
     void FitFonts();

@@ -161,6 +161,8 @@ protected:
     // The colours a field draws with: highlighted while current.
     void SelectFieldColours(CDC* pDC) const;
     void SelectControlColours(CDC* pDC) const;
+    // The gadget's text centred in its rectangle, in the field colours.
+    void DrawFieldText(CDC* pDC) const;
 
     CRect m_rect;
     BOOL m_bCurrent = FALSE;
@@ -377,6 +379,8 @@ protected:
     // Validates, asks OnChanging, applies and tells the parent (code 6 only asks).
     BOOL OfferCandidate(int nCode, COleDateTime& candidate, int nLevel);
     BOOL OfferFields(int nCode, SECDTDate fields, int nLevel);
+    // Minute and second: wrapping steps, 0-59, levels nLevel (Home/End + 1).
+    BOOL OnSixtyNotify(int nCode, int nValue, int SECDTDate::*pField, int nLevel);
 
     SECDTGadget* NewGadget(CRuntimeClass* pClass);
     void AddGadget(SECDTGadget* pGadget, BOOL bRightAligned);
@@ -395,6 +399,9 @@ protected:
     void TakePopupDate();
 
     // Message handlers.
+    // Systems before Windows 4 draw no client edge: the control draws it.
+    BOOL DrawsOwnEdge() const;
+    void PaintOwnEdge();
     void Paint();
     LRESULT GetText(int nMax, LPTSTR lpszBuffer) const;
     BOOL KeyDown(UINT nChar);
