@@ -167,8 +167,41 @@ TEST_F(DateTimeCtrlTest, MadeOverThePlaceholderAndReadBack)
     invalid.SetStatus(COleDateTime::invalid);
     std::string shown = Text();
     EXPECT_FALSE(m_pCtrl->SetDateTime(invalid));
+    EXPECT_FALSE(m_pCtrl->SetDateTime(COleDateTime(SECDateTimeCtrl::kMinDate - 1)));
+    EXPECT_FALSE(m_pCtrl->SetDateTime(COleDateTime(SECDateTimeCtrl::kMaxDate + 1)));
     EXPECT_EQ(DateText(later), DateText(m_pCtrl->GetDateTime()));
     EXPECT_EQ(shown, Text());
+}
+
+TEST_F(DateTimeCtrlTest, NarrowFieldScrollsToTheCurrentField)
+{
+    Open();
+    CRect client;
+    m_pCtrl->GetClientRect(&client);
+    // Narrow enough that the minutes lie beyond the right edge.
+    int nWidth = 2 * kFixedWidth + m_pCtrl->Gadget(6)->GetRect().right;
+    CRect window = WindowRect(m_pCtrl->m_hWnd);
+    m_pCtrl->SetWindowPos(NULL, 0, 0, nWidth + window.Width() - client.Width(), window.Height(),
+                          SWP_NOMOVE | SWP_NOZORDER);
+    m_pCtrl->GetClientRect(&client);
+    CRect button = m_pCtrl->Gadget(0)->GetRect();
+    std::vector<int> offsets;
+    for (int i = 0; i < 6; i++)
+    {
+        Key(VK_RIGHT);
+        SECDTGadget* pCurrent = m_pCtrl->Gadget(m_pCtrl->CurrentField());
+        int nRight = pCurrent->GetRect().right - m_pCtrl->ScrollOffset();
+        EXPECT_LE(nRight, client.right - 2 * kFixedWidth) << "field " << m_pCtrl->CurrentField();
+        EXPECT_GE(pCurrent->GetRect().left - m_pCtrl->ScrollOffset(), 0);
+        offsets.push_back(m_pCtrl->ScrollOffset());
+    }
+    EXPECT_EQ(12, m_pCtrl->CurrentField()) << "Right at the last field stays there";
+    EXPECT_GT(offsets.back(), 0);
+    EXPECT_EQ(button, m_pCtrl->Gadget(0)->GetRect()) << "the button never moves";
+    for (int i = 0; i < 6; i++)
+        Key(VK_LEFT);
+    EXPECT_EQ(2, m_pCtrl->CurrentField());
+    EXPECT_EQ(m_pCtrl->Gadget(2)->GetRect().left, m_pCtrl->ScrollOffset());
 }
 
 struct NotifyStep

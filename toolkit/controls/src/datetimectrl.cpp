@@ -96,7 +96,8 @@ BOOL SECDateTimeCtrl::CreateOverPlaceholder(UINT nID, CWnd* pParentWnd, DWORD dw
 
 BOOL SECDateTimeCtrl::SetDateTime(const COleDateTime& value)
 {
-    if (value.GetStatus() != COleDateTime::valid)
+    // A date the fields cannot show is refused like an invalid one.
+    if (value.GetStatus() != COleDateTime::valid || value.m_dt < kMinDate || value.m_dt > kMaxDate)
         return FALSE;
     if (m_hWnd == NULL)
         m_value = value;

@@ -5,8 +5,9 @@
 //
 // Guarantees:
 // - The stored value is always a valid COleDateTime between 1 January 100
-//   and 31 December 9999. SetDateTime refuses an invalid value (FALSE,
-//   nothing changed) and tells the parent nothing.
+//   and 31 December 9999. SetDateTime refuses an invalid value or one
+//   outside that range (FALSE, nothing changed) and tells the parent
+//   nothing.
 // - The parent hears WM_COMMAND with EN_SETFOCUS, EN_KILLFOCUS and, after
 //   every change the user makes (a field, or a day taken from the drop-down
 //   calendar), EN_CHANGE; never for a change to the same value, never from
