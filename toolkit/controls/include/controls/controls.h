@@ -15,6 +15,13 @@
 //   editing, keyboard commands and drag reordering, and tells the dialog of
 //   changes with WM_COMMAND codes LBN_SELCHANGE, LBE_DELETED (10) and
 //   LBE_MOVED (11).
+// - The date-time field (datetime.h): SECDateTimeCtrl, a masked date and
+//   time entry made of gadgets per format field, with spin arrows and a
+//   drop-down month calendar; it tells its parent EN_SETFOCUS,
+//   EN_KILLFOCUS and EN_CHANGE.
+// - The month calendar (calendar.h): SECCalendar and its popup form
+//   SECPopupCalendar, which post SECCAL_SELCHANGED (0x600) to
+//   SECCAL_CANCELLED (0x603) to their notify window.
 //
 // Shared rules:
 // - Every control runs on the GUI thread that made it; modal loops (a drag,
@@ -26,6 +33,8 @@
 //   library: a program that links toolkit_controls gets them.
 #pragma once
 
+#include <controls/calendar.h>
+#include <controls/datetime.h>
 #include <controls/listboxeditor.h>
 #include <controls/tabctrl.h>
 #include <controls/tabwnd.h>
