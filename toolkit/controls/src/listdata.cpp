@@ -506,22 +506,30 @@ SECListItem* SECListBaseC::NewItemRecord()
 int SECListBaseC::InsertItemRecord(int nRow, SECListItem* pItem)
 {
     nRow = std::max(0, std::min(nRow, GetItemCount()));
-    m_items.insert(m_items.begin() + nRow, pItem);
-    if (m_nFocusRow >= nRow)
-        m_nFocusRow++;
-    if (m_nDropRow >= nRow)
-        m_nDropRow++;
-    if (m_nAnchorRow >= nRow)
-        m_nAnchorRow++;
+    InsertItemRecords(nRow, std::vector<SECListItem*>(1, pItem));
+    return nRow;
+}
+
+void SECListBaseC::InsertItemRecords(int nRow, const std::vector<SECListItem*>& items)
+{
+    int n = (int)items.size();
+    if (n == 0)
+        return;
+    m_items.insert(m_items.begin() + nRow, items.begin(), items.end());
+    for (int* pRow : {&m_nFocusRow, &m_nDropRow, &m_nAnchorRow})
+    {
+        if (*pRow >= nRow)
+            *pRow += n;
+    }
     for (int& r : m_selection)
     {
         if (r >= nRow)
-            r++;
+            r += n;
     }
-    AppendSubItems(pItem);
+    for (SECListItem* pItem : items)
+        AppendSubItems(pItem);
     if (m_nFocusRow == -1)
         SetFocusAndSelect(0, TRUE);
-    return nRow;
 }
 
 int SECListBaseC::InsertItem(const LVITEM* pInfo)

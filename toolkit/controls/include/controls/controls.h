@@ -27,5 +27,7 @@
 #pragma once
 
 #include <controls/listboxeditor.h>
+#include <controls/listctrl.h>
 #include <controls/tabctrl.h>
 #include <controls/tabwnd.h>
+#include <controls/treectrl.h>

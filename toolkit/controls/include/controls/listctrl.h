@@ -291,6 +291,8 @@ public:
     virtual int InsertItem(const LVITEM* pItem);
     virtual int InsertItemAfter(SECListItem* pReference, LVITEM* pItem);
     virtual int InsertItemBefore(SECListItem* pReference, LVITEM* pItem);
+    // Inserts a block of records at nRow as InsertItemRecord does one.
+    void InsertItemRecords(int nRow, const std::vector<SECListItem*>& items);
     SECListItem* GetItemRecord(int nRow) const;
     int FindItemRecord(const SECListItem* pItem) const;
 
