@@ -162,6 +162,10 @@ BOOL SECListBaseC::EndLabelEdit(BOOL bCommit)
     m_bEndingEdit = TRUE;
     CString text;
     m_pEdit->GetWindowText(text);
+    // The keyboard stays with the list rather than going wherever the
+    // system puts it when the focused edit goes.
+    if (::GetFocus() == m_pEdit->m_hWnd)
+        SetFocus();
     m_pEdit->DestroyWindow();
     int nSubItem = std::max(0, GetColumnSubItem(m_nCurrentColumn));
     int nRow = m_nEditRow;
