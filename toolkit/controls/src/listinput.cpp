@@ -127,6 +127,7 @@ UINT SECListBaseC::OnGetDlgCode()
 void SECListBaseC::OnSetFocus(CWnd* pOldWnd)
 {
     CWnd::OnSetFocus(pOldWnd);
+    m_bHasFocus = TRUE;
     if (!IsMultiSelect() && m_nFocusRow != -1)
         RedrawItems(m_nFocusRow, TRUE, FALSE, FALSE, FALSE);
     else
@@ -137,6 +138,7 @@ void SECListBaseC::OnSetFocus(CWnd* pOldWnd)
 void SECListBaseC::OnKillFocus(CWnd* pNewWnd)
 {
     CWnd::OnKillFocus(pNewWnd);
+    m_bHasFocus = FALSE;
     if (pNewWnd != NULL && pNewWnd->m_hWnd != NULL && pNewWnd->m_hWnd == m_pEdit->m_hWnd)
         return;
     EndLabelEdit(TRUE);

@@ -3,6 +3,7 @@
 #include <controls/listctrl.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -278,10 +279,21 @@ int SECListBaseC::GetTotalWidth(SECListPaintContext* pContext)
     int nWidest = 0;
     int nArea = area.Height();
     int sum = 0;
+    // One context on one DC measures every row that needs it.
+    std::unique_ptr<CDC> dc;
+    std::unique_ptr<SECListPaintContext> own;
     for (int r = m_nTopIndex; r < GetItemCount(); r++)
     {
         if (m_items[r]->m_cy < 0)
+        {
+            if (pContext == NULL)
+            {
+                dc.reset(GetListDC());
+                own.reset(NewPaintContext(dc.get()));
+                pContext = own.get();
+            }
             MeasureItem(r, pContext);
+        }
         nWidest = std::max(nWidest, (int)m_items[r]->m_rcText.right + 5);
         sum += m_items[r]->m_cy;
         if (IsLabelWrap() && sum >= nArea)
@@ -516,8 +528,9 @@ void SECListBaseC::ScrollVert(int nRows, BOOL bReveal)
     m_nTopIndex = std::max(0, std::min(m_nTopIndex, GetItemCount() - 1));
     if (m_nTopIndex != nOld && m_hWnd != NULL)
     {
+        // The bar is brought up to date when the list paints (DrawItems).
         if (IsVScrollShown())
-            SetScrollPos(SB_VERT, m_nTopIndex, TRUE);
+            SetScrollPos(SB_VERT, m_nTopIndex, FALSE);
         Invalidate(FALSE);
     }
 }
@@ -604,13 +617,6 @@ void SECListBaseC::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*)
     case SB_BOTTOM:
         ScrollVert(si.nMax - nPage + 1 - m_nTopIndex);
         break;
-    }
-    if (IsVScrollShown())
-    {
-        SCROLLINFO page = {sizeof(SCROLLINFO), SIF_PAGE | SIF_POS};
-        page.nPage = (UINT)GetPageRowCount();
-        page.nPos = m_nTopIndex;
-        SetScrollInfo(SB_VERT, &page, TRUE);
     }
 }
 

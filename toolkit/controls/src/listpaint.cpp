@@ -202,14 +202,14 @@ void SECListBaseC::PrepareRowBkColor(SECListPaintContext* pContext)
     if (m_hWnd != NULL && !IsWindowEnabled())
         pContext->clrRowBk = GetBkColor();
     else
-        pContext->clrRowBk = (pContext->lvi.state & LVIS_SELECTED) && ::GetFocus() == m_hWnd ? m_clrActiveBk
+        pContext->clrRowBk = (pContext->lvi.state & LVIS_SELECTED) && m_bHasFocus ? m_clrActiveBk
                                                                                             : m_clrInactiveBk;
 }
 
 void SECListBaseC::PrepareItemColors(SECListPaintContext* pContext)
 {
     BOOL bGrayed = (pContext->flags.value & LVIF_FLAG_GRAYED) != 0;
-    BOOL bFocus = m_hWnd != NULL && ::GetFocus() == m_hWnd;
+    BOOL bFocus = m_bHasFocus;
     BOOL bMenuColours = FALSE;
     if (m_hWnd != NULL && !IsWindowEnabled())
     {
@@ -363,10 +363,18 @@ void SECListBaseC::DrawItems(SECListPaintContext* pContext)
     }
     if (!pDC->IsPrinting() && IsVScrollShown())
     {
-        SCROLLINFO si = {sizeof(SCROLLINFO), SIF_PAGE | SIF_POS};
-        si.nPage = (UINT)GetPageRowCount();
-        si.nPos = m_nTopIndex;
-        SetScrollInfo(SB_VERT, &si, TRUE);
+        // The bar paints itself afterwards, never inside the list's paint.
+        SCROLLINFO si = {sizeof(SCROLLINFO)};
+        GetScrollInfo(SB_VERT, &si, SIF_PAGE | SIF_POS);
+        UINT nPage = (UINT)GetPageRowCount();
+        if (si.nPage != nPage || si.nPos != m_nTopIndex)
+        {
+            si.fMask = SIF_PAGE | SIF_POS;
+            si.nPage = nPage;
+            si.nPos = m_nTopIndex;
+            SetScrollInfo(SB_VERT, &si, FALSE);
+            GetScrollBarCtrl(SB_VERT)->Invalidate(FALSE);
+        }
     }
 }
 
@@ -402,7 +410,7 @@ void SECListBaseC::DrawReportRow(SECListPaintContext* pContext)
     pContext->rect = row;
     if (pContext->nView != LVS_REPORT)
         return;
-    if (HasListExStyle(LVXS_FULLROWSELECT) && GetColumnCount() > 1 && nRow == m_nFocusRow && ::GetFocus() == m_hWnd)
+    if (HasListExStyle(LVXS_FULLROWSELECT) && GetColumnCount() > 1 && nRow == m_nFocusRow && m_bHasFocus)
     {
         CRect label;
         GetMainItemRect(nRow, &label, LVCR_LABEL);

@@ -258,7 +258,7 @@ void SECTreeBaseC::DrawCell(SECListPaintContext* pContext)
             pDC->DrawText(lpszText, -1, &text, DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK | DT_VCENTER);
         pDC->SelectObject(pOld);
     }
-    if (!(bFullRow && GetColumnCount() > 1) && pContext->lvi.iItem == m_nFocusRow && ::GetFocus() == m_hWnd &&
+    if (!(bFullRow && GetColumnCount() > 1) && pContext->lvi.iItem == m_nFocusRow && m_bHasFocus &&
         !bEdited)
         pDC->DrawFocusRect(&highlight);
 }

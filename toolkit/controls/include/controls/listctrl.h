@@ -462,6 +462,7 @@ public:
     int GetCurrentColumn() const { return m_nCurrentColumn; }
     int GetHorzOffset() const { return m_nHorzOffset; }
     BOOL IsDragging() const { return m_bDragging; }
+    BOOL HasFocus() const { return m_bHasFocus; }
     SECListTip* GetTip() const { return m_pTip; }
     // Reloads the colour table from the system.
     void LoadSysColors();
@@ -515,6 +516,7 @@ protected:
     SECListTip* m_pTip;
     SECListEdit* m_pEdit;
     int m_nWheelDelta = 0;
+    BOOL m_bHasFocus = FALSE;  // kept by WM_SETFOCUS and WM_KILLFOCUS: painting asks it per cell
     CScrollBar* m_pScrollBars[2] = {NULL, NULL};  // horizontal, vertical; owned
 
     // Selection array helpers: whether nRow is there, and where it is or goes.
