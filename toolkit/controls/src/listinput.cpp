@@ -244,7 +244,9 @@ void SECListBaseC::ClickSelects(CPoint point, int nRow, UINT nHitFlags, BOOL& bA
 
 // ---------------------------------------------------------------- mouse
 
-void SECListBaseC::OnLButtonDown(UINT nFlags, CPoint point)
+// A button press: the left button on a header divider resizes the column
+// (but the last); elsewhere either button selects as ClickSelects says.
+void SECListBaseC::ButtonDown(UINT nFlags, CPoint point, BOOL bLeft)
 {
     if (::GetFocus() != m_hWnd)
         SetFocus();
@@ -252,8 +254,9 @@ void SECListBaseC::OnLButtonDown(UINT nFlags, CPoint point)
     int nCol;
     int nRow = HitTest(point.x, point.y, nHit, nCol);
     m_bDragArmed = FALSE;
-    m_nCurrentColumn = nCol < 0 ? 0 : nCol;
-    if (nHit & LVHT_HEADERDIVIDER)
+    if (bLeft)
+        m_nCurrentColumn = nCol < 0 ? 0 : nCol;
+    if (bLeft && (nHit & LVHT_HEADERDIVIDER))
     {
         if (nRow >= 0 && nRow < GetColumnCount() - 1)
             ResizeColumnByDrag(nRow, TrackColumnResize(point.x, point.y, nRow));
@@ -275,25 +278,14 @@ void SECListBaseC::OnLButtonDown(UINT nFlags, CPoint point)
     Default();
 }
 
+void SECListBaseC::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    ButtonDown(nFlags, point, TRUE);
+}
+
 void SECListBaseC::OnRButtonDown(UINT nFlags, CPoint point)
 {
-    if (::GetFocus() != m_hWnd)
-        SetFocus();
-    UINT nHit;
-    int nCol;
-    int nRow = HitTest(point.x, point.y, nHit, nCol);
-    BOOL bArm = FALSE, bSelect = FALSE;
-    ClickSelects(point, nRow, nHit, bArm, bSelect);
-    m_bDragArmed = bArm;
-    if (bSelect)
-    {
-        SelectOnClick(nRow, nHit, nFlags, TRUE);
-        OnItemClicked(nRow, TRUE);
-    }
-    m_ptButtonDown = point;
-    m_pTip->RefreshTip();
-    m_bDragging = FALSE;
-    Default();
+    ButtonDown(nFlags, point, FALSE);
 }
 
 void SECListBaseC::SetEditTimer()
@@ -485,62 +477,49 @@ void SECListBaseC::OnDownKey(int nRow, int, BOOL bShift, BOOL bCtrl, UINT, UINT)
     }
 }
 
+// Selects nRow from the keyboard after scrolling by nScrollCode (-1: none),
+// and repaints.
+void SECListBaseC::SelectByKey(int nRow, int nScrollCode, BOOL bShift, BOOL bCtrl)
+{
+    if (nScrollCode >= 0)
+        SendMessage(WM_VSCROLL, nScrollCode);
+    if (nRow < 0)
+        nRow = nScrollCode == SB_PAGEUP ? m_nTopIndex : std::max(m_nTopIndex, GetLastFullyVisibleIndex());
+    SelectOnClick(nRow, kKeyboardHit, KeysOf(bShift, bCtrl), FALSE);
+    OnItemClicked(nRow, FALSE);
+    Invalidate(FALSE);
+}
+
 void SECListBaseC::OnHomeKey(int, int, BOOL bShift, BOOL bCtrl, UINT, UINT)
 {
-    if (GetItemCount() == 0)
-        return;
-    if (IsVScrollShown())
-    {
-        SendMessage(WM_VSCROLL, SB_TOP);
-        Invalidate(FALSE);
-    }
-    SelectOnClick(0, kKeyboardHit, KeysOf(bShift, bCtrl), FALSE);
-    OnItemClicked(0, FALSE);
-    Invalidate(FALSE);
+    if (GetItemCount() > 0)
+        SelectByKey(0, IsVScrollShown() ? SB_TOP : -1, bShift, bCtrl);
 }
 
 void SECListBaseC::OnEndKey(int, int, BOOL bShift, BOOL bCtrl, UINT, UINT)
 {
-    if (GetItemCount() == 0)
-        return;
-    if (IsVScrollShown())
-    {
-        SendMessage(WM_VSCROLL, SB_BOTTOM);
-        Invalidate(FALSE);
-    }
-    int nLast = GetItemCount() - 1;
-    SelectOnClick(nLast, kKeyboardHit, KeysOf(bShift, bCtrl), FALSE);
-    OnItemClicked(nLast, FALSE);
-    Invalidate(FALSE);
+    if (GetItemCount() > 0)
+        SelectByKey(GetItemCount() - 1, IsVScrollShown() ? SB_BOTTOM : -1, bShift, bCtrl);
 }
 
 void SECListBaseC::OnPageUpKey(int nRow, int nSubItem, BOOL bShift, BOOL bCtrl, UINT nRep, UINT nFlags)
 {
     if (!IsVScrollShown())
-    {
         OnHomeKey(nRow, nSubItem, bShift, bCtrl, nRep, nFlags);
-        return;
-    }
-    if (nRow == m_nTopIndex)
-        SendMessage(WM_VSCROLL, SB_PAGEUP);
-    SelectOnClick(m_nTopIndex, kKeyboardHit, KeysOf(bShift, bCtrl), FALSE);
-    OnItemClicked(m_nTopIndex, FALSE);
-    Invalidate(FALSE);
+    else if (nRow == m_nTopIndex)
+        SelectByKey(-1, SB_PAGEUP, bShift, bCtrl);
+    else
+        SelectByKey(m_nTopIndex, -1, bShift, bCtrl);
 }
 
 void SECListBaseC::OnPageDownKey(int nRow, int nSubItem, BOOL bShift, BOOL bCtrl, UINT nRep, UINT nFlags)
 {
     if (!IsVScrollShown())
-    {
         OnEndKey(nRow, nSubItem, bShift, bCtrl, nRep, nFlags);
-        return;
-    }
-    if (nRow == GetLastFullyVisibleIndex())
-        SendMessage(WM_VSCROLL, SB_PAGEDOWN);
-    int nLast = std::max(m_nTopIndex, GetLastFullyVisibleIndex());
-    SelectOnClick(nLast, kKeyboardHit, KeysOf(bShift, bCtrl), FALSE);
-    OnItemClicked(nLast, FALSE);
-    Invalidate(FALSE);
+    else if (nRow == GetLastFullyVisibleIndex())
+        SelectByKey(-1, SB_PAGEDOWN, bShift, bCtrl);
+    else
+        SelectByKey(std::max(m_nTopIndex, GetLastFullyVisibleIndex()), -1, bShift, bCtrl);
 }
 
 void SECListBaseC::OnF2Key(int nRow, int, BOOL, BOOL, UINT, UINT)

@@ -99,13 +99,27 @@ int SECListBaseC::CountRowsInHeight(int cy, int nRow, BOOL bForward)
     return n;
 }
 
+// How many rows above the top row fit fully in cyRoom pixels.
+int SECListBaseC::RowsFittingAbove(int cyRoom)
+{
+    int n = 0;
+    for (int r = m_nTopIndex - 1; r >= 0; r--)
+    {
+        int cy = EnsureHeight(r);
+        if (cy > cyRoom)
+            break;
+        cyRoom -= cy;
+        n++;
+    }
+    return n;
+}
+
 int SECListBaseC::GetPageRowCount()
 {
     int nArea = ItemAreaHeight();
     int sum = 0;
     int n = 0;
-    int r = m_nTopIndex;
-    for (; r < GetItemCount(); r++)
+    for (int r = m_nTopIndex; r < GetItemCount(); r++)
     {
         int cy = EnsureHeight(r);
         if (sum + cy > nArea)
@@ -113,31 +127,12 @@ int SECListBaseC::GetPageRowCount()
         sum += cy;
         n++;
     }
-    for (r = m_nTopIndex - 1; r >= 0; r--)
-    {
-        int cy = EnsureHeight(r);
-        if (sum + cy > nArea)
-            break;
-        sum += cy;
-        n++;
-    }
-    return n;
+    return n + RowsFittingAbove(nArea - sum);
 }
 
 int SECListBaseC::GetPageUpRowCount()
 {
-    int nArea = ItemAreaHeight();
-    int sum = 0;
-    int n = 0;
-    for (int r = m_nTopIndex - 1; r >= 0; r--)
-    {
-        int cy = EnsureHeight(r);
-        if (sum + cy > nArea)
-            break;
-        sum += cy;
-        n++;
-    }
-    return n;
+    return RowsFittingAbove(ItemAreaHeight());
 }
 
 int SECListBaseC::GetMaxTopIndex()

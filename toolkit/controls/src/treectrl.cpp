@@ -1299,7 +1299,7 @@ void SECTreeBaseC::NotifyItemExpanded(HTREEITEM hItem, UINT nCode)
     SendNotify(&nm.hdr, TVN_ITEMEXPANDED);
 }
 
-void SECTreeBaseC::NotifyBeginDrag(int nRow, int x, int y)
+void SECTreeBaseC::NotifyDrag(int nCode, int nRow, int x, int y)
 {
     if (m_dwTreeStyle & TVS_DISABLEDRAGDROP)
     {
@@ -1309,20 +1309,17 @@ void SECTreeBaseC::NotifyBeginDrag(int nRow, int x, int y)
     NMTREEVIEW nm = {};
     CopyNodeItem(GetNodeAtRow(nRow), nm.itemNew);
     nm.ptDrag = CPoint(x, y);
-    SendNotify(&nm.hdr, TVN_BEGINDRAG);
+    SendNotify(&nm.hdr, nCode);
+}
+
+void SECTreeBaseC::NotifyBeginDrag(int nRow, int x, int y)
+{
+    NotifyDrag(TVN_BEGINDRAG, nRow, x, y);
 }
 
 void SECTreeBaseC::NotifyBeginRDrag(int nRow, int x, int y)
 {
-    if (m_dwTreeStyle & TVS_DISABLEDRAGDROP)
-    {
-        m_bDragging = FALSE;
-        return;
-    }
-    NMTREEVIEW nm = {};
-    CopyNodeItem(GetNodeAtRow(nRow), nm.itemNew);
-    nm.ptDrag = CPoint(x, y);
-    SendNotify(&nm.hdr, TVN_BEGINRDRAG);
+    NotifyDrag(TVN_BEGINRDRAG, nRow, x, y);
 }
 
 void SECTreeBaseC::NotifyDeleteItem(int nRow)

@@ -528,11 +528,14 @@ protected:
     BOOL IsVScrollShown() const { return (m_dwScrollBars & 0x200000) != 0; }
     BOOL IsHScrollShown() const { return (m_dwScrollBars & 0x100000) != 0; }
     int ItemAreaHeight() const;
+    int RowsFittingAbove(int cyRoom);
     int ItemAreaTop() const;
     int RowTop(int nRow) const;  // from the stored heights, rows at or below the top row
     int MainColumn() const;      // the first column showing sub-item 0, or -1
     void HideTip();
     void KeyOperations(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void SelectByKey(int nRow, int nScrollCode, BOOL bShift, BOOL bCtrl);
+    void ButtonDown(UINT nFlags, CPoint point, BOOL bLeft);
     void ResizeColumnByDrag(int nCol, int dx);
     LRESULT SendNotify(NMHDR* pHeader, int nCode);
     void SetEditTimer();

@@ -298,6 +298,8 @@ protected:
     void ResetNodeHeight(HTREEITEM hItem);
     void FillTreeView(NMTREEVIEW& nm, int nNew, int nOld, int nHow);
     void CopyNodeItem(_Node* pNode, TVITEM& item);
+    // TVN_BEGINDRAG or TVN_BEGINRDRAG, unless drag and drop is off.
+    void NotifyDrag(int nCode, int nRow, int x, int y);
 };
 
 class SECTreeCtrl : public SECTreeBaseC
