@@ -439,6 +439,64 @@ TEST_F(ListTest, ScrollCodesAndTheWheelMoveTheList)
     EXPECT_FALSE(list.GetScrollBarCtrl(SB_VERT)->IsWindowVisible());
 }
 
+// Dragging a header divider resizes the column, never below 10 pixels;
+// Esc or a right click during the drag keeps the width; the last column's
+// divider starts no drag.
+TEST_F(ListTest, HeaderDividerDragsResizeColumns)
+{
+    SECListCtrl& list = MakeList(LVS_NOLABELWRAP, 0, 3);
+    struct Case
+    {
+        const char* name;
+        int nCol;
+        std::vector<MSG> posted;  // the drag's messages, after the press
+        int nExpectWidth;
+    };
+    const int y = kListHeaderHeight / 2;
+    auto move = [&](int x) { return MSG{list.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)}; };
+    auto up = [&](int x) { return MSG{list.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y)}; };
+    const Case cases[] = {
+        {"wider", 0, {move(150), up(160)}, kNameWidth + 40},
+        {"not below 10", 0, {move(3), up(3)}, 10},
+        {"Esc keeps the width", 0, {move(200), MSG{list.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 1}}, kNameWidth},
+        {"a right click keeps the width", 0, {move(200), MSG{list.m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(200, y)}},
+         kNameWidth},
+        {"the last column", 1, {up(kNameWidth + kValueWidth + 30)}, kValueWidth},
+    };
+    for (const Case& c : cases)
+    {
+        list.SetColumnWidth(0, kNameWidth);
+        list.SetColumnWidth(1, kValueWidth);
+        for (const MSG& m : c.posted)
+            list.PostMessage(m.message, m.wParam, m.lParam);
+        int x = list.GetColumnRight(c.nCol);
+        list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        MSG msg;
+        while (::PeekMessage(&msg, list.m_hWnd, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
+            ;  // what a refused drag left in the queue
+        EXPECT_EQ(c.nExpectWidth, list.GetColumnWidth(c.nCol)) << c.name;
+        EXPECT_EQ((HWND)NULL, ::GetCapture()) << c.name;
+    }
+}
+
+// InsertItemBefore puts the new row in the reference row's place, before
+// it; InsertItemAfter after it.
+TEST_F(ListTest, InsertBeforeAndAfterAReferenceRow)
+{
+    SECListCtrl& list = MakeList(0, 0, 3);
+    SECListItem* pMiddle = list.GetItemRecord(1);
+    LVITEM lvi = {};
+    lvi.mask = LVIF_TEXT;
+    lvi.pszText = (LPTSTR) "before";
+    EXPECT_EQ(1, list.InsertItemBefore(pMiddle, &lvi));
+    lvi.pszText = (LPTSTR) "after";
+    EXPECT_EQ(3, list.InsertItemAfter(pMiddle, &lvi));
+    std::vector<std::string> texts;
+    for (int r = 0; r < list.GetItemCount(); r++)
+        texts.push_back(Text(list, r, 0));
+    EXPECT_EQ((std::vector<std::string>{"row 0", "before", "row 1", "after", "row 2"}), texts);
+}
+
 // Pixel probes of rows drawn into a memory context: a selected row in the
 // highlight colour while the list has the focus, unselected without it,
 // in the menu colours with LVS_SHOWSELALWAYS, and the drop row inverted.

@@ -424,6 +424,56 @@ TEST_F(TreeTest, NotificationsOfCollapseResetVetoAndAnnouncedChildren)
     EXPECT_EQ(Shown(), Rows());
 }
 
+// The mouse on the tree: a press on the button toggles the item, a double
+// click on the label toggles it unless the parent answers NM_DBLCLK, a
+// drag past the threshold sends TVN_BEGINDRAG unless drag and drop is off.
+TEST_F(TreeTest, ButtonsDoubleClicksAndDragsOfTheMouse)
+{
+    for (DWORD dwDragStyle : {0ul, (unsigned long)TVS_DISABLEDRAGDROP})
+    {
+        SCOPED_TRACE(dwDragStyle ? "drag and drop off" : "drag and drop on");
+        SECTreeCtrl& tree = MakeTree(kNavigatorStyle | dwDragStyle);
+        HTREEITEM hA = Insert("a", TVI_ROOT);
+        Insert("a1", hA);
+        int nRow = tree.GetItemRow(hA);
+        CRect cell, button, label;
+        ASSERT_TRUE(tree.GetCellRect(nRow, 0, &cell, LVCR_CELL));
+        ASSERT_TRUE(tree.GetButtonRect(tree.GetNodeFromItem(hA), cell, button));
+        UINT nFlags = 0;
+        EXPECT_EQ(hA, tree.HitTest(button.CenterPoint(), &nFlags));
+        EXPECT_TRUE(nFlags & TVHT_ONITEMBUTTON);
+        CPoint pt = button.CenterPoint();
+        tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+        tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+        EXPECT_TRUE(tree.IsItemExpanded(hA)) << "the button expands";
+
+        ASSERT_TRUE(tree.GetMainItemRect(nRow, &label, LVCR_LABEL));
+        pt = CPoint(label.left + 2, label.CenterPoint().y);
+        tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+        EXPECT_FALSE(tree.IsItemExpanded(hA)) << "a double click collapses";
+        m_parent.m_answers[NM_DBLCLK] = 1;
+        tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+        EXPECT_FALSE(tree.IsItemExpanded(hA)) << "the parent took the double click";
+        m_parent.m_answers.clear();
+
+        Clear();
+        tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+        tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pt.x + 2, pt.y));
+        EXPECT_FALSE(tree.IsDragging()) << "within the threshold";
+        tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pt.x + 6, pt.y + 4));
+        tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(pt.x + 6, pt.y + 4));
+        std::vector<std::string> drags;
+        for (const std::string& name : Notifications())
+        {
+            if (name == "TVN_BEGINDRAGA")
+                drags.push_back(name);
+        }
+        EXPECT_EQ(dwDragStyle ? 0u : 1u, drags.size());
+        EXPECT_FALSE(tree.IsDragging());
+        tree.DestroyWindow();
+    }
+}
+
 // With sub-item text storage the tree keeps further columns' texts itself;
 // a column beyond the column count is refused.
 TEST_F(TreeTest, SubItemTextsAreKeptByTheTree)
