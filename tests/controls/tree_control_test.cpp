@@ -491,6 +491,37 @@ TEST_F(TreeTest, SubItemTextsAreKeptByTheTree)
     EXPECT_EQ("Nightly batch", std::string(tree.GetItemText(hItem, 0)));
 }
 
+// The drag images a derived tree may build: a text's image as large as
+// the text, one image taken out of a list, and two merged side by side.
+TEST_F(TreeTest, DragImagesOfTextsIconsAndMergedLists)
+{
+    SECTreeCtrl& tree = MakeTree();
+    CClientDC dc(&tree);
+    CFont* pOld = dc.SelectObject(tree.GetItemFont());
+    CSize text = dc.GetTextExtent("Nightly backup", 14);
+    std::unique_ptr<CImageList> pText(tree.CreateDragImage(&dc, "Nightly backup"));
+    dc.SelectObject(pOld);
+    ASSERT_NE(nullptr, pText);
+    int cx, cy;
+    ASSERT_TRUE(ImageList_GetIconSize(pText->m_hImageList, &cx, &cy));
+    EXPECT_EQ(text, CSize(cx, cy));
+    EXPECT_EQ(1, pText->GetImageCount());
+
+    CImageList icons;
+    icons.Create(16, 16, ILC_MASK | ILC_COLOR24, 2, 1);
+    for (int i = 0; i < 2; i++)
+        icons.Add(::LoadIcon(NULL, IDI_APPLICATION));
+    std::unique_ptr<CImageList> pOne(tree.ImageListFromIcon(&icons, 1));
+    ASSERT_NE(nullptr, pOne);
+    EXPECT_EQ(1, pOne->GetImageCount());
+    EXPECT_EQ(nullptr, tree.ImageListFromIcon(&icons, 2));
+    std::unique_ptr<CImageList> pMerged(tree.MergeImageLists(&icons, pOne.get()));
+    ASSERT_NE(nullptr, pMerged);
+    ASSERT_TRUE(ImageList_GetIconSize(pMerged->m_hImageList, &cx, &cy));
+    EXPECT_EQ(16 + 6 + 16, cx);
+    EXPECT_EQ(nullptr, tree.MergeImageLists(&icons, NULL));
+}
+
 // Each top-level item with two levels below, lines and buttons, the second
 // collapsed, the first child selected.
 TEST_F(TreeTest, TreeIsPictured)

@@ -416,3 +416,70 @@ void SECTreeBaseC::DrawExpandButton(SECTreePaintContext* pContext)
     pDC->SelectObject(pOldPen);
     pDC->SelectObject(pOldBrush);
 }
+
+// ---------------------------------------------------------------- drag images
+
+CBitmap* SECTreeBaseC::CreateTextBitmap(CDC* pDC, LPCTSTR lpszText)
+{
+    CSize size = pDC->GetTextExtent(lpszText, lstrlen(lpszText));
+    size.cx = std::max(1, (int)size.cx);
+    size.cy = std::max(1, (int)size.cy);
+    CBitmap* pBitmap = new CBitmap;
+    CDC mem;
+    if (!pBitmap->CreateCompatibleBitmap(pDC, size.cx, size.cy) || !mem.CreateCompatibleDC(pDC))
+    {
+        delete pBitmap;
+        return NULL;
+    }
+    CBitmap* pOldBitmap = mem.SelectObject(pBitmap);
+    CFont* pOldFont = mem.SelectObject(pDC->GetCurrentFont());
+    CRect rect(CPoint(0, 0), size);
+    mem.FillSolidRect(&rect, GetBkColor());
+    mem.SetTextColor(GetTextColor());
+    mem.SetBkMode(TRANSPARENT);
+    mem.DrawText(lpszText, -1, &rect, DT_CENTER | DT_EXPANDTABS);
+    mem.SelectObject(pOldFont);
+    mem.SelectObject(pOldBitmap);
+    return pBitmap;
+}
+
+CImageList* SECTreeBaseC::CreateDragImage(CDC* pDC, LPCTSTR lpszText)
+{
+    CBitmap* pBitmap = CreateTextBitmap(pDC, lpszText);
+    if (pBitmap == NULL)
+        return NULL;
+    BITMAP info;
+    pBitmap->GetObject(sizeof(info), &info);
+    CImageList* pList = new CImageList;
+    pList->Create(info.bmWidth, info.bmHeight, ILC_MASK | ILC_COLOR24, 1, 1);
+    pList->Add(pBitmap, (CBitmap*)NULL);
+    delete pBitmap;
+    return pList;
+}
+
+CImageList* SECTreeBaseC::ImageListFromIcon(CImageList* pList, int nIndex)
+{
+    int cx, cy;
+    if (pList == NULL || nIndex < 0 || nIndex >= pList->GetImageCount() ||
+        !ImageList_GetIconSize(pList->m_hImageList, &cx, &cy))
+        return NULL;
+    CImageList* pOne = new CImageList;
+    pOne->Create(cx, cy, ILC_MASK | ILC_COLOR24, 1, 1);
+    HICON hIcon = pList->ExtractIcon(nIndex);
+    pOne->Add(hIcon);
+    ::DestroyIcon(hIcon);
+    return pOne;
+}
+
+CImageList* SECTreeBaseC::MergeImageLists(CImageList* pFirst, CImageList* pSecond)
+{
+    int cx, cy;
+    if (pFirst == NULL || pSecond == NULL || !ImageList_GetIconSize(pFirst->m_hImageList, &cx, &cy))
+        return NULL;
+    HIMAGELIST hMerged = ImageList_Merge(pFirst->m_hImageList, 0, pSecond->m_hImageList, 0, cx + 6, 0);
+    if (hMerged == NULL)
+        return NULL;
+    CImageList* pList = new CImageList;
+    pList->Attach(hMerged);
+    return pList;
+}

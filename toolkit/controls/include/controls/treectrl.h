@@ -226,6 +226,17 @@ public:
     virtual void DrawDottedVLine(CDC* pDC, BOOL bSelected, int x, int y1, int y2);
     virtual BOOL GetButtonRect(_Node* pNode, const CRect& row, CRect& rect);
 
+    // Drag images, for derived classes; the caller owns what they return.
+    // A bitmap of the text's extent with the text drawn in the DC's font.
+    virtual CBitmap* CreateTextBitmap(CDC* pDC, LPCTSTR lpszText);
+    // A one-image masked list of that bitmap.
+    virtual CImageList* CreateDragImage(CDC* pDC, LPCTSTR lpszText);
+    // A one-image masked list of image nIndex of pList; NULL when missing.
+    virtual CImageList* ImageListFromIcon(CImageList* pList, int nIndex);
+    // Image 0 of both lists side by side, the second 6 pixels after the
+    // first; NULL when either list is missing.
+    virtual CImageList* MergeImageLists(CImageList* pFirst, CImageList* pSecond);
+
     // Notifications.
     virtual void NotifyGetTreeDispInfo(TVITEM* pItem);
     virtual void NotifyItemExpanded(HTREEITEM hItem, UINT nCode);
