@@ -171,6 +171,53 @@ TEST(PreTranslateTest, TheWalkOffersAMessageToEachParentUntilOneTakesIt)
     outer.DestroyWindow();
 }
 
+// A window whose vertical bar is a child scroll bar control.
+class ControlScrolled : public CWnd
+{
+public:
+    CScrollBar* GetScrollBarCtrl(int nBar) const override
+    {
+        return nBar == SB_VERT && m_bar.m_hWnd != NULL ? (CScrollBar*)&m_bar : NULL;
+    }
+    CScrollBar m_bar;
+};
+
+// The scroll calls address the control GetScrollBarCtrl names, and leave
+// the window's own bar alone; a bar without a control stays the window's.
+TEST(ScrollBarTest, ScrollCallsReachTheControlThatGetScrollBarCtrlNames)
+{
+    ControlScrolled wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, NULL, TEXT("scrolled"), WS_POPUP, 0, 0, 200, 200, NULL, NULL));
+    ASSERT_TRUE(wnd.m_bar.Create(WS_CHILD | SBS_VERT, CRect(180, 0, 196, 180), &wnd, 59920));
+
+    SCROLLINFO si = { sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 40, 0 };
+    wnd.SetScrollInfo(SB_VERT, &si);
+    SCROLLINFO read = {};
+    EXPECT_TRUE(wnd.GetScrollInfo(SB_VERT, &read));
+    EXPECT_EQ(99, read.nMax);
+    EXPECT_EQ(40, read.nPos);
+    SCROLLINFO control = { sizeof(SCROLLINFO), SIF_ALL };
+    ASSERT_TRUE(::GetScrollInfo(wnd.m_bar.m_hWnd, SB_CTL, &control));
+    EXPECT_EQ(99, control.nMax);
+    EXPECT_EQ(10u, control.nPage);
+
+    wnd.SetScrollPos(SB_VERT, 55);
+    EXPECT_EQ(55, wnd.m_bar.GetScrollPos());
+    EXPECT_EQ(55, wnd.GetScrollPos(SB_VERT));
+    EXPECT_EQ(0, ::GetScrollPos(wnd.m_hWnd, SB_VERT)) << "the window's own bar is untouched";
+
+    wnd.ShowScrollBar(SB_VERT, TRUE);
+    EXPECT_TRUE(::GetWindowLong(wnd.m_bar.m_hWnd, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_FALSE(wnd.GetStyle() & WS_VSCROLL) << "the window keeps no bar of its own";
+    wnd.ShowScrollBar(SB_VERT, FALSE);
+    EXPECT_FALSE(::GetWindowLong(wnd.m_bar.m_hWnd, GWL_STYLE) & WS_VISIBLE);
+
+    wnd.SetScrollRange(SB_HORZ, 0, 30);
+    wnd.SetScrollPos(SB_HORZ, 12);
+    EXPECT_EQ(12, ::GetScrollPos(wnd.m_hWnd, SB_HORZ)) << "no control: the window's own bar";
+    wnd.DestroyWindow();
+}
+
 TEST(ProfileTest, ValuesRoundTripThroughTheRegistryProfile)
 {
     CWinApp* pApp = AfxGetApp();

@@ -814,6 +814,76 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const
     return rString.GetLength();
 }
 
+// ---------------------------------------------------------------- scroll bars
+
+namespace
+{
+// The window and bar code that a scroll call on pWnd's nBar addresses: a
+// scroll bar control named by GetScrollBarCtrl (as SB_CTL), else the
+// window's own bar.
+HWND ScrollTarget(const CWnd* pWnd, int& nBar)
+{
+    if (nBar == SB_HORZ || nBar == SB_VERT)
+    {
+        if (CScrollBar* pBar = pWnd->GetScrollBarCtrl(nBar))
+        {
+            nBar = SB_CTL;
+            return pBar->m_hWnd;
+        }
+    }
+    return pWnd->m_hWnd;
+}
+}  // namespace
+
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw)
+{
+    HWND hWnd = ScrollTarget(this, nBar);
+    return ::SetScrollPos(hWnd, nBar, nPos, bRedraw);
+}
+
+int CWnd::GetScrollPos(int nBar) const
+{
+    HWND hWnd = ScrollTarget(this, nBar);
+    return ::GetScrollPos(hWnd, nBar);
+}
+
+void CWnd::SetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw)
+{
+    HWND hWnd = ScrollTarget(this, nBar);
+    ::SetScrollRange(hWnd, nBar, nMin, nMax, bRedraw);
+}
+
+BOOL CWnd::SetScrollInfo(int nBar, LPSCROLLINFO lpsi, BOOL bRedraw)
+{
+    HWND hWnd = ScrollTarget(this, nBar);
+    lpsi->cbSize = sizeof(SCROLLINFO);
+    return ::SetScrollInfo(hWnd, nBar, lpsi, bRedraw);
+}
+
+BOOL CWnd::GetScrollInfo(int nBar, LPSCROLLINFO lpsi, UINT nMask)
+{
+    HWND hWnd = ScrollTarget(this, nBar);
+    lpsi->cbSize = sizeof(SCROLLINFO);
+    lpsi->fMask = nMask;
+    return ::GetScrollInfo(hWnd, nBar, lpsi);
+}
+
+void CWnd::ShowScrollBar(UINT nBar, BOOL bShow)
+{
+    int nCode = (int)nBar;
+    HWND hWnd = ScrollTarget(this, nCode);
+    // A control is shown or hidden as a window; SB_BOTH names both controls.
+    if (nCode == SB_CTL)
+        ::ShowScrollBar(hWnd, SB_CTL, bShow);
+    else if (nCode == SB_BOTH && (GetScrollBarCtrl(SB_HORZ) != NULL || GetScrollBarCtrl(SB_VERT) != NULL))
+    {
+        ShowScrollBar(SB_HORZ, bShow);
+        ShowScrollBar(SB_VERT, bShow);
+    }
+    else
+        ::ShowScrollBar(hWnd, nCode, bShow);
+}
+
 int CWnd::GetCheckedRadioButton(int nIDFirst, int nIDLast) const
 {
     for (int nID = nIDFirst; nID <= nIDLast; ++nID)

@@ -230,17 +230,15 @@ public:
     void ScrollWindow(int dx, int dy, LPCRECT lpRect = NULL, LPCRECT lpClip = NULL)
     { ::ScrollWindow(m_hWnd, dx, dy, lpRect, lpClip); }
 
-    // Scroll bars: the window's own, or the sibling control GetScrollBarCtrl names.
+    // Scroll bars: SB_HORZ and SB_VERT address the window's own bar, or the
+    // child or sibling scroll bar control that GetScrollBarCtrl names for it.
     virtual CScrollBar* GetScrollBarCtrl(int nBar) const { (void)nBar; return NULL; }
-    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE) { return ::SetScrollPos(m_hWnd, nBar, nPos, bRedraw); }
-    int GetScrollPos(int nBar) const { return ::GetScrollPos(m_hWnd, nBar); }
-    void SetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw = TRUE)
-    { ::SetScrollRange(m_hWnd, nBar, nMin, nMax, bRedraw); }
-    BOOL SetScrollInfo(int nBar, LPSCROLLINFO lpsi, BOOL bRedraw = TRUE)
-    { return ::SetScrollInfo(m_hWnd, nBar, lpsi, bRedraw); }
-    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpsi, UINT nMask = SIF_ALL)
-    { lpsi->cbSize = sizeof(SCROLLINFO); lpsi->fMask = nMask; return ::GetScrollInfo(m_hWnd, nBar, lpsi); }
-    void ShowScrollBar(UINT nBar, BOOL bShow = TRUE) { ::ShowScrollBar(m_hWnd, nBar, bShow); }
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+    int GetScrollPos(int nBar) const;
+    void SetScrollRange(int nBar, int nMin, int nMax, BOOL bRedraw = TRUE);
+    BOOL SetScrollInfo(int nBar, LPSCROLLINFO lpsi, BOOL bRedraw = TRUE);
+    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpsi, UINT nMask = SIF_ALL);
+    void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
 
     // Messages.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const

@@ -15,6 +15,16 @@
 //   editing, keyboard commands and drag reordering, and tells the dialog of
 //   changes with WM_COMMAND codes LBN_SELCHANGE, LBE_DELETED (10) and
 //   LBE_MOVED (11).
+// - The list control (listctrl.h): SECListCtrl, an owner-drawn multi-column
+//   list with the platform list view's interface (LVITEM, LVCOLUMN, LVNI_,
+//   LVHT_, LVN_ and NM_ codes) that stores, lays out, paints and hit-tests
+//   its rows itself, with selection, focus and anchor, keyboard and mouse,
+//   scrolling by its own scroll bar controls, column resizing, in-place
+//   label editing (SECListEdit) and tips for cut-off labels (SECListTip).
+// - The tree control (treectrl.h): SECTreeCtrl, a tree view interface
+//   (HTREEITEM, TVITEM, TVN_ codes) over the list, one row per shown node,
+//   with lines, buttons, expansion and sub-item texts; its nodes
+//   (SECTreeNode, _Node) are usable alone.
 // - The date-time field (datetime.h): SECDateTimeCtrl, a masked date and
 //   time entry made of gadgets per format field, with spin arrows and a
 //   drop-down month calendar; it tells its parent EN_SETFOCUS,
@@ -36,5 +46,7 @@
 #include <controls/calendar.h>
 #include <controls/datetime.h>
 #include <controls/listboxeditor.h>
+#include <controls/listctrl.h>
 #include <controls/tabctrl.h>
 #include <controls/tabwnd.h>
+#include <controls/treectrl.h>
