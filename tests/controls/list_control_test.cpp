@@ -373,7 +373,9 @@ TEST_F(ListTest, RowMetricsAndHitTestsAtFixedRowHeights)
         EXPECT_EQ(c.nRow, list.HitTest(c.point.x, c.point.y, nFlags, nCol)) << c.name;
         EXPECT_EQ(c.nFlags, nFlags) << c.name;
         if (c.nFlags & LVHT_ONROW)
+        {
             EXPECT_EQ(c.nCol, nCol) << c.name;
+        }
     }
 }
 
@@ -594,7 +596,9 @@ TEST_F(ListTest, TheInPlaceEditCommitsCancelsAndLimitsItsText)
         EXPECT_EQ((std::vector<std::string>{"LVN_KEYDOWN", "LVN_BEGINLABELEDITA", "NM_SETFOCUS", "LVN_ENDLABELEDITA"}),
                   Notifications());
         if (c.nKey == VK_RETURN)
+        {
             EXPECT_EQ(std::min(c.typed.size(), (size_t)kListEditLimit), nNotifiedLength);
+        }
     }
     m_parent.m_answers[LVN_BEGINLABELEDIT] = 1;
     EXPECT_EQ(NULL, list.EditLabel(1, 0));
