@@ -303,6 +303,11 @@ void CDockContext::DrawFocusRect(BOOL bRemoveRect)
     }
     if (bRemoveRect)
         size = CSize(0, 0);
+    DrawOutline(rect, size, bDither);
+}
+
+void CDockContext::DrawOutline(const CRect& rect, CSize size, BOOL bDither)
+{
     if (m_pDC != NULL)
     {
         CBrush* pWhite = CBrush::FromHandle((HBRUSH)::GetStockObject(WHITE_BRUSH));

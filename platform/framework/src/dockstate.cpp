@@ -538,11 +538,16 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
         CMiniDockFrameWnd* pMini = CreateFloatingFrame(pInfo->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
         if (pMini == NULL)
             continue;
+        if (pMini->GetFloatingDockBar() == NULL)
+        {
+            pMini->DestroyWindow();
+            continue;
+        }
         // The saved position is the dock bar's, inside the frame.
         CRect rect(pInfo->m_pointPos, CSize(10, 10));
         pMini->CalcWindowRect(&rect);
         pMini->SetWindowPos(NULL, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        pInfo->m_pBar = &pMini->m_wndDockBar;
+        pInfo->m_pBar = pMini->GetFloatingDockBar();
         floatingFrames.push_back(pMini);
     }
     // Dock bars first, so that each bar stands in its dock bar when its
