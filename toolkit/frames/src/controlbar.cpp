@@ -1,4 +1,5 @@
 #include <frames/dockbar.h>
+#include <frames/dockcontext.h>
 #include <frames/syscolors.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ const struct
     { ID_SEC_ALLOWDOCKING, TEXT("Allow Docking") },
     { ID_SEC_HIDE, TEXT("Hide") },
     { ID_SEC_FLOAT_MDI, TEXT("Float In Main Window") },
+    { IDS_SEC_DRAG_PROMPT, TEXT("Press the Ctrl key to prevent docking.") },
 };
 
 int Sum(const int (&metrics)[5])
@@ -81,6 +83,7 @@ BEGIN_MESSAGE_MAP(SECControlBar, CControlBar)
     ON_WM_ERASEBKGND()
     ON_COMMAND(ID_SEC_ALLOWDOCKING, OnAllowDocking)
     ON_COMMAND(ID_SEC_HIDE, OnHide)
+    ON_COMMAND(ID_SEC_FLOAT_MDI, OnFloatInMainWindow)
 END_MESSAGE_MAP()
 
 SECControlBar::SECControlBar()
@@ -120,9 +123,7 @@ BOOL SECControlBar::CreateEx(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, UINT
 
 CDockContext* SECControlBar::CreateDockContext()
 {
-    // The toolkit's own drag (outlines sized by the row) comes with its
-    // dock context; until then bars drag like the framework's.
-    return CControlBar::CreateDockContext();
+    return new SECDockContext(this);
 }
 
 SECDockBar* SECControlBar::GetSECDockBar() const
@@ -719,6 +720,12 @@ void SECControlBar::OnAllowDocking()
     {
         EnableDocking(m_dwSavedDockStyle);
     }
+}
+
+void SECControlBar::OnFloatInMainWindow()
+{
+    if (auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext))
+        pContext->ToggleMdiFloat();
 }
 
 void SECControlBar::OnHide()

@@ -356,9 +356,10 @@ CSize SECDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
             CSize barSize;
             if (!m_bFloating)
             {
+                // The length runs along the dock bar: a height in a vertical one.
                 barSize = pBar->CalcDynamicLayout(nMaxAlong - kSplitterSize * (nProportional + nFixedSize) +
                                                       kSplitterSize,
-                                                  nMode | LM_COMMIT);
+                                                  nMode | (bHorz ? 0 : LM_LENGTHY) | LM_COMMIT);
             }
             else
             {

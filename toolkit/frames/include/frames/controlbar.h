@@ -165,5 +165,6 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnAllowDocking();
     afx_msg void OnHide();
+    afx_msg void OnFloatInMainWindow();
     DECLARE_MESSAGE_MAP()
 };

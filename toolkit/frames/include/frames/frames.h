@@ -72,6 +72,10 @@
 #include <frames/syscolors.h>
 #include <frames/controlbar.h>
 #include <frames/dockbar.h>
+#include <frames/dockcontext.h>
+#include <frames/minidock.h>
+#include <frames/mdiframe.h>
+#include <frames/templateutils.h>
 #include <frames/registry.h>
 #include <frames/perstree.h>
 #include <frames/filesystem.h>
