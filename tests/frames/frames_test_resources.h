@@ -17,3 +17,6 @@
 #define IDR_DOC_SECOND 301
 #define IDR_DOC_THIRD 302
 #define ID_DOC_CLOSE 0xE106
+
+// The console-like main frame.
+#define IDR_CONSOLE_MAIN 310

@@ -523,29 +523,8 @@ TEST(SECMDIFrameTest, DockedRowsAFloatingBarAndAnMdiFloatedBarArePictured)
     for (CWnd* pWnd : { (CWnd*)main.pFrame, (CWnd*)pMini })
         pWnd->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SettleWindows();
-    CRect frameRect, miniRect, both;
-    main.pFrame->GetWindowRect(&frameRect);
-    pMini->GetWindowRect(&miniRect);
-    both.UnionRect(&frameRect, &miniRect);
-    // Each window from its own DC: windows of tests running beside this
-    // one may cover the screen.
-    CClientDC screen(NULL);
-    CDC memory;
-    memory.CreateCompatibleDC(&screen);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&screen, both.Width(), both.Height());
-    CBitmap* pOld = memory.SelectObject(&bitmap);
-    memory.FillSolidRect(0, 0, both.Width(), both.Height(), ::GetSysColor(COLOR_DESKTOP));
-    for (CWnd* pWnd : { (CWnd*)main.pFrame, (CWnd*)pMini })
-    {
-        CRect rect;
-        pWnd->GetWindowRect(&rect);
-        CWindowDC windowDC(pWnd);
-        memory.BitBlt(rect.left - both.left, rect.top - both.top, rect.Width(), rect.Height(), &windowDC, 0, 0,
-                      SRCCOPY);
-    }
-    Picture picture = Picture::OfDC(memory.m_hDC, 0, 0, both.Width(), both.Height());
-    memory.SelectObject(pOld);
+    CRect both;
+    Picture picture = Picture::OfWindows({ main.pFrame->m_hWnd, pMini->m_hWnd }, &both);
     ASSERT_FALSE(picture.Empty());
     for (HookedBar* pBar : { &main.tools, &extra, &main.controller, &main.navigator })
     {

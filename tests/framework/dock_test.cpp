@@ -5,6 +5,7 @@
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
+#include "archive_bytes.h"
 #include "drag.h"
 #include "frame_fixture.h"
 #include "picture.h"
@@ -399,38 +400,13 @@ TEST(DockStateTest, ProfilesThatDoNotFitTheFrameAreRefusedWhole)
     }
 }
 
-// Byte offsets of the fields a mutation aims at are not needed: the
-// mutations change bytes, words and lengths at random places.
-std::vector<BYTE> Archived(CDockState& state)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        state.Serialize(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes((size_t)file.GetLength());
-    file.SeekToBegin();
-    file.Read(bytes.data(), (UINT)bytes.size());
-    return bytes;
-}
-
 // FALSE when loading throws; the state is then empty.
-bool LoadArchived(CDockState& state, std::vector<BYTE>& bytes)
+bool LoadState(CDockState& state, const std::vector<BYTE>& bytes)
 {
-    CMemFile file(bytes.data(), (UINT)bytes.size());
-    CArchive ar(&file, CArchive::load);
-    try
-    {
-        state.Serialize(ar);
+    if (LoadArchived(state, bytes))
         return true;
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-        EXPECT_EQ(0, state.m_arrBarInfo.GetSize()) << "a failed load leaves nothing behind";
-        return false;
-    }
+    EXPECT_EQ(0, state.m_arrBarInfo.GetSize()) << "a failed load leaves nothing behind";
+    return false;
 }
 
 TEST(DockStateTest, MutatedArchivesLoadWholeOrAreRefusedWithTheLayoutKept)
@@ -441,7 +417,7 @@ TEST(DockStateTest, MutatedArchivesLoadWholeOrAreRefusedWithTheLayoutKept)
     std::vector<BYTE> bytes = Archived(original);
     {
         CDockState copy;
-        ASSERT_TRUE(LoadArchived(copy, bytes));
+        ASSERT_TRUE(LoadState(copy, bytes));
         ASSERT_TRUE(frame.pFrame->SetDockState(copy)) << "the unchanged archive applies";
     }
     auto baseline = Layout(frame.Bars());
@@ -476,7 +452,7 @@ TEST(DockStateTest, MutatedArchivesLoadWholeOrAreRefusedWithTheLayoutKept)
             break;
         }
         CDockState state;
-        if (mutated.empty() || !LoadArchived(state, mutated))
+        if (mutated.empty() || !LoadState(state, mutated))
         {
             ++nLoadFailed;
             continue;
@@ -509,29 +485,8 @@ TEST(DockStateTest, MainWindowWithDockedAndFloatingBarsIsPictured)
     ASSERT_TRUE(pMini != NULL && pMini != frame.pFrame);
     for (CWnd* pWnd : { (CWnd*)frame.pFrame, (CWnd*)pMini })
         pWnd->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    CRect frameRect, miniRect, both;
-    frame.pFrame->GetWindowRect(&frameRect);
-    pMini->GetWindowRect(&miniRect);
-    both.UnionRect(&frameRect, &miniRect);
-    // Each window from its own DC: windows of tests running beside this
-    // one may cover the screen.
-    CClientDC screen(NULL);
-    CDC memory;
-    memory.CreateCompatibleDC(&screen);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&screen, both.Width(), both.Height());
-    CBitmap* pOld = memory.SelectObject(&bitmap);
-    memory.FillSolidRect(0, 0, both.Width(), both.Height(), ::GetSysColor(COLOR_DESKTOP));
-    for (CWnd* pWnd : { (CWnd*)frame.pFrame, (CWnd*)pMini })
-    {
-        CRect rect;
-        pWnd->GetWindowRect(&rect);
-        CWindowDC windowDC(pWnd);
-        memory.BitBlt(rect.left - both.left, rect.top - both.top, rect.Width(), rect.Height(), &windowDC, 0, 0,
-                      SRCCOPY);
-    }
-    Picture picture = Picture::OfDC(memory.m_hDC, 0, 0, both.Width(), both.Height());
-    memory.SelectObject(pOld);
+    CRect both;
+    Picture picture = Picture::OfWindows({ frame.pFrame->m_hWnd, pMini->m_hWnd }, &both);
     ASSERT_FALSE(picture.Empty());
     for (CControlBar* pBar : frame.Bars())
     {

@@ -880,10 +880,11 @@ BOOL CMiniDockFrameWnd::Create(CWnd* pParent, DWORD dwBarStyle)
     // The dock bar is made as the parent's child, so that it joins the
     // parent's bars (and its saved layout), then moves in here.
     DWORD dwAlign = (dwBarStyle & CBRS_ORIENT_VERT) ? CBRS_ALIGN_LEFT : CBRS_ALIGN_TOP;
-    BOOL bDockBar = m_wndDockBar.Create(pParent, WS_CHILD | WS_VISIBLE | dwAlign | (dwBarStyle & CBRS_FLOAT_MULTI),
-                                        AFX_IDW_DOCKBAR_FLOAT);
+    CDockBar* pDockBar = DockBarToCreate();
+    BOOL bDockBar = pDockBar->Create(pParent, WS_CHILD | WS_VISIBLE | dwAlign | (dwBarStyle & CBRS_FLOAT_MULTI),
+                                     AFX_IDW_DOCKBAR_FLOAT);
     if (bDockBar)
-        m_wndDockBar.SetParent(this);
+        pDockBar->SetParent(this);
     m_bInRecalcLayout = FALSE;
     return bDockBar;
 }

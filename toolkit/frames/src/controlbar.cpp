@@ -1,5 +1,6 @@
 #include <frames/dockbar.h>
 #include <frames/dockcontext.h>
+#include <frames/dockstate.h>
 #include <frames/syscolors.h>
 
 #include <algorithm>
@@ -124,6 +125,42 @@ BOOL SECControlBar::CreateEx(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, UINT
 CDockContext* SECControlBar::CreateDockContext()
 {
     return new SECDockContext(this);
+}
+
+void SECControlBar::GetBarInfo(CControlBarInfo* pInfo)
+{
+    CControlBar::GetBarInfo(pInfo);
+    auto* pSEC = dynamic_cast<SECControlBarInfo*>(pInfo);
+    if (pSEC == NULL)
+        return;
+    pSEC->m_szDockHorz = m_szDockHorz;
+    pSEC->m_szDockVert = m_szDockVert;
+    pSEC->m_szFloat = m_szFloat;
+    pSEC->m_dwSavedDockStyle = m_dwSavedDockStyle;
+    pSEC->m_dwDockStyle = m_dwDockStyle;
+    pSEC->m_fRowProportion = m_fRowProportion;
+    pSEC->m_dwBarStyle = m_dwStyle;
+    pSEC->m_dwExStyle = m_dwExStyle;
+    auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext);
+    pSEC->m_bWasFloating = pContext != NULL && pContext->m_bWasFloating;
+    pSEC->m_strClassName = GetRuntimeClass()->m_lpszClassName;
+    GetWindowText(pSEC->m_strWindowName);
+}
+
+void SECControlBar::SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd)
+{
+    CControlBar::SetBarInfo(pInfo, pFrameWnd);
+    auto* pSEC = dynamic_cast<SECControlBarInfo*>(pInfo);
+    if (pSEC == NULL)
+        return;
+    m_szDockHorz = pSEC->m_szDockHorz;
+    m_szDockVert = pSEC->m_szDockVert;
+    m_szFloat = pSEC->m_szFloat;
+    m_dwSavedDockStyle = pSEC->m_dwSavedDockStyle;
+    m_fRowProportion = pSEC->m_fRowProportion;
+    if (auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext))
+        pContext->m_bWasFloating = pSEC->m_bWasFloating;
+    SetExtendedStyle(pSEC->m_dwExStyle, FALSE);
 }
 
 SECDockBar* SECControlBar::GetSECDockBar() const

@@ -43,7 +43,7 @@ SECDockContext::SECDockContext(CControlBar* pBar)
 {
 }
 
-CRect SECDockContext::FloatingFrameRect(const CRect& rect)
+CRect SECDockContext::FloatingFrameRect(const CRect& rect) const
 {
     CRect frame(rect);
     ::AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION | WS_THICKFRAME, FALSE, WS_EX_TOOLWINDOW);
@@ -186,13 +186,10 @@ void SECDockContext::Stretch(CPoint pt)
         return;
     }
     CSize offset = pt - m_ptLast;
-    bool bLeft = m_nHitTest == HTLEFT || m_nHitTest == HTTOPLEFT || m_nHitTest == HTBOTTOMLEFT;
-    bool bRight = m_nHitTest == HTRIGHT || m_nHitTest == HTTOPRIGHT || m_nHitTest == HTBOTTOMRIGHT;
-    bool bTop = m_nHitTest == HTTOP || m_nHitTest == HTTOPLEFT || m_nHitTest == HTTOPRIGHT;
-    bool bBottom = m_nHitTest == HTBOTTOM || m_nHitTest == HTBOTTOMLEFT || m_nHitTest == HTBOTTOMRIGHT;
+    SizingEdges edges = EdgesOf(m_nHitTest);
     CRect requested(m_rectRequestedSize);
-    (bLeft ? requested.left : requested.right) += (bLeft || bRight) ? offset.cx : 0;
-    (bTop ? requested.top : requested.bottom) += (bTop || bBottom) ? offset.cy : 0;
+    (edges.bLeft ? requested.left : requested.right) += (edges.bLeft || edges.bRight) ? offset.cx : 0;
+    (edges.bTop ? requested.top : requested.bottom) += (edges.bTop || edges.bBottom) ? offset.cy : 0;
     CPoint ptKept = pt;
     if (requested.Width() < m_nMinFloatWidth || requested.Width() > m_nMaxFloatWidth)
     {
@@ -209,16 +206,7 @@ void SECDockContext::Stretch(CPoint pt)
     m_rectRequestedSize = requested;
     pSEC->CalcDynamicLayout(requested.Width(), LM_HORZ | LM_COMMIT);
     pSEC->CalcDynamicLayout(requested.Height(), LM_HORZ | LM_LENGTHY | LM_COMMIT);
-    CSize size = pSEC->CalcDynamicLayout(-1, LM_HORZ);
-    if (bLeft)
-        m_rectActualSize.left = m_rectActualSize.right - size.cx;
-    else
-        m_rectActualSize.right = m_rectActualSize.left + size.cx;
-    if (bTop)
-        m_rectActualSize.top = m_rectActualSize.bottom - size.cy;
-    else
-        m_rectActualSize.bottom = m_rectActualSize.top + size.cy;
-    m_rectActualFrameSize = FloatingFrameRect(m_rectActualSize);
+    AnchorActualSize(pSEC->CalcDynamicLayout(-1, LM_HORZ), edges);
     m_ptLast = ptKept;
     DrawFocusRect();
 }

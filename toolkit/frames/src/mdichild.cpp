@@ -1,6 +1,5 @@
 #include <frames/controlbar.h>
 #include <frames/mdiframe.h>
-#include <frames/syscolors.h>
 
 IMPLEMENT_DYNCREATE(SECMDIChildWnd, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(SECControlBarMDIChildWnd, SECMDIChildWnd)
@@ -50,9 +49,12 @@ BEGIN_MESSAGE_MAP(SECControlBarMDIChildWnd, SECMDIChildWnd)
     ON_WM_CLOSE()
     ON_WM_WINDOWPOSCHANGED()
     ON_WM_SHOWWINDOW()
+    ON_MESSAGE(WM_ENTERSIZEMOVE, OnEnterSizeMove)
+    ON_MESSAGE(WM_EXITSIZEMOVE, OnExitSizeMove)
 END_MESSAGE_MAP()
 
-SECControlBarMDIChildWnd::SECControlBarMDIChildWnd() : m_wndSECDockBar(TRUE)
+SECControlBarMDIChildWnd::SECControlBarMDIChildWnd()
+    : m_wndSECDockBar(TRUE), m_sizeClient(0, 0), m_bUserSizing(FALSE)
 {
     m_wndSECDockBar.m_bMdiChild = TRUE;
 }
@@ -68,8 +70,9 @@ BOOL SECControlBarMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs)
 BOOL SECControlBarMDIChildWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
 {
     // Made as the MDI frame's child, so that it joins the frame's bars
-    // (and its saved layout), then moved in here.
-    if (!m_wndSECDockBar.Create(GetParentFrame(), WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_FLOAT))
+    // (and its saved layout), then moved in here. Top-aligned as a floating
+    // frame's: a bar keeps its floating size and is not stretched along it.
+    if (!m_wndSECDockBar.Create(GetParentFrame(), WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_FLOAT))
         return FALSE;
     m_wndSECDockBar.SetParent(this);
     return TRUE;
@@ -114,16 +117,35 @@ void SECControlBarMDIChildWnd::SizeToBars()
     SetWindowPos(NULL, 0, 0, size.Width(), size.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A bar alone in the child takes the child's new size as its own.
+// While the user sizes the child, a bar alone in it grows and shrinks with
+// the client area; sizes the program gives (a layout, a restored
+// placement) leave the bar's own size alone.
 void SECControlBarMDIChildWnd::OnSize(UINT nType, int cx, int cy)
 {
     CControlBar* pBar = GetSingleBar();
-    if (pBar != NULL && pBar->IsVisible() && nType != SIZE_MINIMIZED)
+    if (m_bUserSizing && pBar != NULL && pBar->IsVisible() && nType == SIZE_RESTORED)
     {
-        pBar->CalcDynamicLayout(cx + 2 * g_sysColors.m_cxBorder, LM_MRUWIDTH | LM_COMMIT);
-        pBar->CalcDynamicLayout(cy + 2 * g_sysColors.m_cyBorder, LM_LENGTHY | LM_MRUWIDTH | LM_COMMIT);
+        CSize change = CSize(cx, cy) - m_sizeClient;
+        CSize size = pBar->CalcDynamicLayout(-1, LM_HORZ | LM_MRUWIDTH);
+        if (change.cx != 0)
+            pBar->CalcDynamicLayout(size.cx + change.cx, LM_MRUWIDTH | LM_COMMIT);
+        if (change.cy != 0)
+            pBar->CalcDynamicLayout(size.cy + change.cy, LM_LENGTHY | LM_MRUWIDTH | LM_COMMIT);
     }
+    m_sizeClient = CSize(cx, cy);
     SECMDIChildWnd::OnSize(nType, cx, cy);
+}
+
+LRESULT SECControlBarMDIChildWnd::OnEnterSizeMove(WPARAM, LPARAM)
+{
+    m_bUserSizing = TRUE;
+    return Default();
+}
+
+LRESULT SECControlBarMDIChildWnd::OnExitSizeMove(WPARAM, LPARAM)
+{
+    m_bUserSizing = FALSE;
+    return Default();
 }
 
 // Closing a child with one bar hides the bar (and with it the child).

@@ -1,5 +1,6 @@
 #include <frames/controlbar.h>
 #include <frames/dockcontext.h>
+#include <frames/dockstate.h>
 #include <frames/mdiframe.h>
 #include <frames/syscolors.h>
 
@@ -91,6 +92,8 @@ SECMDIFrameWnd::SECMDIFrameWnd()
 
 SECMDIFrameWnd::~SECMDIFrameWnd()
 {
+    while (!m_listCreatedBars.IsEmpty())
+        delete (CControlBar*)m_listCreatedBars.RemoveHead();
     for (POSITION pos = m_mapTemplateMenus.GetStartPosition(); pos != NULL;)
     {
         UINT nID;
@@ -366,6 +369,26 @@ void SECMDIFrameWnd::OnSysColorChange()
 {
     g_sysColors.UpdateSysColors();
     CMDIFrameWnd::OnSysColorChange();
+}
+
+// -------------------------------------------------------------- bar state
+
+void SECMDIFrameWnd::SaveBarState(LPCTSTR lpszProfileName)
+{
+    SECDockState state;
+    if (!state.GetState(this))
+        return;
+    state.CleanUpBarIds();
+    state.SaveState(lpszProfileName);
+}
+
+BOOL SECMDIFrameWnd::LoadBarState(LPCTSTR lpszProfileName)
+{
+    SECDockState state;
+    state.m_pCreatedBars = &m_listCreatedBars;
+    if (AfxGetApp() != NULL && AfxGetApp()->m_pMainWnd == NULL)
+        AfxGetApp()->m_pMainWnd = this;
+    return state.LoadState(lpszProfileName) && state.SetState(this);
 }
 
 // ------------------------------------------------------------------ menus

@@ -80,6 +80,17 @@ public:
     CPoint m_ptMRUFloatPos;   // (-1, -1): not floated yet
 
 protected:
+    // The window rectangle of a floating frame whose bar fills rectBar.
+    virtual CRect FloatingFrameRect(const CRect& rectBar) const;
+    // The edges a resize from a border hit moves.
+    struct SizingEdges
+    {
+        bool bLeft, bRight, bTop, bBottom;
+    };
+    static SizingEdges EdgesOf(int nHitTest);
+    // The bar's new size, anchored at the edges opposite the moving ones,
+    // and its frame's rectangle.
+    void AnchorActualSize(CSize size, const SizingEdges& edges);
     // Draws rect with edges of size (0: none, which only removes the last
     // outline) over the last outline, half-toned or white, and remembers it.
     void DrawOutline(const CRect& rect, CSize size, BOOL bDither);

@@ -140,8 +140,9 @@ public:
     // the frame and refuses (FALSE) one that does not, changing nothing.
     void GetDockState(CDockState& state);
     BOOL SetDockState(const CDockState& state);
-    void SaveBarState(LPCTSTR lpszProfileName);
-    BOOL LoadBarState(LPCTSTR lpszProfileName);
+    // A toolkit frame keeps its own kind of state.
+    virtual void SaveBarState(LPCTSTR lpszProfileName);
+    virtual BOOL LoadBarState(LPCTSTR lpszProfileName);
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // Commands go to the active view (then its document and template), to
@@ -245,9 +246,11 @@ public:
     // (m_wndDockBar, or the dock bar a derived frame's Create made), or NULL.
     CDockBar* GetFloatingDockBar() const;
 
-    CDockBar m_wndDockBar;  // created by this class's Create only
+    CDockBar m_wndDockBar;  // made by Create unless DockBarToCreate gives another
 
 protected:
+    // The dock bar Create makes (m_wndDockBar; a derived frame's own).
+    virtual CDockBar* DockBarToCreate() { return &m_wndDockBar; }
     // The first bar docked here, or NULL.
     CControlBar* FirstBar() const;
     // Shows the frame right above its owner, once the owner is shown, with

@@ -46,6 +46,6 @@ protected:
     CDockBar* TargetDockBar();
     // Docks the bar at its most recently used dock place.
     void ReDockAtMRU();
-    // The window rectangle of the floating frame that holds a bar of rect.
-    static CRect FloatingFrameRect(const CRect& rect);
+    // A toolkit floating frame's: its borders less the cached border size.
+    CRect FloatingFrameRect(const CRect& rect) const override;
 };

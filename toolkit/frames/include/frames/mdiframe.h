@@ -73,6 +73,13 @@ public:
     // Fills rect with nBands bands from crFrom to crTo, left to right.
     static void FillGradient(CDC* pDC, const CRect& rect, COLORREF crFrom, COLORREF crTo, int nBands);
 
+    // The layout with each toolkit bar's state, in the application
+    // profile; loading makes the bars the frame lacks (kept in
+    // m_listCreatedBars, deleted with the frame) and refuses a damaged or
+    // unfitting layout, keeping the live one.
+    void SaveBarState(LPCTSTR lpszProfileName) override;
+    BOOL LoadBarState(LPCTSTR lpszProfileName) override;
+
     CFrameWnd* GetActiveFrame() override;
     void RecalcLayout(BOOL bNotify = TRUE) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -87,6 +94,7 @@ public:
     CMap<UINT, UINT, HMENU, HMENU> m_mapTemplateMenus;  // destroyed with the frame
     CRect m_rectLastView;
     BOOL m_bWin4;
+    CPtrList m_listCreatedBars;
 
 protected:
     // The dock bar nDockBarID, or (0, or one the frame lacks) the side of
@@ -142,6 +150,8 @@ public:
     CControlBar* GetSingleBar() const;
 
     SECDockBar m_wndSECDockBar;
+    CSize m_sizeClient;  // after the last WM_SIZE
+    BOOL m_bUserSizing;  // between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -150,5 +160,7 @@ protected:
     afx_msg void OnClose();
     afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+    afx_msg LRESULT OnEnterSizeMove(WPARAM, LPARAM);
+    afx_msg LRESULT OnExitSizeMove(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };

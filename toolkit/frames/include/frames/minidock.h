@@ -22,6 +22,7 @@ public:
     SECDockBar m_wndSECDockBar;  // holds the bars; m_wndDockBar is never made
 
 protected:
+    CDockBar* DockBarToCreate() override { return &m_wndSECDockBar; }
     afx_msg LRESULT OnNcLButtonDown(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnParentNotify(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
