@@ -132,3 +132,21 @@ TEST(ConsoleFrameTest, TheConsolesFramesWorkAsItUsesThem)
     TheTestApp().RemoveDocTemplates();
 }
 }  // namespace
+
+namespace
+{
+// A toolkit child in a plain MDI frame: its activation handlers look for
+// the toolkit frame's floating frames only in a toolkit frame.
+TEST(ConsoleFrameTest, AToolkitChildInAPlainMdiFrameActivates)
+{
+    CMDIFrameWnd* pFrame = MakeFrame<CMDIFrameWnd>();
+    auto* pChild = new SECMDIChildWnd;
+    ASSERT_TRUE(pChild->LoadFrame(IDR_DOC_FIRST, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, pFrame));
+    EXPECT_TRUE(pChild->GetSECMDIFrame() == NULL);
+    pChild->SendMessage(WM_CHILDACTIVATE);
+    pChild->SendMessage(WM_MOUSEACTIVATE, (WPARAM)pFrame->m_hWnd, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_TRUE(::IsWindow(pChild->m_hWnd));
+    EXPECT_EQ((UINT)IDR_DOC_FIRST, pChild->m_nIDResource);
+    pFrame->DestroyWindow();
+}
+}  // namespace

@@ -286,6 +286,39 @@ TEST(SECDockStateTest, BarsAreMadeFromTheirClassNameAndUnknownClassesAreLeftOut)
     ExpectConsistent(frame.pFrame, frame.Bars());
 }
 
+// A placement of any length but 44 bytes is damage: the layout is refused.
+TEST(SECDockStateTest, AnMdiChildPlacementIsTakenOnlyWhole)
+{
+    AfxGetApp()->SetRegistryKey(kCompany);
+    const TCHAR kPlacementProfile[] = TEXT("SECPlacement");
+    SavedFrame frame;
+    frame.pFrame->SaveBarState(kPlacementProfile);
+    CString section;
+    for (int i = 0; section.IsEmpty() && i < 16; ++i)
+    {
+        CString candidate;
+        candidate.Format(TEXT("%s-Bar%d"), kPlacementProfile, i);
+        if (AfxGetApp()->GetProfileInt(candidate, TEXT("MDIChild"), 0) == 1)
+            section = candidate;
+    }
+    ASSERT_FALSE(section.IsEmpty()) << "the navigator's MDI child is saved";
+    BYTE placement[64] = {};
+    WINDOWPLACEMENT wp = { sizeof(wp) };
+    memcpy(placement, &wp, sizeof(wp));
+    const struct
+    {
+        UINT nBytes;
+        BOOL bLoads;
+    } cases[] = { { 44, TRUE }, { 43, FALSE }, { 45, FALSE }, { 0, FALSE } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nBytes);
+        AfxGetApp()->WriteProfileBinary(section, TEXT("MDIChildWindowPlacement"), placement, c.nBytes);
+        SECDockState state;
+        EXPECT_EQ(c.bLoads, state.LoadState(kPlacementProfile));
+    }
+}
+
 // ------------------------------------------------------------- mutations
 
 // Applies the archived layout again.
