@@ -11,3 +11,12 @@
 #define ID_GREEN 102
 #define ID_BLUE 103
 #define ID_MAGENTA 104
+
+// Document templates sharing one file-type id; the second has a menu.
+#define IDR_DOC_FIRST 300
+#define IDR_DOC_SECOND 301
+#define IDR_DOC_THIRD 302
+#define ID_DOC_CLOSE 0xE106
+
+// The console-like main frame.
+#define IDR_CONSOLE_MAIN 310

@@ -5,6 +5,8 @@
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
+#include "archive_bytes.h"
+#include "drag.h"
 #include "frame_fixture.h"
 #include "picture.h"
 
@@ -20,34 +22,6 @@ const UINT kFloatingBarID = 0xE813;
 const TCHAR kRoundTripProfile[] = TEXT("DockRoundTrip");  // one profile per test: tests run side by side
 const TCHAR kFaultsProfile[] = TEXT("DockFaults");
 const TCHAR kCompany[] = TEXT("Orvane Tests");
-
-// Posts what a user does after pressing the bar at its centre (moves to
-// target, keys, release), then presses it: the drag loop takes the posted
-// input. Returns the pressed point (screen).
-CPoint DragBar(CControlBar& bar, CPoint target, UINT nKeyBeforeMove, UINT nKeyAfterMove,
-               HWND hSnapshot = NULL)
-{
-    CRect rect;
-    bar.GetWindowRect(&rect);
-    CPoint start = rect.CenterPoint();
-    CPoint startClient = start, targetClient = target;
-    bar.ScreenToClient(&startClient);
-    bar.ScreenToClient(&targetClient);
-    if (nKeyBeforeMove != 0)
-        bar.PostMessage(WM_KEYDOWN, nKeyBeforeMove, 0);
-    bar.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(targetClient.x, targetClient.y));
-    if (hSnapshot != NULL)
-        ::PostMessage(hSnapshot, kSnapshotMessage, 0, 0);
-    if (nKeyAfterMove != 0)
-        bar.PostMessage(WM_KEYDOWN, nKeyAfterMove, 0);
-    bar.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(targetClient.x, targetClient.y));
-    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(startClient.x, startClient.y));
-    // What a cancelled loop left unread goes.
-    MSG msg;
-    while (::PeekMessage(&msg, bar.m_hWnd, 0, 0, PM_REMOVE))
-        ;
-    return start;
-}
 
 // Copies a rectangle of the screen, and the outline the drag drew last,
 // when it receives kSnapshotMessage, that is, from inside a drag loop.
@@ -145,7 +119,7 @@ TEST(DockDragTest, ScriptedDragsFloatAndDockABar)
         CPoint start;
         if (step.action == kDrag)
             start = DragBar(bar, step.target, step.nKeyBeforeMove, step.nKeyAfterMove,
-                            &step == &steps[0] ? snapshot.m_hWnd : NULL);
+                            &step == &steps[0] ? snapshot.m_hWnd : NULL, kSnapshotMessage);
         else
             bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
         AfxIdleUpdateFrames();
@@ -426,38 +400,13 @@ TEST(DockStateTest, ProfilesThatDoNotFitTheFrameAreRefusedWhole)
     }
 }
 
-// Byte offsets of the fields a mutation aims at are not needed: the
-// mutations change bytes, words and lengths at random places.
-std::vector<BYTE> Archived(CDockState& state)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        state.Serialize(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes((size_t)file.GetLength());
-    file.SeekToBegin();
-    file.Read(bytes.data(), (UINT)bytes.size());
-    return bytes;
-}
-
 // FALSE when loading throws; the state is then empty.
-bool LoadArchived(CDockState& state, std::vector<BYTE>& bytes)
+bool LoadState(CDockState& state, const std::vector<BYTE>& bytes)
 {
-    CMemFile file(bytes.data(), (UINT)bytes.size());
-    CArchive ar(&file, CArchive::load);
-    try
-    {
-        state.Serialize(ar);
+    if (LoadArchived(state, bytes))
         return true;
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-        EXPECT_EQ(0, state.m_arrBarInfo.GetSize()) << "a failed load leaves nothing behind";
-        return false;
-    }
+    EXPECT_EQ(0, state.m_arrBarInfo.GetSize()) << "a failed load leaves nothing behind";
+    return false;
 }
 
 TEST(DockStateTest, MutatedArchivesLoadWholeOrAreRefusedWithTheLayoutKept)
@@ -468,7 +417,7 @@ TEST(DockStateTest, MutatedArchivesLoadWholeOrAreRefusedWithTheLayoutKept)
     std::vector<BYTE> bytes = Archived(original);
     {
         CDockState copy;
-        ASSERT_TRUE(LoadArchived(copy, bytes));
+        ASSERT_TRUE(LoadState(copy, bytes));
         ASSERT_TRUE(frame.pFrame->SetDockState(copy)) << "the unchanged archive applies";
     }
     auto baseline = Layout(frame.Bars());
@@ -503,7 +452,7 @@ TEST(DockStateTest, MutatedArchivesLoadWholeOrAreRefusedWithTheLayoutKept)
             break;
         }
         CDockState state;
-        if (mutated.empty() || !LoadArchived(state, mutated))
+        if (mutated.empty() || !LoadState(state, mutated))
         {
             ++nLoadFailed;
             continue;
@@ -536,29 +485,8 @@ TEST(DockStateTest, MainWindowWithDockedAndFloatingBarsIsPictured)
     ASSERT_TRUE(pMini != NULL && pMini != frame.pFrame);
     for (CWnd* pWnd : { (CWnd*)frame.pFrame, (CWnd*)pMini })
         pWnd->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    CRect frameRect, miniRect, both;
-    frame.pFrame->GetWindowRect(&frameRect);
-    pMini->GetWindowRect(&miniRect);
-    both.UnionRect(&frameRect, &miniRect);
-    // Each window from its own DC: windows of tests running beside this
-    // one may cover the screen.
-    CClientDC screen(NULL);
-    CDC memory;
-    memory.CreateCompatibleDC(&screen);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&screen, both.Width(), both.Height());
-    CBitmap* pOld = memory.SelectObject(&bitmap);
-    memory.FillSolidRect(0, 0, both.Width(), both.Height(), ::GetSysColor(COLOR_DESKTOP));
-    for (CWnd* pWnd : { (CWnd*)frame.pFrame, (CWnd*)pMini })
-    {
-        CRect rect;
-        pWnd->GetWindowRect(&rect);
-        CWindowDC windowDC(pWnd);
-        memory.BitBlt(rect.left - both.left, rect.top - both.top, rect.Width(), rect.Height(), &windowDC, 0, 0,
-                      SRCCOPY);
-    }
-    Picture picture = Picture::OfDC(memory.m_hDC, 0, 0, both.Width(), both.Height());
-    memory.SelectObject(pOld);
+    CRect both;
+    Picture picture = Picture::OfWindows({ frame.pFrame->m_hWnd, pMini->m_hWnd }, &both);
     ASSERT_FALSE(picture.Empty());
     for (CControlBar* pBar : frame.Bars())
     {
@@ -666,6 +594,112 @@ TEST(DockHooksTest, PaintingABarDrawsItsBordersThroughItsOverride)
     CRect client;
     bar.GetClientRect(&client);
     EXPECT_EQ(client, bar.m_rectBorders);
+    pFrame->DestroyWindow();
+}
+
+// A dock context that counts the steps the framework's one loop calls.
+class CountingDockContext : public CDockContext
+{
+public:
+    using CDockContext::CDockContext;
+    int m_nMoves = 0, m_nCanDocks = 0, m_nDraws = 0, m_nEndDrags = 0, m_nCancels = 0;
+    void Move(CPoint pt) override
+    {
+        ++m_nMoves;
+        CDockContext::Move(pt);
+    }
+    DWORD CanDock() override
+    {
+        ++m_nCanDocks;
+        return CDockContext::CanDock();
+    }
+    void DrawFocusRect(BOOL bRemoveRect = FALSE) override
+    {
+        ++m_nDraws;
+        CDockContext::DrawFocusRect(bRemoveRect);
+    }
+    void EndDrag() override
+    {
+        ++m_nEndDrags;
+        CDockContext::EndDrag();
+    }
+    void CancelLoop() override
+    {
+        ++m_nCancels;
+        CDockContext::CancelLoop();
+    }
+};
+
+class CountingContextBar : public SolidBar
+{
+public:
+    using SolidBar::SolidBar;
+    CDockContext* CreateDockContext() override { return new CountingDockContext(this); }
+};
+
+// A floating frame that keeps its bars in a dock bar of its own and never
+// creates the framework's m_wndDockBar.
+class OwnDockBarFrame : public CMiniDockFrameWnd
+{
+    DECLARE_DYNCREATE(OwnDockBarFrame)
+public:
+    OwnDockBarFrame() : m_ownDockBar(TRUE) {}
+    BOOL Create(CWnd* pParent, DWORD dwBarStyle) override
+    {
+        (void)dwBarStyle;
+        m_bInRecalcLayout = TRUE;
+        BOOL bCreated = CMiniFrameWnd::CreateEx(0, NULL, TEXT(""), WS_POPUP | WS_CAPTION | FWS_SNAPTOBARS |
+                                                    MFS_SYNCACTIVE, CRect(0, 0, 0, 0), pParent) &&
+                        m_ownDockBar.Create(pParent, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_FLOAT);
+        if (bCreated)
+            m_ownDockBar.SetParent(this);
+        m_bInRecalcLayout = FALSE;
+        return bCreated;
+    }
+    CDockBar m_ownDockBar;
+};
+IMPLEMENT_DYNCREATE(OwnDockBarFrame, CMiniDockFrameWnd)
+
+TEST(DockHooksTest, ADerivedContextsStepsAndADerivedFloatingFramesDockBarAreUsed)
+{
+    CFrameWnd* pFrame = MakeFrame();
+    pFrame->m_pFloatingFrameClass = RUNTIME_CLASS(OwnDockBarFrame);
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    CountingContextBar bar(kTopBarSize, kTopFill);
+    CreateDocked(pFrame, bar, TEXT("Top"), CBRS_TOP, kTopBarID, CBRS_ALIGN_ANY);
+    pFrame->RecalcLayout();
+    SettleWindows();
+    auto* pContext = dynamic_cast<CountingDockContext*>(bar.m_pDockContext);
+    ASSERT_TRUE(pContext != NULL);
+
+    CPoint pane(kClientWidth / 2, kClientHeight / 2);
+    pFrame->ClientToScreen(&pane);
+    DragBar(bar, pane, 0, 0);
+    EXPECT_EQ(2, pContext->m_nMoves) << "the start and the one mouse move";
+    EXPECT_GE(pContext->m_nCanDocks, 2);
+    EXPECT_GE(pContext->m_nDraws, 3) << "one outline per move and its removal";
+    EXPECT_EQ(1, pContext->m_nEndDrags);
+    EXPECT_EQ(1, pContext->m_nCancels) << "the end of the loop";
+
+    // The drag floated the bar in the derived frame's own dock bar.
+    ASSERT_TRUE(bar.IsFloating());
+    auto* pMini = dynamic_cast<OwnDockBarFrame*>(bar.GetParentFrame());
+    ASSERT_TRUE(pMini != NULL);
+    EXPECT_EQ(&pMini->m_ownDockBar, bar.m_pDockBar);
+    EXPECT_TRUE(pMini->m_wndDockBar.m_hWnd == NULL);
+    EXPECT_EQ(&pMini->m_ownDockBar, pMini->GetFloatingDockBar());
+
+    // A saved layout with the floating bar comes back into a new frame of
+    // the same kind.
+    CDockState state;
+    pFrame->GetDockState(state);
+    pFrame->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    ASSERT_FALSE(bar.IsFloating());
+    ASSERT_TRUE(pFrame->SetDockState(state));
+    ASSERT_TRUE(bar.IsFloating());
+    pMini = dynamic_cast<OwnDockBarFrame*>(bar.GetParentFrame());
+    ASSERT_TRUE(pMini != NULL);
+    EXPECT_EQ(&pMini->m_ownDockBar, bar.m_pDockBar);
     pFrame->DestroyWindow();
 }
 }  // namespace

@@ -139,6 +139,42 @@ Picture Picture::OfDC(HDC hDC, int x, int y, int width, int height)
     return picture;
 }
 
+Picture Picture::OfWindows(const std::vector<HWND>& windows, RECT* pBounds)
+{
+    RECT bounds = {};
+    for (HWND hWnd : windows)
+    {
+        RECT rc;
+        GetWindowRect(hWnd, &rc);
+        UnionRect(&bounds, &bounds, &rc);
+    }
+    *pBounds = bounds;
+    int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    HDC hScreen = GetDC(NULL);
+    HDC hMemory = CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, width, height);
+    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
+    RECT all = { 0, 0, width, height };
+    HBRUSH hDesktop = CreateSolidBrush(GetSysColor(COLOR_DESKTOP));
+    FillRect(hMemory, &all, hDesktop);
+    DeleteObject(hDesktop);
+    for (HWND hWnd : windows)
+    {
+        RECT rc;
+        GetWindowRect(hWnd, &rc);
+        HDC hWindow = GetWindowDC(hWnd);
+        BitBlt(hMemory, rc.left - bounds.left, rc.top - bounds.top, rc.right - rc.left, rc.bottom - rc.top, hWindow,
+               0, 0, SRCCOPY);
+        ReleaseDC(hWnd, hWindow);
+    }
+    Picture picture = OfDC(hMemory, 0, 0, width, height);
+    SelectObject(hMemory, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemory);
+    ReleaseDC(NULL, hScreen);
+    return picture;
+}
+
 Picture Picture::OfWindow(HWND hWnd)
 {
     RECT rc;

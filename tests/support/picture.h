@@ -17,6 +17,10 @@ public:
     static Picture OfWindow(HWND hWnd);
     // Copies a rectangle of a DC.
     static Picture OfDC(HDC hDC, int x, int y, int width, int height);
+    // The windows together on the desktop colour, each copied from its own
+    // window DC (windows of tests running beside may cover the screen);
+    // *pBounds gets the screen rectangle the picture shows.
+    static Picture OfWindows(const std::vector<HWND>& windows, RECT* pBounds);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

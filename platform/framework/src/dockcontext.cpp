@@ -22,14 +22,37 @@ bool Vert(DWORD dwStyle)
     return (dwStyle & CBRS_ORIENT_VERT) != 0;
 }
 
-// The window rectangle of a floating frame whose bar fills rectBar.
-CRect FloatingFrameRect(const CRect& rectBar)
+}  // namespace
+
+CRect CDockContext::FloatingFrameRect(const CRect& rectBar) const
 {
     CRect rect(rectBar);
     ::AdjustWindowRectEx(&rect, kFloatingFrameStyle, FALSE, kFloatingFrameExStyle);
     return rect;
 }
-}  // namespace
+
+CDockContext::SizingEdges CDockContext::EdgesOf(int nHitTest)
+{
+    SizingEdges edges;
+    edges.bLeft = nHitTest == HTLEFT || nHitTest == HTTOPLEFT || nHitTest == HTBOTTOMLEFT;
+    edges.bRight = nHitTest == HTRIGHT || nHitTest == HTTOPRIGHT || nHitTest == HTBOTTOMRIGHT;
+    edges.bTop = nHitTest == HTTOP || nHitTest == HTTOPLEFT || nHitTest == HTTOPRIGHT;
+    edges.bBottom = nHitTest == HTBOTTOM || nHitTest == HTBOTTOMLEFT || nHitTest == HTBOTTOMRIGHT;
+    return edges;
+}
+
+void CDockContext::AnchorActualSize(CSize size, const SizingEdges& edges)
+{
+    if (edges.bLeft)
+        m_rectActualSize.left = m_rectActualSize.right - size.cx;
+    else
+        m_rectActualSize.right = m_rectActualSize.left + size.cx;
+    if (edges.bTop)
+        m_rectActualSize.top = m_rectActualSize.bottom - size.cy;
+    else
+        m_rectActualSize.bottom = m_rectActualSize.top + size.cy;
+    m_rectActualFrameSize = FloatingFrameRect(m_rectActualSize);
+}
 
 CDockContext::CDockContext(CControlBar* pBar)
     : m_ptLast(0, 0), m_rectLast(0, 0, 0, 0), m_sizeLast(0, 0), m_bDitherLast(FALSE),
@@ -303,6 +326,11 @@ void CDockContext::DrawFocusRect(BOOL bRemoveRect)
     }
     if (bRemoveRect)
         size = CSize(0, 0);
+    DrawOutline(rect, size, bDither);
+}
+
+void CDockContext::DrawOutline(const CRect& rect, CSize size, BOOL bDither)
+{
     if (m_pDC != NULL)
     {
         CBrush* pWhite = CBrush::FromHandle((HBRUSH)::GetStockObject(WHITE_BRUSH));
@@ -364,36 +392,24 @@ void CDockContext::StartResize(int nHitTest, CPoint pt)
 void CDockContext::Stretch(CPoint pt)
 {
     CSize offset = pt - m_ptLast;
-    bool bLeft = m_nHitTest == HTLEFT || m_nHitTest == HTTOPLEFT || m_nHitTest == HTBOTTOMLEFT;
-    bool bRight = m_nHitTest == HTRIGHT || m_nHitTest == HTTOPRIGHT || m_nHitTest == HTBOTTOMRIGHT;
-    bool bTop = m_nHitTest == HTTOP || m_nHitTest == HTTOPLEFT || m_nHitTest == HTTOPRIGHT;
-    bool bBottom = m_nHitTest == HTBOTTOM || m_nHitTest == HTBOTTOMLEFT || m_nHitTest == HTBOTTOMRIGHT;
-    if (bLeft)
+    SizingEdges edges = EdgesOf(m_nHitTest);
+    if (edges.bLeft)
         m_rectRequestedSize.left += offset.cx;
-    if (bRight)
+    if (edges.bRight)
         m_rectRequestedSize.right += offset.cx;
-    if (bTop)
+    if (edges.bTop)
         m_rectRequestedSize.top += offset.cy;
-    if (bBottom)
+    if (edges.bBottom)
         m_rectRequestedSize.bottom += offset.cy;
 
     DWORD dwMode = LM_HORZ;
     int nLength = m_rectRequestedSize.Width();
-    if (!bLeft && !bRight)
+    if (!edges.bLeft && !edges.bRight)
     {
         dwMode |= LM_LENGTHY;
         nLength = m_rectRequestedSize.Height();
     }
-    CSize size = m_pBar->CalcDynamicLayout(std::max(nLength, 0), dwMode);
-    if (bLeft)
-        m_rectActualSize.left = m_rectActualSize.right - size.cx;
-    else
-        m_rectActualSize.right = m_rectActualSize.left + size.cx;
-    if (bTop)
-        m_rectActualSize.top = m_rectActualSize.bottom - size.cy;
-    else
-        m_rectActualSize.bottom = m_rectActualSize.top + size.cy;
-    m_rectActualFrameSize = FloatingFrameRect(m_rectActualSize);
+    AnchorActualSize(m_pBar->CalcDynamicLayout(std::max(nLength, 0), dwMode), edges);
     m_ptLast = pt;
     DrawFocusRect();
 }

@@ -45,17 +45,37 @@ CString SummaryName(LPCTSTR lpszProfileName)
     return section;
 }
 
-// Profile values: keys written only when they differ from their default.
-class ProfileSection
+// A record's keys in its profile section.
+class ProfileStore : public CBarInfoStore
 {
 public:
-    ProfileSection(CWinApp* pApp, const CString& section) : m_pApp(pApp), m_section(section) {}
-    void Write(LPCTSTR lpszEntry, int nValue, int nDefault)
+    ProfileStore(CWinApp* pApp, const CString& section) : m_pApp(pApp), m_section(section) {}
+    void WriteInt(LPCTSTR lpszKey, int nValue) override { m_pApp->WriteProfileInt(m_section, lpszKey, nValue); }
+    int ReadInt(LPCTSTR lpszKey, int nDefault) override
     {
-        if (nValue != nDefault)
-            m_pApp->WriteProfileInt(m_section, lpszEntry, nValue);
+        return (int)m_pApp->GetProfileInt(m_section, lpszKey, nDefault);
     }
-    int Read(LPCTSTR lpszEntry, int nDefault) { return (int)m_pApp->GetProfileInt(m_section, lpszEntry, nDefault); }
+    void WriteString(LPCTSTR lpszKey, LPCTSTR lpszValue) override
+    {
+        m_pApp->WriteProfileString(m_section, lpszKey, lpszValue);
+    }
+    CString ReadString(LPCTSTR lpszKey) override { return m_pApp->GetProfileString(m_section, lpszKey, TEXT("")); }
+    void WriteBinary(LPCTSTR lpszKey, const BYTE* pData, UINT nBytes) override
+    {
+        m_pApp->WriteProfileBinary(m_section, lpszKey, (LPBYTE)pData, nBytes);
+    }
+    BOOL ReadBinary(LPCTSTR lpszKey, CByteArray& data) override
+    {
+        LPBYTE pData = NULL;
+        UINT nBytes = 0;
+        if (!m_pApp->GetProfileBinary(m_section, lpszKey, &pData, &nBytes))
+            return FALSE;
+        data.SetSize(nBytes);
+        if (nBytes > 0)
+            memcpy(data.GetData(), pData, nBytes);
+        delete[] pData;
+        return TRUE;
+    }
 
 private:
     CWinApp* m_pApp;
@@ -130,46 +150,13 @@ CControlBarInfo::CControlBarInfo()
 BOOL CControlBarInfo::SaveState(LPCTSTR lpszProfileName, int nIndex)
 {
     CWinApp* pApp = AfxGetApp();
-    bool bEmptyDockBar = m_bDockBar && m_bVisible && !m_bFloating &&
-                         m_pointPos == CPoint(kNoPosition, kNoPosition) && m_arrBarID.GetSize() <= 1;
-    if (pApp == NULL || bEmptyDockBar)
+    if (pApp == NULL || IsEmptyDockBar())
         return FALSE;
     CString section = SectionName(lpszProfileName, nIndex);
     // Keys left at their defaults are not written: clear the old ones.
     pApp->WriteProfileString(section, NULL, NULL);
-    ProfileSection profile(pApp, section);
-    pApp->WriteProfileInt(section, TEXT("BarID"), (int)m_nBarID);
-    profile.Write(TEXT("Visible"), m_bVisible ? 1 : 0, 1);
-    if (m_bFloating)
-    {
-        pApp->WriteProfileInt(section, TEXT("Horz"), m_bHorz ? 1 : 0);
-        pApp->WriteProfileInt(section, TEXT("Floating"), 1);
-    }
-    profile.Write(TEXT("XPos"), m_pointPos.x, kNoPosition);
-    profile.Write(TEXT("YPos"), m_pointPos.y, kNoPosition);
-    profile.Write(TEXT("MRUWidth"), m_nMRUWidth, kDefaultMRUWidth);
-    if (m_bDocking)
-    {
-        pApp->WriteProfileInt(section, TEXT("Docking"), 1);
-        pApp->WriteProfileInt(section, TEXT("MRUDockID"), (int)m_uMRUDockID);
-        pApp->WriteProfileInt(section, TEXT("MRUDockLeftPos"), m_rectMRUDockPos.left);
-        pApp->WriteProfileInt(section, TEXT("MRUDockTopPos"), m_rectMRUDockPos.top);
-        pApp->WriteProfileInt(section, TEXT("MRUDockRightPos"), m_rectMRUDockPos.right);
-        pApp->WriteProfileInt(section, TEXT("MRUDockBottomPos"), m_rectMRUDockPos.bottom);
-        pApp->WriteProfileInt(section, TEXT("MRUFloatStyle"), (int)m_dwMRUFloatStyle);
-        pApp->WriteProfileInt(section, TEXT("MRUFloatXPos"), m_ptMRUFloatPos.x);
-        pApp->WriteProfileInt(section, TEXT("MRUFloatYPos"), m_ptMRUFloatPos.y);
-    }
-    if (m_arrBarID.GetSize() > 1)
-    {
-        pApp->WriteProfileInt(section, TEXT("Bars"), (int)m_arrBarID.GetSize());
-        for (int i = 0; i < (int)m_arrBarID.GetSize(); ++i)
-        {
-            CString entry;
-            entry.Format(TEXT("Bar#%d"), i);
-            pApp->WriteProfileInt(section, entry, (int)m_arrBarID[i]);
-        }
-    }
+    ProfileStore store(pApp, section);
+    SaveKeys(store);
     return TRUE;
 }
 
@@ -178,30 +165,81 @@ BOOL CControlBarInfo::LoadState(LPCTSTR lpszProfileName, int nIndex, CDockState*
     CWinApp* pApp = AfxGetApp();
     if (pApp == NULL)
         return FALSE;
-    ProfileSection profile(pApp, SectionName(lpszProfileName, nIndex));
-    m_nBarID = (UINT)profile.Read(TEXT("BarID"), 0);
+    ProfileStore store(pApp, SectionName(lpszProfileName, nIndex));
+    return LoadKeys(store, pDockState);
+}
+
+BOOL CControlBarInfo::IsEmptyDockBar() const
+{
+    return m_bDockBar && m_bVisible && !m_bFloating && m_pointPos == CPoint(kNoPosition, kNoPosition) &&
+           m_arrBarID.GetSize() <= 1;
+}
+
+void CControlBarInfo::SaveKeys(CBarInfoStore& store)
+{
+    auto write = [&store](LPCTSTR lpszKey, int nValue, int nDefault) {
+        if (nValue != nDefault)
+            store.WriteInt(lpszKey, nValue);
+    };
+    store.WriteInt(TEXT("BarID"), (int)m_nBarID);
+    write(TEXT("Visible"), m_bVisible ? 1 : 0, 1);
+    if (m_bFloating)
+    {
+        store.WriteInt(TEXT("Horz"), m_bHorz ? 1 : 0);
+        store.WriteInt(TEXT("Floating"), 1);
+    }
+    write(TEXT("XPos"), m_pointPos.x, kNoPosition);
+    write(TEXT("YPos"), m_pointPos.y, kNoPosition);
+    write(TEXT("MRUWidth"), m_nMRUWidth, kDefaultMRUWidth);
+    if (m_bDocking)
+    {
+        store.WriteInt(TEXT("Docking"), 1);
+        store.WriteInt(TEXT("MRUDockID"), (int)m_uMRUDockID);
+        store.WriteInt(TEXT("MRUDockLeftPos"), m_rectMRUDockPos.left);
+        store.WriteInt(TEXT("MRUDockTopPos"), m_rectMRUDockPos.top);
+        store.WriteInt(TEXT("MRUDockRightPos"), m_rectMRUDockPos.right);
+        store.WriteInt(TEXT("MRUDockBottomPos"), m_rectMRUDockPos.bottom);
+        store.WriteInt(TEXT("MRUFloatStyle"), (int)m_dwMRUFloatStyle);
+        store.WriteInt(TEXT("MRUFloatXPos"), m_ptMRUFloatPos.x);
+        store.WriteInt(TEXT("MRUFloatYPos"), m_ptMRUFloatPos.y);
+    }
+    if (m_arrBarID.GetSize() > 1)
+    {
+        store.WriteInt(TEXT("Bars"), (int)m_arrBarID.GetSize());
+        for (int i = 0; i < (int)m_arrBarID.GetSize(); ++i)
+        {
+            CString entry;
+            entry.Format(TEXT("Bar#%d"), i);
+            store.WriteInt(entry, (int)m_arrBarID[i]);
+        }
+    }
+}
+
+BOOL CControlBarInfo::LoadKeys(CBarInfoStore& store, CDockState* pDockState)
+{
+    m_nBarID = (UINT)store.ReadInt(TEXT("BarID"), 0);
     if (m_nBarID == 0)
         return FALSE;
     m_bDockBar = IsDockBarID(m_nBarID);
-    m_bVisible = profile.Read(TEXT("Visible"), 1) != 0;
-    m_bHorz = profile.Read(TEXT("Horz"), 0) != 0;
-    m_bFloating = profile.Read(TEXT("Floating"), 0) != 0;
-    m_pointPos = CPoint(profile.Read(TEXT("XPos"), kNoPosition), profile.Read(TEXT("YPos"), kNoPosition));
+    m_bVisible = store.ReadInt(TEXT("Visible"), 1) != 0;
+    m_bHorz = store.ReadInt(TEXT("Horz"), 0) != 0;
+    m_bFloating = store.ReadInt(TEXT("Floating"), 0) != 0;
+    m_pointPos = CPoint(store.ReadInt(TEXT("XPos"), kNoPosition), store.ReadInt(TEXT("YPos"), kNoPosition));
     pDockState->ScalePoint(m_pointPos);
-    m_nMRUWidth = profile.Read(TEXT("MRUWidth"), kDefaultMRUWidth);
-    m_bDocking = profile.Read(TEXT("Docking"), 0) != 0;
+    m_nMRUWidth = store.ReadInt(TEXT("MRUWidth"), kDefaultMRUWidth);
+    m_bDocking = store.ReadInt(TEXT("Docking"), 0) != 0;
     if (m_bDocking)
     {
-        m_uMRUDockID = (UINT)profile.Read(TEXT("MRUDockID"), 0);
-        m_rectMRUDockPos = CRect(profile.Read(TEXT("MRUDockLeftPos"), 0), profile.Read(TEXT("MRUDockTopPos"), 0),
-                                 profile.Read(TEXT("MRUDockRightPos"), 0),
-                                 profile.Read(TEXT("MRUDockBottomPos"), 0));
+        m_uMRUDockID = (UINT)store.ReadInt(TEXT("MRUDockID"), 0);
+        m_rectMRUDockPos = CRect(store.ReadInt(TEXT("MRUDockLeftPos"), 0), store.ReadInt(TEXT("MRUDockTopPos"), 0),
+                                 store.ReadInt(TEXT("MRUDockRightPos"), 0),
+                                 store.ReadInt(TEXT("MRUDockBottomPos"), 0));
         pDockState->ScaleRectPos(m_rectMRUDockPos);
-        m_dwMRUFloatStyle = (DWORD)profile.Read(TEXT("MRUFloatStyle"), 0);
-        m_ptMRUFloatPos = CPoint(profile.Read(TEXT("MRUFloatXPos"), 0), profile.Read(TEXT("MRUFloatYPos"), 0));
+        m_dwMRUFloatStyle = (DWORD)store.ReadInt(TEXT("MRUFloatStyle"), 0);
+        m_ptMRUFloatPos = CPoint(store.ReadInt(TEXT("MRUFloatXPos"), 0), store.ReadInt(TEXT("MRUFloatYPos"), 0));
         pDockState->ScalePoint(m_ptMRUFloatPos);
     }
-    int nBars = profile.Read(TEXT("Bars"), 0);
+    int nBars = store.ReadInt(TEXT("Bars"), 0);
     if (nBars < 0 || nBars > kMaxCount)
         return FALSE;
     m_arrBarID.RemoveAll();
@@ -209,7 +247,7 @@ BOOL CControlBarInfo::LoadState(LPCTSTR lpszProfileName, int nIndex, CDockState*
     {
         CString entry;
         entry.Format(TEXT("Bar#%d"), i);
-        m_arrBarID.Add((DWORD)profile.Read(entry, 0));
+        m_arrBarID.Add((DWORD)store.ReadInt(entry, 0));
     }
     return TRUE;
 }
@@ -231,6 +269,7 @@ void CControlBarInfo::Serialize(CArchive& ar, CDockState* pDockState)
                    << m_ptMRUFloatPos.x << m_ptMRUFloatPos.y;
             }
         }
+        SerializeExtra(ar, pDockState);
         ar << (WORD)m_arrBarID.GetSize();
         for (int i = 0; i < (int)m_arrBarID.GetSize(); ++i)
             ar << m_arrBarID[i];
@@ -260,6 +299,7 @@ void CControlBarInfo::Serialize(CArchive& ar, CDockState* pDockState)
             pDockState->ScalePoint(m_ptMRUFloatPos);
         }
     }
+    SerializeExtra(ar, pDockState);
     WORD wCount;
     ar >> wCount;
     m_arrBarID.SetSize(wCount);
@@ -328,7 +368,7 @@ void CDockState::Serialize(CArchive& ar)
         ar >> wCount;
         for (int i = 0; i < (int)wCount; ++i)
         {
-            CControlBarInfo* pInfo = new CControlBarInfo;
+            CControlBarInfo* pInfo = CreateBarInfo();
             m_arrBarInfo.Add(pInfo);
             pInfo->Serialize(ar, this);
         }
@@ -348,9 +388,9 @@ BOOL CDockState::LoadState(LPCTSTR lpszProfileName)
     CWinApp* pApp = AfxGetApp();
     if (pApp == NULL)
         return FALSE;
-    ProfileSection summary(pApp, SummaryName(lpszProfileName));
-    int nBars = summary.Read(TEXT("Bars"), 0);
-    CSize screen(summary.Read(TEXT("ScreenCX"), 0), summary.Read(TEXT("ScreenCY"), 0));
+    ProfileStore summary(pApp, SummaryName(lpszProfileName));
+    int nBars = summary.ReadInt(TEXT("Bars"), 0);
+    CSize screen(summary.ReadInt(TEXT("ScreenCX"), 0), summary.ReadInt(TEXT("ScreenCY"), 0));
     if (nBars == 0)
         return TRUE;  // nothing saved: an empty layout
     if (nBars < 0 || nBars > kMaxCount || screen.cx <= 0 || screen.cy <= 0)
@@ -358,7 +398,7 @@ BOOL CDockState::LoadState(LPCTSTR lpszProfileName)
     m_sizeScreen = screen;
     for (int i = 0; i < nBars; ++i)
     {
-        CControlBarInfo* pInfo = new CControlBarInfo;
+        CControlBarInfo* pInfo = CreateBarInfo();
         m_arrBarInfo.Add(pInfo);
         if (!pInfo->LoadState(lpszProfileName, i, this))
         {
@@ -514,7 +554,7 @@ void CFrameWnd::GetDockState(CDockState& state)
     for (POSITION pos = m_listControlBars.GetHeadPosition(); pos != NULL;)
     {
         CControlBar* pBar = (CControlBar*)m_listControlBars.GetNext(pos);
-        CControlBarInfo* pInfo = new CControlBarInfo;
+        CControlBarInfo* pInfo = state.CreateBarInfo();
         pBar->GetBarInfo(pInfo);
         state.m_arrBarInfo.Add(pInfo);
     }
@@ -538,11 +578,16 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
         CMiniDockFrameWnd* pMini = CreateFloatingFrame(pInfo->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
         if (pMini == NULL)
             continue;
+        if (pMini->GetFloatingDockBar() == NULL)
+        {
+            pMini->DestroyWindow();
+            continue;
+        }
         // The saved position is the dock bar's, inside the frame.
         CRect rect(pInfo->m_pointPos, CSize(10, 10));
         pMini->CalcWindowRect(&rect);
         pMini->SetWindowPos(NULL, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        pInfo->m_pBar = &pMini->m_wndDockBar;
+        pInfo->m_pBar = pMini->GetFloatingDockBar();
         floatingFrames.push_back(pMini);
     }
     // Dock bars first, so that each bar stands in its dock bar when its

@@ -755,8 +755,14 @@ void CFrameWnd::FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle)
         CMiniDockFrameWnd* pMini = CreateFloatingFrame(dwStyle | (pBar->m_dwStyle & CBRS_SIZE_DYNAMIC));
         if (pMini == NULL)
             return;
+        CDockBar* pDockBar = pMini->GetFloatingDockBar();
+        if (pDockBar == NULL)
+        {
+            pMini->DestroyWindow();
+            return;
+        }
         pBar->m_pDockSite = this;
-        pMini->m_wndDockBar.DockControlBar(pBar);
+        pDockBar->DockControlBar(pBar);
         pFrame = pMini;
     }
     pFrame->SetWindowPos(NULL, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -874,22 +880,30 @@ BOOL CMiniDockFrameWnd::Create(CWnd* pParent, DWORD dwBarStyle)
     // The dock bar is made as the parent's child, so that it joins the
     // parent's bars (and its saved layout), then moves in here.
     DWORD dwAlign = (dwBarStyle & CBRS_ORIENT_VERT) ? CBRS_ALIGN_LEFT : CBRS_ALIGN_TOP;
-    BOOL bDockBar = m_wndDockBar.Create(pParent, WS_CHILD | WS_VISIBLE | dwAlign | (dwBarStyle & CBRS_FLOAT_MULTI),
-                                        AFX_IDW_DOCKBAR_FLOAT);
+    CDockBar* pDockBar = DockBarToCreate();
+    BOOL bDockBar = pDockBar->Create(pParent, WS_CHILD | WS_VISIBLE | dwAlign | (dwBarStyle & CBRS_FLOAT_MULTI),
+                                     AFX_IDW_DOCKBAR_FLOAT);
     if (bDockBar)
-        m_wndDockBar.SetParent(this);
+        pDockBar->SetParent(this);
     m_bInRecalcLayout = FALSE;
     return bDockBar;
+}
+
+CDockBar* CMiniDockFrameWnd::GetFloatingDockBar() const
+{
+    HWND hDockBar = ::GetDlgItem(m_hWnd, AFX_IDW_DOCKBAR_FLOAT);
+    return DYNAMIC_DOWNCAST(CDockBar, CWnd::FromHandlePermanent(hDockBar));
 }
 
 void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
 {
     (void)bNotify;
-    if (m_bInRecalcLayout)
+    CDockBar* pDockBar = GetFloatingDockBar();
+    if (m_bInRecalcLayout || pDockBar == NULL)
         return;
     m_bInRecalcLayout = TRUE;
     m_nIdleFlags &= ~(idleLayout | idleNotify);
-    if (m_wndDockBar.GetDockedVisibleCount() == 0)
+    if (pDockBar->GetDockedVisibleCount() == 0)
     {
         ShowWindow(SW_HIDE);
     }
@@ -903,7 +917,7 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
         SetWindowPos(NULL, 0, 0, size.Width(), size.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
         CString title;
-        m_wndDockBar.GetWindowText(title);
+        pDockBar->GetWindowText(title);
         SetWindowText(title);
         if (!IsWindowVisible())
             ShowAboveOwner();
@@ -914,14 +928,16 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
 void CMiniDockFrameWnd::OnClose()
 {
     // Closing hides the bars; the frame goes when its last bar leaves.
-    m_wndDockBar.ShowAll(FALSE);
+    if (CDockBar* pDockBar = GetFloatingDockBar())
+        pDockBar->ShowAll(FALSE);
 }
 
 LRESULT CMiniDockFrameWnd::OnFloatStatus(WPARAM wParam, LPARAM)
 {
     if ((wParam & FS_HIDE) && IsWindowVisible())
         ShowWindow(SW_HIDE);
-    else if ((wParam & FS_SHOW) && !IsWindowVisible() && m_wndDockBar.GetDockedVisibleCount() > 0)
+    else if ((wParam & FS_SHOW) && !IsWindowVisible() && GetFloatingDockBar() != NULL &&
+             GetFloatingDockBar()->GetDockedVisibleCount() > 0)
         ShowAboveOwner();
     if (wParam & (FS_ENABLE | FS_DISABLE))
         EnableWindow((wParam & FS_ENABLE) != 0);
@@ -951,9 +967,10 @@ void CMiniDockFrameWnd::ShowAboveOwner()
 
 CControlBar* CMiniDockFrameWnd::FirstBar() const
 {
-    for (int i = 1; i < (int)m_wndDockBar.m_arrBars.GetSize(); ++i)
+    CDockBar* pDockBar = GetFloatingDockBar();
+    for (int i = 1; pDockBar != NULL && i < (int)pDockBar->m_arrBars.GetSize(); ++i)
     {
-        if (CControlBar* pBar = m_wndDockBar.GetDockedControlBar(i))
+        if (CControlBar* pBar = pDockBar->GetDockedControlBar(i))
             return pBar;
     }
     return NULL;
@@ -961,7 +978,8 @@ CControlBar* CMiniDockFrameWnd::FirstBar() const
 
 LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
 {
-    CControlBar* pBar = (m_wndDockBar.m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : FirstBar();
+    CDockBar* pDockBar = GetFloatingDockBar();
+    CControlBar* pBar = pDockBar == NULL || (pDockBar->m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : FirstBar();
     CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (pBar != NULL && pBar->m_pDockContext != NULL)
     {
@@ -984,7 +1002,8 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMiniDockFrameWnd::OnNcLButtonDblClk(WPARAM wParam, LPARAM)
 {
-    CControlBar* pBar = (m_wndDockBar.m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : FirstBar();
+    CDockBar* pDockBar = GetFloatingDockBar();
+    CControlBar* pBar = pDockBar == NULL || (pDockBar->m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : FirstBar();
     if (wParam == HTCAPTION && pBar != NULL && pBar->m_pDockContext != NULL)
     {
         ActivateTopParent();

@@ -1,4 +1,6 @@
 #include <frames/dockbar.h>
+#include <frames/dockcontext.h>
+#include <frames/dockstate.h>
 #include <frames/syscolors.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ const struct
     { ID_SEC_ALLOWDOCKING, TEXT("Allow Docking") },
     { ID_SEC_HIDE, TEXT("Hide") },
     { ID_SEC_FLOAT_MDI, TEXT("Float In Main Window") },
+    { IDS_SEC_DRAG_PROMPT, TEXT("Press the Ctrl key to prevent docking.") },
 };
 
 int Sum(const int (&metrics)[5])
@@ -81,6 +84,7 @@ BEGIN_MESSAGE_MAP(SECControlBar, CControlBar)
     ON_WM_ERASEBKGND()
     ON_COMMAND(ID_SEC_ALLOWDOCKING, OnAllowDocking)
     ON_COMMAND(ID_SEC_HIDE, OnHide)
+    ON_COMMAND(ID_SEC_FLOAT_MDI, OnFloatInMainWindow)
 END_MESSAGE_MAP()
 
 SECControlBar::SECControlBar()
@@ -120,9 +124,43 @@ BOOL SECControlBar::CreateEx(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, UINT
 
 CDockContext* SECControlBar::CreateDockContext()
 {
-    // The toolkit's own drag (outlines sized by the row) comes with its
-    // dock context; until then bars drag like the framework's.
-    return CControlBar::CreateDockContext();
+    return new SECDockContext(this);
+}
+
+void SECControlBar::GetBarInfo(CControlBarInfo* pInfo)
+{
+    CControlBar::GetBarInfo(pInfo);
+    auto* pSEC = dynamic_cast<SECControlBarInfo*>(pInfo);
+    if (pSEC == NULL)
+        return;
+    pSEC->m_szDockHorz = m_szDockHorz;
+    pSEC->m_szDockVert = m_szDockVert;
+    pSEC->m_szFloat = m_szFloat;
+    pSEC->m_dwSavedDockStyle = m_dwSavedDockStyle;
+    pSEC->m_dwDockStyle = m_dwDockStyle;
+    pSEC->m_fRowProportion = m_fRowProportion;
+    pSEC->m_dwBarStyle = m_dwStyle;
+    pSEC->m_dwExStyle = m_dwExStyle;
+    auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext);
+    pSEC->m_bWasFloating = pContext != NULL && pContext->m_bWasFloating;
+    pSEC->m_strClassName = GetRuntimeClass()->m_lpszClassName;
+    GetWindowText(pSEC->m_strWindowName);
+}
+
+void SECControlBar::SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd)
+{
+    CControlBar::SetBarInfo(pInfo, pFrameWnd);
+    auto* pSEC = dynamic_cast<SECControlBarInfo*>(pInfo);
+    if (pSEC == NULL)
+        return;
+    m_szDockHorz = pSEC->m_szDockHorz;
+    m_szDockVert = pSEC->m_szDockVert;
+    m_szFloat = pSEC->m_szFloat;
+    m_dwSavedDockStyle = pSEC->m_dwSavedDockStyle;
+    m_fRowProportion = pSEC->m_fRowProportion;
+    if (auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext))
+        pContext->m_bWasFloating = pSEC->m_bWasFloating;
+    SetExtendedStyle(pSEC->m_dwExStyle, FALSE);
 }
 
 SECDockBar* SECControlBar::GetSECDockBar() const
@@ -719,6 +757,12 @@ void SECControlBar::OnAllowDocking()
     {
         EnableDocking(m_dwSavedDockStyle);
     }
+}
+
+void SECControlBar::OnFloatInMainWindow()
+{
+    if (auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext))
+        pContext->ToggleMdiFloat();
 }
 
 void SECControlBar::OnHide()

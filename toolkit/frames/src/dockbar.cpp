@@ -1,4 +1,5 @@
 #include <frames/dockbar.h>
+#include <frames/dockstate.h>
 #include <frames/syscolors.h>
 
 #include <algorithm>
@@ -356,9 +357,10 @@ CSize SECDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
             CSize barSize;
             if (!m_bFloating)
             {
+                // The length runs along the dock bar: a height in a vertical one.
                 barSize = pBar->CalcDynamicLayout(nMaxAlong - kSplitterSize * (nProportional + nFixedSize) +
                                                       kSplitterSize,
-                                                  nMode | LM_COMMIT);
+                                                  nMode | (bHorz ? 0 : LM_LENGTHY) | LM_COMMIT);
             }
             else
             {
@@ -1412,6 +1414,18 @@ void SECDockBar::ReDockControlBar(CControlBar* pBar, LPCRECT lpRect)
     }
     m_pFixedBar = pBar;
     FinishDocking(pBar, nIndex);
+}
+
+void SECDockBar::GetBarInfo(CControlBarInfo* pInfo)
+{
+    CDockBar::GetBarInfo(pInfo);
+    auto* pSEC = dynamic_cast<SECControlBarInfo*>(pInfo);
+    CFrameWnd* pChild = GetParentFrame();
+    if (pSEC == NULL || !m_bMdiChild || pChild == NULL)
+        return;
+    pSEC->m_bMDIChild = TRUE;
+    pSEC->m_wpMDIChild.length = sizeof(pSEC->m_wpMDIChild);
+    ::GetWindowPlacement(pChild->m_hWnd, &pSEC->m_wpMDIChild);
 }
 
 void SECDockBar::DockControlBarAt(CControlBar* pBar, const SECDockPos& pos)

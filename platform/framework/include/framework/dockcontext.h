@@ -32,20 +32,21 @@ public:
     // where it last floated (or where it stands, the first time).
     virtual void ToggleDocking();
 
-    // The loop and its steps; tests drive them directly.
+    // The loop and its steps; tests drive them directly. Track is the one
+    // loop: a derived context replaces the steps it calls.
     void InitLoop();
-    void CancelLoop();
+    virtual void CancelLoop();
     // FALSE when the loop was cancelled or another window held the capture.
     BOOL Track();
-    void Move(CPoint pt);
-    void EndDrag();
-    void Stretch(CPoint pt);
-    void EndResize();
-    void OnKey(int nChar, BOOL bDown);
+    virtual void Move(CPoint pt);
+    virtual void EndDrag();
+    virtual void Stretch(CPoint pt);
+    virtual void EndResize();
+    virtual void OnKey(int nChar, BOOL bDown);
     // The CBRS_ALIGN_* side of the dock bar under the drag rectangles, or 0.
-    DWORD CanDock();
+    virtual DWORD CanDock();
     CDockBar* GetDockBar(DWORD dwOverDockStyle);
-    void DrawFocusRect(BOOL bRemoveRect = FALSE);
+    virtual void DrawFocusRect(BOOL bRemoveRect = FALSE);
 
     // Drag state.
     CPoint m_ptLast;
@@ -77,6 +78,22 @@ public:
     CRect m_rectMRUDockPos;   // in that dock bar's client coordinates
     DWORD m_dwMRUFloatStyle;
     CPoint m_ptMRUFloatPos;   // (-1, -1): not floated yet
+
+protected:
+    // The window rectangle of a floating frame whose bar fills rectBar.
+    virtual CRect FloatingFrameRect(const CRect& rectBar) const;
+    // The edges a resize from a border hit moves.
+    struct SizingEdges
+    {
+        bool bLeft, bRight, bTop, bBottom;
+    };
+    static SizingEdges EdgesOf(int nHitTest);
+    // The bar's new size, anchored at the edges opposite the moving ones,
+    // and its frame's rectangle.
+    void AnchorActualSize(CSize size, const SizingEdges& edges);
+    // Draws rect with edges of size (0: none, which only removes the last
+    // outline) over the last outline, half-toned or white, and remembers it.
+    void DrawOutline(const CRect& rect, CSize size, BOOL bDither);
 
 private:
     void UpdateState(BOOL* pFlag, BOOL bNewValue);

@@ -12,7 +12,7 @@
 //   flag, and with the flag the dock id, dock rectangle (four values),
 //   float style and float position (two values); then the id count (16-bit)
 //   and the ids (32-bit each). Versions other than 1 and 2 are refused.
-// - Profile (SaveState, LoadState): section "<name>-Summary" with "Bars",
+// - Profile (SaveState, LoadState, through SaveKeys and LoadKeys): section "<name>-Summary" with "Bars",
 //   "ScreenCX" and "ScreenCY"; section "<name>-Bar<index>" per record with
 //   "BarID", and only where they differ from the defaults "Visible" (0),
 //   "Horz" and "Floating" (floating bars), "XPos", "YPos", "MRUWidth",
@@ -34,6 +34,7 @@
 #pragma once
 
 #include <framework/arrays.h>
+#include <framework/cstring.h>
 #include <framework/geometry.h>
 #include <framework/object.h>
 
@@ -41,16 +42,45 @@ class CArchive;
 class CControlBar;
 class CDockState;
 
+// The named values of one record: its profile section, or another store
+// (a toolkit's tree node). Reads give the default for a missing key.
+class CBarInfoStore
+{
+public:
+    virtual ~CBarInfoStore() {}
+    virtual void WriteInt(LPCTSTR lpszKey, int nValue) = 0;
+    virtual int ReadInt(LPCTSTR lpszKey, int nDefault) = 0;
+    virtual void WriteString(LPCTSTR lpszKey, LPCTSTR lpszValue) = 0;
+    virtual CString ReadString(LPCTSTR lpszKey) = 0;  // "" when missing
+    virtual void WriteBinary(LPCTSTR lpszKey, const BYTE* pData, UINT nBytes) = 0;
+    // FALSE when the key is missing or holds no binary value.
+    virtual BOOL ReadBinary(LPCTSTR lpszKey, CByteArray& data) = 0;
+};
+
 class CControlBarInfo
 {
 public:
     CControlBarInfo();
+    virtual ~CControlBarInfo() {}
 
     // Profile form of one record; SaveState returns FALSE for a record it
-    // leaves out, LoadState FALSE when the section has no bar id.
+    // leaves out (IsEmptyDockBar), LoadState FALSE when the section has no
+    // bar id or holds a damaged value.
     BOOL SaveState(LPCTSTR lpszProfileName, int nIndex);
     BOOL LoadState(LPCTSTR lpszProfileName, int nIndex, CDockState* pDockState);
+    // A visible, docked dock bar at no position with no bars: not saved.
+    BOOL IsEmptyDockBar() const;
+    // The record's keys in any store; a derived record adds its own.
+    virtual void SaveKeys(CBarInfoStore& store);
+    virtual BOOL LoadKeys(CBarInfoStore& store, CDockState* pDockState);
+    // Archive form; a derived record's own fields (SerializeExtra) come
+    // between the most-recently-used fields and the id count.
     void Serialize(CArchive& ar, CDockState* pDockState);
+    virtual void SerializeExtra(CArchive& ar, CDockState* pDockState)
+    {
+        (void)ar;
+        (void)pDockState;
+    }
 
     UINT m_nBarID;
     BOOL m_bVisible;
@@ -81,6 +111,9 @@ public:
     BOOL LoadState(LPCTSTR lpszProfileName);
     void SaveState(LPCTSTR lpszProfileName);
     void Clear();
+    // A new record for loading or GetDockState; a derived state gives its
+    // own kind.
+    virtual CControlBarInfo* CreateBarInfo() { return new CControlBarInfo; }
 
     DWORD GetVersion() const { return m_dwVersion; }
     // The screen the state was saved on.

@@ -114,12 +114,14 @@ public:
     // m_pFloatingFrameClass (CMiniDockFrameWnd by default).
     void EnableDocking(DWORD dwDockStyle);
     // Docks into the dock bar nDockBarID (0: the first side the bar allows).
+    // The docking drag docks, re-docks and floats through the three
+    // virtual steps, which a toolkit frame replaces.
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = NULL);
-    void DockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = NULL);
+    virtual void DockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = NULL);
     // Docks again where the bar's placeholder stands, else as DockControlBar.
-    void ReDockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = NULL);
+    virtual void ReDockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = NULL);
     // Floats the bar in a frame whose top left is point (screen).
-    void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
+    virtual void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
     virtual CMiniDockFrameWnd* CreateFloatingFrame(DWORD dwStyle);
     // Sends WM_FLOATSTATUS to the frame's floating frames. They follow the
     // frame: shown and hidden, enabled and disabled with it (a modal dialog
@@ -138,8 +140,9 @@ public:
     // the frame and refuses (FALSE) one that does not, changing nothing.
     void GetDockState(CDockState& state);
     BOOL SetDockState(const CDockState& state);
-    void SaveBarState(LPCTSTR lpszProfileName);
-    BOOL LoadBarState(LPCTSTR lpszProfileName);
+    // A toolkit frame keeps its own kind of state.
+    virtual void SaveBarState(LPCTSTR lpszProfileName);
+    virtual BOOL LoadBarState(LPCTSTR lpszProfileName);
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // Commands go to the active view (then its document and template), to
@@ -239,10 +242,15 @@ public:
     CMiniDockFrameWnd();
     virtual BOOL Create(CWnd* pParent, DWORD dwBarStyle);
     void RecalcLayout(BOOL bNotify = TRUE) override;
+    // The dock bar that holds the frame's bars: its child AFX_IDW_DOCKBAR_FLOAT
+    // (m_wndDockBar, or the dock bar a derived frame's Create made), or NULL.
+    CDockBar* GetFloatingDockBar() const;
 
-    CDockBar m_wndDockBar;
+    CDockBar m_wndDockBar;  // made by Create unless DockBarToCreate gives another
 
 protected:
+    // The dock bar Create makes (m_wndDockBar; a derived frame's own).
+    virtual CDockBar* DockBarToCreate() { return &m_wndDockBar; }
     // The first bar docked here, or NULL.
     CControlBar* FirstBar() const;
     // Shows the frame right above its owner, once the owner is shown, with

@@ -100,6 +100,10 @@ public:
     virtual void DrawExpandButton(CDC* pDC);
     virtual void UpdateExpandState(BOOL bHorz);
 
+    // The saved state: with an SECControlBarInfo also the sizes, row
+    // proportion, styles, class and window name.
+    void GetBarInfo(CControlBarInfo* pInfo) override;
+    void SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd) override;
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     CSize CalcDynamicLayout(int nLength, DWORD nMode) override;
     void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
@@ -165,5 +169,6 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnAllowDocking();
     afx_msg void OnHide();
+    afx_msg void OnFloatInMainWindow();
     DECLARE_MESSAGE_MAP()
 };

@@ -80,6 +80,9 @@ public:
                                   CRect& rectLastOutline, CPoint& ptLast);
     virtual void MoveSplitter(Splitter* pSplitter, int nDelta);
 
+    // The saved state: a floating dock bar of an MDI child is marked so,
+    // with the child's placement (SECControlBarInfo).
+    void GetBarInfo(CControlBarInfo* pInfo) override;
     void DockControlBar(CControlBar* pBar, LPCRECT lpRect = NULL) override;
     // Docks the bar at its placeholder when it has one, else as DockControlBar.
     void ReDockControlBar(CControlBar* pBar, LPCRECT lpRect = NULL);

@@ -35,6 +35,45 @@
 //   docked again without a rectangle it returns there. A bar without a
 //   control id leaves nothing.
 // - A dock bar with no visible bar takes no room.
+// - Docking drag (SECDockContext, every SECControlBar's): the outline over
+//   a toolkit dock bar shows the share of the row the bar would get; a
+//   floating bar released less than 5 pixels (|dx| + |dy|) from where it
+//   was pressed stays where it was; Ctrl floats; a left or right dock bar
+//   takes the bar only while the mouse is inside it. A floating toolkit bar
+//   sizes in both dimensions within its minimum (the system's menu-button
+//   and small-caption sizes with frame borders) and the full screen. A
+//   double click docks a floating bar where it last docked, with the row
+//   share it had, or floats a docked one. The status bar shows "Press the
+//   Ctrl key to prevent docking." while a bar is dragged.
+// - Floating frames (SECMiniDockFrameWnd) hold their bars in a toolkit
+//   dock bar, size to them, hide with their last visible bar and come back
+//   in place with one; a click in one brings it to the top.
+// - The MDI frame (SECMDIFrameWnd) docks, re-docks and floats through the
+//   framework's virtual steps, each change inside its hook triple
+//   (NotifyBefore..., OnBefore..., OnAfter...). Float In Main Window
+//   (43042, offered in the bar menu of bars with CBRS_EX_ALLOW_MDI_FLOAT)
+//   floats a bar as an MDI child (SECControlBarMDIChildWnd): without a
+//   place, the children cascade from (30, 30) by (20, 23), each coordinate
+//   wrapping to 30 when it passes the client's size less 30; the command
+//   again returns the bar to its floating frame or its dock place. Closing
+//   such a child hides it with its bar; showing the bar shows it in place.
+// - The frame's painted caption (EnableCustomCaption) is a 60-band
+//   gradient from black to the active caption colour (flat inactive
+//   colour when inactive or disabled), the text before its first '-' in
+//   the italic caption font. Workspace commands (43007-43014,
+//   43031-43039) pass through the frames to the application.
+// - Saved layout (SECDockState, dockstate.h): the framework's records with
+//   each toolkit bar's sizes, row proportion ("PctWidth", millionths),
+//   styles, MDI-child placement and class and window name, as an archive,
+//   in the profile ("<name>-Summary", "<name>-Bar<i>") and as a tree
+//   ("DockState", "Bar-<i>"). A damaged archive, profile or tree (bytes,
+//   counts, a size past 32767, a proportion that is no number or past 1, a
+//   placement not of 44 bytes, a name past 255 characters) is refused
+//   whole and the live layout stays; a well-formed record of a bar that is
+//   neither found nor made from its class name is dropped with its
+//   entries in the dock bars.
+// - SECMDIChildWnd remembers the resource id it was loaded with;
+//   SECDocTemplateUtils (templateutils.h) finds a child's template by it.
 // - Storage: SECRegistry (registry.h) wraps one registry root and one open
 //   key, with the status of its last call; SECPersistentTreeNode
 //   (perstree.h) keeps named nodes of ordered text values, binary ones
@@ -54,6 +93,11 @@
 //   layout moved without redrawing.
 // - Bars are made with Create (parent, title, WS_CHILD | WS_VISIBLE | the
 //   CBRS_* side and styles, extended style, id), then EnableDocking.
+// - An MDI main frame derives from SECMDIFrameWnd (toolkit dock bars and
+//   floating frames are set by its constructor): EnableDocking, create the
+//   bars, DockControlBarEx (bar, dock bar id, column, row from 1,
+//   proportion, thickness), LoadBarState (profile name),
+//   EnableCustomCaption. Document children derive from SECMDIChildWnd.
 // - DockControlBarAtRowColumn (bar, column, row) puts a bar in row `row`
 //   (from 1; past the last row: a new last row; 0 or less: a new first
 //   row) after `column` visible bars of it.
@@ -62,9 +106,9 @@
 // - The cursors in g_sysColors are shared handles: never destroy them.
 // - Row shares are truncated to whole pixels: a bar held at the minimum
 //   share of a row with splitters is 17 pixels long.
-// - Bars drag, float and save their layout as the framework's do: the
-//   toolkit's own drag outline, the saved extended state and floating as an
-//   MDI child are not here yet.
+// - Not here yet: the single-document toolkit frame, dialog bars (a saved
+//   dialog bar's class is unknown and its record is dropped), the menu bar
+//   and bitmap menus, and the toolbar manager (no extension records).
 #pragma once
 
 #include <framework/framework.h>
@@ -72,6 +116,11 @@
 #include <frames/syscolors.h>
 #include <frames/controlbar.h>
 #include <frames/dockbar.h>
+#include <frames/dockcontext.h>
+#include <frames/dockstate.h>
+#include <frames/minidock.h>
+#include <frames/mdiframe.h>
+#include <frames/templateutils.h>
 #include <frames/registry.h>
 #include <frames/perstree.h>
 #include <frames/filesystem.h>

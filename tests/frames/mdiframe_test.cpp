@@ -1,0 +1,540 @@
+// The toolkit's docking drag, floating frames and MDI frame: scripted drags
+// and resizes, Float In Main Window and its cascade, the hooks around each
+// change, floating frames following their main frame, the bar context menu
+// and the painted caption. Pictures: frames_floating.png, frames_caption.png.
+#include "drag.h"
+#include "gui_test_app.h"
+#include "mdi_fixture.h"
+#include "picture.h"
+#include "recorder.h"
+
+#include <cstdlib>
+
+namespace
+{
+const UINT kOutlineMessage = WM_APP + 7;
+
+CFrameWnd* FrameOf(CControlBar& bar)
+{
+    return bar.GetParentFrame();
+}
+
+// Keeps the outline a dock context drew last when it gets kOutlineMessage,
+// that is, from inside a drag loop.
+class OutlineWatcher : public CWnd
+{
+public:
+    CDockContext* m_pContext = NULL;
+    CRect m_rectOutline;
+    BOOL m_bHalftone = FALSE;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kOutlineMessage)
+            return CWnd::WindowProc(message, wParam, lParam);
+        m_rectOutline = m_pContext->m_rectLast;
+        m_bHalftone = m_pContext->m_bDitherLast;
+        return 0;
+    }
+};
+
+TEST(SECDockDragTest, DragsDockFloatAndReturnAsTheToolkitRulesSay)
+{
+    MdiMain main;
+    HookedBar& bar = main.tools;
+    CRect left;
+    main.Side(AFX_IDW_DOCKBAR_LEFT)->GetWindowRect(&left);
+    main.pFrame->ScreenToClient(&left);
+
+    enum Action { kDrag, kNudge, kDoubleClick, kCaptionDoubleClick, kFloatInMainWindow };
+    const CPoint kPane = main.At(260, 200);
+    const CPoint kTopEdge = main.At(260, 10);
+    const CPoint kTopEdgeFurtherLeft = main.At(200, 12);
+    const CPoint kBesideLeftEdge = main.At(left.right + 6, 220);
+    const CPoint kInsideLeftEdge = main.At(left.left + 10, 220);
+    const CPoint kNowhere(0, 0);
+    const struct
+    {
+        const char* name;
+        Action action;
+        const CPoint& target;  // kNudge: where the floating bar's centre is put first
+        UINT nKeyBeforeMove, nKeyAfterMove;
+        Place place;
+        UINT nDockBarID;
+        bool bStays;  // the bar's window rectangle does not change
+    } steps[] = {
+        { "a drag into the pane floats the bar", kDrag, kPane, 0, 0, Place::kFloating, AFX_IDW_DOCKBAR_FLOAT, false },
+        { "moved 4 pixels over the top edge, a floating bar stays where it was", kNudge, kTopEdge, 0, 0,
+          Place::kFloating, AFX_IDW_DOCKBAR_FLOAT, true },
+        { "Ctrl over the top edge keeps it floating", kDrag, kTopEdgeFurtherLeft, VK_CONTROL, 0, Place::kFloating,
+          AFX_IDW_DOCKBAR_FLOAT, false },
+        { "onto the top edge it docks", kDrag, kTopEdge, 0, 0, Place::kDocked, AFX_IDW_DOCKBAR_TOP, false },
+        { "beside the left edge, its upright outline reaching in, it floats", kDrag, kBesideLeftEdge, 0, 0,
+          Place::kFloating, AFX_IDW_DOCKBAR_FLOAT, false },
+        { "with the mouse inside the left edge it docks there", kDrag, kInsideLeftEdge, 0, 0, Place::kDocked,
+          AFX_IDW_DOCKBAR_LEFT, false },
+        { "Escape cancels: it stays docked", kDrag, kPane, 0, VK_ESCAPE, Place::kDocked, AFX_IDW_DOCKBAR_LEFT, true },
+        { "Float In Main Window of a docked bar: an MDI child", kFloatInMainWindow, kNowhere, 0, 0, Place::kMdiChild,
+          AFX_IDW_DOCKBAR_FLOAT, false },
+        { "again: back where it was docked", kFloatInMainWindow, kNowhere, 0, 0, Place::kDocked,
+          AFX_IDW_DOCKBAR_LEFT, false },
+        { "a double click floats it", kDoubleClick, kNowhere, 0, 0, Place::kFloating, AFX_IDW_DOCKBAR_FLOAT, false },
+        { "Float In Main Window of a floating bar: an MDI child", kFloatInMainWindow, kNowhere, 0, 0,
+          Place::kMdiChild, AFX_IDW_DOCKBAR_FLOAT, false },
+        { "again: a floating frame", kFloatInMainWindow, kNowhere, 0, 0, Place::kFloating, AFX_IDW_DOCKBAR_FLOAT,
+          false },
+        { "a double click on the frame's caption docks it where it docked last", kCaptionDoubleClick, kNowhere, 0,
+          0, Place::kDocked, AFX_IDW_DOCKBAR_LEFT, false },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (step.action == kNudge)
+        {
+            // The floating frame goes where the bar's centre is over the edge.
+            CRect barRect, frameRect;
+            bar.GetWindowRect(&barRect);
+            FrameOf(bar)->GetWindowRect(&frameRect);
+            CPoint frameAt = step.target - (barRect.CenterPoint() - frameRect.TopLeft());
+            FrameOf(bar)->SetWindowPos(NULL, frameAt.x, frameAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        CRect before;
+        bar.GetWindowRect(&before);
+        switch (step.action)
+        {
+        case kDrag:
+            DragBar(bar, step.target, step.nKeyBeforeMove, step.nKeyAfterMove);
+            break;
+        case kNudge:
+            DragBar(bar, before.CenterPoint() + CSize(4, 0), 0, 0);
+            break;
+        case kDoubleClick:
+            bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+            break;
+        case kCaptionDoubleClick:
+            FrameOf(bar)->SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+            break;
+        case kFloatInMainWindow:
+            bar.SendMessage(WM_COMMAND, ID_SEC_FLOAT_MDI, 0);
+            break;
+        }
+        AfxIdleUpdateFrames();
+        EXPECT_STREQ(PlaceName(step.place), PlaceName(PlaceOf(bar)));
+        EXPECT_EQ(step.nDockBarID, DockBarID(bar));
+        if (step.place == Place::kFloating)
+        {
+            EXPECT_TRUE(FrameOf(bar)->IsKindOf(RUNTIME_CLASS(SECMiniDockFrameWnd)));
+        }
+        if (step.place == Place::kMdiChild)
+        {
+            EXPECT_TRUE(FrameOf(bar)->IsKindOf(RUNTIME_CLASS(SECControlBarMDIChildWnd)));
+        }
+        CRect after;
+        bar.GetWindowRect(&after);
+        if (step.bStays)
+        {
+            EXPECT_EQ(before, after);
+        }
+        EXPECT_TRUE(::GetCapture() == NULL) << "the loop lets the mouse go";
+    }
+}
+
+// Over a row of two bars of proportion 0.5, a bar of proportion 0.5 is
+// outlined with a third of the row's length.
+TEST(SECDockDragTest, TheOutlineOverARowPreviewsTheShareTheBarWouldGet)
+{
+    MdiMain main;
+    main.pFrame->DockControlBarEx(&main.tools, AFX_IDW_DOCKBAR_RIGHT, 0, 1, 1.0f, kLeftThickness);
+    main.pFrame->RecalcLayout();
+    main.tools.m_fRowProportion = 0.5f;
+    OutlineWatcher watcher;
+    ASSERT_TRUE(watcher.CreateEx(0, AfxRegisterWndClass(0), NULL, WS_POPUP, 0, 0, 1, 1, NULL, NULL));
+    watcher.m_pContext = main.tools.m_pDockContext;
+    CRect left;
+    main.Side(AFX_IDW_DOCKBAR_LEFT)->GetWindowRect(&left);
+
+    DragBar(main.tools, CPoint(left.left + 10, left.CenterPoint().y), 0, 0, watcher.m_hWnd, kOutlineMessage);
+    EXPECT_FALSE(watcher.m_bHalftone) << "a thin docking outline";
+    EXPECT_NEAR(left.Height() / 3, watcher.m_rectOutline.Height(), 3);
+    EXPECT_EQ((UINT)AFX_IDW_DOCKBAR_LEFT, DockBarID(main.tools));
+    watcher.DestroyWindow();
+}
+
+TEST(SECDockDragTest, AFloatingBarIsResizedWithinItsLimits)
+{
+    MdiMain main;
+    HookedBar& bar = main.tools;
+    main.pFrame->FloatControlBar(&bar, main.At(200, 120), CBRS_ALIGN_TOP);
+    ASSERT_TRUE(bar.IsFloating());
+    auto* pContext = dynamic_cast<SECDockContext*>(bar.m_pDockContext);
+    ASSERT_TRUE(pContext != NULL);
+
+    const CSize kStart = bar.m_szFloat;
+    const int kTooNarrow = -(kStart.cx + 40 - pContext->m_nMinFloatWidth + 5);
+    const struct
+    {
+        const char* name;
+        int nHitTest;
+        CSize move;
+        CSize expected;  // the bar's floating size after the release
+    } steps[] = {
+        { "the right edge widens it", HTRIGHT, CSize(40, 0), CSize(kStart.cx + 40, kStart.cy) },
+        { "the bottom edge makes it taller", HTBOTTOM, CSize(0, 30), CSize(kStart.cx + 40, kStart.cy + 30) },
+        { "narrower than the least floating width it keeps its width", HTRIGHT, CSize(kTooNarrow, 0),
+          CSize(kStart.cx + 40, kStart.cy + 30) },
+        { "the bottom right corner sizes both ways", HTBOTTOMRIGHT, CSize(-20, -10),
+          CSize(kStart.cx + 20, kStart.cy + 20) },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        CFrameWnd* pMini = FrameOf(bar);
+        CRect rect;
+        pMini->GetWindowRect(&rect);
+        CPoint press = rect.CenterPoint();
+        CPoint to = press + step.move;
+        bar.ScreenToClient(&to);
+        bar.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        bar.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        pMini->SendMessage(WM_NCLBUTTONDOWN, step.nHitTest, MAKELPARAM(press.x, press.y));
+        AfxIdleUpdateFrames();
+        EXPECT_EQ(step.expected, bar.m_szFloat);
+        CRect client;
+        bar.GetWindowRect(&client);
+        EXPECT_EQ(step.expected, client.Size()) << "the frame holds the bar at that size";
+        EXPECT_TRUE(bar.IsFloating());
+    }
+}
+
+TEST(SECMDIFrameTest, BarsFloatedInTheMainWindowCascadeAndWrapTo30)
+{
+    MdiMain main;
+    CWnd* pClient = CWnd::FromHandle(main.pFrame->m_hWndMDIClient);
+    CRect client;
+    pClient->GetWindowRect(&client);
+    auto childAt = [&](CControlBar& bar) {
+        CRect rect;
+        FrameOf(bar)->GetWindowRect(&rect);
+        pClient->ScreenToClient(&rect);
+        return rect.TopLeft();
+    };
+    const CPoint kCascade(-1, -1);
+    const struct
+    {
+        const char* name;
+        CControlBar& bar;
+        CPoint next;  // set as the next place first; (0, 0): left as it is
+        CPoint expected;
+    } steps[] = {
+        { "the first", main.navigator, CPoint(0, 0), CPoint(30, 30) },
+        { "the second", main.controller, CPoint(0, 0), CPoint(50, 53) },
+        { "the third", main.tools, CPoint(0, 0), CPoint(70, 76) },
+        { "near the far corner", main.navigator, CPoint(client.Width() - 40, client.Height() - 40),
+          CPoint(client.Width() - 40, client.Height() - 40) },
+        { "the next place wrapped to 30 on both axes", main.controller, CPoint(0, 0), CPoint(30, 30) },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (step.next != CPoint(0, 0))
+        {
+            main.pFrame->DockControlBar(&step.bar, AFX_IDW_DOCKBAR_LEFT);
+            main.pFrame->m_ptNextMdiFloat = step.next;
+        }
+        main.pFrame->FloatControlBarInMdiChild(&step.bar, kCascade);
+        ASSERT_TRUE(((SECControlBar&)step.bar).IsMdiFloating());
+        EXPECT_EQ(step.expected, childAt(step.bar));
+        EXPECT_TRUE(FrameOf(step.bar)->IsWindowVisible());
+    }
+}
+
+TEST(SECMDIFrameTest, AFloatChildIsHiddenOnCloseAndShownInPlace)
+{
+    MdiMain main;
+    main.pFrame->FloatControlBarInMdiChild(&main.navigator, CPoint(-1, -1));
+    CFrameWnd* pChild = FrameOf(main.navigator);
+    ASSERT_TRUE(pChild->IsKindOf(RUNTIME_CLASS(SECControlBarMDIChildWnd)));
+    CRect before;
+    pChild->GetWindowRect(&before);
+    // Moving the child moves where the bar floats next.
+    CRect moved(before);
+    moved.OffsetRect(15, 12);
+    CWnd::FromHandle(main.pFrame->m_hWndMDIClient)->ScreenToClient(&moved);
+    pChild->SetWindowPos(NULL, moved.left, moved.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pChild->GetWindowRect(&before);
+    EXPECT_EQ(before.TopLeft(), main.navigator.m_pDockContext->m_ptMRUFloatPos);
+
+    pChild->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(::IsWindow(pChild->m_hWnd)) << "closing hides, it does not destroy";
+    EXPECT_FALSE(pChild->IsWindowVisible());
+    EXPECT_FALSE(main.navigator.IsWindowVisible());
+
+    main.pFrame->ShowControlBar(&main.navigator, TRUE, FALSE);
+    EXPECT_TRUE(pChild->IsWindowVisible());
+    CRect after;
+    pChild->GetWindowRect(&after);
+    EXPECT_EQ(before, after);
+}
+
+TEST(SECMDIFrameTest, EveryChangeComesWithItsHooksInOrder)
+{
+    MdiMain main;
+    HookedBar& bar = main.controller;
+    using Names = std::vector<std::string>;
+    const Names kDock = { "NotifyBeforeDock", "OnBeforeDock", "OnAfterDock" };
+    const Names kFloat = { "NotifyBeforeFloat", "OnBeforeFloat", "OnAfterFloat" };
+    const Names kMdiFloat = { "NotifyBeforeMdiFloat", "OnBeforeMdiFloat", "OnAfterMdiFloat" };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        Names expected;
+    } steps[] = {
+        { "floated", [&] { main.pFrame->FloatControlBar(&bar, main.At(220, 120)); }, kFloat },
+        { "moved while floating alone", [&] { main.pFrame->FloatControlBar(&bar, main.At(230, 130)); }, {} },
+        { "docked by a drag", [&] { DragBar(bar, main.At(10, 150), 0, 0); }, kDock },
+        { "floated as an MDI child", [&] { bar.SendMessage(WM_COMMAND, ID_SEC_FLOAT_MDI); }, kMdiFloat },
+        { "back to its dock place", [&] { bar.SendMessage(WM_COMMAND, ID_SEC_FLOAT_MDI); }, kDock },
+        { "docked at a row and column", [&] { main.pFrame->DockControlBarEx(&bar, AFX_IDW_DOCKBAR_TOP, 1, 0); },
+          kDock },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        bar.m_hooks.clear();
+        step.change();
+        EXPECT_EQ(step.expected, bar.m_hooks);
+    }
+}
+
+// A floating frame that logs its messages.
+class RecordedMiniFrame : public RecordedWindow<SECMiniDockFrameWnd>
+{
+    DECLARE_DYNCREATE(RecordedMiniFrame)
+};
+IMPLEMENT_DYNCREATE(RecordedMiniFrame, SECMiniDockFrameWnd)
+
+TEST(SECMDIFrameTest, FloatingFramesFollowTheMainFrameWhileTheyHoldVisibleBars)
+{
+    MdiMain main;
+    main.pFrame->m_pFloatingFrameClass = RUNTIME_CLASS(RecordedMiniFrame);
+    main.pFrame->FloatControlBar(&main.tools, main.At(220, 120));
+    main.pFrame->FloatControlBarInMdiChild(&main.navigator, CPoint(-1, -1));
+    CFrameWnd* pMini = FrameOf(main.tools);
+    CFrameWnd* pChild = FrameOf(main.navigator);
+    ASSERT_TRUE(pMini->IsKindOf(RUNTIME_CLASS(RecordedMiniFrame)));
+    MessageRecorder recorder;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        std::vector<WPARAM> floatStatus;  // what the floating frame got
+        bool bVisible, bEnabled;
+    } steps[] = {
+        { "the main frame disabled", [&] { main.pFrame->EnableWindow(FALSE); }, { FS_DISABLE }, true, false },
+        { "enabled again", [&] { main.pFrame->EnableWindow(TRUE); }, { FS_ENABLE }, true, true },
+        { "hidden with the main frame", [&] { main.pFrame->NotifyFloatingWindows(FS_HIDE); }, { FS_HIDE }, false,
+          true },
+        { "shown with it", [&] { main.pFrame->NotifyFloatingWindows(FS_SHOW); }, { FS_SHOW }, true, true },
+        { "its bar hidden", [&] { main.pFrame->ShowControlBar(&main.tools, FALSE, FALSE); }, {}, false, true },
+        { "no bar to show: it stays hidden", [&] { main.pFrame->NotifyFloatingWindows(FS_SHOW); }, { FS_SHOW },
+          false, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        recorder.Clear();
+        step.change();
+        std::vector<WPARAM> got;
+        for (const RecordedMessage& m : recorder.Messages())
+        {
+            if (m.message == WM_FLOATSTATUS && m.hWnd == pMini->m_hWnd)
+                got.push_back(m.wParam & (FS_SHOW | FS_HIDE | FS_ENABLE | FS_DISABLE));
+            EXPECT_FALSE(m.message == WM_FLOATSTATUS && m.hWnd == pChild->m_hWnd) << "an MDI child is no floating frame";
+        }
+        EXPECT_EQ(step.floatStatus, got);
+        EXPECT_EQ(step.bVisible, !!pMini->IsWindowVisible());
+        EXPECT_EQ(step.bEnabled, !!pMini->IsWindowEnabled());
+    }
+}
+
+TEST(SECMDIFrameTest, TheBarMenuOffersFloatInMainWindowToBarsAllowedIt)
+{
+    MdiMain main;
+    main.controller.ModifyExtendedStyle(CBRS_EX_ALLOW_MDI_FLOAT, 0, FALSE);
+    main.pFrame->FloatControlBarInMdiChild(&main.navigator, CPoint(-1, -1));
+    const struct
+    {
+        const char* name;
+        SECControlBar& bar;
+        bool bAllowDockingEnabled;
+        int nItems;
+        bool bFloatChecked;
+    } cases[] = {
+        { "docked, allowed to float in the main window", main.tools, true, 4, false },
+        { "floating as an MDI child", main.navigator, false, 4, true },
+        { "not allowed", main.controller, true, 2, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        menu.AppendMenu(MF_STRING, ID_SEC_ALLOWDOCKING, TEXT("Allow Docking"));
+        menu.AppendMenu(MF_STRING, ID_SEC_HIDE, TEXT("Hide"));
+        main.pFrame->SendMessage(WM_SEC_EXTENDCONTEXTMENU, (WPARAM)&c.bar, (LPARAM)&menu);
+        EXPECT_EQ(c.nItems, menu.GetMenuItemCount());
+        EXPECT_EQ(c.bAllowDockingEnabled, !(menu.GetMenuState(ID_SEC_ALLOWDOCKING, MF_BYCOMMAND) & MF_GRAYED));
+        if (c.nItems == 4)
+        {
+            TCHAR text[64] = {};
+            ::GetMenuString(menu.m_hMenu, ID_SEC_FLOAT_MDI, text, 64, MF_BYCOMMAND);
+            EXPECT_STREQ(TEXT("Float In Main Window"), text);
+            EXPECT_EQ(c.bFloatChecked, !!(menu.GetMenuState(ID_SEC_FLOAT_MDI, MF_BYCOMMAND) & MF_CHECKED));
+        }
+        menu.DestroyMenu();
+    }
+}
+
+// Counts the workspace commands that reach the application.
+class WorkspaceCommands : public CCmdTarget
+{
+public:
+    std::vector<UINT> m_received;
+    void OnCommand(UINT nID) { m_received.push_back(nID); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(WorkspaceCommands, CCmdTarget)
+    ON_COMMAND_RANGE(43007, 43014, OnCommand)
+    ON_COMMAND_RANGE(43031, 43039, OnCommand)
+END_MESSAGE_MAP()
+
+TEST(SECMDIFrameTest, WorkspaceCommandsReachTheApplication)
+{
+    MdiMain main;
+    WorkspaceCommands workspace;
+    TheTestApp().m_pCommandTarget = &workspace;
+    const std::vector<UINT> kCommands = { 43007, 43009, 43012, 43014, 43031, 43035, 43039 };
+    for (UINT nID : kCommands)
+        main.pFrame->SendMessage(WM_COMMAND, nID, 0);
+    TheTestApp().m_pCommandTarget = NULL;
+    EXPECT_EQ(kCommands, workspace.m_received);
+}
+
+// ---------------------------------------------------------------- caption
+
+COLORREF Mix(COLORREF a, COLORREF b)
+{
+    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
+}
+
+bool Near(COLORREF expected, COLORREF actual, int nTolerance)
+{
+    return std::abs(GetRValue(expected) - GetRValue(actual)) <= nTolerance &&
+           std::abs(GetGValue(expected) - GetGValue(actual)) <= nTolerance &&
+           std::abs(GetBValue(expected) - GetBValue(actual)) <= nTolerance;
+}
+
+TEST(SECMDIFrameTest, TheCustomCaptionIsAGradientWithTheTitleInTwoFonts)
+{
+    MdiMain main;
+    const TCHAR kTitle[] = TEXT("Vantorel Administrator - Batch 12");
+    main.pFrame->SetWindowText(kTitle);
+    EXPECT_FALSE(main.pFrame->EnableCustomCaption(TRUE, FALSE)) << "the previous setting";
+    EXPECT_TRUE(main.pFrame->EnableCustomCaption(TRUE, FALSE));
+
+    // Both states painted off screen, active above inactive.
+    CRect caption = main.pFrame->GetCaptionRect();
+    const int cx = caption.Width(), cy = caption.Height();
+    CClientDC screen(NULL);
+    CDC memory;
+    ASSERT_TRUE(memory.CreateCompatibleDC(&screen));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&screen, cx, 2 * cy));
+    CBitmap* pOld = memory.SelectObject(&bitmap);
+    main.pFrame->PaintCaption(&memory, CRect(0, 0, cx, cy), TRUE, kTitle);
+    main.pFrame->PaintCaption(&memory, CRect(0, cy, cx, 2 * cy), FALSE, kTitle);
+    Picture picture = Picture::OfDC(memory.m_hDC, 0, 0, cx, 2 * cy);
+
+    // The title's two parts measured in their fonts.
+    CFont italic, upright;
+    main.pFrame->CreateCaptionFontItalic(italic);
+    main.pFrame->CreateCaptionFont(upright);
+    LOGFONT lf = {};
+    italic.GetLogFont(&lf);
+    EXPECT_TRUE(lf.lfItalic);
+    memory.SelectObject(pOld);
+
+    const int xText = ::GetSystemMetrics(SM_CXSIZE);  // right of the icon
+    const COLORREF kActive = ::GetSysColor(COLOR_ACTIVECAPTION);
+    const COLORREF kInactive = ::GetSysColor(COLOR_INACTIVECAPTION);
+    const int kBand = (cx - xText) / SECMDIFrameWnd::kCaptionBands + 1;
+    const struct
+    {
+        const char* name;
+        int x, y;
+        COLORREF expected;
+        int nTolerance;
+    } pixels[] = {
+        { "active: black at the left", xText, 0, RGB(0, 0, 0), 8 },
+        { "active: the caption colour at the right", cx - 1, 0, kActive, 8 },
+        { "active: half way in the middle", xText + (cx - xText) / 2, 0, Mix(RGB(0, 0, 0), kActive),
+          8 + 255 * kBand / (cx - xText) },
+        { "inactive: the inactive caption colour", cx - 1, cy, kInactive, 0 },
+        { "inactive: also at the left", xText, cy, kInactive, 0 },
+    };
+    for (const auto& p : pixels)
+    {
+        SCOPED_TRACE(p.name);
+        EXPECT_TRUE(Near(p.expected, picture.At(p.x, p.y), p.nTolerance))
+            << std::hex << picture.At(p.x, p.y) << " for " << p.expected;
+    }
+    // White text starts 3 pixels right of the icon.
+    int xFirstWhite = -1;
+    for (int x = xText; x < cx && xFirstWhite < 0; ++x)
+        for (int y = 0; y < cy && xFirstWhite < 0; ++y)
+            if (picture.At(x, y) == RGB(255, 255, 255))
+                xFirstWhite = x;
+    EXPECT_GE(xFirstWhite, xText + 3);
+    EXPECT_LE(xFirstWhite, xText + 3 + 4);
+    EXPECT_NE("", picture.SavePng("frames_caption"));
+
+    // A disabled frame's caption is drawn inactive.
+    main.pFrame->EnableWindow(FALSE);
+    main.pFrame->SendMessage(WM_NCACTIVATE, TRUE, 0);
+    EXPECT_FALSE(main.pFrame->m_bCaptionActive);
+    main.pFrame->EnableWindow(TRUE);
+    main.pFrame->SendMessage(WM_NCACTIVATE, TRUE, 0);
+    EXPECT_TRUE(main.pFrame->m_bCaptionActive);
+}
+
+// ---------------------------------------------------------------- picture
+
+TEST(SECMDIFrameTest, DockedRowsAFloatingBarAndAnMdiFloatedBarArePictured)
+{
+    MdiMain main(480, 340);
+    HookedBar extra(RGB(160, 0, 160));
+    ASSERT_TRUE(extra.CreateIn(main.pFrame, TEXT("Output"), CBRS_EX_GRIPPER | CBRS_EX_ALLOW_MDI_FLOAT, kToolsID + 1,
+                               CBRS_TOP));
+    main.pFrame->DockControlBarEx(&extra, AFX_IDW_DOCKBAR_TOP, 1, 0, 1.0f, 40);
+    main.pFrame->FloatControlBar(&main.controller, main.At(500, 60), CBRS_ALIGN_TOP);
+    main.pFrame->FloatControlBarInMdiChild(&main.navigator, CPoint(-1, -1));
+    AfxIdleUpdateFrames();
+    CFrameWnd* pMini = FrameOf(main.controller);
+    for (CWnd* pWnd : { (CWnd*)main.pFrame, (CWnd*)pMini })
+        pWnd->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SettleWindows();
+    CRect both;
+    Picture picture = Picture::OfWindows({ main.pFrame->m_hWnd, pMini->m_hWnd }, &both);
+    ASSERT_FALSE(picture.Empty());
+    for (HookedBar* pBar : { &main.tools, &extra, &main.controller, &main.navigator })
+    {
+        CRect inside;
+        pBar->GetInsideRect(inside);
+        pBar->ClientToScreen(&inside);
+        CPoint at = inside.CenterPoint() - both.TopLeft();
+        EXPECT_EQ(pBar->m_fill, picture.At(at.x, at.y)) << pBar->GetDlgCtrlID();
+    }
+    EXPECT_NE("", picture.SavePng("frames_floating"));
+    extra.DestroyWindow();
+}
+}  // namespace

@@ -1,0 +1,57 @@
+#include <frames/dockcontext.h>
+#include <frames/minidock.h>
+
+#include <windowsx.h>
+
+IMPLEMENT_DYNCREATE(SECMiniDockFrameWnd, CMiniDockFrameWnd)
+
+BEGIN_MESSAGE_MAP(SECMiniDockFrameWnd, CMiniDockFrameWnd)
+    ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDown)
+    ON_MESSAGE(WM_PARENTNOTIFY, OnParentNotify)
+END_MESSAGE_MAP()
+
+SECMiniDockFrameWnd::SECMiniDockFrameWnd() : m_wndSECDockBar(TRUE)
+{
+}
+
+BOOL SECMiniDockFrameWnd::Create(CWnd* pParent, DWORD dwBarStyle)
+{
+    // The frame docks its bar in its toolkit dock bar (DockBarToCreate).
+    if (!CMiniDockFrameWnd::Create(pParent, dwBarStyle))
+        return FALSE;
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE))
+    {
+        for (UINT nCommand : { SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE })
+            pSysMenu->DeleteMenu(nCommand, MF_BYCOMMAND);
+    }
+    return TRUE;
+}
+
+void SECMiniDockFrameWnd::RecalcLayoutAndMove(int x, int y)
+{
+    if (m_bInRecalcLayout)
+        return;
+    SetWindowPos(NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RecalcLayout();
+}
+
+void SECMiniDockFrameWnd::EnableFreeSizing()
+{
+    m_dwFrameStyle = (m_dwFrameStyle & ~(MFS_4THICKFRAME | MFS_MOVEFRAME)) | MFS_THICKFRAME;
+    ModifyStyle(0, WS_THICKFRAME);
+}
+
+LRESULT SECMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
+{
+    BringWindowToTop();
+    return CMiniDockFrameWnd::OnNcLButtonDown(wParam, lParam);
+}
+
+LRESULT SECMiniDockFrameWnd::OnParentNotify(WPARAM wParam, LPARAM lParam)
+{
+    // A click in any of its windows brings the frame to the top.
+    if (LOWORD(wParam) == WM_LBUTTONDOWN)
+        BringWindowToTop();
+    (void)lParam;
+    return Default();
+}
