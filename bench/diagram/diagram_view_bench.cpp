@@ -3,7 +3,8 @@
 // whole into one memory DC at 100 % and 50 %, and picked at 10,000 points.
 // The anchors, measured in the same run: the same boxes, texts, port
 // images, link lines, arrowheads and labels drawn straight with GDI into
-// the same DC under the same mapping, and a flat loop over the node
+// the same DC under the same mapping (the bench counts the pixels in which
+// the two pictures differ: none), and a flat loop over the node
 // rectangles. Ratios are view time / anchor time.
 #include "bench_clock.h"
 
@@ -91,59 +92,66 @@ Node AddNode(CGoDocument& doc, int i)
     return node;
 }
 
-// The same picture with GDI calls: pens, brushes and the font made once.
+// The same picture with GDI calls, in the document's order (labels at the
+// bottom, then each node's box, text and ports, then the links on top),
+// with the same pens, brushes, fonts and clipping as the shapes: the stock
+// black pen, the box's brush and the stock black brush for arrowheads, the
+// texts' fonts (made once here) clipped to their rectangles.
 struct PlainPainter
 {
     std::vector<CRect> boxes;
     std::vector<CString> names;
-    std::vector<CPoint> textAt;
-    std::vector<CRect> ports;
+    std::vector<CRect> nameRects;
+    std::vector<CRect> ports;  // four per node
     std::vector<int> portStyles;
     std::vector<std::vector<POINT>> lines;
     std::vector<std::vector<POINT>> arrows;
-    std::vector<CPoint> labelAt;
+    std::vector<CRect> labelRects;
     std::vector<CString> labels;
     CBitmap* pImages = NULL;
     CBitmap* pMask = NULL;
 
-    void Paint(CDC* pDC, int nZoom)
+    static void Text(CDC* pDC, const CRect& rect, const CString& text)
+    {
+        pDC->ExtTextOut(rect.left, rect.top, ETO_CLIPPED, &rect, text, text.GetLength(), NULL);
+    }
+
+    void Paint(CDC* pDC)
     {
         CBrush box(RGB(255, 255, 220));
-        CBrush black(RGB(0, 0, 0));
-        CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
         CFont font;
         font.CreateFont(40, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_TT_ONLY_PRECIS, 0, DRAFT_QUALITY, 0, TEXT("Arial"));
         CFont label;
         label.CreateFont(50, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_TT_ONLY_PRECIS, 0, DRAFT_QUALITY, 0, TEXT("Arial"));
-        CPen* pOldPen = pDC->SelectObject(&pen);
+        CGdiObject* pOldPen = pDC->SelectStockObject(BLACK_PEN);
         CBrush* pOldBrush = pDC->SelectObject(&box);
-        CFont* pOldFont = pDC->SelectObject(&font);
+        CFont* pOldFont = pDC->SelectObject(&label);
         // Strips are screen bitmaps: their DCs are the screen's.
         CDC image, mask;
         image.CreateCompatibleDC(NULL);
         mask.CreateCompatibleDC(NULL);
         CBitmap* pOldImage = image.SelectObject(pImages);
         CBitmap* pOldMask = mask.SelectObject(pMask);
+        for (size_t i = 0; i < labels.size(); i++)
+            Text(pDC, labelRects[i], labels[i]);
+        pDC->SelectObject(&font);
         for (size_t i = 0; i < boxes.size(); i++)
         {
             pDC->Rectangle(boxes[i]);
-            pDC->ExtTextOut(textAt[i].x, textAt[i].y, ETO_CLIPPED, NULL, names[i], names[i].GetLength(), NULL);
+            Text(pDC, nameRects[i], names[i]);
+            for (size_t p = 4 * i; p < 4 * i + 4; p++)
+            {
+                const CRect& r = ports[p];
+                int xCell = portStyles[p] * 16;
+                pDC->StretchBlt(r.left, r.top, r.Width(), r.Height(), &mask, xCell, 0, 16, 16, SRCAND);
+                pDC->StretchBlt(r.left, r.top, r.Width(), r.Height(), &image, xCell, 0, 16, 16, SRCPAINT);
+            }
         }
-        for (size_t i = 0; i < ports.size(); i++)
-        {
-            const CRect& r = ports[i];
-            int xCell = portStyles[i] * 16;
-            pDC->StretchBlt(r.left, r.top, r.Width(), r.Height(), &mask, xCell, 0, 16, 16, SRCAND);
-            pDC->StretchBlt(r.left, r.top, r.Width(), r.Height(), &image, xCell, 0, 16, 16, SRCPAINT);
-        }
-        (void)nZoom;
-        pDC->SelectObject(&black);
-        pDC->SelectObject(&label);
+        pDC->SelectStockObject(BLACK_BRUSH);
         for (size_t i = 0; i < lines.size(); i++)
         {
             pDC->Polyline(lines[i].data(), (int)lines[i].size());
             pDC->Polygon(arrows[i].data(), 3);
-            pDC->ExtTextOut(labelAt[i].x, labelAt[i].y, ETO_CLIPPED, NULL, labels[i], labels[i].GetLength(), NULL);
         }
         image.SelectObject(pOldImage);
         mask.SelectObject(pOldMask);
@@ -201,7 +209,7 @@ int main()
         POSITION pos = node.pArea->GetFirstChildPos();
         plain.boxes.push_back(node.pArea->GetNextChild(pos)->GetBoundingRect());
         plain.names.push_back(node.pText->GetText());
-        plain.textAt.push_back(node.pText->GetLocation());
+        plain.nameRects.push_back(node.pText->GetBoundingRect());
         for (CGoPort* pPort : node.ports)
         {
             plain.ports.push_back(pPort->GetBoundingRect());
@@ -218,7 +226,7 @@ int main()
         CPoint shaft = pLink->GetBeforeEndPoint(), tip = pLink->GetEndPoint();
         CGoLink::ArrowheadPoints(shaft.x, shaft.y, tip.x, tip.y, arrow);
         plain.arrows.push_back(std::vector<POINT>(arrow, arrow + 3));
-        plain.labelAt.push_back(pLink->GetLabel()->GetLocation());
+        plain.labelRects.push_back(pLink->GetLabel()->GetBoundingRect());
         plain.labels.push_back(pLink->GetLabel()->GetText());
     }
 
@@ -237,24 +245,38 @@ int main()
 
     printf("diagram: %d nodes (area, box, text, four ports), %d labelled links; canvas %ld x %ld pixels\n", kNodes,
            (int)links.size(), kCanvas.cx, kCanvas.cy);
+    const size_t nPixels = (size_t)kCanvas.cx * kCanvas.cy;
+    std::vector<DWORD> anchorPicture(nPixels);
     for (int zoom : { 100, 50 })
     {
         pView->SetZoom(zoom);
-        double dView = Best([&] {
+        auto paintView = [&] {
             int nSaved = memory.SaveDC();
             pView->OnPrepareDC(&memory);
             pView->OnDraw(&memory);
             memory.RestoreDC(nSaved);
-        });
-        double dPlain = Best([&] {
+        };
+        auto paintAnchor = [&] {
             int nSaved = memory.SaveDC();
-            memory.FillSolidRect(0, 0, kCanvas.cx, kCanvas.cy, RGB(255, 255, 255));
+            memory.FillSolidRect(0, 0, kCanvas.cx, kCanvas.cy, doc.GetBackgroundColor());
             pView->OnPrepareDC(&memory);
-            plain.Paint(&memory, zoom);
+            plain.Paint(&memory);
             memory.RestoreDC(nSaved);
-        });
-        printf("repaint at %d %%: view %.1f ms; anchor, the same shapes with GDI %.1f ms; ratio %.2f (goal at most 2)\n",
-               zoom, dView * 1e3, dPlain * 1e3, dView / dPlain);
+        };
+        double dView = Best(paintView);
+        double dPlain = Best(paintAnchor);
+        // The anchor is honest when it draws the very same picture.
+        ::GdiFlush();
+        const DWORD* pPixels = static_cast<const DWORD*>(pBits);
+        anchorPicture.assign(pPixels, pPixels + nPixels);
+        paintView();
+        ::GdiFlush();
+        int nDiffering = 0;
+        for (size_t i = 0; i < nPixels; i++)
+            nDiffering += pPixels[i] != anchorPicture[i];
+        printf("repaint at %d %%: view %.1f ms; anchor, the same shapes with GDI %.1f ms; ratio %.2f (goal at most 2); "
+               "%d pixels differ\n",
+               zoom, dView * 1e3, dPlain * 1e3, dView / dPlain, nDiffering);
     }
 
     pView->SetZoom(100);
