@@ -145,7 +145,7 @@ void CGoLink::ArrowheadPoints(int xFrom, int yFrom, int xTip, int yTip, POINT po
     if (!(d > 0))
         d = 1;
     double ux = (xTip - xFrom) / d, uy = (yTip - yFrom) / d;
-    int h = RoundArrow(std::tan(0.34905555555555556) * kGoArrowLength);
+    static const int h = RoundArrow(std::tan(0.34905555555555556) * kGoArrowLength);
     const POINT local[3] = { { -kGoArrowLength, h }, { 0, 0 }, { -kGoArrowLength, -h } };
     for (int i = 0; i < 3; i++)
     {

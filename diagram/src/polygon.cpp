@@ -27,12 +27,11 @@ BOOL CGoPolygon::Draw(CDC* pDC)
 {
     if (!IsVisible())
         return TRUE;
-    std::vector<POINT> points = PointArray();
     WithPenAndBrush(pDC, [&] {
         if (m_nFillMode == WINDING)
             ::SetPolyFillMode(*pDC, WINDING);
-        if (!points.empty())
-            pDC->Polygon(points.data(), (int)points.size());
+        if (GetNumPoints() > 0)
+            pDC->Polygon(Points(), GetNumPoints());
         if (m_nFillMode == WINDING)
             ::SetPolyFillMode(*pDC, ALTERNATE);
     });
@@ -43,9 +42,8 @@ BOOL CGoPolygon::PtInObject(CDC* pDC, int x, int y, int xDevice, int yDevice)
 {
     if (!CGoObject::PtInObject(pDC, x, y, xDevice, yDevice))
         return FALSE;
-    std::vector<POINT> points = PointArray();
     CRgn region;
-    if (points.empty() || !region.CreatePolygonRgn(points.data(), (int)points.size(), m_nFillMode))
+    if (GetNumPoints() == 0 || !region.CreatePolygonRgn(Points(), GetNumPoints(), m_nFillMode))
         return TRUE;
     return region.PtInRegion(x, y);
 }
@@ -88,11 +86,10 @@ BOOL CGoPolyPolyline::Draw(CDC* pDC)
 {
     if (!IsVisible())
         return TRUE;
-    std::vector<POINT> points = PointArray();
     // Only whole runs inside the point list are drawn.
     std::vector<DWORD> runs;
     DWORD dwUsed = 0;
-    for (int i = 0; i < m_runs.GetSize() && m_runs[i] <= points.size() - dwUsed; i++)
+    for (int i = 0; i < m_runs.GetSize() && m_runs[i] <= (DWORD)GetNumPoints() - dwUsed; i++)
     {
         runs.push_back(m_runs[i]);
         dwUsed += m_runs[i];
@@ -101,7 +98,7 @@ BOOL CGoPolyPolyline::Draw(CDC* pDC)
         return TRUE;
     CGdiObject *pPen, *pOldPen;
     SelectPen(pDC, pPen, pOldPen);
-    pDC->PolyPolyline(points.data(), runs.data(), (int)runs.size());
+    pDC->PolyPolyline(Points(), runs.data(), (int)runs.size());
     RestorePen(pDC, pPen, pOldPen);
     return TRUE;
 }

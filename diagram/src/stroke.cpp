@@ -64,23 +64,22 @@ CGoObject* CGoStroke::Clone() const
     return pClone;
 }
 
-std::vector<POINT> CGoStroke::PointArray() const
+const POINT* CGoStroke::Points() const
 {
-    std::vector<POINT> points(GetNumPoints());
-    for (size_t i = 0; i < points.size(); i++)
-        points[i] = GetPoint((int)i);
-    return points;
+    // The list holds x0, y0, x1, y1, ... as 32-bit words: the layout of a
+    // POINT array, so drawing needs no copy.
+    static_assert(sizeof(POINT) == 2 * sizeof(DWORD), "a POINT is two 32-bit words");
+    return reinterpret_cast<const POINT*>(m_points.GetData());
 }
 
 void CGoStroke::DrawPoints(CDC* pDC)
 {
-    std::vector<POINT> points = PointArray();
-    if (points.empty())
+    if (GetNumPoints() == 0)
         return;
     if (m_bBezier)
-        pDC->PolyBezier(points.data(), (int)points.size());
+        pDC->PolyBezier(Points(), GetNumPoints());
     else
-        pDC->Polyline(points.data(), (int)points.size());
+        pDC->Polyline(Points(), GetNumPoints());
 }
 
 BOOL CGoStroke::Draw(CDC* pDC)
@@ -168,13 +167,12 @@ BOOL CGoStroke::DoResize(CDC* pDC, CView* pView, CRect& rectTracking, int x, int
 
 void CGoStroke::DrawXor(CDC* pDC, int nWidth)
 {
-    std::vector<POINT> points = PointArray();
-    if (points.empty())
+    if (GetNumPoints() == 0)
         return;
     CPen pen(PS_SOLID, nWidth, kXorGrey);
     CPen* pOld = pDC->SelectObject(&pen);
     int nOldRop = pDC->SetROP2(R2_XORPEN);
-    pDC->Polyline(points.data(), (int)points.size());
+    pDC->Polyline(Points(), GetNumPoints());
     pDC->SetROP2(nOldRop);
     pDC->SelectObject(pOld);
 }

@@ -31,8 +31,10 @@ CGoView* ViewOf(CGoDocument* pDocument)
 }
 
 // The fonts texts drew with last, shared: a diagram uses a few fonts for
-// many texts, and making a font is slow. The oldest goes when it is full
-// (no font stays selected into a DC after a drawing).
+// many texts, and making a font is slow. The list runs from the least to
+// the most recently used, and the least recently used goes when it is
+// full. The only font a drawing leaves selected (in a view's drawing pass,
+// see CGoText::Draw) is one of the two used last, so it never goes.
 struct CachedFont
 {
     LOGFONT logFont;
@@ -43,9 +45,13 @@ std::vector<CachedFont> s_fontCache;
 
 CFont* FontFor(const LOGFONT& logFont)
 {
-    for (const CachedFont& cached : s_fontCache)
-        if (std::memcmp(&cached.logFont, &logFont, sizeof(logFont)) == 0)
-            return cached.pFont;
+    for (auto it = s_fontCache.rbegin(); it != s_fontCache.rend(); ++it)
+    {
+        if (std::memcmp(&it->logFont, &logFont, sizeof(logFont)) != 0)
+            continue;
+        std::rotate(it.base() - 1, it.base(), s_fontCache.end());
+        return s_fontCache.back().pFont;
+    }
     if (s_fontCache.size() == kFontCacheSize)
     {
         delete s_fontCache.front().pFont;
@@ -407,12 +413,20 @@ BOOL CGoText::Draw(CDC* pDC)
         Measure();
     HDC hDC = pDC->m_hDC;
     // Straight GDI calls: a text is drawn often, and with few calls.
+    // Selecting a font is slow and the texts of a diagram share a few fonts:
+    // a font already selected is not selected again, and in a view's drawing
+    // pass (which restores the DC when it ends) the font stays selected for
+    // the next text.
+    const HGDIOBJ hOldFont = ::GetCurrentObject(hDC, OBJ_FONT);
+    const BOOL bKeepFont = m_pDocument != NULL && m_pDocument->GetDrawingView() != NULL;
     auto selectFont = [&](HGDIOBJ hFont) {
+        if (::GetCurrentObject(hDC, OBJ_FONT) == hFont)
+            return;
         if (pDC->m_hAttribDC != NULL && pDC->m_hAttribDC != hDC)
             ::SelectObject(pDC->m_hAttribDC, hFont);
-        return ::SelectObject(hDC, hFont);
+        ::SelectObject(hDC, hFont);
     };
-    HGDIOBJ hOldFont = selectFont(FontFor(logFont)->GetSafeHandle());
+    selectFont(FontFor(logFont)->GetSafeHandle());
     // A single-line text narrower than its words shrinks; how much is kept
     // for the zoom until the text or its box changes.
     if (!IsMultiLine() && (bPrinting || m_nShrinkZoom != nZoom))
@@ -451,7 +465,8 @@ BOOL CGoText::Draw(CDC* pDC)
         ::SetBkColor(hDC, crOldBk);
     if (bText)
         ::SetTextColor(hDC, crOldText);
-    selectFont(hOldFont);
+    if (!bKeepFont)
+        selectFont(hOldFont);
     return TRUE;
 }
 

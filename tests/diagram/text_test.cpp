@@ -106,6 +106,38 @@ TEST(DiagramText, BelowFortyPercentASmallTextIsALine)
     }
 }
 
+TEST(DiagramText, EachTextDrawsInItsOwnFontWhicheverFontsCameBefore)
+{
+    RecordedDocument recorded;
+    CGoText* pText = MakeText(TEXT("Wide"), kGoAlignLeft, FALSE, 0, 80);
+    pText->SetLocation(20, -20);
+    recorded.doc.AddObjectTail(pText);
+    Canvas alone(300, 100), afterOthers(300, 100);
+    const HGDIOBJ hFont = ::GetCurrentObject(*alone.DC(), OBJ_FONT);
+    pText->Draw(alone.DC());
+    EXPECT_EQ(hFont, ::GetCurrentObject(*alone.DC(), OBJ_FONT)) << "a text drawn alone puts the font back";
+
+    // In a view's drawing pass fonts stay selected from text to text; more
+    // fonts than the texts keep at hand come first.
+    const int kOtherFonts = 20;
+    std::vector<CGoText*> others;
+    recorded.doc.SetDrawingView(&recorded.view, 100);
+    for (int i = 0; i < kOtherFonts; i++)
+    {
+        others.push_back(MakeText(TEXT("Wide"), kGoAlignLeft, FALSE, 0, 30 + i));
+        recorded.doc.AddObjectTail(others.back());
+        others.back()->Draw(afterOthers.DC());
+    }
+    afterOthers.Clear();
+    pText->Draw(afterOthers.DC());
+    recorded.doc.SetDrawingView(NULL, 100);
+    int nDiffering = 0;
+    for (int y = 0; y < alone.Height(); y++)
+        for (int x = 0; x < alone.Width(); x++)
+            nDiffering += alone.PixelAt(x, y) != afterOthers.PixelAt(x, y);
+    EXPECT_EQ(0, nDiffering);
+}
+
 TEST(DiagramText, SignedFieldsComeBackAsStored)
 {
     CGoText* pText = MakeText(TEXT("x"), kGoAlignRight, TRUE, 200);

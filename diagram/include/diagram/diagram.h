@@ -14,6 +14,10 @@
 //   OnChildChanged.
 // - Redraw requests go to the document's views as update hints (GoHint); an
 //   object whose document is loading sends none.
+// - A shape's Draw leaves the DC as it found it, but for one thing: in a
+//   view's drawing pass (while the document names a drawing view) a text
+//   leaves its font selected for the next text, and the pass restores the
+//   DC when it ends.
 // - Pens and brushes are borrowed from the globals' pools for one drawing
 //   call. A stock object is selected only when the pool does not already know
 //   it to be selected; every DC prepared by CGoGlobals::PrepareDC starts with
@@ -481,7 +485,8 @@ protected:
     void CopyStrokeTo(CGoStroke* pClone) const;
     // Around the points, grown by max(highlight, pen width + 3); needs a point.
     CRect StrokeBounds() const;
-    std::vector<POINT> PointArray() const;
+    // The point list as POINTs, in place (GetNumPoints of them).
+    const POINT* Points() const;
     void DrawPoints(CDC* pDC);
     void DrawXor(CDC* pDC, int nWidth);
 
