@@ -68,7 +68,10 @@ BOOL CGoDocument::OnOpenDocument(LPCTSTR lpszPathName)
 void CGoDocument::DeleteContents()
 {
     while (!m_objects.IsEmpty())
+    {
+        m_bPickOrderStale = TRUE;
         delete m_objects.RemoveHead();
+    }
 }
 
 void CGoDocument::Serialize(CArchive& ar)
@@ -114,6 +117,7 @@ void CGoDocument::Serialize(CArchive& ar)
 void CGoDocument::LoadObjects(CArchive& ar)
 {
     DWORD nCount = ar.ReadCount();
+    m_bPickOrderStale = TRUE;
     for (DWORD i = 0; i < nCount; i++)
     {
         CGoObject* pObject = static_cast<CGoObject*>(ar.ReadObject(RUNTIME_CLASS(CGoObject)));
@@ -200,6 +204,7 @@ void CGoDocument::DetachStrayLabels()
 
 POSITION CGoDocument::Added(POSITION pos, CGoObject* pObject, BOOL bRedraw)
 {
+    m_bPickOrderStale = TRUE;
     pObject->SetDocument(this);
     SetModifiedFlag(TRUE);
     if (bRedraw)
@@ -237,6 +242,7 @@ void CGoDocument::RemoveObject(CGoObject* pObject)
         pParent->m_children.RemoveAt(pos);
     else
         m_objects.RemoveAt(pos);
+    m_bPickOrderStale |= pParent == NULL;
     pObject->SetDocument(NULL);
 }
 
@@ -252,6 +258,7 @@ void CGoDocument::BringToFront(CGoObject* pObject)
         return;
     m_objects.RemoveAt(pos);
     m_objects.AddTail(pObject);
+    m_bPickOrderStale = TRUE;
     pObject->Invalidate(TRUE);
 }
 
@@ -267,6 +274,7 @@ void CGoDocument::SendToBack(CGoObject* pObject)
         return;
     m_objects.RemoveAt(pos);
     m_objects.AddHead(pObject);
+    m_bPickOrderStale = TRUE;
     pObject->Invalidate(TRUE);
 }
 
@@ -314,6 +322,26 @@ void CGoDocument::PickGeometry(CDC* pDC, int x, int y, CPoint& device, CSize& ma
     margin = CSize(twoPixels(points[2].x - points[1].x), twoPixels(points[2].y - points[1].y));
 }
 
+namespace
+{
+// One object of a pick over a list, near the point: what it answers with
+// (itself, or the child of an area), or NULL to go on to the next one below.
+CGoObject* PickNear(CGoObject* pObject, CDC* pDC, int x, int y, CPoint device, BOOL bSelectableOnly,
+                    BOOL bAreaItself)
+{
+    if (!pObject->IsVisible() || !pObject->PtInObject(pDC, x, y, device.x, device.y))
+        return NULL;
+    if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
+    {
+        if (CGoObject* pChild = pArea->PickChild(pDC, x, y, bSelectableOnly))
+            return pChild;
+        if (!bAreaItself)
+            return NULL;
+    }
+    return !bSelectableOnly || pObject->IsSelectable() ? pObject : NULL;
+}
+}  // namespace
+
 CGoObject* CGoDocument::PickInList(const CObList& list, CDC* pDC, int x, int y, BOOL bSelectableOnly,
                                    BOOL bAreaItself)
 {
@@ -323,25 +351,37 @@ CGoObject* CGoDocument::PickInList(const CObList& list, CDC* pDC, int x, int y, 
     for (POSITION pos = list.GetTailPosition(); pos != NULL;)
     {
         CGoObject* pObject = static_cast<CGoObject*>(list.GetPrev(pos));
-        if (!pObject->IsNear(x, y, margin) || !pObject->IsVisible() ||
-            !pObject->PtInObject(pDC, x, y, device.x, device.y))
+        if (!pObject->IsNear(x, y, margin))
             continue;
-        if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
-        {
-            if (CGoObject* pChild = pArea->PickChild(pDC, x, y, bSelectableOnly))
-                return pChild;
-            if (!bAreaItself)
-                continue;
-        }
-        if (!bSelectableOnly || pObject->IsSelectable())
-            return pObject;
+        if (CGoObject* pHit = PickNear(pObject, pDC, x, y, device, bSelectableOnly, bAreaItself))
+            return pHit;
     }
     return NULL;
 }
 
 CGoObject* CGoDocument::PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly)
 {
-    return PickInList(m_objects, pDC, x, y, bSelectableOnly, FALSE);
+    // A pick runs over most of the objects, top down, to find the few near
+    // the point: it walks an array of them (rebuilt after the list changes)
+    // in one tight loop, much faster than the list's chain of nodes.
+    if (m_bPickOrderStale || m_pickOrder.size() != (size_t)m_objects.GetCount())
+    {
+        m_pickOrder.clear();
+        for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+            m_pickOrder.push_back(static_cast<CGoObject*>(m_objects.GetNext(pos)));
+        m_bPickOrderStale = FALSE;
+    }
+    CPoint device;
+    CSize margin;
+    PickGeometry(pDC, x, y, device, margin);
+    for (auto it = m_pickOrder.rbegin(); it != m_pickOrder.rend(); ++it)
+    {
+        if (!(*it)->IsNear(x, y, margin))
+            continue;
+        if (CGoObject* pHit = PickNear(*it, pDC, x, y, device, bSelectableOnly, FALSE))
+            return pHit;
+    }
+    return NULL;
 }
 
 CSize CGoDocument::GetContentSize() const

@@ -133,6 +133,10 @@ BOOL CGoStroke::PtInObject(CDC* pDC, int x, int y, int xDevice, int yDevice)
         if (!inReach(i))
             continue;
         CPoint from = GetPoint(i), to = GetPoint(i + 1);
+        // A level or upright segment passes through every whole point
+        // between its ends: being within reach of it is a hit.
+        if (from.x == to.x || from.y == to.y)
+            return TRUE;
         ::LineDDA(from.x, from.y, to.x, to.y, HitWalk, 0);
         HitWalk(to.x, to.y, 0);  // the walk leaves out the last point
     }

@@ -948,6 +948,11 @@ protected:
     BOOL m_bLoading;
 
 private:
+    // The top-level list as an array for picks, bottom first; every change
+    // of the list marks it stale.
+    std::vector<CGoObject*> m_pickOrder;
+    BOOL m_bPickOrderStale = TRUE;
+
     // The list that holds the object: its area's children or the top level.
     const CObList& ListOf(const CGoObject* pObject) const;
     void LoadObjects(CArchive& ar);
