@@ -477,8 +477,9 @@ void CGoLabeledLink::ShowProperties(CGoView* pView)
 {
     if (pView != NULL)
         pView->GetSelection()->SelectObject(this);
+    BOOL bTriggerPages = m_pFrom != NULL && m_pFrom->GetParent() != NULL && IsTriggerNode(m_pFrom->GetParent());
     CString label;
-    if (RunLinkSheet(pView, label) && m_pLabel != NULL)
+    if (RunLinkSheet(pView, bTriggerPages, label) && m_pLabel != NULL)
         m_pLabel->SetText(label);
 }
 

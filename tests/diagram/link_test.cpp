@@ -211,4 +211,62 @@ TEST(DiagramLink, ASelectedLinkIsRedAndIsStoredAsItLooksUnselected)
     EXPECT_EQ(std::vector<LONG>{ 42 }, CountingLink::deleted) << "the stored link goes too";
     EXPECT_EQ(nCount - 2, host.doc.GetObjectCount()) << "with its label";
 }
+
+// A link whose console says which node is the trigger node and answers the
+// sheet as told, recording whether it was asked for the trigger pages.
+class SheetLink : public CGoLabeledLink
+{
+public:
+    SheetLink(CGoPort* pFrom, CGoPort* pTo, CGoObject* pTriggerNode, BOOL bOK)
+        : CGoLabeledLink(pFrom, pTo, TEXT("label")), m_pTriggerNode(pTriggerNode), m_bOK(bOK)
+    {
+    }
+    BOOL IsTriggerNode(CGoObject* pNode) override { return pNode == m_pTriggerNode; }
+    BOOL RunLinkSheet(CGoView* pView, BOOL bTriggerPages, CString& strLabel) override
+    {
+        (void)pView;
+        sheets.push_back(bTriggerPages);
+        strLabel = TEXT("= 1");
+        return m_bOK;
+    }
+    std::vector<BOOL> sheets;
+
+private:
+    CGoObject* m_pTriggerNode;
+    BOOL m_bOK;
+};
+
+TEST(DiagramLink, ADoubleClickOnTheLabelRunsTheSheetWithTriggerPagesForATriggerNode)
+{
+    ViewHost host;
+    CGoPort *triggerPorts[4], *stepPorts[4], *endPorts[4];
+    CGoArea* pTrigger = AddNode(host.doc, 100, -100, TEXT("Trigger"), triggerPorts);
+    AddNode(host.doc, 100, -500, TEXT("Step"), stepPorts);
+    AddNode(host.doc, 700, -100, TEXT("End"), endPorts);
+    struct Case
+    {
+        const char* name;
+        CGoPort* pFrom;
+        BOOL bOK;
+        BOOL bTriggerPages;
+        CString label;
+    } cases[] = {
+        { "from the trigger node, OK", triggerPorts[1], TRUE, TRUE, TEXT("= 1") },
+        { "from a step, OK", stepPorts[1], TRUE, FALSE, TEXT("= 1") },
+        { "from the trigger node, cancelled", triggerPorts[1], FALSE, TRUE, TEXT("label") },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SheetLink* pLink = new SheetLink(c.pFrom, endPorts[3], pTrigger, c.bOK);
+        host.doc.AddObjectTail(pLink);
+        CPoint at = pLink->GetLabel()->GetSpotLocation(kGoSpotCenter);
+        host.Mouse(WM_LBUTTONDBLCLK, at.x, at.y);
+        EXPECT_EQ(std::vector<BOOL>{ c.bTriggerPages }, pLink->sheets);
+        EXPECT_EQ(c.label, pLink->GetLabel()->GetText());
+        EXPECT_EQ(pLink, host.View()->GetSelection()->GetPrimary()) << "the link is the selection";
+        host.View()->ClearSelection();
+        delete pLink;
+    }
+}
 }  // namespace

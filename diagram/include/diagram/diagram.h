@@ -1709,8 +1709,8 @@ class CGoLinkText;
 
 // The console's link: routed orthogonally around the nodes that own its
 // ports, red while selected, labelled, with a context menu and properties.
-// The console's calls (delete the batch link, open the link sheet) are
-// virtual seams that do nothing here.
+// The console's calls (delete the batch link, tell a trigger node, open the
+// link sheet) are virtual seams that do nothing here.
 class CGoLabeledLink : public CGoLink
 {
     DECLARE_SERIAL(CGoLabeledLink)
@@ -1730,11 +1730,18 @@ public:
     BOOL OnLButtonDblClk(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView) override;
     BOOL OnRButtonUp(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView) override;
 
-    // The console's seams: delete the stored link of this id, and run the
-    // link sheet (TRUE and the new label text on OK).
+    // The console's seams: delete the stored link of this id; tell whether
+    // a node is a trigger node (the links leaving one get the trigger pages
+    // of the sheet); run the link sheet (TRUE and the new label text on OK).
     virtual void DeleteBatchLink(LONG nLinkId) { (void)nLinkId; }
-    virtual BOOL RunLinkSheet(CGoView* pView, CString& strLabel) { (void)pView, (void)strLabel; return FALSE; }
-    // Selects the link and runs the sheet.
+    virtual BOOL IsTriggerNode(CGoObject* pNode) { (void)pNode; return FALSE; }
+    virtual BOOL RunLinkSheet(CGoView* pView, BOOL bTriggerPages, CString& strLabel)
+    {
+        (void)pView, (void)bTriggerPages, (void)strLabel;
+        return FALSE;
+    }
+    // Selects the link and runs the sheet, with the trigger pages when the
+    // from port's node is a trigger node.
     void ShowProperties(CGoView* pView);
 
     void SetLabelLocation(int x, int y);
