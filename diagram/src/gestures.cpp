@@ -445,23 +445,30 @@ BOOL CGoView::EndTracking(UINT nFlags, int xDevice, int yDevice)
 void CGoView::SaveGestureStart()
 {
     m_gestureStart.clear();
+    auto save = [&](CGoObject* pObject) {
+        CGoText* pText = DYNAMIC_DOWNCAST(CGoText, pObject);
+        m_gestureStart.push_back({ pObject, pObject->GetBoundingRect(), pText != NULL ? pText->GetFontHeight() : 0 });
+    };
     if (m_nMouseState == kGoMouseResizing)
     {
         if (m_pTracked != NULL)
-            m_gestureStart.push_back({ m_pTracked, m_pTracked->GetBoundingRect() });
+            save(m_pTracked);
         return;
     }
     for (POSITION pos = m_pSelection->GetHeadPosition(); pos != NULL;)
-    {
-        CGoObject* pObject = m_pSelection->GetNext(pos);
-        m_gestureStart.push_back({ pObject, pObject->GetBoundingRect() });
-    }
+        save(m_pSelection->GetNext(pos));
 }
 
 void CGoView::RestoreGestureStart()
 {
     for (const SavedRect& saved : m_gestureStart)
+    {
+        // A text resizes by its font height: the old height comes back
+        // first, and the text measures itself to its old size.
+        if (CGoText* pText = DYNAMIC_DOWNCAST(CGoText, saved.pObject))
+            pText->SetFontHeight(saved.nFontHeight);
         saved.pObject->SetBoundingRect(saved.rect);
+    }
     m_gestureStart.clear();
 }
 

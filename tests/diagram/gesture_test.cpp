@@ -135,6 +135,11 @@ TEST(DiagramGesture, AResizeKeepsSixtyUnitsAndEscapePutsThingsBack)
     pView->GetSelection()->SelectObject(boxes.pA);
     host.Drag({ 200, -200 }, { { 150, -150 }, { 110, -110 } });
     EXPECT_TRUE(boxes.pA->GetBoundingRect() == CRect(100, -100, 160, -160));
+    const int kFontHeight = 50;
+    CGoText* pText = new CGoText(100, -400, 0, kFontHeight, TEXT("Job"), NULL, FW_NORMAL, FALSE, FALSE, kGoAlignLeft,
+                                 FALSE, FALSE);
+    host.doc.AddObjectTail(pText);
+    const CRect textRect = pText->GetBoundingRect();
 
     struct Case
     {
@@ -155,6 +160,18 @@ TEST(DiagramGesture, AResizeKeepsSixtyUnitsAndEscapePutsThingsBack)
               EXPECT_TRUE(boxes.pA->GetLocation() == CPoint(475, -475));
           },
           [&] { EXPECT_TRUE(boxes.pA->GetLocation() == CPoint(100, -100)); } },
+        { "a live text resize",
+          [&] {
+              pView->GetSelection()->SelectObject(pText);
+              CPoint handle = pText->GetSpotLocation(kGoSpotBottomCenter);
+              host.Mouse(WM_LBUTTONDOWN, handle.x, handle.y, MK_LBUTTON);
+              host.Mouse(WM_MOUSEMOVE, handle.x, handle.y - 100, MK_LBUTTON);
+              EXPECT_GT(pText->GetFontHeight(), kFontHeight + 50);
+          },
+          [&] {
+              EXPECT_EQ(kFontHeight, pText->GetFontHeight());
+              EXPECT_TRUE(pText->GetBoundingRect() == textRect);
+          } },
         { "a rubber band",
           [&] {
               host.Mouse(WM_LBUTTONDOWN, 50, -50, MK_LBUTTON);

@@ -1218,8 +1218,8 @@ protected:
     void DrawIfMeets(CGoObject* pObject, const CRect& rectClip, CDC* pDC);
     // The off-screen bitmap, kept between paints, at least this size.
     BOOL PrepareOffscreen(CDC* pDC, CSize size);
-    // Where each moved or resized object stood when the gesture began, for
-    // Escape.
+    // Where each moved or resized object stood when the gesture began (and
+    // a text's font height), for Escape.
     void SaveGestureStart();
     void RestoreGestureStart();
 
@@ -1276,6 +1276,7 @@ protected:
     {
         CGoObject* pObject;
         CRect rect;
+        int nFontHeight;  // of a text, which a live resize changes
     };
     std::vector<SavedRect> m_gestureStart;
 
