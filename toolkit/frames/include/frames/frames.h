@@ -126,3 +126,7 @@
 #include <frames/filesystem.h>
 #include <frames/dib.h>
 #include <frames/bmpmgr.h>
+#include <frames/barmanager.h>
+#include <frames/toolbarbtn.h>
+#include <frames/toolbar.h>
+#include <frames/tbmanager.h>
