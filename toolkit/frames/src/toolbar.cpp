@@ -218,10 +218,11 @@ BEGIN_MESSAGE_MAP(SECCustomToolBar, SECControlBar)
     ON_WM_TIMER()
     ON_WM_MOUSEACTIVATE()
     ON_WM_SYSCOLORCHANGE()
-    ON_WM_WINDOWPOSCHANGING()
+    ON_WM_WINDOWPOSCHANGED()
     ON_WM_DESTROY()
     ON_MESSAGE(TB_ADDBUTTONS, OnAddButtons)
     ON_MESSAGE(TB_DELETEBUTTON, OnDeleteButton)
+    ON_MESSAGE(kVisibilitySettled, OnVisibilitySettled)
 END_MESSAGE_MAP()
 
 SECCustomToolBar::SECCustomToolBar()
@@ -229,7 +230,7 @@ SECCustomToolBar::SECCustomToolBar()
       m_pBmpMgr(new SECBmpMgr), m_pManager(NULL), m_pOwnContext(NULL), m_pSharedContext(NULL), m_pBtnMap(NULL),
       m_pBtnMap2(NULL), m_hWndOwner(NULL), m_hMenuFont((HFONT)::GetStockObject(DEFAULT_GUI_FONT)), m_nSelected(-1),
       m_nPressed(-1), m_nHot(-1), m_nMenuBtn(-1), m_nCustomizeMode(0), m_dwOrientation(0), m_bFloatDirty(TRUE),
-      m_bHorzDirty(TRUE), m_bVertDirty(TRUE), m_nWidestButton(0)
+      m_bHorzDirty(TRUE), m_bVertDirty(TRUE), m_nWidestButton(0), m_nNotifiedVisible(-1), m_bVisibilityPosted(FALSE)
 {
     m_cyTopBorder = m_cyBottomBorder = 3;
     int* pMetrics[] = { &m_gripperInfo.m_nHorz[0], &m_gripperInfo.m_nHorz[1], &m_gripperInfo.m_nHorz[2],
@@ -267,18 +268,16 @@ BOOL SECCustomToolBar::CreateEx(DWORD dwExStyle, CWnd* pParentWnd, DWORD dwStyle
 {
     m_dwExStyle = dwExStyle | CBRS_EX_FIXEDSIZE;
     m_dwStyle = dwStyle & CBRS_ALL;
-    if (pParentWnd != NULL && pParentWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
-        m_pDockSite = (CFrameWnd*)pParentWnd;
-    static LPCTSTR s_lpszClass = NULL;
-    if (s_lpszClass == NULL)
-        s_lpszClass = AfxRegisterWndClass(CS_DBLCLKS, g_sysColors.m_hcurArrow, (HBRUSH)(COLOR_BTNFACE + 1));
-    DWORD dwWndStyle = (dwStyle & ~CBRS_ALL) | WS_CHILD | WS_CLIPSIBLINGS;
-    if (!CWnd::Create(s_lpszClass, lpszTitle != NULL ? lpszTitle : TEXT(""), dwWndStyle, CRect(0, 0, 0, 0),
-                      pParentWnd, nID))
+    // The framework's bar class (double clicks, arrow, button face); its
+    // creation keeps the CBRS_* bits as the bar style.
+    if (!CWnd::Create(CControlBar::RegisterBarClass(), lpszTitle != NULL ? lpszTitle : TEXT(""),
+                      m_dwStyle | (dwStyle & ~CBRS_ALL) | WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, 0, 0), pParentWnd,
+                      nID))
         return FALSE;
     m_bFloatDirty = m_bHorzDirty = m_bVertDirty = TRUE;
     if (m_dwStyle & CBRS_TOOLTIPS)
         EnableToolTips(TRUE);
+    m_nNotifiedVisible = (GetStyle() & WS_VISIBLE) != 0;
     NotifyManager(kBarCreated);
     return TRUE;
 }
@@ -1029,7 +1028,7 @@ void SECCustomToolBar::OnMouseMove(UINT nFlags, CPoint point)
     (void)nFlags;
     if (m_nPressed < 0)
     {
-        RefreshHotTracking();
+        TrackHot(point, TRUE);
         return;
     }
     SECStdBtn* pBtn = m_btns[m_nPressed];
@@ -1105,14 +1104,21 @@ void SECCustomToolBar::OnCancelMode()
 
 void SECCustomToolBar::RefreshHotTracking()
 {
+    CPoint point;
+    if (!::GetCursorPos(&point))
+        return;
+    BOOL bOver = ::WindowFromPoint(point) == m_hWnd;
+    ScreenToClient(&point);
+    TrackHot(point, bOver);
+}
+
+void SECCustomToolBar::TrackHot(CPoint point, BOOL bOver)
+{
     if (!IsCoolLook() || m_hWnd == NULL || m_nPressed >= 0 || SECStdBtn::s_bNotifying)
         return;
     int nHot = -1;
-    CPoint point;
-    if (::GetActiveWindow() != NULL && ::GetCursorPos(&point) &&
-        (::WindowFromPoint(point) == m_hWnd || m_nMenuBtn >= 0))
+    if (::GetActiveWindow() != NULL && (bOver || m_nMenuBtn >= 0))
     {
-        ScreenToClient(&point);
         nHot = HitTest(point.x, point.y);
         if (nHot >= 0 && (m_btns[nHot]->m_nStyle & TBBS_DISABLED))
             nHot = -1;
@@ -1186,14 +1192,25 @@ void SECCustomToolBar::OnSysColorChange()
         m_pBmpMgr->ReloadAll(TRUE);
 }
 
-void SECCustomToolBar::OnWindowPosChanging(WINDOWPOS* pPos)
+void SECCustomToolBar::OnWindowPosChanged(WINDOWPOS* pPos)
 {
+    SECControlBar::OnWindowPosChanged(pPos);
+    // A layout may hide and show a bar again on its way: listeners hear
+    // the visibility it settles at, once the messages of the change are done.
+    if (m_nNotifiedVisible >= 0 && (pPos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) && !m_bVisibilityPosted)
+        m_bVisibilityPosted = PostMessage(kVisibilitySettled);
+}
+
+LRESULT SECCustomToolBar::OnVisibilitySettled(WPARAM, LPARAM)
+{
+    m_bVisibilityPosted = FALSE;
     BOOL bVisible = (GetStyle() & WS_VISIBLE) != 0;
-    if ((pPos->flags & SWP_SHOWWINDOW) && !bVisible)
-        NotifyManager(kBarShown);
-    else if ((pPos->flags & SWP_HIDEWINDOW) && bVisible)
-        NotifyManager(kBarHidden);
-    SECControlBar::OnWindowPosChanging(pPos);
+    if (bVisible != m_nNotifiedVisible)
+    {
+        m_nNotifiedVisible = bVisible;
+        NotifyManager(bVisible ? kBarShown : kBarHidden);
+    }
+    return 0;
 }
 
 void SECCustomToolBar::OnDestroy()
@@ -1364,7 +1381,8 @@ BOOL SECCustomToolBar::FinishDrag(int nIndex, const CRect& rectScreen, BOOL bCop
 BOOL SECCustomToolBar::DropButton(CRect rect, SECStdBtn* pBtn, BOOL bCopy, BOOL bNoRecalc)
 {
     CRect inside;
-    GetInsideRect(inside);
+    GetClientRect(&inside);
+    CalcInsideRect(inside, (m_dwStyle & CBRS_ORIENT_HORZ) != 0, TRUE);
     SECCustomToolBar* pSource = m_pManager != NULL && m_pManager->GetSelectedBar() != NULL
                                     ? m_pManager->GetSelectedBar()
                                     : this;

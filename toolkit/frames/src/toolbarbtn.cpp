@@ -69,11 +69,35 @@ void SECBtnDrawContext::RebuildDitherBrush()
     // Rows alternate 0x55 and 0xAA; 0 bits face, 1 bits highlight.
     static const WORD kPattern[8] = { 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA };
     HBITMAP hPattern = ::CreateBitmap(8, 8, 1, 1, kPattern);
-    if (hPattern == NULL)
-        return;
-    // A monochrome pattern brush paints in the DC's text (0) and background (1) colours.
-    HBRUSH hBrush = ::CreatePatternBrush(hPattern);
-    ::DeleteObject(hPattern);
+    HDC hScreen = ::GetDC(NULL);
+    HBITMAP hColour = ::CreateCompatibleBitmap(hScreen, 8, 8);
+    HDC hFrom = ::CreateCompatibleDC(hScreen);
+    HDC hTo = ::CreateCompatibleDC(hScreen);
+    ::ReleaseDC(NULL, hScreen);
+    HBRUSH hBrush = NULL;
+    if (hPattern != NULL && hColour != NULL && hFrom != NULL && hTo != NULL)
+    {
+        // A monochrome source takes the target's text colour for 0 bits and
+        // its background colour for 1 bits.
+        HGDIOBJ hOldFrom = ::SelectObject(hFrom, hPattern);
+        HGDIOBJ hOldTo = ::SelectObject(hTo, hColour);
+        ::SetTextColor(hTo, g_sysColors.m_clrBtnFace);
+        ::SetBkColor(hTo, g_sysColors.m_clrBtnHilite);
+        ::BitBlt(hTo, 0, 0, 8, 8, hFrom, 0, 0, SRCCOPY);
+        ::SelectObject(hFrom, hOldFrom);
+        ::SelectObject(hTo, hOldTo);
+        hBrush = ::CreatePatternBrush(hColour);
+    }
+    for (HDC hDC : { hFrom, hTo })
+    {
+        if (hDC != NULL)
+            ::DeleteDC(hDC);
+    }
+    for (HBITMAP hBitmap : { hPattern, hColour })
+    {
+        if (hBitmap != NULL)
+            ::DeleteObject(hBitmap);
+    }
     if (hBrush == NULL)
         return;
     m_brDither.DeleteObject();
@@ -395,8 +419,13 @@ void SECStdBtn::CreateMask(SECBtnDrawContext& context, BOOL bDown)
     context.m_dcMask.BitBlt(origin.x, origin.y, image.cx, image.cy, &context.m_dcImage, image.cx * m_nImage, 0,
                             SRCPAINT);
     context.m_dcImage.SetBkColor(oldBk);
-    context.m_dcButton.SetTextColor(RGB(0, 0, 0));
-    context.m_dcButton.SetBkColor(RGB(255, 255, 255));
+}
+
+void SECStdBtn::PrepareMaskBlits(CDC& dc)
+{
+    // The mask's 0 bits come through as black and its 1 bits as white.
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetBkColor(RGB(255, 255, 255));
 }
 
 void SECStdBtn::PaintDisabled(SECBtnDrawContext& context, int x, int y, int cx, int cy)
@@ -404,6 +433,7 @@ void SECStdBtn::PaintDisabled(SECBtnDrawContext& context, int x, int y, int cx, 
     CreateMask(context, (m_nStyle & TBBS_CHECKED) != 0);
     CDC& dc = context.m_dcButton;
     dc.FillSolidRect(x, y, cx, cy, g_sysColors.m_clrBtnFace);
+    PrepareMaskBlits(dc);
     CBrush hilite(g_sysColors.m_clrBtnHilite);
     CBrush shadow(g_sysColors.m_clrBtnShadow);
     CBrush* pOld = dc.SelectObject(&hilite);
@@ -424,6 +454,7 @@ void SECStdBtn::PaintChecked(SECBtnDrawContext& context, int x, int y, int cx, i
 {
     CreateMask(context, TRUE);
     CDC& dc = context.m_dcButton;
+    PrepareMaskBlits(dc);
     CBrush* pOld = dc.SelectObject(&context.m_brDither);
     dc.BitBlt(x, y, cx, cy, &context.m_dcMask, x, y, kRopBrushOnOne);
     dc.SelectObject(pOld);
@@ -433,6 +464,7 @@ void SECStdBtn::PaintMixed(SECBtnDrawContext& context, int x, int y, int cx, int
 {
     CreateMask(context, (m_nStyle & TBBS_CHECKED) != 0);
     CDC& dc = context.m_dcButton;
+    PrepareMaskBlits(dc);
     CBrush shadow(g_sysColors.m_clrBtnShadow);
     CBrush* pOld = dc.SelectObject(&shadow);
     dc.BitBlt(x, y, cx, cy, &context.m_dcMask, x, y, kRopBrushOnZero);
@@ -478,8 +510,7 @@ void SECStdBtn::PaintTransparent(CDC* pDC, SECBtnDrawContext& context)
     CDC& button = context.m_dcButton;
     COLORREF oldBk = button.SetBkColor(g_sysColors.m_clrBtnFace);
     context.m_dcMask.BitBlt(0, 0, m_cx, m_cy, &button, 0, 0, SRCCOPY);
-    button.SetTextColor(RGB(0, 0, 0));
-    button.SetBkColor(RGB(255, 255, 255));
+    PrepareMaskBlits(button);
     button.BitBlt(0, 0, m_cx, m_cy, pDC, m_x, m_y, SRCINVERT);
     button.BitBlt(0, 0, m_cx, m_cy, &context.m_dcMask, 0, 0, kRopAndNotSource);
     button.BitBlt(0, 0, m_cx, m_cy, pDC, m_x, m_y, SRCINVERT);

@@ -16,6 +16,9 @@
 //   mode and computed again when marked dirty or committed.
 // - A press sends its command (WM_COMMAND to the owner) only when released
 //   on the button; the status bar gets the button's prompt while pressed.
+// - The manager's listeners hear a bar made (at once), shown and hidden
+//   (the visibility it settles at, once the messages that changed it are
+//   handled) and destroyed (at once).
 // - In the cool look (CBRS_EX_FLATLOOK) the hot button follows the mouse
 //   on a 100 ms timer and loses its highlight when the cursor leaves.
 // - Customizing (the manager's mode, or Alt held): a button dragged onto
@@ -196,7 +199,7 @@ public:
     void ClearSelection() { SelectButton(-1); }
     int GetSelectedIndex() const { return m_nSelected; }
     int GetHotIndex() const { return m_nHot; }
-    // Follows the mouse with the hot button (cool look).
+    // Follows the cursor with the hot button (cool look).
     void RefreshHotTracking();
     // "WM_BARNOTIFY" through the manager.
     void NotifyManager(int nCode);
@@ -218,6 +221,8 @@ protected:
     void PlaceButtons(const CRect& inside);
     void RecalcAndRepaint();
     BOOL HoldsManagerSelection() const;
+    // The hot button for a point of the mouse, over this bar or not.
+    void TrackHot(CPoint point, BOOL bOver);
     void SetHot(int nIndex);
     // The button's command to the owner, with its screen rectangle in the
     // manager's command source.
@@ -233,10 +238,11 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
     afx_msg void OnSysColorChange();
-    afx_msg void OnWindowPosChanging(WINDOWPOS* pPos);
+    afx_msg void OnWindowPosChanged(WINDOWPOS* pPos);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnAddButtons(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeleteButton(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnVisibilitySettled(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     std::vector<SECStdBtn*> m_btns;  // owned
@@ -256,6 +262,10 @@ protected:
     DWORD m_dwOrientation;
     BOOL m_bFloatDirty, m_bHorzDirty, m_bVertDirty;
     int m_nWidestButton;
+    int m_nNotifiedVisible;  // the visibility listeners last heard of; -1 before creation
+    BOOL m_bVisibilityPosted;
+    // Posted to the bar itself after a change of its visibility.
+    enum { kVisibilitySettled = WM_USER + 0x7E0 };
 
     static BOOL s_bAltDrag;  // the button moved with Alt is not selected
 };

@@ -69,7 +69,7 @@ public:
     SECBtnDrawContext& operator=(const SECBtnDrawContext&) = delete;
 
     // The 0x55/0xAA pattern in button face and highlight; rebuilt on
-    // WM_SYSCOLORCHANGE.
+    // WM_SYSCOLORCHANGE (after g_sysColors).
     void RebuildDitherBrush();
     // Selects an off-screen button bitmap and a mask of cx x cy; FALSE when
     // they cannot be made.
@@ -199,6 +199,7 @@ protected:
     // The mask of the image's face and highlight pixels (1 bits), for the
     // state paints; white outside the image.
     void CreateMask(SECBtnDrawContext& context, BOOL bDown);
+    static void PrepareMaskBlits(CDC& dc);
     // The raised or sunk borders; shrinks rect inside them. TRUE when drawn sunk.
     BOOL PaintBorders(CDC& dc, BOOL bIgnorePressed, CRect& rect);
     CPoint ImageOrigin(BOOL bDown) const;
