@@ -127,8 +127,8 @@ void SECControlBarInfo::SerializeExtra(CArchive& ar, CDockState* pDockState)
         ar << ProportionText(m_fRowProportion);
         for (const CSize* pSize : { &m_szFloat, &m_szDockHorz, &m_szDockVert })
             ar << pSize->cx << pSize->cy;
-        ar << m_dwSavedDockStyle << m_dwDockStyle << (m_pBarInfoEx != NULL ? m_dwTypeID : 0);
-        if (m_pBarInfoEx != NULL && m_dwTypeID != 0)
+        ar << m_dwSavedDockStyle << m_dwDockStyle << m_dwTypeID;
+        if (m_pBarInfoEx != NULL)
             m_pBarInfoEx->Serialize(ar, (SECDockState*)pDockState);
         return;
     }
@@ -147,12 +147,9 @@ void SECControlBarInfo::SerializeExtra(CArchive& ar, CDockState* pDockState)
             AfxThrowArchiveException(CArchiveException::badIndex);
     }
     ar >> m_dwSavedDockStyle >> m_dwDockStyle >> m_dwTypeID;
-    if (m_dwTypeID == 0)
-        return;
     CreateBarInfoEx();
-    if (m_pBarInfoEx == NULL)
-        AfxThrowArchiveException(CArchiveException::badClass);  // its data could not be skipped
-    m_pBarInfoEx->Serialize(ar, (SECDockState*)pDockState);
+    if (m_pBarInfoEx != NULL)
+        m_pBarInfoEx->Serialize(ar, (SECDockState*)pDockState);
 }
 
 void SECControlBarInfo::SaveKeys(CBarInfoStore& store)

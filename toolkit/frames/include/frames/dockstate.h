@@ -82,8 +82,9 @@ public:
     CString m_strWindowName;
     UINT m_nResourceID;  // a dialog bar's template
     // The manager's type id of the bar. In the archive the extension record
-    // follows exactly when the type id is not 0: a record whose type id the
-    // manager makes no extension record for is refused.
+    // follows the type id when there is one: saved by the bar, made on load
+    // by the manager for the type id (so a layout with extension records is
+    // read back with the manager that saved it).
     DWORD m_dwTypeID;
     SECControlBarInfoEx* m_pBarInfoEx;  // owned, or NULL
     SECControlBarManager* m_pManager;   // makes the extension record on load
