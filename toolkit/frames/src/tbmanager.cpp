@@ -77,22 +77,23 @@ void SECToolBarManager::ModifyBarStyles(DWORD dwRemove, DWORD dwAdd)
     }
 }
 
-void SECToolBarManager::EnableToolTips(BOOL bOn)
+void SECToolBarManager::SetStyleOption(BOOL& bOption, BOOL bOn, DWORD dwBarStyle)
 {
     bOn = bOn != FALSE;
-    if (bOn == m_bToolTips)
+    if (bOn == bOption)
         return;
-    m_bToolTips = bOn;
-    ModifyBarStyles(bOn ? 0 : CBRS_TOOLTIPS, bOn ? CBRS_TOOLTIPS : 0);
+    bOption = bOn;
+    ModifyBarStyles(bOn ? 0 : dwBarStyle, bOn ? dwBarStyle : 0);
+}
+
+void SECToolBarManager::EnableToolTips(BOOL bOn)
+{
+    SetStyleOption(m_bToolTips, bOn, CBRS_TOOLTIPS);
 }
 
 void SECToolBarManager::EnableFlyBy(BOOL bOn)
 {
-    bOn = bOn != FALSE;
-    if (bOn == m_bFlyBy)
-        return;
-    m_bFlyBy = bOn;
-    ModifyBarStyles(bOn ? 0 : CBRS_FLYBY, bOn ? CBRS_FLYBY : 0);
+    SetStyleOption(m_bFlyBy, bOn, CBRS_FLYBY);
 }
 
 void SECToolBarManager::EnableCoolLook(BOOL bOn, DWORD dwExBits)

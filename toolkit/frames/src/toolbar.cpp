@@ -365,6 +365,14 @@ SECStdBtn* SECCustomToolBar::CreateSeparator(SECCustomToolBar* pParent)
     return pBtn;
 }
 
+SECStdBtn* SECCustomToolBar::AppendButton(UINT nID)
+{
+    SECStdBtn* pBtn = nID == 0 ? CreateSeparator() : CreateButton(nID);
+    if (pBtn != NULL)
+        m_btns.push_back(pBtn);
+    return pBtn;
+}
+
 int SECCustomToolBar::FindButton(const SECStdBtn* pBtn) const
 {
     for (int i = 0; i < (int)m_btns.size(); ++i)
@@ -394,11 +402,7 @@ void SECCustomToolBar::SetButtons(const UINT* pIDs, int nCount)
     RemoveAllButtons();
     m_nWidestButton = 0;
     for (int i = 0; i < nCount; ++i)
-    {
-        SECStdBtn* pBtn = pIDs[i] == 0 ? CreateSeparator() : CreateButton(pIDs[i]);
-        if (pBtn != NULL)
-            m_btns.push_back(pBtn);
-    }
+        AppendButton(pIDs[i]);
     m_bFloatDirty = m_bHorzDirty = m_bVertDirty = TRUE;
 }
 
@@ -515,16 +519,27 @@ void SECCustomToolBar::SetCustomizeMode(int nMode)
         Invalidate();
 }
 
+void SECCustomToolBar::MoveStyleBit(int nFrom, int nTo, UINT nBit)
+{
+    for (int nIndex : { nFrom, nTo })
+    {
+        if (nIndex < 0 || nIndex >= (int)m_btns.size())
+            continue;
+        if (nIndex == nTo)
+            m_btns[nIndex]->m_nStyle |= nBit;
+        else
+            m_btns[nIndex]->m_nStyle &= ~nBit;
+        InvalidateButton(nIndex);
+    }
+}
+
 void SECCustomToolBar::SelectButton(int nIndex)
 {
     if (nIndex == m_nSelected)
         return;
-    if (m_nSelected >= 0 && m_nSelected < (int)m_btns.size())
-    {
-        m_btns[m_nSelected]->m_nStyle &= ~TBBS_CUSTOMSELECTED;
-        InvalidateButton(m_nSelected);
-    }
-    m_nSelected = nIndex >= 0 && nIndex < (int)m_btns.size() ? nIndex : -1;
+    nIndex = nIndex >= 0 && nIndex < (int)m_btns.size() ? nIndex : -1;
+    MoveStyleBit(m_nSelected, nIndex, TBBS_CUSTOMSELECTED);
+    m_nSelected = nIndex;
     if (m_pManager != NULL)
     {
         if (m_nSelected >= 0)
@@ -536,11 +551,6 @@ void SECCustomToolBar::SelectButton(int nIndex)
         }
         else if (HoldsManagerSelection())
             m_pManager->SetSelectedBar(NULL);
-    }
-    if (m_nSelected >= 0)
-    {
-        m_btns[m_nSelected]->m_nStyle |= TBBS_CUSTOMSELECTED;
-        InvalidateButton(m_nSelected);
     }
     if (m_hWnd != NULL)
         NotifyManager(kBarSelectionChanged);
@@ -1132,21 +1142,12 @@ void SECCustomToolBar::SetHot(int nIndex)
 {
     if (nIndex == m_nHot)
         return;
-    if (m_nHot >= 0 && m_nHot < (int)m_btns.size())
-    {
-        m_btns[m_nHot]->m_nStyle &= ~TBBS_HOT;
-        InvalidateButton(m_nHot);
-    }
     if (nIndex < 0)
         KillTimer(kHotTimerID);
     else if (m_nHot < 0)
         SetTimer(kHotTimerID, kHotTimerPeriod, NULL);
+    MoveStyleBit(m_nHot, nIndex, TBBS_HOT);
     m_nHot = nIndex;
-    if (nIndex >= 0)
-    {
-        m_btns[nIndex]->m_nStyle |= TBBS_HOT;
-        InvalidateButton(nIndex);
-    }
 }
 
 void SECCustomToolBar::OnTimer(UINT_PTR nIDEvent)
@@ -1304,11 +1305,8 @@ void SECCustomToolBar::LoadExtendedInfo(SECControlBarInfo* pInfo)
         SetWindowText(pEx->m_strTitle);
     for (const SECBtnInfo& info : pEx->m_btnInfo)
     {
-        SECStdBtn* pBtn = info.nID == 0 ? CreateSeparator() : CreateButton(info.nID);
-        if (pBtn == NULL)
-            continue;
-        pBtn->RestoreExtra((BYTE)info.extra.size(), info.extra.data());
-        m_btns.push_back(pBtn);
+        if (SECStdBtn* pBtn = AppendButton(info.nID))
+            pBtn->RestoreExtra((BYTE)info.extra.size(), info.extra.data());
     }
     m_bFloatDirty = m_bHorzDirty = m_bVertDirty = TRUE;
 }

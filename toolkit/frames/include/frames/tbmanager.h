@@ -140,6 +140,8 @@ protected:
     DWORD CoolExStyle() const { return m_bCoolLook ? m_dwCoolBits : 0; }
     void MarkFrameForLayout();
     void ModifyBarStyles(DWORD dwRemove, DWORD dwAdd);
+    // An option that is a bar style bit of every toolbar.
+    void SetStyleOption(BOOL& bOption, BOOL bOn, DWORD dwBarStyle);
 
     std::vector<HWND> m_disabledWnds;
     std::vector<std::unique_ptr<SECToolBarDefinition>> m_definitions;

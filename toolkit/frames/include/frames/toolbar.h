@@ -224,6 +224,10 @@ protected:
     // The hot button for a point of the mouse, over this bar or not.
     void TrackHot(CPoint point, BOOL bOver);
     void SetHot(int nIndex);
+    // Moves a marking style bit from one button to another (-1: none).
+    void MoveStyleBit(int nFrom, int nTo, UINT nBit);
+    // A button (a separator for 0) at the end, without a layout; NULL when it cannot be made.
+    SECStdBtn* AppendButton(UINT nID);
     // The button's command to the owner, with its screen rectangle in the
     // manager's command source.
     void SendCommand(SECStdBtn* pBtn, UINT nID);
