@@ -124,6 +124,31 @@ TEST(ToolBarManagerTest, UserToolBarsTakeTheLowestFreeIdAndANumberedTitle)
     EXPECT_EQ(host.manager->GetBmpMgr(), pThird->GetBmpMgr());
 }
 
+// While customizing, the frame takes the mouse again (its modal dialog
+// disabled it) but its other windows stay disabled; the dock bars and
+// their toolbars stay usable.
+TEST(ToolBarManagerTest, CustomizingLeavesOnlyTheBarsUsable)
+{
+    ToolBarHost host;
+    host.CreateDefaults();
+    CWnd view;
+    ASSERT_TRUE(view.Create(AfxRegisterWndClass(0), TEXT("View"), WS_CHILD | WS_VISIBLE, CRect(0, 40, 100, 100),
+                            host.pFrame, AFX_IDW_PANE_FIRST));
+    CWnd* pTop = host.pFrame->GetControlBar(AFX_IDW_DOCKBAR_TOP);
+    host.pFrame->EnableWindow(FALSE);  // as the customization dialog does
+    host.manager->EnterCustomization();
+    EXPECT_TRUE(host.manager->IsCustomizing());
+    EXPECT_TRUE(host.pFrame->IsWindowEnabled());
+    EXPECT_FALSE(view.IsWindowEnabled());
+    EXPECT_TRUE(pTop->IsWindowEnabled());
+    host.manager->LeaveCustomization();
+    EXPECT_FALSE(host.manager->IsCustomizing());
+    EXPECT_TRUE(view.IsWindowEnabled());
+    EXPECT_FALSE(host.pFrame->IsWindowEnabled()) << "the closing dialog enables it";
+    host.pFrame->EnableWindow(TRUE);
+    view.DestroyWindow();
+}
+
 // A listener hears a bar made, hidden, shown and destroyed, in that order.
 TEST(ToolBarManagerTest, ListenersHearEachBarChange)
 {

@@ -185,6 +185,15 @@ TEST(ToolBarButtonTest, SizesFollowTheImagesTheTextAndTheCaption)
     EXPECT_EQ(CSize(3 * (::GetSystemMetrics(SM_CXSIZE) - 2) + 2, ::GetSystemMetrics(SM_CYSIZE) - 4),
               pCaption->GetRect().Size());
     EXPECT_FALSE(pCaption->IsDraggable());
+
+    // Pressing the text button asks the owner to drop its menu; no command.
+    host.pFrame->RecalcLayout();
+    Click(pBar, Centre(pBar, 0), Centre(pBar, 0));
+    EXPECT_EQ(std::vector<int>{ kNotifyTrackMenu }, host.pFrame->m_notifications);
+    EXPECT_TRUE(host.pFrame->m_commands.empty());
+    EXPECT_TRUE(pText->HasStyle(TBBS_PRESSED)) << "pressed while its menu is open";
+    pBar->OnMenuClosed();
+    EXPECT_FALSE(pText->HasStyle(TBBS_PRESSED));
     // With minimize and restore off only the close part answers.
     pCaption->SetPos(0, 0);
     pCaption->m_nFlags &= ~SECBtnCaption::kMinRestoreEnabled;
