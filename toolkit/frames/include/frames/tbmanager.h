@@ -24,7 +24,8 @@
 // - The manager owns its definitions, its second button map, the command
 //   source record (reference-counted) and the drawing context; it shares
 //   the bitmap manager with its toolbars by reference count. It does not
-//   own the frame or the toolbars (they delete themselves with their windows).
+//   own the frame or the toolbars (they delete themselves with their
+//   windows, and tell the manager): destroy it after the frame's window.
 #pragma once
 
 #include <frames/barmanager.h>

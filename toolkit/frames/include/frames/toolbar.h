@@ -30,6 +30,11 @@
 //   records of a 32-bit id, an 8-bit length and that many bytes; a record
 //   whose length passes the end of the value ends the load, the records
 //   before it kept.
+//
+// LIMITS
+// - Not here yet (they come with the menu bar): switching between open
+//   menus of text buttons, full-length bars (CBRS_EX_OWNROW) and rebar
+//   bands. A floating bar being hidden while customizing hides as any bar.
 #pragma once
 
 #include <frames/controlbar.h>
