@@ -8,6 +8,7 @@
 #include "dock_fixture.h"
 #include "frames_test_resources.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -30,7 +31,11 @@ public:
         if (nID < ID_RED || nID > ID_MAGENTA)
             return DockFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
         if (nCode == CN_UPDATE_COMMAND_UI)
+        {
             ((CCmdUI*)pExtra)->Enable(m_disabled.count(nID) == 0);
+            if (m_checks.count(nID) != 0)
+                ((CCmdUI*)pExtra)->SetCheck(m_checks[nID]);
+        }
         else if (nCode == CN_COMMAND && pHandlerInfo == NULL)
             m_commands.push_back(nID);
         return TRUE;
@@ -42,6 +47,7 @@ public:
         return DockFrame::WindowProc(message, wParam, lParam);
     }
     std::set<UINT> m_disabled;
+    std::map<UINT, int> m_checks;  // SetCheck for these ids
     std::vector<UINT> m_commands;
     std::vector<int> m_notifications;
 };

@@ -289,6 +289,36 @@ TEST(ToolBarPressTest, OnlyAReleaseOnTheButtonSendsItsCommand)
     }
 }
 
+// At idle each button takes its state from the owner's update handlers.
+TEST(ToolBarPressTest, IdleUpdatesEnableAndCheckTheButtons)
+{
+    ToolBarHost host;
+    SECCustomToolBar* pBar = host.UserBar({ ID_RED, 0, ID_GREEN });
+    SECStdBtn* pGreen = pBar->GetButton(2);
+    const struct
+    {
+        bool bDisabled;
+        int nCheck;
+        UINT nStyle;  // of the checked, indeterminate and disabled bits
+    } cases[] = {
+        { false, 1, TBBS_CHECKBOX | TBBS_CHECKED },
+        { false, 2, TBBS_CHECKBOX | TBBS_INDETERMINATE },
+        { true, 0, TBBS_CHECKBOX | TBBS_DISABLED },
+        { false, 0, TBBS_CHECKBOX },
+    };
+    for (const auto& c : cases)
+    {
+        host.pFrame->m_disabled.clear();
+        if (c.bDisabled)
+            host.pFrame->m_disabled.insert(ID_GREEN);
+        host.pFrame->m_checks[ID_GREEN] = c.nCheck;
+        AfxIdleUpdateFrames();
+        const UINT kBits = TBBS_CHECKBOX | TBBS_CHECKED | TBBS_INDETERMINATE | TBBS_DISABLED;
+        EXPECT_EQ(c.nStyle, pGreen->GetStyle() & kBits) << c.nCheck << (c.bDisabled ? " disabled" : "");
+        EXPECT_FALSE(pBar->GetButton(0)->HasStyle(TBBS_DISABLED));
+    }
+}
+
 TEST(ToolBarPressTest, ACheckBoxTogglesOnEveryBarOfTheManager)
 {
     ToolBarHost host;
