@@ -1,3 +1,4 @@
+#include <frames/barmanager.h>
 #include <frames/dockbar.h>
 #include <frames/dockcontext.h>
 #include <frames/dockstate.h>
@@ -26,6 +27,7 @@ const struct
     { ID_SEC_HIDE, TEXT("Hide") },
     { ID_SEC_FLOAT_MDI, TEXT("Float In Main Window") },
     { IDS_SEC_DRAG_PROMPT, TEXT("Press the Ctrl key to prevent docking.") },
+    { IDS_SEC_TOOLBAR_TITLE, TEXT("ToolBar%d") },
 };
 
 int Sum(const int (&metrics)[5])
@@ -145,6 +147,8 @@ void SECControlBar::GetBarInfo(CControlBarInfo* pInfo)
     pSEC->m_bWasFloating = pContext != NULL && pContext->m_bWasFloating;
     pSEC->m_strClassName = GetRuntimeClass()->m_lpszClassName;
     GetWindowText(pSEC->m_strWindowName);
+    pSEC->m_dwTypeID = pSEC->m_pManager != NULL ? pSEC->m_pManager->GetBarTypeId(this) : 0;
+    SaveExtendedInfo(pSEC);
 }
 
 void SECControlBar::SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd)
@@ -161,6 +165,7 @@ void SECControlBar::SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd)
     if (auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext))
         pContext->m_bWasFloating = pSEC->m_bWasFloating;
     SetExtendedStyle(pSEC->m_dwExStyle, FALSE);
+    LoadExtendedInfo(pSEC);
 }
 
 SECDockBar* SECControlBar::GetSECDockBar() const

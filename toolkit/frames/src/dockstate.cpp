@@ -1,3 +1,4 @@
+#include <frames/barmanager.h>
 #include <frames/controlbar.h>
 #include <frames/dockbar.h>
 #include <frames/dockcontext.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 IMPLEMENT_SERIAL(SECDockState, CDockState, 0)
+IMPLEMENT_DYNCREATE(SECControlBarInfoEx, CObject)
+IMPLEMENT_DYNAMIC(SECControlBarManager, CObject)
 
 namespace
 {
@@ -74,8 +77,19 @@ bool ReadSize(CBarInfoStore& store, LPCTSTR lpszX, LPCTSTR lpszY, CSize& size)
 SECControlBarInfo::SECControlBarInfo()
     : m_szDockHorz(0, 0), m_szDockVert(0, 0), m_szFloat(0, 0), m_dwSavedDockStyle(0), m_dwDockStyle(0),
       m_fRowProportion(0.0f), m_dwBarStyle(0), m_dwExStyle(0), m_bWasFloating(FALSE), m_bMDIChild(FALSE),
-      m_wpMDIChild(), m_nResourceID(0), m_dwTypeID(0)
+      m_wpMDIChild(), m_nResourceID(0), m_dwTypeID(0), m_pBarInfoEx(NULL), m_pManager(NULL)
 {
+}
+
+SECControlBarInfo::~SECControlBarInfo()
+{
+    delete m_pBarInfoEx;
+}
+
+void SECControlBarInfo::CreateBarInfoEx()
+{
+    delete m_pBarInfoEx;
+    m_pBarInfoEx = m_pManager != NULL && m_dwTypeID != 0 ? m_pManager->CreateBarInfoEx(this) : NULL;
 }
 
 CString SECControlBarInfo::ProportionText(float fProportion)
@@ -114,6 +128,8 @@ void SECControlBarInfo::SerializeExtra(CArchive& ar, CDockState* pDockState)
         for (const CSize* pSize : { &m_szFloat, &m_szDockHorz, &m_szDockVert })
             ar << pSize->cx << pSize->cy;
         ar << m_dwSavedDockStyle << m_dwDockStyle << m_dwTypeID;
+        if (m_pBarInfoEx != NULL)
+            m_pBarInfoEx->Serialize(ar, (SECDockState*)pDockState);
         return;
     }
     DWORD dwWasFloating, dwMDIChild;
@@ -131,11 +147,21 @@ void SECControlBarInfo::SerializeExtra(CArchive& ar, CDockState* pDockState)
             AfxThrowArchiveException(CArchiveException::badIndex);
     }
     ar >> m_dwSavedDockStyle >> m_dwDockStyle >> m_dwTypeID;
+    CreateBarInfoEx();
+    if (m_pBarInfoEx != NULL)
+        m_pBarInfoEx->Serialize(ar, (SECDockState*)pDockState);
 }
 
 void SECControlBarInfo::SaveKeys(CBarInfoStore& store)
 {
     CControlBarInfo::SaveKeys(store);
+    SaveOwnKeys(store);
+    if (m_pBarInfoEx != NULL)
+        m_pBarInfoEx->SaveState(store);
+}
+
+void SECControlBarInfo::SaveOwnKeys(CBarInfoStore& store)
+{
     store.WriteInt(TEXT("Style"), (int)m_dwBarStyle);
     store.WriteInt(TEXT("ExStyle"), (int)m_dwExStyle);
     store.WriteInt(TEXT("PrevFloating"), m_bWasFloating ? 1 : 0);
@@ -159,8 +185,16 @@ void SECControlBarInfo::SaveKeys(CBarInfoStore& store)
 
 BOOL SECControlBarInfo::LoadKeys(CBarInfoStore& store, CDockState* pDockState)
 {
-    if (!CControlBarInfo::LoadKeys(store, pDockState))
+    if (!CControlBarInfo::LoadKeys(store, pDockState) || !LoadOwnKeys(store))
         return FALSE;
+    CreateBarInfoEx();
+    if (m_pBarInfoEx != NULL)
+        m_pBarInfoEx->LoadState(store);
+    return TRUE;
+}
+
+BOOL SECControlBarInfo::LoadOwnKeys(CBarInfoStore& store)
+{
     m_dwBarStyle = (DWORD)store.ReadInt(TEXT("Style"), 0);
     m_dwExStyle = (DWORD)store.ReadInt(TEXT("ExStyle"), 0);
     m_bWasFloating = store.ReadInt(TEXT("PrevFloating"), 0) != 0;
@@ -200,20 +234,35 @@ BOOL SECControlBarInfo::SaveToTree(SECPTNFactory& factory, SECPersistentTreeNode
     if (pNode == NULL)
         return FALSE;
     TreeStore store(pNode);
-    SaveKeys(store);
+    CControlBarInfo::SaveKeys(store);
+    SaveOwnKeys(store);
+    if (m_pBarInfoEx != NULL)
+        m_pBarInfoEx->SaveToTree(factory, pNode);
     return TRUE;
 }
 
 BOOL SECControlBarInfo::LoadFromTree(SECPersistentTreeNode* pNode, CDockState* pDockState)
 {
     TreeStore store(pNode);
-    return LoadKeys(store, pDockState);
+    if (!CControlBarInfo::LoadKeys(store, pDockState) || !LoadOwnKeys(store))
+        return FALSE;
+    CreateBarInfoEx();
+    if (m_pBarInfoEx != NULL)
+        m_pBarInfoEx->LoadFromTree(pNode);
+    return TRUE;
 }
 
 // ------------------------------------------------------------------ state
 
-SECDockState::SECDockState() : m_pCreatedBars(NULL)
+SECDockState::SECDockState() : m_pCreatedBars(NULL), m_pManager(NULL)
 {
+}
+
+CControlBarInfo* SECDockState::CreateBarInfo()
+{
+    auto* pInfo = new SECControlBarInfo;
+    pInfo->m_pManager = m_pManager;
+    return pInfo;
 }
 
 BOOL SECDockState::GetState(CFrameWnd* pFrame)
@@ -289,6 +338,8 @@ BOOL SECDockState::SetState(CFrameWnd* pFrame)
             continue;
         }
         CControlBar* pBar = pFrame->GetControlBar(pInfo->m_nBarID);
+        if (pBar == NULL && m_pManager != NULL && (pBar = m_pManager->CreateBar(pInfo)) != NULL)
+            created.push_back(pBar);
         if (pBar == NULL && (pBar = CreateBarFromInfo(pFrame, pInfo)) != NULL)
             created.push_back(pBar);
         if (pBar == NULL)

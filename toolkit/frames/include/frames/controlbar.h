@@ -7,6 +7,7 @@
 #include <vector>
 
 class SECDockBar;
+class SECControlBarInfo;
 
 // Extended style bits of a control bar (SECControlBar::m_dwExStyle).
 #define CBRS_EX_STDCONTEXTMENU 0x0001  // right click shows Allow Docking, Hide
@@ -34,6 +35,7 @@ class SECDockBar;
 #define IDS_SEC_HIDE_TIP 20655
 #define IDS_SEC_EXPAND_TIP 20657
 #define IDS_SEC_CONTRACT_TIP 20658
+#define IDS_SEC_TOOLBAR_TITLE 20674  // a user toolbar's title, "ToolBar%d"
 
 // The string resource nID, or the toolkit's own English text for it.
 CString SECLoadString(UINT nID);
@@ -104,6 +106,10 @@ public:
     // proportion, styles, class and window name.
     void GetBarInfo(CControlBarInfo* pInfo) override;
     void SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd) override;
+    // A derived bar's own state in its record's extension record: saved
+    // at the end of GetBarInfo, loaded at the end of SetBarInfo.
+    virtual void SaveExtendedInfo(SECControlBarInfo* pInfo) { (void)pInfo; }
+    virtual void LoadExtendedInfo(SECControlBarInfo* pInfo) { (void)pInfo; }
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     CSize CalcDynamicLayout(int nLength, DWORD nMode) override;
     void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}

@@ -6,6 +6,45 @@
 
 class SECPersistentTreeNode;
 class SECPTNFactory;
+class SECControlBarManager;
+class SECDockState;
+class CBarInfoStore;
+
+// A bar's own state carried by its record (a toolbar's buttons), made by
+// the manager for the record's type id. Each form has its own step; the
+// base keeps nothing and loads nothing.
+class SECControlBarInfoEx : public CObject
+{
+    DECLARE_DYNCREATE(SECControlBarInfoEx)
+public:
+    virtual void Serialize(CArchive& ar, SECDockState* pDockState)
+    {
+        (void)ar;
+        (void)pDockState;
+    }
+    virtual BOOL LoadFromTree(SECPersistentTreeNode* pNode)
+    {
+        (void)pNode;
+        return FALSE;
+    }
+    // The record's profile section.
+    virtual BOOL LoadState(CBarInfoStore& section)
+    {
+        (void)section;
+        return FALSE;
+    }
+    virtual BOOL SaveToTree(SECPTNFactory& factory, SECPersistentTreeNode* pNode)
+    {
+        (void)factory;
+        (void)pNode;
+        return FALSE;
+    }
+    virtual BOOL SaveState(CBarInfoStore& section)
+    {
+        (void)section;
+        return FALSE;
+    }
+};
 
 // One record: the framework's, plus a toolkit bar's sizes, row proportion,
 // styles and floating as an MDI child, and what re-creates a bar the frame
@@ -14,6 +53,9 @@ class SECControlBarInfo : public CControlBarInfo
 {
 public:
     SECControlBarInfo();
+    ~SECControlBarInfo() override;
+    SECControlBarInfo(const SECControlBarInfo&) = delete;
+    SECControlBarInfo& operator=(const SECControlBarInfo&) = delete;
 
     enum { kMaxSize = 32767, kMaxNameLength = 255, kProportionScale = 1000000 };
 
@@ -39,9 +81,20 @@ public:
     CString m_strClassName;
     CString m_strWindowName;
     UINT m_nResourceID;  // a dialog bar's template
+    // The manager's type id of the bar. In the archive the extension record
+    // follows the type id when there is one: saved by the bar, made on load
+    // by the manager for the type id (so a layout with extension records is
+    // read back with the manager that saved it).
     DWORD m_dwTypeID;
+    SECControlBarInfoEx* m_pBarInfoEx;  // owned, or NULL
+    SECControlBarManager* m_pManager;   // makes the extension record on load
 
 private:
+    // The extension record for the type id, from the manager.
+    void CreateBarInfoEx();
+    // The toolkit's keys, without the framework's and the extension's.
+    void SaveOwnKeys(CBarInfoStore& store);
+    BOOL LoadOwnKeys(CBarInfoStore& store);
     // The proportion as the text of proportion x 1000000; a text that is no
     // such number is refused.
     static CString ProportionText(float fProportion);
@@ -55,11 +108,12 @@ class SECDockState : public CDockState
 public:
     SECDockState();
 
-    CControlBarInfo* CreateBarInfo() override { return new SECControlBarInfo; }
+    CControlBarInfo* CreateBarInfo() override;
 
     // The frame's layout; FALSE without a frame.
     virtual BOOL GetState(CFrameWnd* pFrame);
-    // Applies the layout: a bar the frame lacks is made from its class
+    // Applies the layout: a bar the frame lacks is made by the manager
+    // from its type id, else from its class
     // name (added to m_pCreatedBars); a record of a bar that is neither
     // found nor made is dropped with its entries in the dock bars. A state
     // that does not fit the frame is refused (FALSE) and the live layout
@@ -81,6 +135,8 @@ public:
     BOOL LoadFromTree(SECPersistentTreeNode* pParent);
 
     CPtrList* m_pCreatedBars;  // receives the bars SetState made (not owned)
+    // The frame's bar manager, given to every record (not owned), or NULL.
+    SECControlBarManager* m_pManager;
 
 private:
     void DropRecord(int nIndex);

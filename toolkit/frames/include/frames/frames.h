@@ -83,6 +83,15 @@
 //   target's mapping off screen and copies the result at its end.
 // - Command images: SECBmpMgr (bmpmgr.h) keeps the images of toolbar
 //   resources by command id, small and large, in the button colours.
+// - Toolbars (SECCustomToolBar, toolbar.h) hold button objects
+//   (toolbarbtn.h) that paint their states off screen and send their
+//   command only when released on them; rows wrap to the room given and are
+//   balanced (ten 23-pixel buttons at width 170: 5 and 5). A toolbar
+//   manager (SECToolBarManager, tbmanager.h) shares images, drawing context
+//   and options among a frame's toolbars, makes the default bars and user
+//   toolbars (ids 59424-59646, "ToolBar<n>"), tells listeners of bar changes
+//   ("WM_BARNOTIFY") and, set as a saved layout's m_pManager, saves each
+//   toolbar's title and buttons with it and makes saved toolbars again.
 // - Paths: SECFileSystem (filesystem.h) gives the folder part of a path.
 //
 // USE
@@ -108,7 +117,8 @@
 //   share of a row with splitters is 17 pixels long.
 // - Not here yet: the single-document toolkit frame, dialog bars (a saved
 //   dialog bar's class is unknown and its record is dropped), the menu bar
-//   and bitmap menus, and the toolbar manager (no extension records).
+//   and bitmap menus. The frames do not hold a toolbar manager yet: a
+//   program keeps one beside its frame and gives it to the saved layout.
 #pragma once
 
 #include <framework/framework.h>
@@ -126,3 +136,7 @@
 #include <frames/filesystem.h>
 #include <frames/dib.h>
 #include <frames/bmpmgr.h>
+#include <frames/barmanager.h>
+#include <frames/toolbarbtn.h>
+#include <frames/toolbar.h>
+#include <frames/tbmanager.h>
