@@ -126,3 +126,7 @@
 #include <frames/filesystem.h>
 #include <frames/dib.h>
 #include <frames/bmpmgr.h>
+#include <frames/plugin.h>
+#include <frames/bmpmenu.h>
+#include <frames/statusbar.h>
+#include <frames/splash.h>
