@@ -59,6 +59,23 @@ BEGIN_MESSAGE_MAP(PlugInFrame, CFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_BLUE, OnUpdateBlue)
 END_MESSAGE_MAP()
 
+// Closes a popup menu that is still open after 10 s, so that a menu which
+// never sees its keys cannot hang the test.
+void CALLBACK EndMenuNow(HWND, UINT, UINT_PTR, DWORD)
+{
+    ::EndMenu();
+}
+
+class MenuTimeout
+{
+public:
+    MenuTimeout() : m_nTimer(::SetTimer(NULL, 0, 10000, EndMenuNow)) {}
+    ~MenuTimeout() { ::KillTimer(NULL, m_nTimer); }
+
+private:
+    UINT_PTR m_nTimer;
+};
+
 // The frame with a plug-in using the test's toolbar images.
 PlugInFrame* MakePlugInFrame(SECBmpMgr*& pManager)
 {
@@ -253,6 +270,7 @@ TEST(BmpMenuTest, MnemonicsExecuteTheOnlyMatchAndSelectAmongSeveral)
     pFrame->ClientToScreen(&at);
     pFrame->PostMessage(WM_CHAR, 'b', 0);
     CMenu* pMenu = CMenu::FromHandle(hMenu);
+    MenuTimeout timeout;
     EXPECT_EQ((BOOL)ID_BLUE, pMenu->TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, pFrame));
 
     DeletePlugIn(pFrame);
@@ -384,21 +402,21 @@ TEST(BmpMenuTest, ItemsShowTheirImagesAndStatesWithAcceleratorsAtTheRight)
     pFrame->DestroyWindow();
 }
 
+BOOL CALLBACK FindShownPopupMenu(HWND hWnd, LPARAM lParam)
+{
+    char szClass[16] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (strcmp(szClass, "#32768") != 0 || !::IsWindowVisible(hWnd))
+        return TRUE;
+    *(HWND*)lParam = hWnd;
+    return FALSE;
+}
+
 // The popup menu window this thread shows, or NULL.
 HWND ShownPopupMenu()
 {
     HWND hFound = NULL;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            char szClass[16] = "";
-            ::GetClassNameA(hWnd, szClass, sizeof szClass);
-            if (strcmp(szClass, "#32768") != 0 || !::IsWindowVisible(hWnd))
-                return TRUE;
-            *(HWND*)lParam = hWnd;
-            return FALSE;
-        },
-        (LPARAM)&hFound);
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindShownPopupMenu, (LPARAM)&hFound);
     return hFound;
 }
 
@@ -439,7 +457,10 @@ TEST(BmpMenuTest, PictureOfAFrameWithItsStatusBarAndAnOpenBitmapMenu)
     SettleWindows();
     pFrame->PostMessage(WM_KEYDOWN, VK_DOWN, 0);
     pFrame->PostMessage(WM_KEYDOWN, VK_DOWN, 0);
-    CMenu::FromHandle(hMenu)->TrackPopupMenu(TPM_RETURNCMD, at.x, at.y, pFrame);
+    {
+        MenuTimeout timeout;
+        CMenu::FromHandle(hMenu)->TrackPopupMenu(TPM_RETURNCMD, at.x, at.y, pFrame);
+    }
     ASSERT_FALSE(picture.Empty()) << "the menu was shown";
     EXPECT_FALSE(picture.SavePng("frames_statusbar_menu").empty());
 

@@ -92,6 +92,7 @@ TEST(StatusBarTest, IndicatorsTakeTheirStringsWidthsAndTheControlGetsTheirEdges)
         ASSERT_TRUE(bar.SetIndicators(kIndicators, 3));
         pFrame->RecalcLayout();
         EXPECT_EQ(c.bGrip, (bar.GetStyle() & SBARS_SIZEGRIP) != 0);
+        EXPECT_EQ((DWORD)CBRS_ALIGN_BOTTOM, bar.GetBarStyle()) << "the control draws its own top edge";
 
         EXPECT_EQ((UINT)(SBPS_NOBORDERS | SBPS_STRETCH), bar.GetPaneStyle(0));
         EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN) / 4, bar.GetPanes()[0].cxText);

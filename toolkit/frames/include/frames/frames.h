@@ -84,6 +84,17 @@
 // - Command images: SECBmpMgr (bmpmgr.h) keeps the images of toolbar
 //   resources by command id, small and large, in the button colours.
 // - Paths: SECFileSystem (filesystem.h) gives the folder part of a path.
+// - Window plug-ins (SECWndPlugIn, plugin.h) see a host window's messages
+//   before the host and may keep them from it; SECBmpMenuPlugIn
+//   (bmpmenu.h) draws the host's menus with the command images, mnemonics
+//   and right-aligned accelerators, leaves items owner-drawn by other code
+//   alone and restores the menus when it goes.
+// - The status bar (SECStatusBar, statusbar.h) shares the slack among its
+//   stretch panes in turn and sends a pane's text to its control only when
+//   it changed; its first plain pane is the frame's message text.
+// - The splash window (SECSplashWnd, splash.h) shows a bitmap centred for
+//   its display time or until a key or click, and is gone, with its hidden
+//   owner, after WM_CLOSE.
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -98,6 +109,9 @@
 //   bars, DockControlBarEx (bar, dock bar id, column, row from 1,
 //   proportion, thickness), LoadBarState (profile name),
 //   EnableCustomCaption. Document children derive from SECMDIChildWnd.
+// - A frame with bitmap menus makes an SECBmpMenuPlugIn, attaches it, gives
+//   it the bitmap manager and calls SECWndPlugIn::HostWindowProc from its
+//   WindowProc (plugin.h); it deletes the plug-in when it closes.
 // - DockControlBarAtRowColumn (bar, column, row) puts a bar in row `row`
 //   (from 1; past the last row: a new last row; 0 or less: a new first
 //   row) after `column` visible bars of it.
@@ -107,8 +121,9 @@
 // - Row shares are truncated to whole pixels: a bar held at the minimum
 //   share of a row with splitters is 17 pixels long.
 // - Not here yet: the single-document toolkit frame, dialog bars (a saved
-//   dialog bar's class is unknown and its record is dropped), the menu bar
-//   and bitmap menus, and the toolbar manager (no extension records).
+//   dialog bar's class is unknown and its record is dropped), the menu bar,
+//   bitmap menus made by the frames themselves (a frame wires the plug-in
+//   as above), and the toolbar manager (no extension records).
 #pragma once
 
 #include <framework/framework.h>
