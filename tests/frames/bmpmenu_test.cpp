@@ -273,6 +273,10 @@ TEST(BmpMenuTest, MnemonicsExecuteTheOnlyMatchAndSelectAmongSeveral)
     MenuTimeout timeout;
     EXPECT_EQ((BOOL)ID_BLUE, pMenu->TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, pFrame));
 
+    // Detached, the plug-in sees nothing: the frame answers alone.
+    pFrame->m_pPlugIn->Detach();
+    EXPECT_EQ(0, pFrame->SendMessage(WM_MENUCHAR, MAKEWPARAM('b', MF_POPUP), (LPARAM)hMenu));
+
     DeletePlugIn(pFrame);
     ::DestroyMenu(hMenu);
     pManager->Release();
@@ -387,6 +391,16 @@ TEST(BmpMenuTest, ItemsShowTheirImagesAndStatesWithAcceleratorsAtTheRight)
         EXPECT_LE(nRight, item.Width() - 24);
         EXPECT_GT(nRight, item.Width() - 24 - MenuTextSize(TEXT("R"), FALSE).cx);
     }
+
+    // The default item's label is bold: more ink than the plain one.
+    auto labelInk = [&](const Picture& item) {
+        int nInk = 0;
+        for (int x = kImage.cx + 6; x < kImage.cx + 6 + MenuTextSize(TEXT("Red"), FALSE).cx; ++x)
+            for (int y = 0; y < item.Height(); ++y)
+                nInk += item.At(x, y) != kMenu;
+        return nInk;
+    };
+    EXPECT_GT(labelInk(DrawItem(pFrame, hMenu, 0, ODS_DEFAULT)), labelInk(DrawItem(pFrame, hMenu, 0, 0)));
 
     // Without an image the box takes the highlight when selected; items of
     // other code are not drawn.
