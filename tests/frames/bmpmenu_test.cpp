@@ -406,6 +406,21 @@ TEST(BmpMenuTest, ItemsShowTheirImagesAndStatesWithAcceleratorsAtTheRight)
     // other code are not drawn.
     Picture plain = DrawItem(pFrame, hMenu, kPlainPos, ODS_SELECTED);
     EXPECT_EQ(kHighlight, plain.At(5, plain.Height() / 2));
+    // Checked without an image: the toolkit's dot for a radio item, the
+    // check mark otherwise, in the menu's text colour.
+    const COLORREF kText = ::GetSysColor(COLOR_MENUTEXT);
+    auto inkInBox = [&](const Picture& item) {
+        int nInk = 0;
+        for (int x = kImageAt.x; x < kImageAt.x + kImage.cx; ++x)
+            for (int y = kImageAt.y; y < kImageAt.y + kImage.cy; ++y)
+                nInk += item.At(x, y) == kText;
+        return nInk;
+    };
+    EXPECT_GT(inkInBox(DrawItem(pFrame, hMenu, kPlainPos, ODS_CHECKED)), 0) << "the check mark";
+    ::CheckMenuRadioItem(hMenu, kPlainPos, kPlainPos, kPlainPos, MF_BYPOSITION);
+    Picture radio = DrawItem(pFrame, hMenu, kPlainPos, ODS_CHECKED);
+    EXPECT_EQ(kText, radio.At(kImageAt.x + 7, kImageAt.y + 6)) << "the dot's middle";
+    EXPECT_EQ(16, inkInBox(radio)) << "the dot: rows of 2, 4, 4, 4 and 2 pixels";
     LRESULT lDrawn = 0;
     DrawItem(pFrame, hMenu, 6, 0, &lDrawn);
     EXPECT_EQ(FALSE, lDrawn) << "the foreign item is left to its owner";
