@@ -37,6 +37,14 @@ struct MenuColors
 };
 MenuColors g_menuColors;
 
+// The item at nPos with the fields of fMask; FALSE when it cannot be read.
+BOOL ReadItem(HMENU hMenu, int nPos, UINT fMask, MENUITEMINFO& mii)
+{
+    mii.cbSize = sizeof mii;
+    mii.fMask = fMask;
+    return ::GetMenuItemInfo(hMenu, nPos, TRUE, &mii);
+}
+
 bool IsSystemCommand(UINT nID)
 {
     return nID >= 0xF000 && nID < 0xFF00;
@@ -156,6 +164,11 @@ BOOL SECBmpMenuPlugIn::CreateBoldMenuFont()
     return CreateSystemMenuFont(m_boldMenuFont, TRUE);
 }
 
+CSize SECBmpMenuPlugIn::SmallImageSize() const
+{
+    return m_pBmpMgr != NULL ? m_pBmpMgr->GetSmallSize() : CSize(16, 15);
+}
+
 CBrush* SECBmpMenuPlugIn::DitherBrush()
 {
     // In colour, so that painting through a mask leaves the DC's text and
@@ -221,11 +234,9 @@ void SECBmpMenuPlugIn::ConvertPopup(HMENU hMenu, UINT, BOOL bSysMenu)
     {
         TCHAR szText[kMaxItemText + 1] = {};
         MENUITEMINFO mii = {};
-        mii.cbSize = sizeof mii;
-        mii.fMask = MIIM_FTYPE | MIIM_ID | MIIM_DATA | MIIM_STRING;
         mii.dwTypeData = szText;
-        mii.cch = kMaxItemText;
-        if (!::GetMenuItemInfo(hMenu, i, TRUE, &mii) || IsForeignID(mii.wID))
+        mii.cch = kMaxItemText + 1;
+        if (!ReadItem(hMenu, i, MIIM_FTYPE | MIIM_ID | MIIM_DATA | MIIM_STRING, mii) || IsForeignID(mii.wID))
             continue;
         if (mii.fType & MFT_OWNERDRAW)
         {
@@ -263,9 +274,7 @@ void SECBmpMenuPlugIn::PurgeStaleItems()
         for (int i = 0; i < nCount; ++i)
         {
             MENUITEMINFO mii = {};
-            mii.cbSize = sizeof mii;
-            mii.fMask = MIIM_FTYPE | MIIM_DATA;
-            if (::GetMenuItemInfo(hMenu, i, TRUE, &mii) && (mii.fType & MFT_OWNERDRAW))
+            if (ReadItem(hMenu, i, MIIM_FTYPE | MIIM_DATA, mii) && (mii.fType & MFT_OWNERDRAW))
                 shown.insert(mii.dwItemData);
         }
         auto& items = it->second->items;
@@ -289,9 +298,7 @@ void SECBmpMenuPlugIn::RebuildItems(BOOL bRestore)
         for (int i = 0; i < nCount; ++i)
         {
             MENUITEMINFO mii = {};
-            mii.cbSize = sizeof mii;
-            mii.fMask = MIIM_FTYPE | MIIM_DATA;
-            if (!::GetMenuItemInfo(hMenu, i, TRUE, &mii) || !(mii.fType & MFT_OWNERDRAW))
+            if (!ReadItem(hMenu, i, MIIM_FTYPE | MIIM_DATA, mii) || !(mii.fType & MFT_OWNERDRAW))
                 continue;
             SECBmpMenuItemInfo* pInfo = FindInfo(hMenu, mii.dwItemData);
             if (pInfo == NULL || IsForeignID(pInfo->m_nID))
@@ -339,7 +346,7 @@ void SECBmpMenuPlugIn::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMIS)
     CRect rect(0, 0, 0, 0);
     dc.DrawText(pInfo->m_strText, &rect, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER);
     dc.SelectObject(pOldFont);
-    CSize image = m_pBmpMgr != NULL ? m_pBmpMgr->GetSmallSize() : CSize(16, 15);
+    CSize image = SmallImageSize();
     lpMIS->itemWidth = rect.Width() + image.cx + kWidthExtra;
     lpMIS->itemHeight =
         std::max<int>(rect.Height(), std::max(::GetSystemMetrics(SM_CYMENU), (int)image.cy + kImageBoxPadding));
@@ -405,7 +412,7 @@ void SECBmpMenuPlugIn::OnDrawItem(int, LPDRAWITEMSTRUCT lpDIS)
 
     const MenuColors& c = g_menuColors;
     BOOL bSelected = (lpDIS->itemState & ODS_SELECTED) != 0;
-    CSize small = m_pBmpMgr != NULL ? m_pBmpMgr->GetSmallSize() : CSize(16, 15);
+    CSize small = SmallImageSize();
     CRect box(rect.left, rect.top, rect.left + small.cx + kImageBoxPadding, rect.bottom);
     if (hBitmap != NULL)
         PaintItemImage(lpDIS, pDC, box, hBitmap, nIndex, image.cx, image.cy);
@@ -462,7 +469,7 @@ void SECBmpMenuPlugIn::PaintItemImage(LPDRAWITEMSTRUCT lpDIS, CDC* pDC, const CR
     BOOL bChecked = (nState & ODS_CHECKED) != 0;
     pDC->FillSolidRect(&rect, c.menu);
 
-    CSize small = m_pBmpMgr != NULL ? m_pBmpMgr->GetSmallSize() : CSize(16, 15);
+    CSize small = SmallImageSize();
     int nBand = small.cy + kImageBoxPadding;
     CRect band(rect.left, rect.top + (rect.Height() - nBand) / 2, rect.right, 0);
     band.bottom = band.top + nBand;
@@ -549,9 +556,7 @@ LRESULT SECBmpMenuPlugIn::OnMenuChar(WPARAM wParam, LPARAM lParam)
     for (int i = 0; i < nCount; ++i)
     {
         MENUITEMINFO mii = {};
-        mii.cbSize = sizeof mii;
-        mii.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_STATE;
-        if (!::GetMenuItemInfo(hMenu, i, TRUE, &mii))
+        if (!ReadItem(hMenu, i, MIIM_FTYPE | MIIM_DATA | MIIM_STATE, mii))
             continue;
         if (mii.fState & MFS_HILITE)
             nHighlighted = i;

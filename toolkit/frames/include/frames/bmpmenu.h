@@ -116,6 +116,8 @@ private:
     HBITMAP CheckBitmapFor(HMENU hMenu, UINT nItemID, BOOL bChecked);
     void DrawItemText(CDC* pDC, const CRect& rect, const CString& strLabel, const CString& strAccel, UINT nState);
     CBrush* DitherBrush();
+    // The bitmap manager's small image size (16 x 15 without one).
+    CSize SmallImageSize() const;
     // Turns the converted items of every live menu back into string items
     // with text (bRestore) or with empty text and then owner-drawn again,
     // so that the system measures them anew.
