@@ -20,3 +20,10 @@
 
 // The console-like main frame.
 #define IDR_CONSOLE_MAIN 310
+
+// Status bar panes with string resources (the last one has none), and the
+// splash window's picture.
+#define ID_PANE_LINE 320
+#define ID_PANE_ZOOM 321
+#define ID_PANE_NO_STRING 322
+#define IDB_SPLASH 330

@@ -93,6 +93,17 @@
 //   ("WM_BARNOTIFY") and, set as a saved layout's m_pManager, saves each
 //   toolbar's title and buttons with it and makes saved toolbars again.
 // - Paths: SECFileSystem (filesystem.h) gives the folder part of a path.
+// - Window plug-ins (SECWndPlugIn, plugin.h) see a host window's messages
+//   before the host and may keep them from it; SECBmpMenuPlugIn
+//   (bmpmenu.h) draws the host's menus with the command images, mnemonics
+//   and right-aligned accelerators, leaves items owner-drawn by other code
+//   alone and restores the menus when it goes.
+// - The status bar (SECStatusBar, statusbar.h) shares the slack among its
+//   stretch panes in turn and sends a pane's text to its control only when
+//   it changed; its first plain pane is the frame's message text.
+// - The splash window (SECSplashWnd, splash.h) shows a bitmap centred for
+//   its display time or until a key or click, and is gone, with its hidden
+//   owner, after WM_CLOSE.
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -107,6 +118,9 @@
 //   bars, DockControlBarEx (bar, dock bar id, column, row from 1,
 //   proportion, thickness), LoadBarState (profile name),
 //   EnableCustomCaption. Document children derive from SECMDIChildWnd.
+// - A frame with bitmap menus makes an SECBmpMenuPlugIn, attaches it, gives
+//   it the bitmap manager and calls SECWndPlugIn::HostWindowProc from its
+//   WindowProc (plugin.h); it deletes the plug-in when it closes.
 // - DockControlBarAtRowColumn (bar, column, row) puts a bar in row `row`
 //   (from 1; past the last row: a new last row; 0 or less: a new first
 //   row) after `column` visible bars of it.
@@ -117,8 +131,9 @@
 //   share of a row with splitters is 17 pixels long.
 // - Not here yet: the single-document toolkit frame, dialog bars (a saved
 //   dialog bar's class is unknown and its record is dropped), the menu bar
-//   and bitmap menus. The frames do not hold a toolbar manager yet: a
-//   program keeps one beside its frame and gives it to the saved layout.
+//   and bitmap menus made by the frames themselves (a frame wires the plug-in
+//   as above). The frames do not hold a toolbar manager yet: a program keeps
+//   one beside its frame and gives it to the saved layout.
 #pragma once
 
 #include <framework/framework.h>
@@ -140,3 +155,7 @@
 #include <frames/toolbarbtn.h>
 #include <frames/toolbar.h>
 #include <frames/tbmanager.h>
+#include <frames/plugin.h>
+#include <frames/bmpmenu.h>
+#include <frames/statusbar.h>
+#include <frames/splash.h>
