@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -240,7 +241,9 @@ struct PoolLock {
         while (InterlockedExchange(&gPoolBusy, 1))
             Sleep(0);
     }
-    ~PoolLock() { InterlockedExchange(&gPoolBusy, 0); }
+    // A plain store releases the lock: x86 keeps stores in order, and the
+    // built-in stops the compiler moving the pool's writes past it.
+    ~PoolLock() { __atomic_store_n(&gPoolBusy, 0, __ATOMIC_RELEASE); }
 };
 
 }  // namespace
@@ -291,65 +294,159 @@ struct CNeoDatabase::Entry {
     static void operator delete(void* block, size_t size) { NeoPoolGive(block, size); }
 };
 
+// An index: entries (key value, object ID) in that order. The entries of the
+// objects read at open are one sorted list, made in one go; entries inserted
+// later go into a tree. An entry of the list that is erased stays, marked,
+// until it is inserted again, so that opening a file allocates no node per
+// entry. Each entry is in one of the two at most.
 struct CNeoDatabase::Index {
+    // An entry of the list. Its key's first eight bytes, as a number (zeros
+    // past its end), decide most comparisons; a key of at most eight bytes
+    // is that number and its length, a longer one is kept in `longKeys`.
+    struct Listed {
+        uint64_t prefix;
+        unsigned long length;
+        unsigned long at;  // of a longer key in longKeys
+        NeoID id;
+        bool erased;
+    };
+    typedef std::vector<Listed>::iterator ListedAt;
+
+    Index(NeoClassID classID, NeoTag tag, long valueType, size_t number)
+        : classID(classID), tag(tag), valueType(valueType), number(number)
+    {
+    }
+
     NeoClassID classID;
     NeoTag tag;
     long valueType;
     size_t number;  // its place in fIndexes
-    CNeoPoolSet<std::pair<std::string, NeoID>> entries;  // key value, object ID
-    CNeoPoolMap<std::string, long> counts;               // entries per key value
+    std::vector<Listed> listed;                        // in order, once sorted
+    std::vector<char> longKeys;                        // of the list's entries
+    CNeoPoolSet<std::pair<std::string, NeoID>> added;  // key value, object ID
+    // Per key value: entries added minus listed entries erased, so that a
+    // key's count is its share of the list plus this.
+    CNeoPoolMap<std::string, long> changes;
 
+    static uint64_t PrefixOf(const char* key, size_t length)
+    {
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i)
+            prefix = prefix << 8 | (i < length ? (unsigned char)key[i] : 0);
+        return prefix;
+    }
+    void list(const std::string& key, NeoID id)
+    {
+        Listed entry = {PrefixOf(key.data(), key.size()), (unsigned long)key.size(),
+                        (unsigned long)longKeys.size(), id, false};
+        if (key.size() > 8)
+            longKeys.insert(longKeys.end(), key.begin(), key.end());
+        listed.push_back(entry);
+    }
+    // Bytes compared as unsigned, a key before a longer one it begins.
+    int compare(const Listed& entry, uint64_t prefix, const char* key, size_t length) const
+    {
+        if (entry.prefix != prefix)
+            return entry.prefix < prefix ? -1 : 1;
+        // Equal prefixes: keys of at most eight bytes differ only in length.
+        if (entry.length <= 8 || length <= 8)
+            return entry.length == length ? 0 : entry.length < length ? -1 : 1;
+        size_t common = std::min<size_t>(entry.length, length) - 8;
+        int order = memcmp(&longKeys[entry.at] + 8, key + 8, common);
+        if (order != 0)
+            return order;
+        return entry.length == length ? 0 : entry.length < length ? -1 : 1;
+    }
+    bool holds(const Listed& entry, const std::string& key) const
+    {
+        return compare(entry, PrefixOf(key.data(), key.size()), key.data(), key.size()) == 0;
+    }
+    // The first listed entry at or after (key, id).
+    ListedAt listedFrom(const std::string& key, NeoID id)
+    {
+        const uint64_t prefix = PrefixOf(key.data(), key.size());
+        return std::lower_bound(listed.begin(), listed.end(), id, [&](const Listed& entry, NeoID at) {
+            int order = compare(entry, prefix, key.data(), key.size());
+            return order < 0 || (order == 0 && entry.id < at);
+        });
+    }
+    ListedAt listedEntry(const std::string& key, NeoID id)
+    {
+        ListedAt at = listedFrom(key, id);
+        return at != listed.end() && at->id == id && holds(*at, key) ? at : listed.end();
+    }
+    void change(const std::string& key, long by)
+    {
+        auto found = changes.emplace(key, 0).first;
+        if ((found->second += by) == 0)
+            changes.erase(found);
+    }
     void insert(const std::string& key, NeoID id)
     {
-        if (entries.insert(std::make_pair(key, id)).second)
-            ++counts[key];
+        ListedAt at = listedEntry(key, id);
+        if (at != listed.end()) {
+            if (at->erased) {
+                at->erased = false;
+                change(key, 1);
+            }
+            return;
+        }
+        if (added.emplace(key, id).second)
+            change(key, 1);
     }
     void erase(const std::string& key, NeoID id)
     {
-        if (entries.erase(std::make_pair(key, id)) && --counts[key] == 0)
-            counts.erase(key);
+        if (added.erase(std::make_pair(key, id))) {
+            change(key, -1);
+            return;
+        }
+        ListedAt at = listedEntry(key, id);
+        if (at != listed.end() && !at->erased) {
+            at->erased = true;
+            change(key, -1);
+        }
     }
-    long countOf(const std::string& key) const
+    long countOf(const std::string& key)
     {
-        auto found = counts.find(key);
-        return found == counts.end() ? 0 : found->second;
+        long count = (long)(listedFrom(key, LONG_MAX) - listedFrom(key, LONG_MIN));
+        auto found = changes.find(key);
+        return found == changes.end() ? count : count + found->second;
     }
-    // A key to sort while an index is filled: its first eight bytes as a
-    // number decide most comparisons without reading the key itself.
-    struct FillKey {
-        uint64_t prefix;
-        const std::string* key;
-        NeoID id;
-
-        FillKey(const std::string* key, NeoID id) : prefix(0), key(key), id(id)
-        {
-            for (size_t i = 0; i < 8; ++i)
-                prefix = prefix << 8 | (i < key->size() ? (unsigned char)(*key)[i] : 0);
-        }
-        bool operator<(const FillKey& other) const
-        {
-            if (prefix != other.prefix)
-                return prefix < other.prefix;
-            // Equal prefixes: keys of at most eight bytes differ only in length.
-            int order = key->size() <= 8 && other.key->size() <= 8
-                            ? (int)key->size() - (int)other.key->size()
-                            : key->compare(*other.key);
-            return order < 0 || (order == 0 && id < other.id);
-        }
-    };
-    // Fills an empty index at once from its keys, in any order.
-    void fill(std::vector<FillKey>& all)
+    // Calls visit(id) for the IDs under a key above `after`, in ID order,
+    // until it answers false.
+    template <class Visit>
+    void walk(const std::string& key, NeoID after, Visit visit)
     {
-        if (!std::is_sorted(all.begin(), all.end()))
-            std::sort(all.begin(), all.end());
-        for (const FillKey& entry : all) {
-            entries.emplace_hint(entries.end(), *entry.key, entry.id);
-            auto last = counts.empty() ? counts.end() : std::prev(counts.end());
-            if (last != counts.end() && last->first == *entry.key)
-                ++last->second;
-            else
-                counts.emplace_hint(counts.end(), *entry.key, 1);
+        ListedAt l = listedFrom(key, after + 1);
+        auto a = added.lower_bound(std::make_pair(key, after + 1));
+        for (;;) {
+            bool fromList = l != listed.end() && holds(*l, key);
+            bool fromTree = a != added.end() && a->first == key;
+            NeoID id;
+            if (fromList && (!fromTree || l->id < a->second)) {
+                id = (l++)->id;
+                if (l[-1].erased)
+                    continue;
+            } else if (fromTree) {
+                id = (a++)->second;
+            } else {
+                return;
+            }
+            if (!visit(id))
+                return;
         }
+    }
+    // Puts the list in order once it holds the entries read at open.
+    void sortListed()
+    {
+        auto before = [&](const Listed& a, const Listed& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            int order = compare(a, b.prefix, b.length > 8 ? &longKeys[b.at] : NULL, b.length);
+            return order < 0 || (order == 0 && a.id < b.id);
+        };
+        if (!std::is_sorted(listed.begin(), listed.end(), before))
+            std::sort(listed.begin(), listed.end(), before);
     }
 };
 
@@ -442,7 +539,7 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     // One index per key registered on a class when the database opens.
     for (CNeoMetaClass* meta : CNeoMetaClass::GetAll())
         for (const CNeoMetaClass::Key& key : meta->getKeys())
-            fIndexes.push_back(new Index{meta->getID(), key.tag, key.valueType, fIndexes.size(), {}});
+            fIndexes.push_back(new Index(meta->getID(), key.tag, key.valueType, fIndexes.size()));
     try {
         if (fStream->getLength() == 0 && create)
             startEmpty();
@@ -622,23 +719,23 @@ void CNeoDatabase::loadImage()
         loaded.emplace_back(r.first, entry);
     }
     // Read every object once, from the bytes already in memory: this checks
-    // every record. Each index is then built in one go from all its keys,
-    // listed (pointing at the entries' own keys) at its exact size.
-    std::vector<size_t> sizes(fIndexes.size());
+    // every record. Each index lists its entries as they come, in a list
+    // made room for at once (for every object of the classes it files), and
+    // is put in order at the end.
+    std::vector<size_t> room(fIndexes.size());
+    for (const auto& byClass : fByClass)
+        for (Index* index : classInfo(byClass.first).indexes)
+            room[index->number] += byClass.second.size();
+    for (Index* index : fIndexes)
+        index->listed.reserve(room[index->number]);
     for (const auto& l : loaded) {
         Entry* entry = l.second;
         entry->keys = keysOf(entry->classID, read(l.first, entry, image.data() + entry->offset));
         for (const auto& key : entry->keys)
-            ++sizes[key.first->number];
+            key.first->list(key.second, l.first);
     }
-    std::vector<std::vector<Index::FillKey>> keys(fIndexes.size());
-    for (size_t i = 0; i < fIndexes.size(); ++i)
-        keys[i].reserve(sizes[i]);
-    for (const auto& l : loaded)
-        for (const auto& key : l.second->keys)
-            keys[key.first->number].emplace_back(&key.second, l.first);
-    for (size_t i = 0; i < fIndexes.size(); ++i)
-        fIndexes[i]->fill(keys[i]);
+    for (Index* index : fIndexes)
+        index->sortListed();
 }
 
 void CNeoDatabase::forgetAll()
@@ -788,8 +885,10 @@ const CNeoDatabase::ClassInfo& CNeoDatabase::classInfo(NeoClassID classID) const
 
 CNeoDatabase::IndexKeys CNeoDatabase::keysOf(NeoClassID classID, const CNeoPersist* object) const
 {
+    const std::vector<Index*>& indexes = classInfo(classID).indexes;
     IndexKeys keys;
-    for (Index* index : classInfo(classID).indexes) {
+    keys.reserve(indexes.size());
+    for (Index* index : indexes) {
         std::string key;
         if (KeyOf(object, index->tag, index->valueType, key))
             keys.emplace_back(index, std::move(key));
@@ -937,19 +1036,20 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
         // or let go after a change; a changed object that is still held may have changed
         // again since, so it is tested too. Without such objects the index
         // alone answers, read only as far as the first match when one is asked.
-        auto under = useIndex->entries.lower_bound(std::make_pair(key, after + 1));
         if (fHeldChanged.empty()) {
-            for (; under != useIndex->entries.end() && under->first == key; ++under)
-                if (accept(under->second)) {
-                    ids.push_back(under->second);
-                    if (firstOnly)
-                        return;
-                }
+            useIndex->walk(key, after, [&](NeoID id) {
+                if (!accept(id))
+                    return true;
+                ids.push_back(id);
+                return !firstOnly;
+            });
             return;
         }
         std::vector<NeoID> candidates;  // in ID order, as the index holds them
-        for (; under != useIndex->entries.end() && under->first == key; ++under)
-            candidates.push_back(under->second);
+        useIndex->walk(key, after, [&](NeoID id) {
+            candidates.push_back(id);
+            return true;
+        });
         for (CNeoPersist* object : fHeldChanged)
             if (object->fID > after)
                 candidates.push_back(object->fID);
