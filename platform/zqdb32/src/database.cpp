@@ -1451,10 +1451,14 @@ void CNeoOffspring::FindByParent(CNeoDatabase* database, NeoClassID classID, Neo
 // header slot, the checkpoints its added IDs make it write, and one commit.
 namespace {
 
-// Appends what is written to a buffer; records are written, never read.
+// Writes a record into the writer's buffer, from `base` on; records are
+// written, never read. The buffer only grows, in doubling steps, and is kept
+// from one image to the next: `used` says how much of it holds records.
 class AppendStream : public CNeoStream {
 public:
-    AppendStream(std::vector<unsigned char>& bytes, CNeoFormat* format) : fBytes(bytes), fBase(bytes.size())
+    AppendStream(std::vector<unsigned char>& bytes, unsigned long& used, unsigned long base,
+                 CNeoFormat* format)
+        : fBytes(bytes), fUsed(used), fBase(base)
     {
         fFormat = format;
     }
@@ -1464,23 +1468,34 @@ public:
     }
     virtual void writeChunk(const void* buffer, unsigned long count)
     {
-        size_t at = fBase + fMark;
-        if (at + count > fBytes.size())
-            fBytes.resize(at + count);
-        if (count)
+        unsigned long at = fBase + fMark;
+        if (count > 0xFFFFFFFFUL - at)
+            CNeoException::Throw(CNeoException::kBadArgument, "An image passed 4 GB");
+        unsigned long end = at + count;
+        if (end > fBytes.size())
+            fBytes.resize(std::max<size_t>(end, 2 * fBytes.size()));
+        // Bytes skipped past the end read as zeros, as in a growing file.
+        if (at > fUsed)
+            memset(&fBytes[fUsed], 0, at - fUsed);
+        // Most fields are four bytes: copied inline, not by a library call.
+        if (count == 4)
+            memcpy(&fBytes[at], buffer, 4);
+        else if (count)
             memcpy(&fBytes[at], buffer, count);
         fMark += count;
+        fUsed = std::max(fUsed, end);
     }
 
 private:
     std::vector<unsigned char>& fBytes;
-    size_t fBase;
+    unsigned long& fUsed;
+    unsigned long fBase;
 };
 
 }  // namespace
 
 CNeoImageWriter::CNeoImageWriter()
-    : fFormat(NULL), fSalt(0), fSequence(0), fNextID(1), fIDLimit(1)
+    : fFormat(NULL), fSalt(0), fSequence(0), fNextID(1), fIDLimit(1), fUsed(0)
 {
 }
 
@@ -1495,7 +1510,7 @@ void CNeoImageWriter::start()
     fIDLimit = 1;
     fHeader.assign(kDataStart, 0);
     writeSlot();
-    fRecords.clear();
+    fUsed = 0;
     fOrder.clear();
     fHeld.clear();
 }
@@ -1527,19 +1542,20 @@ void CNeoImageWriter::add(CNeoPersist* object)
         text.Format("an object of the unregistered class %ld was added to an image", (long)classID);
         CNeoException::Throw(CNeoException::kUnknownClass, text);
     }
-    unsigned long offset = (unsigned long)fRecords.size();
-    fRecords.push_back(1);
-    Put32(fRecords, (unsigned long)id);
-    Put32(fRecords, (unsigned long)classID);
-    Put32(fRecords, 0);  // the record's length, once written
+    const unsigned long offset = fUsed;
+    AppendStream header(fRecords, fUsed, offset, fFormat);
+    unsigned char words[kObjectRecordHeader] = {1};
+    Set32(words + 1, (unsigned long)id);
+    Set32(words + 5, (unsigned long)classID);  // the record's length follows once written
+    header.writeChunk(words, kObjectRecordHeader);
     try {
-        AppendStream out(fRecords, fFormat);
+        AppendStream out(fRecords, fUsed, offset + kObjectRecordHeader, fFormat);
         object->writeObject(&out, kNeoNullTag);
     } catch (...) {
-        fRecords.resize(offset);
+        fUsed = offset;
         throw;
     }
-    unsigned long length = (unsigned long)fRecords.size() - offset;
+    unsigned long length = fUsed - offset;
     Set32(&fRecords[offset + 9], length - kObjectRecordHeader);
     fOrder.push_back(Record{id, offset, length});
     fHeld.insert(id);
@@ -1556,14 +1572,13 @@ const unsigned char* CNeoImageWriter::finish(unsigned long* length)
     if (!fOrder.empty()) {
         std::sort(fOrder.begin(), fOrder.end(),
                   [](const Record& a, const Record& b) { return a.id < b.id; });
-        fImage.resize(kDataStart + kBlockHeader + fRecords.size());
+        fImage.resize(kDataStart + kBlockHeader + fUsed);
         unsigned char* payload = &fImage[kDataStart + kBlockHeader];
         for (const Record& r : fOrder) {
             memcpy(payload, &fRecords[r.offset], r.length);
             payload += r.length;
         }
-        WriteBlockHeader(&fImage[kDataStart], fSalt, kDataStart, 1,
-                         (unsigned long)fRecords.size());
+        WriteBlockHeader(&fImage[kDataStart], fSalt, kDataStart, 1, fUsed);
     }
     *length = (unsigned long)fImage.size();
     return &fImage[0];

@@ -974,8 +974,9 @@ private:
     NeoID fIDLimit;
     std::vector<unsigned char> fHeader;   // both header slots
     std::vector<unsigned char> fRecords;  // record headers and records, as added
+    unsigned long fUsed;                  // bytes of fRecords in use
     std::vector<Record> fOrder;
-    std::unordered_set<NeoID> fHeld;
+    std::unordered_set<NeoID, std::hash<NeoID>, std::equal_to<NeoID>, CNeoPoolAllocator<NeoID>> fHeld;
     std::vector<unsigned char> fImage;
 };
 
