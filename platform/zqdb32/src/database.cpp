@@ -622,9 +622,15 @@ void CNeoDatabase::loadImage()
         return NULL;
     };
 
-    // Replay the commit blocks into the directory of current records.
-    struct Record { NeoClassID classID; unsigned long offset, length; };
-    CNeoPoolMap<NeoID, Record> records;
+    // Replay the commit blocks: every record in log order, of which the last
+    // of each ID holds (a removal: the ID is gone).
+    struct Record {
+        NeoID id;
+        NeoClassID classID;
+        unsigned long offset, length;
+        bool removed;
+    };
+    std::vector<Record> records;
     NeoID highest = 0;
     auto replay = [&](unsigned long payload) {
         const unsigned char* p = &image[at + kBlockHeader];
@@ -636,7 +642,7 @@ void CNeoDatabase::loadImage()
                 damaged("a record is cut short", where);
             NeoID id = (NeoID)Get32(p + r + 1);
             if (kind == 2) {
-                records.erase(id);
+                records.push_back(Record{id, 0, 0, 0, true});
                 r += kRemovalRecord;
             } else if (kind == 1 && payload - r >= kObjectRecordHeader) {
                 unsigned long size = Get32(p + r + 9);
@@ -644,12 +650,8 @@ void CNeoDatabase::loadImage()
                     damaged("a record is longer than its block", where);
                 if (id <= 0)
                     damaged("a record has an impossible ID", where);
-                Record record{(NeoClassID)Get32(p + r + 5), where + kObjectRecordHeader, size};
-                // A compacted log holds each ID once, in ID order.
-                if (id > highest)
-                    records.emplace_hint(records.end(), id, record);
-                else
-                    records[id] = record;
+                records.push_back(
+                    Record{id, (NeoClassID)Get32(p + r + 5), where + kObjectRecordHeader, size, false});
                 highest = std::max(highest, id);
                 r += kObjectRecordHeader + size;
             } else {
@@ -694,6 +696,17 @@ void CNeoDatabase::loadImage()
         if (ValidBlockHeader(image, p, salt) && (p != at || Get32(&image[p + 8]) != last + 1))
             damaged("a broken commit block is followed by later commits", at);
 
+    // A compacted log holds each ID once, in ID order; otherwise the records
+    // of an ID are brought together, still in log order.
+    auto byID = [](const Record& a, const Record& b) { return a.id < b.id; };
+    if (!std::is_sorted(records.begin(), records.end(), byID))
+        std::stable_sort(records.begin(), records.end(), byID);
+    size_t current = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+        if ((i + 1 == records.size() || records[i + 1].id != records[i].id) && !records[i].removed)
+            records[current++] = records[i];
+    records.resize(current);
+
     fSequence = slot.sequence;
     fSalt = salt;
     fCheckpointEnd = slot.end;
@@ -710,13 +723,13 @@ void CNeoDatabase::loadImage()
     std::vector<std::pair<NeoID, Entry*>> loaded;
     loaded.reserve(records.size());
     ++fMembership;
-    for (const auto& r : records) {
-        Entry* entry = new Entry{r.second.classID, r.second.offset, r.second.length, {}};
-        fEntries[r.first] = entry;
+    for (const Record& r : records) {
+        Entry* entry = new Entry{r.classID, r.offset, r.length, {}};
+        fEntries[r.id] = entry;
         CNeoPoolSet<NeoID>& byClass = fByClass[entry->classID];
-        byClass.emplace_hint(byClass.end(), r.first);  // records come in ID order
-        fLiveBytes += kObjectRecordHeader + r.second.length;
-        loaded.emplace_back(r.first, entry);
+        byClass.emplace_hint(byClass.end(), r.id);  // records come in ID order
+        fLiveBytes += kObjectRecordHeader + r.length;
+        loaded.emplace_back(r.id, entry);
     }
     // Read every object once, from the bytes already in memory: this checks
     // every record. Each index lists its entries as they come, in a list
