@@ -87,7 +87,7 @@ double Rate(int count, const std::function<bool()>& call)
 
 // The best rate of a few rounds of `count` calls: the round least disturbed
 // by other work on the machine. Negative when a call failed.
-const int kRounds = 3;
+const int kRounds = 5;
 double BestRate(int count, const std::function<bool()>& call)
 {
     double best = 0;
