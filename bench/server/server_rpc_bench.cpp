@@ -17,8 +17,8 @@
 //   Each read figure and each anchor is the best of a few rounds; the
 //   routine's rounds alternate with the rounds of reads at each size, so
 //   that a ratio compares figures taken while the machine was as busy.
-// Goals: the rate at 1,000 batches at least 0.9 of the routine's, and within
-// 10% of the rate at 10 batches.
+// Goals: the rate at 1,000 batches at least 0.9 of the routine's, and its
+// share of the routine's within 10% of the share at 10 batches.
 #include "bench_clock.h"
 #include "bench_goal.h"
 #include "bytes_anchor.h"
@@ -387,30 +387,39 @@ int main(int argc, char** argv)
 
     printf("GetObjectByID of a %d-step batch\n", kSteps);
     const int sizes[] = {10, 100, 1000};
-    double first = 0, last = 0, lastAnchor = -1;
+    double first = 0, last = 0, firstAnchor = -1, lastAnchor = -1;
     ULONG imageSize = 0;
     BytesAnchor anchor;
     for (int batches : sizes) {
         ReadFigures figures = Reads(batches, 100, anchor);
-        if (figures.reads < 0 || figures.pings < 0 || figures.stepReads < 0) {
+        if (figures.reads < 0 || figures.pings < 0 || figures.stepReads < 0 || figures.anchor < 0) {
             printf("  %5d batches: a call failed\n", batches);
             result = 1;
             continue;
         }
         printf("  %5d batches stored  %8.1f calls/s   anchors: Ping %8.1f /s  ratio %5.1f;"
-               "  one step %8.1f /s  ratio %5.1f\n",
+               "  one step %8.1f /s  ratio %5.1f;  routine %8.1f /s  ratio %5.2f\n",
                batches, figures.reads, figures.pings, figures.pings / figures.reads,
-               figures.stepReads, figures.stepReads / figures.reads);
-        if (batches == sizes[0])
+               figures.stepReads, figures.stepReads / figures.reads, figures.anchor,
+               figures.anchor / figures.reads);
+        if (batches == sizes[0]) {
             first = figures.reads;
+            firstAnchor = figures.anchor;
+        }
         last = figures.reads;
         lastAnchor = figures.anchor;
         imageSize = figures.imageSize;
     }
-    if (first > 0 && last > 0)
-        printf("  rate at %d batches / rate at %d batches: %.2f (goal %.2f to %.2f: %s)\n", sizes[0],
-               sizes[2], first / last, 1 - kFlatGoal, 1 + kFlatGoal,
-               Met(fabs(first / last - 1) <= kFlatGoal));
+    if (first > 0 && last > 0) {
+        // The sizes are read minutes apart, while other work on the machine
+        // comes and goes: each rate is also set against the routine's from
+        // the same moments, and the goal holds those two shares.
+        double flat = (first / firstAnchor) / (last / lastAnchor);
+        printf("  rate at %d batches / rate at %d batches: %.2f; each as a share of the routine's "
+               "from the same moments: %.2f (goal %.2f to %.2f: %s)\n",
+               sizes[0], sizes[2], first / last, flat, 1 - kFlatGoal, 1 + kFlatGoal,
+               Met(fabs(flat - 1) <= kFlatGoal));
+    }
     struct {
         const char* what;
         double rate;
