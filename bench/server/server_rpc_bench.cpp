@@ -14,9 +14,11 @@
 //   the server is, and the ratio of the rate at 1,000 batches to it; and
 //   round trips per second of a bare named pipe carrying them in the
 //   fragments the RPC runtime sends, between two threads of this process.
-//   Each read figure and each anchor is the best of a few rounds.
-// Goals: the rate at 1,000 batches at least 0.9 of the routine's, and within
-// 10% of the rate at 10 batches.
+//   Each read figure and each anchor is the best of a few rounds; the
+//   routine's rounds alternate with the rounds of reads at each size, so
+//   that a ratio compares figures taken while the machine was as busy.
+// Goals: the rate at 1,000 batches at least 0.9 of the routine's, and its
+// share of the routine's within 10% of the share at 10 batches.
 #include "bench_clock.h"
 #include "bench_goal.h"
 #include "bytes_anchor.h"
@@ -85,7 +87,7 @@ double Rate(int count, const std::function<bool()>& call)
 
 // The best rate of a few rounds of `count` calls: the round least disturbed
 // by other work on the machine. Negative when a call failed.
-const int kRounds = 3;
+const int kRounds = 5;
 double BestRate(int count, const std::function<bool()>& call)
 {
     double best = 0;
@@ -136,40 +138,56 @@ int ServeBytes()
     return 0;
 }
 
-// Calls per second of SendBytes for `bytes` bytes, served by another process.
-double RuntimeRoundTrips(ULONG bytes, int count)
-{
-    HANDLE ready = CreateEventA(NULL, TRUE, FALSE, kBytesReady);
-    char self[MAX_PATH];
-    GetModuleFileNameA(NULL, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" " + kServeBytes;
-    STARTUPINFOA startup = {sizeof startup};
-    PROCESS_INFORMATION server = {};
-    if (!ready || !CreateProcessA(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,
-                                  &server)) {
-        if (ready)
-            CloseHandle(ready);
-        return -1;
+// SendBytes served by another process (this program with kServeBytes),
+// started and bound for the lifetime of the object.
+class BytesAnchor {
+public:
+    BytesAnchor()
+    {
+        m_ready = CreateEventA(NULL, TRUE, FALSE, kBytesReady);
+        char self[MAX_PATH];
+        GetModuleFileNameA(NULL, self, MAX_PATH);
+        std::string command = std::string("\"") + self + "\" " + kServeBytes;
+        STARTUPINFOA startup = {sizeof startup};
+        if (!m_ready || !CreateProcessA(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL,
+                                        &startup, &m_server))
+            return;
+        HANDLE started[] = {m_ready, m_server.hProcess};
+        m_bound = WaitForMultipleObjects(2, started, FALSE, 30000) == WAIT_OBJECT_0 &&
+                  Os<PipeBindingCalls>().Bind("", kBytesEndpoint, &BytesAnchor_Binding) == RPC_S_OK;
     }
-    double rate = -1;
-    HANDLE started[] = {ready, server.hProcess};
-    if (WaitForMultipleObjects(2, started, FALSE, 30000) == WAIT_OBJECT_0 &&
-        Os<PipeBindingCalls>().Bind("", kBytesEndpoint, &BytesAnchor_Binding) == RPC_S_OK) {
-        rate = BestRate(count, [&] {
+    ~BytesAnchor()
+    {
+        if (m_bound)
+            RpcBindingFree(&BytesAnchor_Binding);
+        if (m_server.hProcess) {
+            TerminateProcess(m_server.hProcess, 0);
+            WaitForSingleObject(m_server.hProcess, INFINITE);
+            CloseHandle(m_server.hProcess);
+            CloseHandle(m_server.hThread);
+        }
+        if (m_ready)
+            CloseHandle(m_ready);
+    }
+    // Calls per second of `count` SendBytes calls for `bytes` bytes; negative
+    // when one failed or the server is not there.
+    double Rate(ULONG bytes, int count)
+    {
+        if (!m_bound)
+            return -1;
+        return ::Rate(count, [&] {
             RpcBlob answer = {0, NULL};
             DWORD fault = Guarded([&] { SendBytes((long)bytes, &answer); });
             MIDL_user_free(answer.data);
             return fault == 0 && answer.size == bytes;
         });
-        RpcBindingFree(&BytesAnchor_Binding);
     }
-    TerminateProcess(server.hProcess, 0);
-    WaitForSingleObject(server.hProcess, INFINITE);
-    CloseHandle(server.hProcess);
-    CloseHandle(server.hThread);
-    CloseHandle(ready);
-    return rate;
-}
+
+private:
+    HANDLE m_ready = NULL;
+    PROCESS_INFORMATION m_server = {};
+    bool m_bound = false;
+};
 
 // Round trips per second of a bare message-mode named pipe: a 16-byte
 // request, and an answer of `bytes` in fragments of at most the size the RPC
@@ -282,13 +300,14 @@ struct ReadFigures {
     double pings;
     double stepReads;
     ULONG imageSize;
+    double anchor;  // SendBytes of the image's size, in rounds between the reads'
 };
 
 // GetObjectByID of one 50-step batch among `batches` stored ones.
-ReadFigures Reads(int batches, int count)
+ReadFigures Reads(int batches, int count, BytesAnchor& anchor)
 {
     std::string path = TempPath("read-bench.db");
-    ReadFigures figures = {-1, -1, -1, 0};
+    ReadFigures figures = {-1, -1, -1, 0, -1};
     NeoID middle = 0;
     NeoID step = 0;
     {
@@ -312,8 +331,16 @@ ReadFigures Reads(int batches, int count)
         Server server(path);
         if (server.Ready()) {
             ReadObject(server.Context(), kClassBatch, middle, &figures.imageSize);  // warm-up
-            figures.reads =
-                BestRate(count, [&] { return ReadObject(server.Context(), kClassBatch, middle); });
+            figures.reads = 0;
+            figures.anchor = 0;
+            for (int round = 0; round < kRounds && figures.reads >= 0 && figures.anchor >= 0;
+                 ++round) {
+                double reads = Rate(
+                    count, [&] { return ReadObject(server.Context(), kClassBatch, middle); });
+                double anchorRate = anchor.Rate(figures.imageSize, count);
+                figures.reads = reads < 0 ? -1 : std::max(figures.reads, reads);
+                figures.anchor = anchorRate < 0 ? -1 : std::max(figures.anchor, anchorRate);
+            }
             figures.pings = BestRate(count * 10, [] { return Guarded([] { Ping(); }) == 0; });
             figures.stepReads = BestRate(
                 count * 5, [&] { return ReadObject(server.Context(), kClassProcessBase, step); });
@@ -360,46 +387,56 @@ int main(int argc, char** argv)
 
     printf("GetObjectByID of a %d-step batch\n", kSteps);
     const int sizes[] = {10, 100, 1000};
-    double first = 0, last = 0;
+    double first = 0, last = 0, firstAnchor = -1, lastAnchor = -1;
     ULONG imageSize = 0;
+    BytesAnchor anchor;
     for (int batches : sizes) {
-        ReadFigures figures = Reads(batches, 100);
-        if (figures.reads < 0 || figures.pings < 0 || figures.stepReads < 0) {
+        ReadFigures figures = Reads(batches, 100, anchor);
+        if (figures.reads < 0 || figures.pings < 0 || figures.stepReads < 0 || figures.anchor < 0) {
             printf("  %5d batches: a call failed\n", batches);
             result = 1;
             continue;
         }
         printf("  %5d batches stored  %8.1f calls/s   anchors: Ping %8.1f /s  ratio %5.1f;"
-               "  one step %8.1f /s  ratio %5.1f\n",
+               "  one step %8.1f /s  ratio %5.1f;  routine %8.1f /s  ratio %5.2f\n",
                batches, figures.reads, figures.pings, figures.pings / figures.reads,
-               figures.stepReads, figures.stepReads / figures.reads);
-        if (batches == sizes[0])
+               figures.stepReads, figures.stepReads / figures.reads, figures.anchor,
+               figures.anchor / figures.reads);
+        if (batches == sizes[0]) {
             first = figures.reads;
+            firstAnchor = figures.anchor;
+        }
         last = figures.reads;
+        lastAnchor = figures.anchor;
         imageSize = figures.imageSize;
     }
-    if (first > 0 && last > 0)
-        printf("  rate at %d batches / rate at %d batches: %.2f (goal %.2f to %.2f: %s)\n", sizes[0],
-               sizes[2], first / last, 1 - kFlatGoal, 1 + kFlatGoal,
-               Met(fabs(first / last - 1) <= kFlatGoal));
+    if (first > 0 && last > 0) {
+        // The sizes are read minutes apart, while other work on the machine
+        // comes and goes: each rate is also set against the routine's from
+        // the same moments, and the goal holds those two shares.
+        double flat = (first / firstAnchor) / (last / lastAnchor);
+        printf("  rate at %d batches / rate at %d batches: %.2f; each as a share of the routine's "
+               "from the same moments: %.2f (goal %.2f to %.2f: %s)\n",
+               sizes[0], sizes[2], first / last, flat, 1 - kFlatGoal, 1 + kFlatGoal,
+               Met(fabs(flat - 1) <= kFlatGoal));
+    }
     struct {
         const char* what;
-        double (*roundTrips)(ULONG bytes, int count);
+        double rate;
         double goal;  // the least ratio, or 0 for none
     } floors[] = {
-        {"answered by another process's routine that does nothing else", RuntimeRoundTrips, kReadGoal},
-        {"through a bare named pipe", PipeRoundTrips, 0}};
+        {"answered by another process's routine that does nothing else", lastAnchor, kReadGoal},
+        {"through a bare named pipe", imageSize > 0 ? PipeRoundTrips(imageSize, 200) : -1, 0}};
     for (const auto& floor : floors) {
-        double rate = imageSize > 0 ? floor.roundTrips(imageSize, 200) : -1;
-        if (rate < 0 || last <= 0) {
+        if (floor.rate < 0 || last <= 0) {
             printf("  anchor: its bytes %s: failed\n", floor.what);
             result = 1;
             continue;
         }
         printf("  anchor: its %lu bytes %s  %8.1f calls/s;  ratio to the rate at %d batches %5.2f",
-               (unsigned long)imageSize, floor.what, rate, sizes[2], last / rate);
+               (unsigned long)imageSize, floor.what, floor.rate, sizes[2], last / floor.rate);
         if (floor.goal > 0)
-            printf(" (goal at least %.1f: %s)", floor.goal, Met(last / rate >= floor.goal));
+            printf(" (goal at least %.1f: %s)", floor.goal, Met(last / floor.rate >= floor.goal));
         printf("\n");
     }
     return result;

@@ -90,19 +90,23 @@ const FieldTable& CPBatch::GetStoredFields() const
 void CPBatch::CopyChildren(const CopyTarget& target, CNeoDatabase* source, NeoID parentID)
 {
     CFocusDatabases focus(source, target.GetDatabase());
-    CopyChildrenOfClass(target, source, parentID, kClassTriggerItemBase, 0);
+    // One search finds every child; each kind is then copied in turn.
+    CNeoFoundObjects children;
+    FindChildren(source, kClassPersistBase, parentID, TRUE, &children);
+    CopyFoundOfClass(target, source, children, kClassTriggerItemBase, 0);
     // Step definitions only: run instances belong to the run that made them.
     // Steps have no children of their own to copy.
-    CopyChildrenOfClass(target, source, parentID, kClassProcessBase, 0);
-    CopyLinks(target, source, parentID);
+    CopyFoundOfClass(target, source, children, kClassProcessBase, 0);
+    CopyLinks(target, source, children);
 }
 
-void CPBatch::CopyLinks(const CopyTarget& target, CNeoDatabase* source, NeoID parentID)
+void CPBatch::CopyLinks(const CopyTarget& target, CNeoDatabase* source,
+                        const CNeoFoundObjects& children)
 {
-    CNeoFoundObjects found;
-    FindChildren(source, kClassBatchLink, parentID, TRUE, &found);
-    for (int i = 0; i < found.GetSize(); ++i) {
-        CPBatchLink* link = found.at<CPBatchLink>(i);
+    for (int i = 0; i < children.GetSize(); ++i) {
+        if (!IsOfClass(children.at<CNeoPersist>(i), kClassBatchLink))
+            continue;
+        CPBatchLink* link = children.at<CPBatchLink>(i);
         // A link that leaves nothing is not worth keeping.
         if (link->GetSourceID() <= 0)
             continue;

@@ -229,20 +229,31 @@ CPPersistBase* CPPersistBase::CopyInto(const CopyTarget& target, NeoClassID clas
 void CPPersistBase::CopyChildrenOfClass(const CopyTarget& target, CNeoDatabase* source,
                                         NeoID parentID, NeoClassID classID, long flagValue)
 {
+    CNeoFoundObjects children;
+    FindChildren(source, classID, parentID, TRUE, &children);
+    CopyFoundOfClass(target, source, children, classID, flagValue);
+}
+
+void CPPersistBase::CopyFoundOfClass(const CopyTarget& target, CNeoDatabase* source,
+                                     const CNeoFoundObjects& children, NeoClassID classID,
+                                     long flagValue)
+{
     CFocusDatabases focus(source, target.GetDatabase());
-    CNeoAndSelect select;
-    select.addTerm(new CNeoLongSelect(kTagRunInstance, flagValue));
-    select.addTerm(new CNeoULongSelect(kNeoParentTag, (unsigned long)parentID));
-    CNeoFoundObjects found;
-    source->findObject(classID, &select, TRUE, NULL, &found);
-    for (int i = 0; i < found.GetSize(); ++i) {
-        CPPersistBase* object = found.at<CPPersistBase>(i);
-        if (object->m_parentID <= 0)
+    for (int i = 0; i < children.GetSize(); ++i) {
+        CPPersistBase* object = children.at<CPPersistBase>(i);
+        if (object->m_parentID <= 0 || object->m_runInstance != flagValue ||
+            !IsOfClass(object, classID))
             continue;
         CNeoRef<CPPersistBase> copy(CopyInto(target, classID, object));
         if (copy)
             copy->CopyChildren(target, source, object->getID());
     }
+}
+
+BOOL IsOfClass(const CNeoPersist* object, NeoClassID classID)
+{
+    const CNeoMetaClass* meta = CNeoMetaClass::GetMetaClass(object->getClassID());
+    return meta && meta->isKindOf(classID);
 }
 
 BOOL CopyTarget::WriteToImage(CPPersistBase* object, BOOL filed) const

@@ -1,6 +1,7 @@
 // Memory files and in-memory databases that travel as bytes.
 #include <model/batch.h>
 #include <model/object_stream.h>
+#include <model/schedule.h>
 #include <model/steps.h>
 #include <model/triggers.h>
 
@@ -317,7 +318,7 @@ const int kSteps = 4;
 const NeoID kFarAway = 5000;  // IDs past the range an image reserves at once
 
 // Batches whose images must come out the same either way.
-enum BatchShape { kPlain, kAllNew, kSpreadIDs };
+enum BatchShape { kPlain, kAllNew, kSpreadIDs, kVaried };
 
 NeoID BuildShape(CNeoDatabase* db, BatchShape shape)
 {
@@ -331,6 +332,29 @@ NeoID BuildShape(CNeoDatabase* db, BatchShape shape)
         FileUnder(db, new CPProcessExe, batchID, "a run's copy", 1);
         FileUnder(db, new CPBatchLink, batchID, "leaves nothing");
     }
+    if (shape == kVaried) {
+        // Children of every class a batch copies, and of some it does not,
+        // filed out of order and far apart, so that the image's header
+        // records each range of IDs its records reach.
+        std::vector<NeoID> steps = ChildIDs(db, kClassProcessBase, batchID);
+        db->getUniqueID(kFarAway);
+        FileUnder(db, new CPTriggerDirNotify, batchID, "a run's trigger", 1);
+        CPBatchLink* late = new CPBatchLink;
+        late->SetSourceID(steps[1]);
+        late->SetTargetID(steps[0]);
+        NeoID lateID = FileUnder(db, late, batchID, "back link");
+        FileUnder(db, new CPBatchLinkItem, lateID, "");
+        db->getUniqueID(kFarAway);
+        FileUnder(db, new CPProcessScript, batchID, "late script");
+        FileUnder(db, new CPSchedule, batchID, "not a child a batch copies");
+        CPTriggerSchedule* trigger = new CPTriggerSchedule;
+        NeoID triggerID = FileUnder(db, trigger, batchID, "second trigger");
+        CPSchedule* definition = new CPSchedule;
+        NeoID scheduleID = FileUnder(db, definition, triggerID, "definition, not sent", 0);
+        trigger->SetScheduleID(scheduleID);
+        FileUnder(db, new CPScheduleItem, scheduleID, "item of it", 1);
+        FileUnder(db, new CPBatchLinkItem, steps[2], "not under a link");
+    }
     if (shape == kAllNew) {
         CNeoFoundObjects all;
         db->findObject(kClassPersistBase, NULL, TRUE, NULL, &all);
@@ -342,7 +366,7 @@ NeoID BuildShape(CNeoDatabase* db, BatchShape shape)
 
 TEST(ObjectStream, WrittenImageHasTheBytesOfACopyThroughADatabase)
 {
-    const BatchShape kShapes[] = {kPlain, kAllNew, kSpreadIDs};
+    const BatchShape kShapes[] = {kPlain, kAllNew, kSpreadIDs, kVaried};
     for (BatchShape shape : kShapes) {
         InMemoryDatabase server;
         CNeoRef<CPPersistBase> batch(
@@ -354,6 +378,37 @@ TEST(ObjectStream, WrittenImageHasTheBytesOfACopyThroughADatabase)
             << "shape " << shape;
         // Writing the image changed nothing in the source.
         EXPECT_EQ(NewFlags(server.get()), flags) << "shape " << shape;
+    }
+}
+
+// A digest of an image without its salt (64-bit FNV-1a).
+unsigned long long Digest(const std::vector<BYTE>& image)
+{
+    unsigned long long hash = 14695981039346656037ULL;
+    for (BYTE b : ImageWithoutSalt(image))
+        hash = (hash ^ b) * 1099511628211ULL;
+    return hash;
+}
+
+TEST(ObjectStream, WrittenImageKeepsItsBytes)
+{
+    // Digests of the images a batch's copy gave when it searched each class
+    // of children on its own: any way of writing them must give these bytes.
+    const struct {
+        BatchShape shape;
+        size_t length;
+        unsigned long long digest;
+    } kCases[] = {{kPlain, 5246, 0x66d87fa6ebd2ae7dULL},
+                  {kAllNew, 5246, 0xdb7c880a78df8bbaULL},
+                  {kSpreadIDs, 5582, 0x9a9d32e42a56a38bULL},
+                  {kVaried, 5800, 0x7dc6ae4f920274f2ULL}};
+    for (const auto& c : kCases) {
+        InMemoryDatabase server;
+        CNeoRef<CPPersistBase> batch(
+            CPPersistBase::FindByID(server.get(), kClassBatch, BuildShape(server.get(), c.shape)));
+        std::vector<BYTE> written = EncodedImage(server.get(), batch.get());
+        EXPECT_EQ(written.size(), c.length) << "shape " << c.shape;
+        EXPECT_EQ(Digest(written), c.digest) << "shape " << c.shape;
     }
 }
 

@@ -357,6 +357,38 @@ TEST_F(zqdb32Search, RemoveAndAddBackMovesToAnotherParent)
     EXPECT_EQ(parentsOf('c'), "be");
 }
 
+// Keys read at open are filed in bulk; a key changed away and back, a
+// removal and a new object under a key read at open are searched as any.
+TEST_F(zqdb32Search, KeysReadAtOpenFollowLaterChanges)
+{
+    fDB.commit();
+    reopen();
+    CNeoStringSelect beta(kNameTag, "beta"), gamma(kNameTag, "gamma");
+    CThing* c = FindThing(fDB, fIDs['c']);
+    c->fName.setText("beta");
+    c->setDirty();
+    EXPECT_EQ(find(kThingID, &beta), "bce");
+    EXPECT_EQ(find(kThingID, &gamma), "");
+    c->fName.setText("gamma");
+    c->setDirty();
+    c->unrefer();
+    EXPECT_EQ(find(kThingID, &beta), "be");
+    EXPECT_EQ(find(kThingID, &gamma), "c");
+    CThing* b = FindThing(fDB, fIDs['b']);
+    fDB.removeObject(b);
+    b->unrefer();
+    fIDs['f'] = add(MakeThing(kThingID, "beta", fIDs['a'], 3));
+    for (const char* when : {"changed", "reopened"}) {
+        if (std::string(when) == "reopened") {
+            fDB.commit();
+            reopen();
+        }
+        EXPECT_EQ(find(kThingID, &beta), "ef") << when;
+        EXPECT_EQ(find(kThingID, &gamma), "c") << when;
+        EXPECT_EQ(parentsOf('a'), "cf") << when;
+    }
+}
+
 TEST_F(zqdb32Search, RemovedObjectsStayRemovedAfterReopen)
 {
     fDB.commit();
@@ -511,7 +543,11 @@ TEST_F(zqdb32File, AndSearchReadsOnlyTheObjectsOfItsRarestKey)
         add(MakeThing(kThingID, "child", parent, kCommonFlag));
     add(MakeThing(kThingID, "other child", parent, kOtherFlag));
     fDB.commit();
+    // Keys filed as the objects were added, and keys read in bulk at open.
+    for (bool reopened : {false, true})
     for (bool flagFirst : {true, false}) {
+        if (reopened && flagFirst)
+            reopen();
         fDB.purge(0x7FFFFFFF);
         ASSERT_EQ(fDB.cachedCount(), 0);
         CNeoSelect* flag = new CNeoLongSelect(kNumberTag, kCommonFlag);
@@ -520,9 +556,9 @@ TEST_F(zqdb32File, AndSearchReadsOnlyTheObjectsOfItsRarestKey)
         long reads = CThing::gReads;
         CNeoFoundObjects found;
         fDB.findObject(kThingID, both, TRUE, NULL, &found);
-        EXPECT_EQ(found.GetSize(), kChildren) << (flagFirst ? "flag first" : "parent first");
+        EXPECT_EQ(found.GetSize(), kChildren) << (flagFirst ? "flag first" : "parent first") << reopened;
         // The parent's four children, and nothing with the common flag only.
-        EXPECT_EQ(CThing::gReads - reads, kChildren + 1) << (flagFirst ? "flag first" : "parent first");
+        EXPECT_EQ(CThing::gReads - reads, kChildren + 1) << (flagFirst ? "flag first" : "parent first") << reopened;
         delete both;
     }
 }

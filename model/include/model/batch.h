@@ -189,7 +189,8 @@ private:
 #endif
 
 private:
-    void CopyLinks(const CopyTarget& target, CNeoDatabase* source, NeoID parentID);
+    // Copies the links among the batch's children, each with its conditions.
+    void CopyLinks(const CopyTarget& target, CNeoDatabase* source, const CNeoFoundObjects& children);
 
     ENeoBlob m_diagramData;
     long m_value;

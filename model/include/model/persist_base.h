@@ -162,6 +162,10 @@ public:
     // `parentID`, with their own children.
     void CopyChildrenOfClass(const CopyTarget& target, CNeoDatabase* source, NeoID parentID,
                              NeoClassID classID, long flagValue);
+    // The same for children found already (objects of `source` under one
+    // parent, in ID order): those of the class with the flag are copied.
+    void CopyFoundOfClass(const CopyTarget& target, CNeoDatabase* source,
+                          const CNeoFoundObjects& children, NeoClassID classID, long flagValue);
     // Files a copy of `object` (from another database) in `target` under this
     // object: an existing copy with its ID takes its fields and is re-parented,
     // otherwise a clone is added (re-parented when the object is new). The
@@ -182,6 +186,9 @@ protected:
     long m_runInstance;
     NeoID m_counter;
 };
+
+// TRUE when the object is of the class or one of its subclasses.
+BOOL IsOfClass(const CNeoPersist* object, NeoClassID classID);
 
 // Every object of a class (with subclasses) whose parent is `parentID`, in
 // `database` or, when it is NULL, the focus database; each is referenced.

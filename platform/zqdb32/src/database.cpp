@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -240,7 +241,9 @@ struct PoolLock {
         while (InterlockedExchange(&gPoolBusy, 1))
             Sleep(0);
     }
-    ~PoolLock() { InterlockedExchange(&gPoolBusy, 0); }
+    // A plain store releases the lock: x86 keeps stores in order, and the
+    // built-in stops the compiler moving the pool's writes past it.
+    ~PoolLock() { __atomic_store_n(&gPoolBusy, 0, __ATOMIC_RELEASE); }
 };
 
 }  // namespace
@@ -291,65 +294,159 @@ struct CNeoDatabase::Entry {
     static void operator delete(void* block, size_t size) { NeoPoolGive(block, size); }
 };
 
+// An index: entries (key value, object ID) in that order. The entries of the
+// objects read at open are one sorted list, made in one go; entries inserted
+// later go into a tree. An entry of the list that is erased stays, marked,
+// until it is inserted again, so that opening a file allocates no node per
+// entry. Each entry is in one of the two at most.
 struct CNeoDatabase::Index {
+    // An entry of the list. Its key's first eight bytes, as a number (zeros
+    // past its end), decide most comparisons; a key of at most eight bytes
+    // is that number and its length, a longer one is kept in `longKeys`.
+    struct Listed {
+        uint64_t prefix;
+        unsigned long length;
+        unsigned long at;  // of a longer key in longKeys
+        NeoID id;
+        bool erased;
+    };
+    typedef std::vector<Listed>::iterator ListedAt;
+
+    Index(NeoClassID classID, NeoTag tag, long valueType, size_t number)
+        : classID(classID), tag(tag), valueType(valueType), number(number)
+    {
+    }
+
     NeoClassID classID;
     NeoTag tag;
     long valueType;
     size_t number;  // its place in fIndexes
-    CNeoPoolSet<std::pair<std::string, NeoID>> entries;  // key value, object ID
-    CNeoPoolMap<std::string, long> counts;               // entries per key value
+    std::vector<Listed> listed;                        // in order, once sorted
+    std::vector<char> longKeys;                        // of the list's entries
+    CNeoPoolSet<std::pair<std::string, NeoID>> added;  // key value, object ID
+    // Per key value: entries added minus listed entries erased, so that a
+    // key's count is its share of the list plus this.
+    CNeoPoolMap<std::string, long> changes;
 
+    static uint64_t PrefixOf(const char* key, size_t length)
+    {
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i)
+            prefix = prefix << 8 | (i < length ? (unsigned char)key[i] : 0);
+        return prefix;
+    }
+    void list(const std::string& key, NeoID id)
+    {
+        Listed entry = {PrefixOf(key.data(), key.size()), (unsigned long)key.size(),
+                        (unsigned long)longKeys.size(), id, false};
+        if (key.size() > 8)
+            longKeys.insert(longKeys.end(), key.begin(), key.end());
+        listed.push_back(entry);
+    }
+    // Bytes compared as unsigned, a key before a longer one it begins.
+    int compare(const Listed& entry, uint64_t prefix, const char* key, size_t length) const
+    {
+        if (entry.prefix != prefix)
+            return entry.prefix < prefix ? -1 : 1;
+        // Equal prefixes: keys of at most eight bytes differ only in length.
+        if (entry.length <= 8 || length <= 8)
+            return entry.length == length ? 0 : entry.length < length ? -1 : 1;
+        size_t common = std::min<size_t>(entry.length, length) - 8;
+        int order = memcmp(&longKeys[entry.at] + 8, key + 8, common);
+        if (order != 0)
+            return order;
+        return entry.length == length ? 0 : entry.length < length ? -1 : 1;
+    }
+    bool holds(const Listed& entry, const std::string& key) const
+    {
+        return compare(entry, PrefixOf(key.data(), key.size()), key.data(), key.size()) == 0;
+    }
+    // The first listed entry at or after (key, id).
+    ListedAt listedFrom(const std::string& key, NeoID id)
+    {
+        const uint64_t prefix = PrefixOf(key.data(), key.size());
+        return std::lower_bound(listed.begin(), listed.end(), id, [&](const Listed& entry, NeoID at) {
+            int order = compare(entry, prefix, key.data(), key.size());
+            return order < 0 || (order == 0 && entry.id < at);
+        });
+    }
+    ListedAt listedEntry(const std::string& key, NeoID id)
+    {
+        ListedAt at = listedFrom(key, id);
+        return at != listed.end() && at->id == id && holds(*at, key) ? at : listed.end();
+    }
+    void change(const std::string& key, long by)
+    {
+        auto found = changes.emplace(key, 0).first;
+        if ((found->second += by) == 0)
+            changes.erase(found);
+    }
     void insert(const std::string& key, NeoID id)
     {
-        if (entries.insert(std::make_pair(key, id)).second)
-            ++counts[key];
+        ListedAt at = listedEntry(key, id);
+        if (at != listed.end()) {
+            if (at->erased) {
+                at->erased = false;
+                change(key, 1);
+            }
+            return;
+        }
+        if (added.emplace(key, id).second)
+            change(key, 1);
     }
     void erase(const std::string& key, NeoID id)
     {
-        if (entries.erase(std::make_pair(key, id)) && --counts[key] == 0)
-            counts.erase(key);
+        if (added.erase(std::make_pair(key, id))) {
+            change(key, -1);
+            return;
+        }
+        ListedAt at = listedEntry(key, id);
+        if (at != listed.end() && !at->erased) {
+            at->erased = true;
+            change(key, -1);
+        }
     }
-    long countOf(const std::string& key) const
+    long countOf(const std::string& key)
     {
-        auto found = counts.find(key);
-        return found == counts.end() ? 0 : found->second;
+        long count = (long)(listedFrom(key, LONG_MAX) - listedFrom(key, LONG_MIN));
+        auto found = changes.find(key);
+        return found == changes.end() ? count : count + found->second;
     }
-    // A key to sort while an index is filled: its first eight bytes as a
-    // number decide most comparisons without reading the key itself.
-    struct FillKey {
-        uint64_t prefix;
-        const std::string* key;
-        NeoID id;
-
-        FillKey(const std::string* key, NeoID id) : prefix(0), key(key), id(id)
-        {
-            for (size_t i = 0; i < 8; ++i)
-                prefix = prefix << 8 | (i < key->size() ? (unsigned char)(*key)[i] : 0);
-        }
-        bool operator<(const FillKey& other) const
-        {
-            if (prefix != other.prefix)
-                return prefix < other.prefix;
-            // Equal prefixes: keys of at most eight bytes differ only in length.
-            int order = key->size() <= 8 && other.key->size() <= 8
-                            ? (int)key->size() - (int)other.key->size()
-                            : key->compare(*other.key);
-            return order < 0 || (order == 0 && id < other.id);
-        }
-    };
-    // Fills an empty index at once from its keys, in any order.
-    void fill(std::vector<FillKey>& all)
+    // Calls visit(id) for the IDs under a key above `after`, in ID order,
+    // until it answers false.
+    template <class Visit>
+    void walk(const std::string& key, NeoID after, Visit visit)
     {
-        if (!std::is_sorted(all.begin(), all.end()))
-            std::sort(all.begin(), all.end());
-        for (const FillKey& entry : all) {
-            entries.emplace_hint(entries.end(), *entry.key, entry.id);
-            auto last = counts.empty() ? counts.end() : std::prev(counts.end());
-            if (last != counts.end() && last->first == *entry.key)
-                ++last->second;
-            else
-                counts.emplace_hint(counts.end(), *entry.key, 1);
+        ListedAt l = listedFrom(key, after + 1);
+        auto a = added.lower_bound(std::make_pair(key, after + 1));
+        for (;;) {
+            bool fromList = l != listed.end() && holds(*l, key);
+            bool fromTree = a != added.end() && a->first == key;
+            NeoID id;
+            if (fromList && (!fromTree || l->id < a->second)) {
+                id = (l++)->id;
+                if (l[-1].erased)
+                    continue;
+            } else if (fromTree) {
+                id = (a++)->second;
+            } else {
+                return;
+            }
+            if (!visit(id))
+                return;
         }
+    }
+    // Puts the list in order once it holds the entries read at open.
+    void sortListed()
+    {
+        auto before = [&](const Listed& a, const Listed& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            int order = compare(a, b.prefix, b.length > 8 ? &longKeys[b.at] : NULL, b.length);
+            return order < 0 || (order == 0 && a.id < b.id);
+        };
+        if (!std::is_sorted(listed.begin(), listed.end(), before))
+            std::sort(listed.begin(), listed.end(), before);
     }
 };
 
@@ -442,7 +539,7 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     // One index per key registered on a class when the database opens.
     for (CNeoMetaClass* meta : CNeoMetaClass::GetAll())
         for (const CNeoMetaClass::Key& key : meta->getKeys())
-            fIndexes.push_back(new Index{meta->getID(), key.tag, key.valueType, fIndexes.size(), {}});
+            fIndexes.push_back(new Index(meta->getID(), key.tag, key.valueType, fIndexes.size()));
     try {
         if (fStream->getLength() == 0 && create)
             startEmpty();
@@ -525,9 +622,15 @@ void CNeoDatabase::loadImage()
         return NULL;
     };
 
-    // Replay the commit blocks into the directory of current records.
-    struct Record { NeoClassID classID; unsigned long offset, length; };
-    CNeoPoolMap<NeoID, Record> records;
+    // Replay the commit blocks: every record in log order, of which the last
+    // of each ID holds (a removal: the ID is gone).
+    struct Record {
+        NeoID id;
+        NeoClassID classID;
+        unsigned long offset, length;
+        bool removed;
+    };
+    std::vector<Record> records;
     NeoID highest = 0;
     auto replay = [&](unsigned long payload) {
         const unsigned char* p = &image[at + kBlockHeader];
@@ -539,7 +642,7 @@ void CNeoDatabase::loadImage()
                 damaged("a record is cut short", where);
             NeoID id = (NeoID)Get32(p + r + 1);
             if (kind == 2) {
-                records.erase(id);
+                records.push_back(Record{id, 0, 0, 0, true});
                 r += kRemovalRecord;
             } else if (kind == 1 && payload - r >= kObjectRecordHeader) {
                 unsigned long size = Get32(p + r + 9);
@@ -547,12 +650,8 @@ void CNeoDatabase::loadImage()
                     damaged("a record is longer than its block", where);
                 if (id <= 0)
                     damaged("a record has an impossible ID", where);
-                Record record{(NeoClassID)Get32(p + r + 5), where + kObjectRecordHeader, size};
-                // A compacted log holds each ID once, in ID order.
-                if (id > highest)
-                    records.emplace_hint(records.end(), id, record);
-                else
-                    records[id] = record;
+                records.push_back(
+                    Record{id, (NeoClassID)Get32(p + r + 5), where + kObjectRecordHeader, size, false});
                 highest = std::max(highest, id);
                 r += kObjectRecordHeader + size;
             } else {
@@ -597,6 +696,17 @@ void CNeoDatabase::loadImage()
         if (ValidBlockHeader(image, p, salt) && (p != at || Get32(&image[p + 8]) != last + 1))
             damaged("a broken commit block is followed by later commits", at);
 
+    // A compacted log holds each ID once, in ID order; otherwise the records
+    // of an ID are brought together, still in log order.
+    auto byID = [](const Record& a, const Record& b) { return a.id < b.id; };
+    if (!std::is_sorted(records.begin(), records.end(), byID))
+        std::stable_sort(records.begin(), records.end(), byID);
+    size_t current = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+        if ((i + 1 == records.size() || records[i + 1].id != records[i].id) && !records[i].removed)
+            records[current++] = records[i];
+    records.resize(current);
+
     fSequence = slot.sequence;
     fSalt = salt;
     fCheckpointEnd = slot.end;
@@ -613,32 +723,32 @@ void CNeoDatabase::loadImage()
     std::vector<std::pair<NeoID, Entry*>> loaded;
     loaded.reserve(records.size());
     ++fMembership;
-    for (const auto& r : records) {
-        Entry* entry = new Entry{r.second.classID, r.second.offset, r.second.length, {}};
-        fEntries[r.first] = entry;
+    for (const Record& r : records) {
+        Entry* entry = new Entry{r.classID, r.offset, r.length, {}};
+        fEntries[r.id] = entry;
         CNeoPoolSet<NeoID>& byClass = fByClass[entry->classID];
-        byClass.emplace_hint(byClass.end(), r.first);  // records come in ID order
-        fLiveBytes += kObjectRecordHeader + r.second.length;
-        loaded.emplace_back(r.first, entry);
+        byClass.emplace_hint(byClass.end(), r.id);  // records come in ID order
+        fLiveBytes += kObjectRecordHeader + r.length;
+        loaded.emplace_back(r.id, entry);
     }
     // Read every object once, from the bytes already in memory: this checks
-    // every record. Each index is then built in one go from all its keys,
-    // listed (pointing at the entries' own keys) at its exact size.
-    std::vector<size_t> sizes(fIndexes.size());
+    // every record. Each index lists its entries as they come, in a list
+    // made room for at once (for every object of the classes it files), and
+    // is put in order at the end.
+    std::vector<size_t> room(fIndexes.size());
+    for (const auto& byClass : fByClass)
+        for (Index* index : classInfo(byClass.first).indexes)
+            room[index->number] += byClass.second.size();
+    for (Index* index : fIndexes)
+        index->listed.reserve(room[index->number]);
     for (const auto& l : loaded) {
         Entry* entry = l.second;
         entry->keys = keysOf(entry->classID, read(l.first, entry, image.data() + entry->offset));
         for (const auto& key : entry->keys)
-            ++sizes[key.first->number];
+            key.first->list(key.second, l.first);
     }
-    std::vector<std::vector<Index::FillKey>> keys(fIndexes.size());
-    for (size_t i = 0; i < fIndexes.size(); ++i)
-        keys[i].reserve(sizes[i]);
-    for (const auto& l : loaded)
-        for (const auto& key : l.second->keys)
-            keys[key.first->number].emplace_back(&key.second, l.first);
-    for (size_t i = 0; i < fIndexes.size(); ++i)
-        fIndexes[i]->fill(keys[i]);
+    for (Index* index : fIndexes)
+        index->sortListed();
 }
 
 void CNeoDatabase::forgetAll()
@@ -788,8 +898,10 @@ const CNeoDatabase::ClassInfo& CNeoDatabase::classInfo(NeoClassID classID) const
 
 CNeoDatabase::IndexKeys CNeoDatabase::keysOf(NeoClassID classID, const CNeoPersist* object) const
 {
+    const std::vector<Index*>& indexes = classInfo(classID).indexes;
     IndexKeys keys;
-    for (Index* index : classInfo(classID).indexes) {
+    keys.reserve(indexes.size());
+    for (Index* index : indexes) {
         std::string key;
         if (KeyOf(object, index->tag, index->valueType, key))
             keys.emplace_back(index, std::move(key));
@@ -937,19 +1049,20 @@ void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
         // or let go after a change; a changed object that is still held may have changed
         // again since, so it is tested too. Without such objects the index
         // alone answers, read only as far as the first match when one is asked.
-        auto under = useIndex->entries.lower_bound(std::make_pair(key, after + 1));
         if (fHeldChanged.empty()) {
-            for (; under != useIndex->entries.end() && under->first == key; ++under)
-                if (accept(under->second)) {
-                    ids.push_back(under->second);
-                    if (firstOnly)
-                        return;
-                }
+            useIndex->walk(key, after, [&](NeoID id) {
+                if (!accept(id))
+                    return true;
+                ids.push_back(id);
+                return !firstOnly;
+            });
             return;
         }
         std::vector<NeoID> candidates;  // in ID order, as the index holds them
-        for (; under != useIndex->entries.end() && under->first == key; ++under)
-            candidates.push_back(under->second);
+        useIndex->walk(key, after, [&](NeoID id) {
+            candidates.push_back(id);
+            return true;
+        });
         for (CNeoPersist* object : fHeldChanged)
             if (object->fID > after)
                 candidates.push_back(object->fID);
@@ -1351,10 +1464,14 @@ void CNeoOffspring::FindByParent(CNeoDatabase* database, NeoClassID classID, Neo
 // header slot, the checkpoints its added IDs make it write, and one commit.
 namespace {
 
-// Appends what is written to a buffer; records are written, never read.
+// Writes a record into the writer's buffer, from `base` on; records are
+// written, never read. The buffer only grows, in doubling steps, and is kept
+// from one image to the next: `used` says how much of it holds records.
 class AppendStream : public CNeoStream {
 public:
-    AppendStream(std::vector<unsigned char>& bytes, CNeoFormat* format) : fBytes(bytes), fBase(bytes.size())
+    AppendStream(std::vector<unsigned char>& bytes, unsigned long& used, unsigned long base,
+                 CNeoFormat* format)
+        : fBytes(bytes), fUsed(used), fBase(base)
     {
         fFormat = format;
     }
@@ -1364,23 +1481,34 @@ public:
     }
     virtual void writeChunk(const void* buffer, unsigned long count)
     {
-        size_t at = fBase + fMark;
-        if (at + count > fBytes.size())
-            fBytes.resize(at + count);
-        if (count)
+        unsigned long at = fBase + fMark;
+        if (count > 0xFFFFFFFFUL - at)
+            CNeoException::Throw(CNeoException::kBadArgument, "An image passed 4 GB");
+        unsigned long end = at + count;
+        if (end > fBytes.size())
+            fBytes.resize(std::max<size_t>(end, 2 * fBytes.size()));
+        // Bytes skipped past the end read as zeros, as in a growing file.
+        if (at > fUsed)
+            memset(&fBytes[fUsed], 0, at - fUsed);
+        // Most fields are four bytes: copied inline, not by a library call.
+        if (count == 4)
+            memcpy(&fBytes[at], buffer, 4);
+        else if (count)
             memcpy(&fBytes[at], buffer, count);
         fMark += count;
+        fUsed = std::max(fUsed, end);
     }
 
 private:
     std::vector<unsigned char>& fBytes;
-    size_t fBase;
+    unsigned long& fUsed;
+    unsigned long fBase;
 };
 
 }  // namespace
 
 CNeoImageWriter::CNeoImageWriter()
-    : fFormat(NULL), fSalt(0), fSequence(0), fNextID(1), fIDLimit(1)
+    : fFormat(NULL), fSalt(0), fSequence(0), fNextID(1), fIDLimit(1), fUsed(0)
 {
 }
 
@@ -1395,7 +1523,7 @@ void CNeoImageWriter::start()
     fIDLimit = 1;
     fHeader.assign(kDataStart, 0);
     writeSlot();
-    fRecords.clear();
+    fUsed = 0;
     fOrder.clear();
     fHeld.clear();
 }
@@ -1427,19 +1555,20 @@ void CNeoImageWriter::add(CNeoPersist* object)
         text.Format("an object of the unregistered class %ld was added to an image", (long)classID);
         CNeoException::Throw(CNeoException::kUnknownClass, text);
     }
-    unsigned long offset = (unsigned long)fRecords.size();
-    fRecords.push_back(1);
-    Put32(fRecords, (unsigned long)id);
-    Put32(fRecords, (unsigned long)classID);
-    Put32(fRecords, 0);  // the record's length, once written
+    const unsigned long offset = fUsed;
+    AppendStream header(fRecords, fUsed, offset, fFormat);
+    unsigned char words[kObjectRecordHeader] = {1};
+    Set32(words + 1, (unsigned long)id);
+    Set32(words + 5, (unsigned long)classID);  // the record's length follows once written
+    header.writeChunk(words, kObjectRecordHeader);
     try {
-        AppendStream out(fRecords, fFormat);
+        AppendStream out(fRecords, fUsed, offset + kObjectRecordHeader, fFormat);
         object->writeObject(&out, kNeoNullTag);
     } catch (...) {
-        fRecords.resize(offset);
+        fUsed = offset;
         throw;
     }
-    unsigned long length = (unsigned long)fRecords.size() - offset;
+    unsigned long length = fUsed - offset;
     Set32(&fRecords[offset + 9], length - kObjectRecordHeader);
     fOrder.push_back(Record{id, offset, length});
     fHeld.insert(id);
@@ -1456,14 +1585,13 @@ const unsigned char* CNeoImageWriter::finish(unsigned long* length)
     if (!fOrder.empty()) {
         std::sort(fOrder.begin(), fOrder.end(),
                   [](const Record& a, const Record& b) { return a.id < b.id; });
-        fImage.resize(kDataStart + kBlockHeader + fRecords.size());
+        fImage.resize(kDataStart + kBlockHeader + fUsed);
         unsigned char* payload = &fImage[kDataStart + kBlockHeader];
         for (const Record& r : fOrder) {
             memcpy(payload, &fRecords[r.offset], r.length);
             payload += r.length;
         }
-        WriteBlockHeader(&fImage[kDataStart], fSalt, kDataStart, 1,
-                         (unsigned long)fRecords.size());
+        WriteBlockHeader(&fImage[kDataStart], fSalt, kDataStart, 1, fUsed);
     }
     *length = (unsigned long)fImage.size();
     return &fImage[0];

@@ -61,7 +61,11 @@ CNeoString::CNeoString(const char* text)
 
 CNeoString& CNeoString::operator=(const char* text)
 {
-    lstrcpynA(fText, text ? text : "", sizeof fText);
+    // At most 255 characters, cut like lstrcpynA, without its call.
+    size_t length = text ? strnlen(text, sizeof fText - 1) : 0;
+    if (length)
+        memcpy(fText, text, length);
+    fText[length] = 0;
     return *this;
 }
 

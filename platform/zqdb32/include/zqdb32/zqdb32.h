@@ -61,6 +61,9 @@
 //   (setDirty), when a commit writes it and when it is let go after a change
 //   made while it was held; fields changed without setDirty are neither
 //   written nor searched by their new values.
+// - open() files the entries of each index in one sorted list, made at once;
+//   entries of later changes are kept beside it, and a listed entry that
+//   is erased keeps its place (marked) until the next open.
 // - A search goes through the index of its most selective key (of an AND
 //   selection, the term whose key has the fewest index entries), reading
 //   only the objects under that key; a selection with no indexed key reads
@@ -974,8 +977,9 @@ private:
     NeoID fIDLimit;
     std::vector<unsigned char> fHeader;   // both header slots
     std::vector<unsigned char> fRecords;  // record headers and records, as added
+    unsigned long fUsed;                  // bytes of fRecords in use
     std::vector<Record> fOrder;
-    std::unordered_set<NeoID> fHeld;
+    std::unordered_set<NeoID, std::hash<NeoID>, std::equal_to<NeoID>, CNeoPoolAllocator<NeoID>> fHeld;
     std::vector<unsigned char> fImage;
 };
 
