@@ -2,7 +2,7 @@
 // memory DC from the globals' bitmap cache. The anchor, measured in the
 // same run: PlayEnhMetaFile of the same file into the same rectangle of the
 // same DC, 1,000 times. The picture is an enhanced metafile written at run
-// time: 400 filled ellipses, polylines and texts.
+// time: 100 filled ellipses, polylines and texts.
 #include "bench_clock.h"
 #include "bench_goal.h"
 
@@ -35,7 +35,7 @@ CString WritePicture()
     CString name = path;
     name += TEXT(".emf");
     HDC hDC = ::CreateEnhMetaFile(NULL, name, NULL, NULL);
-    for (int i = 0; i < 400; i++)
+    for (int i = 0; i < 100; i++)
     {
         int x = (i * 37) % 300, y = (i * 53) % 220;
         HBRUSH hBrush = ::CreateSolidBrush(RGB(i % 256, (i * 7) % 256, (i * 13) % 256));

@@ -255,22 +255,24 @@ void CGoItemList::Join(CGoItem* pItem)
     pItem->SetDocument(m_pDocument);
 }
 
-void CGoItemList::AddItemHead(CGoItem* pItem)
+void CGoItemList::Added(CGoItem* pItem)
 {
-    m_items.AddHead(pItem);
     Join(pItem);
     if (m_pDocument != NULL)
         m_pDocument->SetModifiedFlag();
     pItem->Invalidate(TRUE);
 }
 
+void CGoItemList::AddItemHead(CGoItem* pItem)
+{
+    m_items.AddHead(pItem);
+    Added(pItem);
+}
+
 void CGoItemList::AddItemTail(CGoItem* pItem)
 {
     m_items.AddTail(pItem);
-    Join(pItem);
-    if (m_pDocument != NULL)
-        m_pDocument->SetModifiedFlag();
-    pItem->Invalidate(TRUE);
+    Added(pItem);
 }
 
 void CGoItemList::InsertItemBefore(POSITION pos, CGoItem* pItem)

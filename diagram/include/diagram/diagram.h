@@ -2277,6 +2277,8 @@ public:
 
 private:
     void Join(CGoItem* pItem);
+    // Joined, the document marked modified, the item redrawn.
+    void Added(CGoItem* pItem);
 
     CGoIconView* m_pListView = NULL;
     CObList m_items;
