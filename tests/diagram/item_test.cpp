@@ -310,6 +310,24 @@ TEST(DiagramIconView, ItemsAreKeptInCellOrderWithTheirOffsets)
     }
 }
 
+TEST(DiagramIconView, AMovedItemTakesTheNearestCellAndItsPlaceInTheSequence)
+{
+    IconViewHost host;
+    CGoIconView* pView = host.View<CGoIconView>();
+    std::vector<CGoItem*> items = host.AddItems(3);  // (0, 0), (1, 0), (0, 1)
+    CPoint centre = items[0]->GetIcon()->GetSpotLocation(kGoSpotCenter);
+    host.Drag(centre, { centre + CPoint(100, -100), centre + CPoint(225, -225) });  // 72 pixels
+    EXPECT_EQ(1, items[0]->GetRow());
+    EXPECT_EQ(1, items[0]->GetColumn());
+    EXPECT_EQ(CPoint(25, -25), items[0]->GetCellOffset());
+    std::vector<CGoItem*> sequence;
+    for (POSITION pos = pView->GetFirstItemPos(); pos != NULL;)
+        if (CGoItem* pItem = pView->GetNextItem(pos))
+            sequence.push_back(pItem);
+    EXPECT_EQ((std::vector<CGoItem*>{ items[1], items[2], items[0] }), sequence);
+    EXPECT_TRUE(pView->GetSelection()->IsSelected(items[0]));
+}
+
 TEST(DiagramIconView, AViewShowingAListNamesItsFrameAfterIt)
 {
     IconViewHost host;
