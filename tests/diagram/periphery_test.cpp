@@ -19,21 +19,23 @@ void CopyInto(Canvas& target, Canvas& source, int x, int y)
     pSource->RestoreDC(nSource);
 }
 
-// Paints a hosted control's window into the canvas where it sits in its view.
+// Paints a hosted control's window into the canvas where it sits in its
+// view (through a DC of its own size: the system's controls clip to their
+// client rectangle in the DC's own coordinates).
 void PrintHosted(Canvas& canvas, CGoControl* pShape)
 {
     CWnd* pWindow = pShape->GetControlWindow();
     CRect rect;
     pWindow->GetWindowRect(&rect);
     pShape->GetHostView()->ScreenToClient(&rect);
-    CDC* pDC = canvas.DC();
-    int nSaved = pDC->SaveDC();
-    pDC->SetMapMode(MM_TEXT);
-    pDC->SetWindowOrg(0, 0);
-    pDC->SetViewportOrg(rect.left, rect.top);
-    pWindow->SendMessage(WM_PRINT, (WPARAM)pDC->GetSafeHdc(), PRF_NONCLIENT | PRF_ERASEBKGND);
-    pWindow->SendMessage(WM_PRINTCLIENT, (WPARAM)pDC->GetSafeHdc(), PRF_CLIENT | PRF_ERASEBKGND);
-    pDC->RestoreDC(nSaved);
+    Canvas window(rect.Width(), rect.Height());
+    CDC* pWindowDC = window.DC();
+    pWindowDC->SetMapMode(MM_TEXT);
+    pWindowDC->SetViewportOrg(0, 0);
+    pWindowDC->SetWindowOrg(0, 0);
+    pWindow->SendMessage(WM_PRINT, (WPARAM)pWindowDC->GetSafeHdc(), PRF_NONCLIENT | PRF_ERASEBKGND);
+    pWindow->SendMessage(WM_PRINTCLIENT, (WPARAM)pWindowDC->GetSafeHdc(), PRF_CLIENT | PRF_ERASEBKGND);
+    CopyInto(canvas, window, rect.left, rect.top);
 }
 
 CGoItem* IconItem(LPCTSTR lpszLabel, COLORREF color)
