@@ -27,22 +27,24 @@ std::string PlaceableFile(const char* name = "picture.wmf")
     return WriteTempFile(name, MakePlaceableMetafile(MakeWindowsMetafile()));
 }
 
-// The records of each type an enhanced metafile holds.
+// The records of one type an enhanced metafile holds.
+struct RecordCount
+{
+    DWORD dwType;
+    int n;
+};
+
+int CALLBACK CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* pRecord, int, LPARAM lParam)
+{
+    RecordCount* pCount = (RecordCount*)lParam;
+    pCount->n += pRecord->iType == pCount->dwType;
+    return 1;
+}
+
 int CountRecords(HENHMETAFILE hEnhanced, DWORD dwType)
 {
-    struct Count
-    {
-        DWORD dwType;
-        int n;
-    } count = { dwType, 0 };
-    ::EnumEnhMetaFile(
-        NULL, hEnhanced,
-        [](HDC, HANDLETABLE*, const ENHMETARECORD* pRecord, int, LPARAM lParam) -> int {
-            Count* pCount = (Count*)lParam;
-            pCount->n += pRecord->iType == pCount->dwType;
-            return 1;
-        },
-        &count, NULL);
+    RecordCount count = { dwType, 0 };
+    ::EnumEnhMetaFile(NULL, hEnhanced, CountRecord, &count, NULL);
     return count.n;
 }
 
