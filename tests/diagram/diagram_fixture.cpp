@@ -241,6 +241,72 @@ Bytes MakeBmp(int width, int height, int bitsPerPixel, COLORREF (*pixel)(int x, 
     return bytes;
 }
 
+const COLORREF kPictureGrey = RGB(128, 128, 128);
+const COLORREF kPictureRed = RGB(255, 0, 0);
+
+namespace
+{
+void DrawPicture(HDC hDC)
+{
+    HBRUSH hGrey = ::CreateSolidBrush(kPictureGrey), hRed = ::CreateSolidBrush(kPictureRed);
+    HGDIOBJ hOld = ::SelectObject(hDC, hGrey);
+    ::SelectObject(hDC, ::GetStockObject(NULL_PEN));
+    ::Rectangle(hDC, 0, 0, 2001, 1001);
+    ::SelectObject(hDC, hRed);
+    ::Rectangle(hDC, 0, 0, 501, 1001);
+    ::SelectObject(hDC, hOld);
+    ::DeleteObject(hGrey);
+    ::DeleteObject(hRed);
+}
+}  // namespace
+
+Bytes MakeWindowsMetafile()
+{
+    HDC hDC = ::CreateMetaFile(NULL);
+    ::SetWindowOrgEx(hDC, 0, 0, NULL);
+    ::SetWindowExtEx(hDC, 2000, 1000, NULL);
+    DrawPicture(hDC);
+    HMETAFILE hMeta = ::CloseMetaFile(hDC);
+    Bytes bytes(::GetMetaFileBitsEx(hMeta, 0, NULL));
+    ::GetMetaFileBitsEx(hMeta, (UINT)bytes.size(), bytes.data());
+    ::DeleteMetaFile(hMeta);
+    return bytes;
+}
+
+Bytes MakePlaceableMetafile(const Bytes& metafile, short left, short top, short right, short bottom)
+{
+    Bytes bytes;
+    AppendLong(bytes, (LONG)0x9AC6CDD7);
+    AppendWord(bytes, 0);
+    for (short n : { left, top, right, bottom })
+        AppendWord(bytes, (WORD)n);
+    AppendWord(bytes, 1440);
+    AppendLong(bytes, 0);
+    WORD wChecksum = 0;
+    for (size_t i = 0; i < bytes.size(); i += 2)
+        wChecksum ^= (WORD)(bytes[i] | bytes[i + 1] << 8);
+    AppendWord(bytes, wChecksum);
+    Append(bytes, metafile);
+    return bytes;
+}
+
+Bytes MakeEnhancedMetafile()
+{
+    HDC hScreen = ::GetDC(NULL);
+    // The frame in 0.01 mm: 2000 x 1000 reference pixels.
+    int nWidthMM = ::GetDeviceCaps(hScreen, HORZSIZE), nHeightMM = ::GetDeviceCaps(hScreen, VERTSIZE);
+    int nWidthPixels = ::GetDeviceCaps(hScreen, HORZRES), nHeightPixels = ::GetDeviceCaps(hScreen, VERTRES);
+    RECT frame = { 0, 0, 2000 * nWidthMM * 100 / nWidthPixels, 1000 * nHeightMM * 100 / nHeightPixels };
+    HDC hDC = ::CreateEnhMetaFile(hScreen, NULL, &frame, NULL);
+    ::ReleaseDC(NULL, hScreen);
+    DrawPicture(hDC);
+    HENHMETAFILE hEnhanced = ::CloseEnhMetaFile(hDC);
+    Bytes bytes(::GetEnhMetaFileBits(hEnhanced, 0, NULL));
+    ::GetEnhMetaFileBits(hEnhanced, (UINT)bytes.size(), bytes.data());
+    ::DeleteEnhMetaFile(hEnhanced);
+    return bytes;
+}
+
 std::string WriteTempFile(const std::string& name, const Bytes& bytes)
 {
     std::string path = TempPath(name);

@@ -98,6 +98,16 @@ private:
 // topDown; pixel (x, y) of colour pixel(x, y) (for palette formats, an
 // index into a greyscale table).
 Bytes MakeBmp(int width, int height, int bitsPerPixel, COLORREF (*pixel)(int x, int y), bool topDown = false);
+// Metafile pictures made with the system's GDI, 2000 x 1000 units: a grey
+// background rectangle over the whole picture and a red rectangle over its
+// left quarter. The Windows metafile sets its own window; the placeable one
+// adds the 22-byte header with the box (left, top, right, bottom).
+extern const COLORREF kPictureGrey;
+extern const COLORREF kPictureRed;
+Bytes MakeWindowsMetafile();
+Bytes MakePlaceableMetafile(const Bytes& metafile, short left = 0, short top = 0, short right = 2000,
+                            short bottom = 1000);
+Bytes MakeEnhancedMetafile();
 // Writes bytes to a scratch file and returns its path.
 std::string WriteTempFile(const std::string& name, const Bytes& bytes);
 

@@ -158,6 +158,27 @@ TEST(SubclassTest, AnExistingControlIsRoutedThroughTheObjectAndReleased)
     parent.DestroyWindow();
 }
 
+TEST(StaticTest, AStaticTextIsASystemStaticWithItsTextAndTheUnusedId)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, NULL, TEXT("parent"), WS_POPUP, 0, 0, 100, 100, NULL, NULL));
+    CStatic label;
+    ASSERT_TRUE(label.Create(TEXT("Ready"), WS_CHILD | WS_VISIBLE | SS_CENTER, CRect(5, 6, 85, 26), &parent));
+    TCHAR className[32];
+    ::GetClassName(label.m_hWnd, className, 32);
+    EXPECT_STREQ(TEXT("Static"), className);
+    CString text;
+    label.GetWindowText(text);
+    EXPECT_EQ(CString(TEXT("Ready")), text);
+    EXPECT_EQ(0xFFFF, ::GetDlgCtrlID(label.m_hWnd));
+    EXPECT_TRUE(CWnd::FromHandle(label.m_hWnd)->IsKindOf(RUNTIME_CLASS(CStatic)));
+    CRect rect;
+    label.GetWindowRect(&rect);
+    parent.ScreenToClient(&rect);
+    EXPECT_TRUE(rect == CRect(5, 6, 85, 26));
+    parent.DestroyWindow();
+}
+
 TEST(PreTranslateTest, TheWalkOffersAMessageToEachParentUntilOneTakesIt)
 {
     ClickCounter outer;

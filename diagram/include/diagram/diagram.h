@@ -822,6 +822,7 @@ public:
     void ResetSize();
     int AddRef() { return ++m_nRefs; }
     int Release() { return --m_nRefs; }
+    int GetRefCount() const { return m_nRefs; }
 
 private:
     int m_nRefs = 0;
@@ -915,6 +916,7 @@ public:
     void ClearAll();
 
     CSize GetExtent() const { return m_sizeExtent; }
+    void SetExtent(CSize size) { m_sizeExtent = size; }
     CSize GetLineStep() const { return m_sizeLine; }
     CSize GetMinContentSize() const { return m_sizeMinContent; }
     void SetMinContentSize(CSize size) { m_sizeMinContent = size; }
@@ -1198,6 +1200,54 @@ public:
     static int s_nScrollDelay;
     static int s_nScrollInterval;
     static UINT s_cfObjectDescriptor;
+
+    // OLE drop target (for a view its owner registers with
+    // COleDropTarget::Register). The dragged data's size and grab offset
+    // come from its "Object Descriptor"; a focus rectangle of that size
+    // follows the pointer; the view's own move (SetOwnDrag) moves the
+    // selection live and is put back when the drag leaves. A drop is
+    // offered to DropData as move, then copy, then link, as the effect
+    // allows. Points beyond device coordinate 32000 get DROPEFFECT_NONE.
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    // Moves the selection back to where the gesture began.
+    virtual void UndoLiveDrag();
+    // Makes objects of the data; ptAdjusted is where the dragged shapes'
+    // top-left lands, ptPointer the pointer (both logical). TRUE: taken.
+    virtual BOOL DropData(BOOL bLink, COleDataObject* pDataObject, CPoint* ptAdjusted, CPoint* ptPointer,
+                          DROPEFFECT dropEffect, LPARAM lReserved);
+    // The effect the keys ask for: none here, so a plain view refuses drops.
+    virtual DROPEFFECT GetDropEffect(DWORD dwKeyState) { (void)dwKeyState; return DROPEFFECT_NONE; }
+    virtual void OnDragOverPoint(int x, int y) { (void)x, (void)y; }
+    virtual void OnDropFeedbackGone() {}
+    // A 52-byte OBJECTDESCRIPTOR in shareable global memory: the bounds of
+    // the anchor point and the selection and the anchor's offset in them
+    // (HIMETRIC, y positive), zero without a DC; NULL when no memory.
+    virtual HGLOBAL MakeObjectDescriptor(CDC* pDC, CPoint* pTopLeft);
+    // Size and grab offset (HIMETRIC) of the data's descriptor; FALSE and
+    // zeros without one, or with one shorter than 52 bytes or than its own
+    // cbSize.
+    virtual BOOL GetObjectDescriptorInfo(COleDataObject* pDataObject, CSize* pSize, CSize* pOffset);
+    void SetOwnDrag(BOOL bOwn) { m_bOwnDrag = bOwn; }
+    BOOL IsOwnDrag() const { return m_bOwnDrag; }
+    CPoint GetFeedbackTopLeft() const { return m_ptFeedback; }
+    CSize GetDraggedSize() const { return m_sizeDragged; }
+
+protected:
+    // Reads the descriptor into the dragged size and grab offset (pixels).
+    void ReadDraggedSize(COleDataObject* pDataObject);
+    void EraseDropFeedback();
+
+    BOOL m_bOwnDrag = FALSE;
+    CPoint m_ptFeedback;
+    CSize m_sizeDragged;
+    CSize m_sizeDropGrab;
+    DROPEFFECT m_dropLastEffect = DROPEFFECT_NONE;
+    DROPEFFECT m_dropEffect = DROPEFFECT_NONE;
+
+public:
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -1775,4 +1825,610 @@ public:
 
 private:
     CGoLabeledLink* m_pLink = NULL;
+};
+
+// ---------------------------------------------------------------------------
+// CGoMetaFile: a picture shape that plays a Windows metafile (a name
+// containing ".WMF" in any case: plain, or with the 22-byte placeable
+// header) or an enhanced metafile (".EMF") into its rectangle. A name with
+// neither is not played and Draw reports FALSE; an empty name draws the
+// default outline.
+// - On screen at 100 % zoom or more, with the globals' m_bCacheMetafiles on,
+//   the picture is played once into a bitmap cache piece named
+//   "<device width> <device height> <file name>" and copied from there;
+//   shapes of the same device size and file share the piece. A change of
+//   size or file, and the destructor, release it.
+// - Windows metafiles drawn on screen skip palette and escape records and a
+//   rectangle covering the whole placeable box (the picture's background),
+//   and map pen and brush colours through the globals' palette; on a
+//   printing DC (CDC::IsPrinting) every record plays.
+// - A placeable file is played only when its metafile header is of type 1
+//   or 2 and the size it declares lies within the file.
+//   Record: CGoObject; string file name; WORD keep flag. Loading reads the
+//   aspect ratio from the file again.
+class CGoMetaFile : public CGoObject
+{
+    DECLARE_SERIAL(CGoMetaFile)
+public:
+    CGoMetaFile() {}
+    explicit CGoMetaFile(const CRect& rect) : CGoObject(rect) {}
+    ~CGoMetaFile() override;
+
+    void Serialize(CArchive& ar) override;
+    CGoObject* Clone() const override;
+    void OnBoundsChanged(const CRect& rectPrevious) override;
+    BOOL Draw(CDC* pDC) override;
+
+    virtual CString GetFileName() const { return m_strFileName; }
+    // A different name releases the cache piece, reads the aspect ratio and
+    // redraws; returns the current name.
+    virtual CString SetFileName(LPCTSTR lpszFileName);
+    // |width / height| of a placeable file's box; 1.0 for any other file
+    // and whenever width or height is zero.
+    virtual float GetAspectRatio() const { return m_fAspectRatio; }
+
+    BOOL GetKeep() const { return m_bKeep; }
+    void SetKeep(BOOL bKeep) { m_bKeep = bKeep; }
+    const CGoBitmapCacheDesc* GetCachePiece() const { return m_pPiece; }
+    // Plays a metafile into a rectangle of device pixels of the DC (with the
+    // screen filter unless bPrinting); FALSE when it cannot be loaded.
+    static BOOL PlayFile(CDC* pDC, LPCTSTR lpszFileName, const CRect& rectDevice, BOOL bPrinting);
+
+private:
+    BOOL DrawCached(CDC* pDC, const CRect& rectDevice);
+    void ReleasePiece();
+
+    CString m_strFileName;
+    CGoBitmapCacheDesc* m_pPiece = NULL;
+    CString m_strPieceName;  // the name the piece was acquired under
+    float m_fAspectRatio = 1.0f;
+    BOOL m_bKeep = FALSE;
+};
+
+// ---------------------------------------------------------------------------
+// Anchors and callouts. A callout is a comment balloon (an area of a shadow,
+// a balloon and a text, in drawing order) whose pointer aims at an anchor:
+// a point object elsewhere in the document, at the top level or inside a
+// node it was dropped on, which the callout owns. Whatever part goes, the
+// whole callout goes, each part deleted once.
+//   CGoAnchor record: CGoObject; the attached list (count, references).
+//   CGoCallout record: CGoArea; anchor, text, balloon, shadow (references).
+//   CGoCalloutText record: CGoText.
+//   CGoCalloutBalloon record: CGoPolygon; LONG box left, top, width,
+//   height; WORD shape, is-shadow.
+
+// An anchor tells its attached objects when it moves (OnAnchorMoved) and
+// when it goes (OnAnchorDeleted). Not selectable.
+class CGoAnchor : public CGoObject
+{
+    DECLARE_SERIAL(CGoAnchor)
+public:
+    CGoAnchor();
+    explicit CGoAnchor(CPoint point);
+    ~CGoAnchor() override;
+
+    void Serialize(CArchive& ar) override;
+    // A plain object copy: no attached objects.
+    CGoObject* Clone() const override;
+    void OnBoundsChanged(const CRect& rectPrevious) override;
+
+    virtual void AddAttached(CGoObject* pObject);
+    virtual void RemoveAttached(CGoObject* pObject);
+    int GetAttachedCount() const { return m_attached.GetCount(); }
+    // Out of the area that holds it, to the document's tail.
+    void MoveToTopLevel();
+    // Out of the document's list (or its area) into the area, last.
+    void MoveInto(CGoArea* pArea);
+
+private:
+    CObList m_attached;
+};
+
+class CGoCalloutText;
+class CGoCalloutBalloon;
+
+// Balloon shapes.
+enum GoBalloonShape
+{
+    kGoBalloonBox = 0,
+    kGoBalloonFolded = 1,  // a folded top-left corner of 30 units
+};
+const int kGoCalloutMargin = 30;  // the balloon box around the text
+const int kGoShadowDx = 13, kGoShadowDy = -11;
+const int kGoPointerSpot = kGoFirstPointSpot + 1;  // the balloon's pointer handle
+
+class CGoCallout : public CGoArea
+{
+    DECLARE_SERIAL(CGoCallout)
+public:
+    CGoCallout() {}
+    // A callout of the text pointing at the anchor: the shadow, balloon and
+    // text become its children; the anchor is attached, not added.
+    CGoCallout(CGoCalloutText* pText, CGoAnchor* pAnchor, int nShape = kGoBalloonBox);
+    // Deletes the anchor and every part.
+    ~CGoCallout() override;
+
+    void Serialize(CArchive& ar) override;
+    void OnAnchorDeleted(CGoObject* pAnchor) override;
+    void OnAnchorMoved(CGoObject* pAnchor) override;
+
+    // Rebuilds balloon and shadow around the text towards the anchor.
+    void UpdateBalloons();
+    void HideBalloons();
+    void ShowBalloons();
+    // Deletes every part but pExcept (which its own destructor is taking
+    // away), then the callout; nothing while the callout already goes.
+    void DeleteParts(CGoObject* pExcept);
+
+    CGoAnchor* GetAnchor() const { return m_pAnchor; }
+    CGoCalloutText* GetText() const { return m_pText; }
+    CGoCalloutBalloon* GetBalloon() const { return m_pBalloon; }
+    CGoCalloutBalloon* GetShadow() const { return m_pShadow; }
+    BOOL IsDeleting() const { return m_bDeleting; }
+
+private:
+    void DeletePart(CGoObject* pPart, CGoObject* pExcept);
+
+    CGoCalloutText* m_pText = NULL;
+    CGoCalloutBalloon* m_pBalloon = NULL;
+    CGoCalloutBalloon* m_pShadow = NULL;
+    CGoAnchor* m_pAnchor = NULL;
+    BOOL m_bDeleting = FALSE;
+};
+
+// The callout's text: moving it reshapes the balloons; editing it hides them.
+class CGoCalloutText : public CGoText
+{
+    DECLARE_SERIAL(CGoCalloutText)
+public:
+    CGoCalloutText() {}
+    CGoCalloutText(int x, int y, LPCTSTR lpszText);
+    ~CGoCalloutText() override;
+
+    void OnBoundsChanged(const CRect& rectPrevious) override;
+    void BeginEdit(CGoView* pView, int xScreen, int yScreen) override;
+    void EndEdit(CGoView* pView) override;
+    CGoCallout* GetCallout() const { return static_cast<CGoCallout*>(m_pParent); }
+};
+
+// A balloon: a box with a pointer on the side that faces the anchor (top 1,
+// right 2, bottom 3, left 4; none 0 when the anchor lies inside the box).
+// Moving the balloon moves the text; dragging its pointer handle moves the
+// anchor, and releasing it over a node makes the anchor the node's child.
+class CGoCalloutBalloon : public CGoPolygon
+{
+    DECLARE_SERIAL(CGoCalloutBalloon)
+public:
+    CGoCalloutBalloon() {}
+    CGoCalloutBalloon(int nShape, BOOL bShadow) : CGoPolygon(1), m_nShape(nShape), m_bShadow(bShadow) {}
+    ~CGoCalloutBalloon() override;
+
+    void Serialize(CArchive& ar) override;
+    void OnBoundsChanged(const CRect& rectPrevious) override;
+    // One sizing handle on the pointer's tip (kGoPointerSpot).
+    void GainedSelection(CGoSelection* pSelection) override;
+    BOOL DoResize(CDC* pDC, CView* pView, CRect& rectTracking, int x, int y, int nSpot, UINT nMessage,
+                  int nMinWidth, int nMinHeight) override;
+
+    // The box around the text rectangle and the points towards the anchor.
+    void Reshape(const CRect& rectText, CPoint ptAnchor);
+    // The side the point faces from the box (0 to 4).
+    static int FacingSide(const CRect& rectBox, CPoint point);
+    int GetSide() const { return m_nSide; }
+    CRect GetBox() const;
+    BOOL IsShadow() const { return m_bShadow; }
+    CGoCallout* GetCallout() const { return static_cast<CGoCallout*>(m_pParent); }
+
+private:
+    int m_nBoxLeft = 0, m_nBoxTop = 0, m_nBoxWidth = 0, m_nBoxHeight = 0;
+    int m_nShape = kGoBalloonBox;
+    BOOL m_bShadow = FALSE;
+    int m_nSide = 0;
+    CPoint m_ptPointer;
+};
+
+// ---------------------------------------------------------------------------
+// Hosted controls: a rectangle shape that hosts a live control as a child
+// window of a diagram view, one pixel inside the shape (a shape of 200 x 100
+// pixels at (10, 10) hosts a window of 196 x 96 at (11, 11)), moved and
+// resized with it, live while a handle drags. The window is made when the
+// shape gets a document with a view, or at the latest when it is drawn;
+// the shape's destructor destroys it. With the mouse-transparent flag the
+// window lets the mouse through to the view, so the shape selects and
+// moves like any other.
+//   Record: CGoObject only (pen, brush, text, style and flag are not stored).
+class CGoControl : public CGoRectangle
+{
+    DECLARE_SERIAL(CGoControl)
+public:
+    CGoControl() {}
+    explicit CGoControl(const CRect& rect) : CGoRectangle(rect) {}
+    ~CGoControl() override;
+
+    void Serialize(CArchive& ar) override;
+    // With a view of the document and no window yet, makes the window;
+    // throws CResourceException when that fails.
+    void SetDocument(CGoDocument* pDocument) override;
+    void OnBoundsChanged(const CRect& rectPrevious) override;
+    // Makes a missing window, has the window repaint itself, and draws the
+    // frame.
+    BOOL Draw(CDC* pDC) override;
+    // Takes the tracking rectangle at once (no narrower or lower than the
+    // minimum) and moves the window with it; FALSE.
+    BOOL DoResize(CDC* pDC, CView* pView, CRect& rectTracking, int x, int y, int nSpot, UINT nMessage,
+                  int nMinWidth, int nMinHeight) override;
+
+    virtual void PositionWindow(CGoView* pView);
+    // Makes the hosted window in the view: FALSE here, each kind its own.
+    virtual BOOL CreateControl(CGoView* pView);
+    virtual void ReleaseView(CGoView* pView);
+    virtual CWnd* GetControlWindow() const { return m_pWindow; }
+
+    CString GetText() const { return m_strText; }
+    // Also the window's text when there is a window.
+    void SetText(LPCTSTR lpszText);
+    DWORD GetWindowStyle() const { return m_dwStyle; }
+    // Extra style bits for a window made from now on.
+    void SetWindowStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
+    BOOL IsMouseTransparent() const { return m_bMouseTransparent; }
+    void SetMouseTransparent(BOOL bTransparent) { m_bMouseTransparent = bTransparent; }
+    CGoView* GetHostView() const { return m_pHostView; }
+    // The shape's rectangle in the view's client pixels.
+    CRect GetDeviceRect(CGoView* pView) const;
+
+protected:
+    // Creates pWindow (taken over) of the system class one pixel inside the
+    // shape, with the control's style plus child, visible and dwExtraStyle.
+    BOOL CreateHostedWindow(CGoView* pView, CWnd* pWindow, LPCTSTR lpszClass, DWORD dwExtraStyle,
+                            LPCTSTR lpszCaption, UINT nID);
+
+private:
+    CGoView* FindView() const;
+
+    CWnd* m_pWindow = NULL;
+    CGoView* m_pHostView = NULL;
+    CString m_strText;
+    DWORD m_dwStyle = 0;
+    BOOL m_bMouseTransparent = FALSE;
+};
+
+// The window of a hosted control: the system control that knows its shape
+// and answers the hit test with HTTRANSPARENT while the shape is
+// mouse-transparent.
+template <class Control>
+class CGoHostedWindow : public Control
+{
+public:
+    explicit CGoHostedWindow(CGoControl* pShape) : m_pShape(pShape) {}
+    CGoControl* GetShape() const { return m_pShape; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NCHITTEST && m_pShape->IsMouseTransparent())
+            return HTTRANSPARENT;
+        return Control::WindowProc(message, wParam, lParam);
+    }
+
+    CGoControl* m_pShape;
+};
+
+typedef CGoHostedWindow<CButton> CGoCButton;
+typedef CGoHostedWindow<CStatic> CGoCStatic;
+typedef CGoHostedWindow<CEdit> CGoCEdit;
+typedef CGoHostedWindow<CComboBox> CGoCComboBox;
+
+// A transparent list box repaints its frame before each paint.
+class CGoCListBox : public CGoHostedWindow<CListBox>
+{
+public:
+    explicit CGoCListBox(CGoControl* pShape) : CGoHostedWindow<CListBox>(pShape) {}
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// The five kinds: a push button and a static text show the text as their
+// caption, an edit box (bordered) as its contents.
+class CGoButton : public CGoControl
+{
+    DECLARE_SERIAL(CGoButton)
+public:
+    CGoButton() {}
+    explicit CGoButton(const CRect& rect) : CGoControl(rect) {}
+    BOOL CreateControl(CGoView* pView) override;
+    CButton* GetButton() const { return static_cast<CButton*>(GetControlWindow()); }
+};
+
+class CGoStatic : public CGoControl
+{
+    DECLARE_SERIAL(CGoStatic)
+public:
+    CGoStatic() {}
+    explicit CGoStatic(const CRect& rect) : CGoControl(rect) {}
+    BOOL CreateControl(CGoView* pView) override;
+    CStatic* GetStatic() const { return static_cast<CStatic*>(GetControlWindow()); }
+};
+
+class CGoEdit : public CGoControl
+{
+    DECLARE_SERIAL(CGoEdit)
+public:
+    CGoEdit() {}
+    explicit CGoEdit(const CRect& rect) : CGoControl(rect) {}
+    BOOL CreateControl(CGoView* pView) override;
+    CEdit* GetEdit() const { return static_cast<CEdit*>(GetControlWindow()); }
+};
+
+class CGoComboBox : public CGoControl
+{
+    DECLARE_SERIAL(CGoComboBox)
+public:
+    CGoComboBox() {}
+    explicit CGoComboBox(const CRect& rect) : CGoControl(rect) {}
+    BOOL CreateControl(CGoView* pView) override;
+    CComboBox* GetComboBox() const { return static_cast<CComboBox*>(GetControlWindow()); }
+};
+
+class CGoListBox : public CGoControl
+{
+    DECLARE_SERIAL(CGoListBox)
+public:
+    CGoListBox() {}
+    explicit CGoListBox(const CRect& rect) : CGoControl(rect) {}
+    BOOL CreateControl(CGoView* pView) override;
+    CListBox* GetListBox() const { return static_cast<CListBox*>(GetControlWindow()); }
+};
+
+// ---------------------------------------------------------------------------
+// Icon items: an icon and a label laid out inside one cell of an icon view.
+// An item keeps the cell the view gives it (SetCell); row -1 means not
+// placed yet. An item list is an item that holds further items, shown in
+// an icon view of their own when opened. The item owns its icon and label
+// (children only while laid out); a list owns its items.
+//   CGoItem record: CGoObject; WORD grab children; owner list, label and
+//   icon as object references, the label's and the icon's records repeated
+//   after their references (a missing label or icon is a null reference
+//   without a record).
+//   CGoItemList record: CGoItem; WORD list flag; the item list.
+class CGoIconView;
+class CGoItemList;
+
+class CGoItem : public CGoArea
+{
+    DECLARE_SERIAL(CGoItem)
+public:
+    // Neither selectable nor resizable.
+    CGoItem();
+    CGoItem(CGoObject* pIcon, CGoText* pLabel);
+    // Leaves its owner list and deletes icon and label.
+    ~CGoItem() override;
+
+    void Serialize(CArchive& ar) override;
+    void SetDocument(CGoDocument* pDocument) override;
+    // Opens the item.
+    BOOL OnLButtonDblClk(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView) override;
+
+    virtual void SetCell(int nRow, int nColumn, int dx, int dy);
+    virtual int GetRow() const { return m_nRow; }
+    virtual int GetColumn() const { return m_nColumn; }
+    // The item's offset from its cell's grid point.
+    virtual CPoint GetCellOffset() const { return m_ptCellOffset; }
+    // Detaches, then sizes the icon to fit cx x cy keeping its aspect ratio
+    // (1.0 unless both its sides are non-zero), sets the label's wrap width,
+    // font height and alignment (spots 0, 2, 6 centre; 1, 7, 8 left; 3, 4, 5
+    // right), puts the label's spot on the icon's spot + (dx, dy), and
+    // makes both children again.
+    virtual void Layout(BOOL bIcon, int cxIcon, int cyIcon, int nIconSpot, BOOL bLabel, int nWrapWidth,
+                        int nFontHeight, int nLabelSpot, int dx, int dy);
+    // Laid out with the view's parameters and placed by it.
+    virtual void AttachToView(CGoIconView* pView);
+    // Empties the child list (nothing deleted) and shrinks to one unit.
+    virtual void DetachFromView();
+    virtual CGoIconView* GetListView() const { return NULL; }
+    // A beep; TRUE.
+    virtual BOOL Open();
+
+    // The icon view showing the item: its owner list's, else the first of
+    // the document's views that shows the document's top level.
+    CGoIconView* GetIconView() const;
+    CGoItemList* GetOwnerList() const { return m_pOwnerList; }
+    CGoObject* GetIcon() const { return m_pIcon; }
+    CGoText* GetLabel() const { return m_pLabel; }
+    BOOL IsLaidOut() const { return m_bLaidOut; }
+    BOOL IsPlaced() const { return m_bPlaced; }
+    void SetPlaced(BOOL bPlaced) { m_bPlaced = bPlaced; }
+    void SetTrialCell(int nRow, int nColumn) { m_nTrialRow = nRow, m_nTrialColumn = nColumn; }
+    int GetTrialRow() const { return m_nTrialRow; }
+    int GetTrialColumn() const { return m_nTrialColumn; }
+
+protected:
+    CGoItemList* m_pOwnerList = NULL;
+    CGoObject* m_pIcon = NULL;
+    CGoText* m_pLabel = NULL;
+    BOOL m_bLaidOut = FALSE;
+    BOOL m_bPlaced = FALSE;
+    int m_nTrialRow = 0, m_nTrialColumn = 0;
+    int m_nRow = -1, m_nColumn = -1;
+    CPoint m_ptCellOffset;
+    friend class CGoItemList;
+};
+
+class CGoItemList : public CGoItem
+{
+    DECLARE_SERIAL(CGoItemList)
+public:
+    CGoItemList();
+    CGoItemList(CGoObject* pIcon, CGoText* pLabel);
+    // Deletes every listed item.
+    ~CGoItemList() override;
+
+    void Serialize(CArchive& ar) override;
+    void SetDocument(CGoDocument* pDocument) override;
+    // An area; in a CGoTreeView also every listed item.
+    BOOL Draw(CDC* pDC) override;
+    // The view showing the owner list's items, else its own list view.
+    CGoIconView* GetListView() const override;
+    // Brings the list's view to the top, or opens a new frame of the
+    // document's template whose view shows the list; TRUE.
+    BOOL Open() override;
+
+    // Adding sets the owner and the document, marks the document modified
+    // and redraws; inserting sets owner and document only; removing sends
+    // hint 5 and clears both (the item is not deleted).
+    virtual void AddItemHead(CGoItem* pItem);
+    virtual void AddItemTail(CGoItem* pItem);
+    virtual void InsertItemBefore(POSITION pos, CGoItem* pItem);
+    virtual void InsertItemAfter(POSITION pos, CGoItem* pItem);
+    virtual void RemoveItem(CGoItem* pItem);
+    virtual int GetItemCount() const { return m_items.GetCount(); }
+
+    POSITION GetFirstItemPos() const { return m_items.GetHeadPosition(); }
+    CGoItem* GetNextItem(POSITION& rPos) const { return static_cast<CGoItem*>(m_items.GetNext(rPos)); }
+    POSITION FindItem(CGoItem* pItem) const { return m_items.Find(pItem); }
+    void SetListView(CGoIconView* pView) { m_pListView = pView; }
+    // The topmost item hit (an item answers with its PickChild, else
+    // itself); NULL when none.
+    CGoObject* PickItem(CDC* pDC, int x, int y, BOOL bSelectableOnly);
+    WORD GetListFlag() const { return m_wListFlag; }
+    void SetListFlag(WORD wFlag) { m_wListFlag = wFlag; }
+
+private:
+    void Join(CGoItem* pItem);
+    // Joined, the document marked modified, the item redrawn.
+    void Added(CGoItem* pItem);
+
+    CGoIconView* m_pListView = NULL;
+    CObList m_items;
+    WORD m_wListFlag = 0;
+};
+
+// ---------------------------------------------------------------------------
+// CGoIconView: a grid view that shows icon items in its cells, like a
+// folder window: the document's top-level items, or the items of one item
+// list. Arrange mode 0 gives new items a free cell and leaves moved items
+// where they are dropped; 1 re-arranges every item after each change; 2
+// (manual) places nothing and defers re-layouts. Orientation 0 fills the
+// columns of a row within the window's width, then the next row; any other
+// orientation fills the rows of a column within its height. The item
+// sequence stays in cell order.
+enum GoArrangeMode
+{
+    kGoArrangeFree = 0,
+    kGoArrangeAuto = 1,
+    kGoArrangeManual = 2,
+};
+
+class CGoIconView : public CGoGridView
+{
+    DECLARE_DYNCREATE(CGoIconView)
+public:
+    CGoIconView();
+    // Detaches every shown item and tells the list it is no longer shown.
+    ~CGoIconView() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void DrawDocument(CGoDocument* pDocument, const CRect& rectClip, CDC* pDC) override;
+    CGoObject* PickObject(CDC* pDC, int x, int y, BOOL bSelectableOnly) override;
+    // Every shown item strictly inside.
+    void SelectInRect(const CRect& rect) override;
+    // On release each moved item takes the cell nearest its snap spot (the
+    // rest as offset) and its place in the sequence.
+    void MoveSelection(int dx, int dy, int x, int y, UINT nMessage) override;
+    void ResizeObject(CDC* pDC, int x, int y, UINT nMessage) override;
+    void OnSizeView(UINT nType, int cx, int cy) override;
+    void OnGridChanged(int nWhat) override;
+
+    // Shows the list's items (NULL: the document's top level) and names the
+    // frame after the list.
+    virtual void SetItemList(CGoItemList* pList);
+    virtual void ChangeItemList(CGoItemList* pList);
+    virtual CGoItemList* GetItemList() const { return m_pItemList; }
+    // Lays out and places every item (manual mode: later).
+    virtual void RelayoutItems();
+    virtual void AutoArrange();
+    // 0 both bars off, 1 horizontal on, 2 vertical on, 3 both, each
+    // measuring the visible size again; 4 (outside a layout) the bars and
+    // scroll sizes the placed items need.
+    virtual void UpdateScrollBars(int nMode);
+
+    void AddItem(CGoItem* pItem);
+    void InsertItemAt(POSITION pos, CGoItem* pItem);
+    // Out of the list or the document; not deleted.
+    void RemoveItem(CGoItem* pItem);
+    POSITION GetFirstItemPos() const;
+    // The next shown item (objects that are not items are passed over).
+    CGoItem* GetNextItem(POSITION& rPos) const;
+    // Before the first shown item that comes after it in cell order.
+    void InsertItemSorted(CGoItem* pItem);
+    // TRUE when a comes before b in cell order.
+    BOOL IsBefore(const CGoItem* a, const CGoItem* b) const;
+    void BeginLayout();
+    void EndLayout();
+    // Lays the item out with the view's parameters, then places it at its
+    // cell or finds it a free one.
+    void AttachItem(CGoItem* pItem);
+    // Puts the snap spot on the grid point of the item's cell plus its offset.
+    void PlaceItem(CGoItem* pItem);
+    void LayoutItems();
+    // The first free cell in the orientation's order that fits the window.
+    void FindFreeCell(CGoItem* pItem);
+    void ArrangeItems();
+    BOOL IsShown(const CGoObject* pObject) const;
+
+    int GetArrangeMode() const { return m_nArrangeMode; }
+    void SetArrangeMode(int nMode) { m_nArrangeMode = nMode; }
+    int GetOrientation() const { return m_nOrientation; }
+    void SetOrientation(int nOrientation) { m_nOrientation = nOrientation; }
+    BOOL IsLayoutPending() const { return m_bLayoutPending; }
+    // The item parameters: icon size, icon spot, label wrap width and font
+    // height, label spot, and the label's offset from the icon's spot.
+    void SetItemLayout(CSize sizeIcon, int nIconSpot, CPoint ptLabelFont, int nLabelSpot, CPoint ptLabelOffset);
+    CRect GetVisibleArea() const { return m_rectVisible; }
+
+private:
+    struct Range
+    {
+        int nFirstRow, nLastRow, nFirstColumn, nLastColumn;
+    };
+    CRect CellRect(const CGoItem* pItem, int nSpot, int nRow, int nColumn) const;
+    Range CandidateRanges(const CGoItem* pItem, int nSpot) const;
+    BOOL Fits(const CRect& rect) const;
+    BOOL Overlaps(const CGoItem* pItem, const CRect& rect, BOOL bTrial) const;
+    // Walks the cells from the cursor; the cell found becomes the trial
+    // cell (bTrial) or the item's cell, placed. FALSE when none was found.
+    BOOL SearchCell(CGoItem* pItem, int& nRowCursor, int& nColumnCursor, BOOL bTrial);
+    void Track(const CRect& rect);
+    void MeasureVisible();
+    void LayoutItem(CGoItem* pItem);
+
+    int m_nLayoutDepth = 0;
+    CGoItemList* m_pItemList = NULL;
+    BOOL m_bFirstItem = TRUE;
+    CSize m_sizeItem;
+    CPoint m_ptLabelOffset;
+    int m_nFirstCount = kGoSpotBottomCenter;
+    BOOL m_bSecondItem = TRUE;
+    int m_nSecondCount = kGoSpotTopCenter;
+    CPoint m_ptImageOffset;
+    int m_nArrangeMode = kGoArrangeFree;
+    BOOL m_bLayoutPending = FALSE;
+    int m_nOrientation = 0;
+    CRect m_rectVisible;
+    CSize m_sizeTracked;  // the largest right edge and depth of placed items
+    BOOL m_bSizing = FALSE;
+};
+
+// A view whose objects do not move by dragging and whose initial update
+// leaves zoom and state as they are.
+class CGoTreeView : public CGoView
+{
+    DECLARE_DYNCREATE(CGoTreeView)
+public:
+    void OnInitialUpdate() override {}
+    void DragSelection(CDC* pDC, int xDevice, int yDevice, int x, int y, UINT nMessage, BOOL bAutoScroll) override
+    {
+        (void)pDC, (void)xDevice, (void)yDevice, (void)x, (void)y, (void)nMessage, (void)bAutoScroll;
+    }
 };

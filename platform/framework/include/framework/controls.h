@@ -1,4 +1,4 @@
-// Control windows: buttons, edits, list and combo boxes, the list view,
+// Control windows: buttons, static texts, edits, list and combo boxes, the list view,
 // tool tips and image lists. Each is a CWnd over the system's control class;
 // Create makes the control, or SubclassDlgItem/DDX_Control binds a dialog's.
 // Owner-drawn buttons, list boxes and combo boxes get WM_DRAWITEM and
@@ -25,6 +25,14 @@ public:
     virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) { (void)lpDrawItemStruct; }
 protected:
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+};
+
+class CStatic : public CWnd
+{
+    DECLARE_DYNAMIC(CStatic)
+public:
+    BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF)
+    { return CWnd::Create(TEXT("STATIC"), lpszText, dwStyle, rect, pParentWnd, nID); }
 };
 
 class CEdit : public CWnd
