@@ -93,6 +93,10 @@
 //   ("WM_BARNOTIFY") and, set as a saved layout's m_pManager, saves each
 //   toolbar's title and buttons with it and makes saved toolbars again.
 // - Paths: SECFileSystem (filesystem.h) gives the folder part of a path.
+// - Workbook (SECWorkbook, workbook.h): an MDI frame showing its
+//   SECWorksheet children as tabs below the client, each
+//   min((client width + 5) / sheets, 90) pixels wide; long titles end in
+//   "..." with the whole title as a tooltip.
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -140,3 +144,4 @@
 #include <frames/toolbarbtn.h>
 #include <frames/toolbar.h>
 #include <frames/tbmanager.h>
+#include <frames/workbook.h>
