@@ -20,3 +20,7 @@
 
 // The console-like main frame.
 #define IDR_CONSOLE_MAIN 310
+
+// Document templates of two file types, for the workspace tests.
+#define IDR_WS_BATCH 320
+#define IDR_WS_LOG 321
