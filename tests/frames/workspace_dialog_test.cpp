@@ -129,11 +129,6 @@ void StoreThree(Desktop& desktop)
     desktop.manager.CloseAllWindows();
 }
 
-int RunDialog(Desktop& desktop, ScriptedDialog& dialog)
-{
-    (void)desktop;
-    return (int)dialog.DoModal();
-}
 }  // namespace
 
 TEST(SECWorkspaceManagerDialogTest, RenamesAndDeletionsApplyOnDoneAndLoseNothing)
@@ -195,7 +190,7 @@ TEST(SECWorkspaceManagerDialogTest, RenamesAndDeletionsApplyOnDoneAndLoseNothing
             EXPECT_EQ("a1.bat", Stored(desktop.manager, TEXT("A")));
             d.Press(ID_SEC_WORKSPACE_DONE_BUTTON);
         };
-        EXPECT_EQ(IDOK, RunDialog(desktop, dialog));
+        EXPECT_EQ(IDOK, (int)dialog.DoModal());
         EXPECT_EQ(std::vector<UINT>(), dialog.m_asked);
         EXPECT_EQ(c.names, Names(desktop.manager));
         desktop.manager.ReadWorkspaceList();
@@ -233,7 +228,7 @@ TEST(SECWorkspaceManagerDialogTest, InvalidAndDuplicateNamesAreRefused)
             rows = d.Rows();
             d.Press(ID_SEC_WORKSPACE_DONE_BUTTON);
         };
-        RunDialog(desktop, dialog);
+        dialog.DoModal();
         EXPECT_EQ(std::vector<UINT>{ c.nMessage }, dialog.m_asked);
         EXPECT_EQ((std::vector<std::string>{ "A", "B", "C", "" }), rows);
         EXPECT_EQ((std::vector<std::string>{ "A", "B", "C" }), Names(desktop.manager));
@@ -254,7 +249,7 @@ TEST(SECWorkspaceManagerDialogTest, ANewNameIsSavedOrDroppedAndCancelDropsEdits)
             rows = d.Rows();
             d.Press(IDCANCEL);
         };
-        EXPECT_EQ(IDCANCEL, RunDialog(desktop, dialog));
+        EXPECT_EQ(IDCANCEL, (int)dialog.DoModal());
         EXPECT_EQ(std::vector<UINT>{ IDS_SEC_WORKSPACE_SAVE_NEW }, dialog.m_asked);
         EXPECT_EQ((std::vector<std::string>{ "A", "B", "C", "" }), rows);
     }
@@ -266,7 +261,7 @@ TEST(SECWorkspaceManagerDialogTest, ANewNameIsSavedOrDroppedAndCancelDropsEdits)
             d.Delete(TEXT("C"));
             d.Press(IDCANCEL);
         };
-        RunDialog(desktop, dialog);
+        dialog.DoModal();
         EXPECT_EQ((std::vector<std::string>{ "A", "B", "C" }), Names(desktop.manager));
         EXPECT_EQ("b1.bat b2.log", Stored(desktop.manager, TEXT("B")));
         EXPECT_EQ("c1.log", Stored(desktop.manager, TEXT("C")));
@@ -276,7 +271,7 @@ TEST(SECWorkspaceManagerDialogTest, ANewNameIsSavedOrDroppedAndCancelDropsEdits)
         ScriptedDialog dialog(&desktop.manager, desktop.pFrame);
         dialog.m_nAnswer = IDYES;
         dialog.m_script = [&](ScriptedDialog& d) { d.Type(-1, TEXT("Weekend")); };
-        EXPECT_EQ(IDOK, RunDialog(desktop, dialog));
+        EXPECT_EQ(IDOK, (int)dialog.DoModal());
         EXPECT_EQ((std::vector<std::string>{ "A", "B", "C", "Weekend" }), Names(desktop.manager));
         EXPECT_EQ("new.log", Stored(desktop.manager, TEXT("Weekend")));
         EXPECT_EQ(TEXT("Weekend"), desktop.manager.GetActiveWorkspace());
@@ -291,7 +286,7 @@ TEST(SECWorkspaceManagerDialogTest, ANewNameIsSavedOrDroppedAndCancelDropsEdits)
             d.GetEditor()->SelectRow(d.Row(TEXT("A")));
             d.Press(ID_SEC_WORKSPACE_OPEN_BUTTON);
         };
-        EXPECT_EQ(IDOK, RunDialog(desktop, dialog));
+        EXPECT_EQ(IDOK, (int)dialog.DoModal());
         EXPECT_EQ(std::vector<UINT>{ IDS_SEC_WORKSPACE_SELECT }, dialog.m_asked);
         EXPECT_EQ(std::vector<std::string>{ (LPCTSTR)Desktop::Path(TEXT("a1.bat")) }, desktop.OpenPaths());
         EXPECT_EQ(TEXT("A"), desktop.manager.GetActiveWorkspace());
@@ -314,7 +309,7 @@ TEST(SECWorkspaceManagerDialogTest, PictureOfTheDialog)
         d.GetDlgItemText(IDC_SEC_ACTIVE_WORKSPACE, strActive);
         d.Press(IDCANCEL);
     };
-    RunDialog(desktop, dialog);
+    dialog.DoModal();
     EXPECT_NE("", saved);
     EXPECT_EQ(TEXT("B"), strActive);
 }

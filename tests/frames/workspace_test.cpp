@@ -199,21 +199,23 @@ TEST(SECWorkspaceManagerTest, DamagedRecordsAreReadWholeOrSkipped)
     // The pristine values of each record.
     struct Record
     {
-        CString path, type, title;
+        CString path, type;
         DWORD dwType;
         CByteArray placement;
+    };
+    auto openRecord = [&](SECRegistry& reg, int i) {
+        CString strRecord;
+        strRecord.Format(TEXT("%s\\window_%d"), (LPCTSTR)kKey, i);
+        return reg.Open(strRecord);
     };
     std::vector<Record> pristine(3);
     for (int i = 0; i < 3; i++)
     {
         SECRegistry reg;
         reg.Connect(HKEY_CURRENT_USER);
-        CString strRecord;
-        strRecord.Format(TEXT("%s\\window_%d"), (LPCTSTR)kKey, i);
-        ASSERT_TRUE(reg.Open(strRecord));
+        ASSERT_TRUE(openRecord(reg, i));
         reg.GetStringValue(TEXT("PathName"), pristine[i].path);
         reg.GetStringValue(TEXT("DocType"), pristine[i].type);
-        reg.GetStringValue(TEXT("WindowTitle"), pristine[i].title);
         reg.GetDoubleWordValue(TEXT("Type"), pristine[i].dwType);
         reg.GetBinaryValue(TEXT("WindowPlacement"), pristine[i].placement);
     }
@@ -234,18 +236,14 @@ TEST(SECWorkspaceManagerTest, DamagedRecordsAreReadWholeOrSkipped)
         reg.Connect(HKEY_CURRENT_USER);
         for (int i = 0; i < 3; i++)
         {
-            CString strRecord;
-            strRecord.Format(TEXT("%s\\window_%d"), (LPCTSTR)kKey, i);
-            ASSERT_TRUE(reg.Open(strRecord));
+            ASSERT_TRUE(openRecord(reg, i));
             reg.SetStringValue(TEXT("PathName"), pristine[i].path);
             reg.SetStringValue(TEXT("DocType"), pristine[i].type);
             reg.SetDoubleWordValue(TEXT("Type"), pristine[i].dwType);
             reg.SetBinaryValue(TEXT("WindowPlacement"), pristine[i].placement);
         }
         const Record& r = pristine[nRecord];
-        CString strRecord;
-        strRecord.Format(TEXT("%s\\window_%d"), (LPCTSTR)kKey, nRecord);
-        ASSERT_TRUE(reg.Open(strRecord));
+        ASSERT_TRUE(openRecord(reg, nRecord));
         CByteArray placement;
         placement.Copy(r.placement);
         switch (mutation)
@@ -371,4 +369,24 @@ TEST(SECWorkspaceManagerTest, TheMenuListsEightNamesAndTheManager)
         }
         EXPECT_EQ(c.items, items);
     }
+}
+
+TEST(SECWorkspaceManagerTest, RenamingMovesTheToolbarOptionsWithoutApplyingThem)
+{
+    Desktop desktop;
+    desktop.pToolBars->SetLargeButtons(TRUE);
+    desktop.manager.SaveWorkspace(TEXT("Large"));
+    desktop.pToolBars->SetLargeButtons(FALSE);
+
+    ASSERT_TRUE(desktop.manager.RenameWorkspace(TEXT("Large"), TEXT("Big")));
+    EXPECT_FALSE(desktop.pToolBars->LargeButtons()) << "the live frame keeps its options";
+    EXPECT_EQ(1u, AfxGetApp()->GetProfileInt(TEXT("Big-ToolBarManager"), TEXT("LargeButtons"), 0));
+    SECRegistry reg;
+    reg.Connect(HKEY_CURRENT_USER);
+    EXPECT_FALSE(reg.Open(desktop.manager.GetWorkspacesKey() + TEXT("Large")));
+    EXPECT_TRUE(reg.Open(desktop.manager.GetWorkspacesKey() + TEXT("Big")));
+
+    // Opening the workspace applies them.
+    desktop.manager.OpenWorkspace(TEXT("Big"));
+    EXPECT_TRUE(desktop.pToolBars->LargeButtons());
 }

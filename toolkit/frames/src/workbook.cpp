@@ -224,6 +224,12 @@ BOOL SECWorkbook::GetTabPolygon(SECWorksheet* pSheet, POINT* pPoints, int& nCoun
     return TRUE;
 }
 
+BOOL SECWorkbook::GetTabRegion(SECWorksheet* pSheet, CRgn& region, POINT* pPoints)
+{
+    int nCount = 0;
+    return GetTabPolygon(pSheet, pPoints, nCount) && region.CreatePolygonRgn(pPoints, nCount, WINDING);
+}
+
 void SECWorkbook::GetTabTextRect(const POINT* pPoints, int nIconWidth, CRect& rect)
 {
     rect.SetRect(pPoints[2].x + nIconWidth + 3, pPoints[0].y, pPoints[4].x - 2, pPoints[3].y);
@@ -278,11 +284,9 @@ BOOL SECWorkbook::TabTextFits(SECWorksheet* pSheet)
 void SECWorkbook::DrawTab(CDC* pDC, SECWorksheet* pSheet)
 {
     POINT p[7];
-    int nCount = 0;
-    if (!GetTabPolygon(pSheet, p, nCount))
-        return;
     CRgn region;
-    region.CreatePolygonRgn(p, nCount, WINDING);
+    if (!GetTabRegion(pSheet, region, p))
+        return;
     CBrush face(::GetSysColor(COLOR_BTNFACE));
     pDC->FillRgn(&region, &face);
     CPen* pOldPen = pDC->SelectObject(&m_penWhite);
@@ -371,12 +375,8 @@ SECWorksheet* SECWorkbook::SheetAt(CPoint point)
     for (SECWorksheet* pSheet : order)
     {
         POINT p[7];
-        int nCount = 0;
-        if (!GetTabPolygon(pSheet, p, nCount))
-            continue;
         CRgn region;
-        region.CreatePolygonRgn(p, nCount, WINDING);
-        if (::PtInRegion(region, point.x, point.y))
+        if (GetTabRegion(pSheet, region, p) && ::PtInRegion(region, point.x, point.y))
             return pSheet;
     }
     return NULL;

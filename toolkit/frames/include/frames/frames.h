@@ -97,6 +97,10 @@
 //   SECWorksheet children as tabs below the client, each
 //   min((client width + 5) / sheets, 90) pixels wide; long titles end in
 //   "..." with the whole title as a tooltip.
+// - Workspaces (SECWorkspaceManager, workspace.h; its dialog
+//   SECWorkspaceManagerDialog, workspacedlg.h): named snapshots of the
+//   open documents, window places, docking layout and toolbar options in
+//   the user's registry, read within what the store holds.
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -111,6 +115,11 @@
 //   bars, DockControlBarEx (bar, dock bar id, column, row from 1,
 //   proportion, thickness), LoadBarState (profile name),
 //   EnableCustomCaption. Document children derive from SECMDIChildWnd.
+// - Workspaces: include <frames/workspace.h> and link toolkit_workspace
+//   (which brings the control toolkit's list-box editor and the dialog's
+//   resources); the application's frame gives the manager its toolbar
+//   manager with SetControlBarManager, and document children register
+//   with AddWindow and RemoveWindow.
 // - DockControlBarAtRowColumn (bar, column, row) puts a bar in row `row`
 //   (from 1; past the last row: a new last row; 0 or less: a new first
 //   row) after `column` visible bars of it.

@@ -92,6 +92,8 @@ public:
 protected:
     // The tab width for the current client and sheet count; FALSE when it did not change.
     BOOL UpdateTabWidth();
+    // The region of the sheet's tab, with its outline in pPoints (7 points).
+    BOOL GetTabRegion(SECWorksheet* pSheet, CRgn& region, POINT* pPoints);
     BOOL IsActiveSheet(SECWorksheet* pSheet) const;
 
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
