@@ -27,3 +27,6 @@
 #define ID_PANE_ZOOM 321
 #define ID_PANE_NO_STRING 322
 #define IDB_SPLASH 330
+// Document templates of two file types, for the workspace tests.
+#define IDR_WS_BATCH 340
+#define IDR_WS_LOG 341

@@ -104,6 +104,14 @@
 // - The splash window (SECSplashWnd, splash.h) shows a bitmap centred for
 //   its display time or until a key or click, and is gone, with its hidden
 //   owner, after WM_CLOSE.
+// - Workbook (SECWorkbook, workbook.h): an MDI frame showing its
+//   SECWorksheet children as tabs below the client, each
+//   min((client width + 5) / sheets, 90) pixels wide; long titles end in
+//   "..." with the whole title as a tooltip.
+// - Workspaces (SECWorkspaceManager, workspace.h; its dialog
+//   SECWorkspaceManagerDialog, workspacedlg.h): named snapshots of the
+//   open documents, window places, docking layout and toolbar options in
+//   the user's registry, read within what the store holds.
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -121,6 +129,11 @@
 // - A frame with bitmap menus makes an SECBmpMenuPlugIn, attaches it, gives
 //   it the bitmap manager and calls SECWndPlugIn::HostWindowProc from its
 //   WindowProc (plugin.h); it deletes the plug-in when it closes.
+// - Workspaces: include <frames/workspace.h> and link toolkit_workspace
+//   (which brings the control toolkit's list-box editor and the dialog's
+//   resources); the application's frame gives the manager its toolbar
+//   manager with SetControlBarManager, and document children register
+//   with AddWindow and RemoveWindow.
 // - DockControlBarAtRowColumn (bar, column, row) puts a bar in row `row`
 //   (from 1; past the last row: a new last row; 0 or less: a new first
 //   row) after `column` visible bars of it.
@@ -159,3 +172,4 @@
 #include <frames/bmpmenu.h>
 #include <frames/statusbar.h>
 #include <frames/splash.h>
+#include <frames/workbook.h>

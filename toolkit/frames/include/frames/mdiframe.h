@@ -10,6 +10,7 @@
 #include <framework/maps.h>
 
 class SECControlBarMDIChildWnd;
+class SECControlBarManager;
 
 // Icon resource of the children that float bars.
 #define IDR_SEC_MDIFLOAT 20514
@@ -46,6 +47,11 @@ public:
     void FloatControlBarInMdiChild(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
     // Returns a bar floating as an MDI child to a floating frame at point.
     void FloatControlBarFromMdi(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
+    // The bar manager of the frame's toolbars (not owned), or NULL; a
+    // workspace saves and applies its options.
+    virtual SECControlBarManager* GetControlBarManager() const { return m_pControlBarManager; }
+    virtual void SetControlBarManager(SECControlBarManager* pManager) { m_pControlBarManager = pManager; }
+    SECControlBarManager* m_pControlBarManager = NULL;
     // A new, hidden MDI child that floats bars, or NULL.
     virtual SECControlBarMDIChildWnd* CreateMdiFloatingFrame(DWORD dwStyle);
     // A frame window that acts as the active child instead of an MDI child.
