@@ -3,6 +3,7 @@
 // names, and mutated archives, profiles and trees, each applied whole or
 // refused with the live layout kept.
 #include "archive_bytes.h"
+#include "frames_test_resources.h"
 #include "mdi_fixture.h"
 #include "processes.h"
 
@@ -284,6 +285,97 @@ TEST(SECDockStateTest, BarsAreMadeFromTheirClassNameAndUnknownClassesAreLeftOut)
     EXPECT_EQ(1, frame.pFrame->m_listCreatedBars.GetCount()) << "the frame deletes it";
     EXPECT_TRUE(frame.pFrame->GetControlBar(kOutputID + 1) == NULL);
     ExpectConsistent(frame.pFrame, frame.Bars());
+}
+
+// The section or node of the record of nBarID in the saved layout.
+CString ProfileSectionOf(LPCTSTR lpszProfile, UINT nBarID)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        CString candidate;
+        candidate.Format(TEXT("%s-Bar%d"), lpszProfile, i);
+        if (AfxGetApp()->GetProfileInt(candidate, TEXT("BarID"), 0) == (int)nBarID)
+            return candidate;
+    }
+    return CString();
+}
+
+TEST(SECDockStateTest, ADialogBarKeepsItsTemplateIdAndIsMadeAgainFromIt)
+{
+    AfxGetApp()->SetRegistryKey(kCompany);
+    const TCHAR kDialogProfile[] = TEXT("SECDialogLayout");
+    const UINT kStepBarID = 0xE840;
+    enum Form { kInArchive, kInProfile, kInTree };
+    const struct
+    {
+        const char* name;
+        Form form;
+        bool bMadeAgain;  // the bar is gone before loading (the archive keeps no class names)
+    } forms[] = { { "archive", kInArchive, false }, { "profile", kInProfile, true }, { "tree", kInTree, true } };
+    for (const auto& f : forms)
+    {
+        SCOPED_TRACE(f.name);
+        SavedFrame frame;
+        auto* pBar = new SECDialogBar;
+        ASSERT_TRUE(pBar->Create(frame.pFrame, IDD_STEP_BAR, WS_VISIBLE | CBRS_BOTTOM, CBRS_EX_GRIPPER, kStepBarID));
+        pBar->m_bAutoDelete = TRUE;
+        pBar->SetWindowText(TEXT("Step"));
+        pBar->EnableDocking(CBRS_ALIGN_ANY);
+        frame.pFrame->DockControlBarEx(pBar, AFX_IDW_DOCKBAR_BOTTOM, 0, 1);
+        frame.pFrame->RecalcLayout();
+        auto saved = Layout(frame.Bars());
+
+        SECDockState state;
+        ASSERT_TRUE(state.GetState(frame.pFrame));
+        state.CleanUpBarIds();
+        auto* pRecord = (SECControlBarInfo*)NULL;
+        for (int i = 0; i < (int)state.m_arrBarInfo.GetSize(); ++i)
+        {
+            if (((CControlBarInfo*)state.m_arrBarInfo[i])->m_nBarID == kStepBarID)
+                pRecord = (SECControlBarInfo*)state.m_arrBarInfo[i];
+        }
+        ASSERT_TRUE(pRecord != NULL);
+        EXPECT_EQ((UINT)IDD_STEP_BAR, pRecord->m_nResourceID);
+        EXPECT_STREQ(TEXT("SECDialogBar"), pRecord->m_strClassName);
+
+        SECPTNFactory factory;
+        SECPersistentTreeNode* pRoot = factory.CreateNode(TEXT("Workspace"));
+        std::vector<BYTE> bytes;
+        if (f.form == kInArchive)
+            bytes = Archived(state);
+        else if (f.form == kInProfile)
+            frame.pFrame->SaveBarState(kDialogProfile);
+        else
+            ASSERT_TRUE(state.SaveToTree(factory, pRoot));
+        if (f.form == kInProfile)
+            EXPECT_EQ(IDD_STEP_BAR,
+                      AfxGetApp()->GetProfileInt(ProfileSectionOf(kDialogProfile, kStepBarID), TEXT("ResourceID"), 0));
+        if (f.bMadeAgain)
+            pBar->DestroyWindow();
+        else
+            frame.pFrame->FloatControlBar(pBar, frame.At(100, 200));
+        frame.Scramble();
+
+        SECDockState loaded;
+        loaded.m_pCreatedBars = &frame.pFrame->m_listCreatedBars;
+        if (f.form == kInArchive)
+            ASSERT_TRUE(LoadState(loaded, bytes) && loaded.SetState(frame.pFrame));
+        else if (f.form == kInProfile)
+            ASSERT_TRUE(frame.pFrame->LoadBarState(kDialogProfile));
+        else
+            ASSERT_TRUE(loaded.LoadFromTree(pRoot) && loaded.SetState(frame.pFrame));
+        AfxIdleUpdateFrames();
+        auto* pBack = DYNAMIC_DOWNCAST(SECDialogBar, frame.pFrame->GetControlBar(kStepBarID));
+        ASSERT_TRUE(pBack != NULL);
+        EXPECT_EQ(MAKEINTRESOURCE(IDD_STEP_BAR), pBack->m_lpszTemplateName);
+        EXPECT_TRUE(pBack->GetDlgItem(IDC_STEP_NAME) != NULL) << "with its controls";
+        EXPECT_EQ((UINT)AFX_IDW_DOCKBAR_BOTTOM, DockBarID(*pBack));
+        CString text;
+        pBack->GetWindowText(text);
+        EXPECT_STREQ(TEXT("Step"), text);
+        EXPECT_TRUE(saved == Layout(frame.Bars())) << "saved:" << saved << "\nloaded:" << Layout(frame.Bars());
+        ExpectConsistent(frame.pFrame, frame.Bars());
+    }
 }
 
 // A placement of any length but 44 bytes is damage: the layout is refused.

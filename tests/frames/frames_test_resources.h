@@ -20,3 +20,8 @@
 
 // The console-like main frame.
 #define IDR_CONSOLE_MAIN 310
+
+// The dialog bar's template: a step name and a Run button.
+#define IDD_STEP_BAR 320
+#define IDC_STEP_NAME 321
+#define ID_STEP_RUN 40100

@@ -395,31 +395,6 @@ TEST(SECMDIFrameTest, TheBarMenuOffersFloatInMainWindowToBarsAllowedIt)
     }
 }
 
-// Counts the workspace commands that reach the application.
-class WorkspaceCommands : public CCmdTarget
-{
-public:
-    std::vector<UINT> m_received;
-    void OnCommand(UINT nID) { m_received.push_back(nID); }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(WorkspaceCommands, CCmdTarget)
-    ON_COMMAND_RANGE(43007, 43014, OnCommand)
-    ON_COMMAND_RANGE(43031, 43039, OnCommand)
-END_MESSAGE_MAP()
-
-TEST(SECMDIFrameTest, WorkspaceCommandsReachTheApplication)
-{
-    MdiMain main;
-    WorkspaceCommands workspace;
-    TheTestApp().m_pCommandTarget = &workspace;
-    const std::vector<UINT> kCommands = { 43007, 43009, 43012, 43014, 43031, 43035, 43039 };
-    for (UINT nID : kCommands)
-        main.pFrame->SendMessage(WM_COMMAND, nID, 0);
-    TheTestApp().m_pCommandTarget = NULL;
-    EXPECT_EQ(kCommands, workspace.m_received);
-}
-
 // ---------------------------------------------------------------- caption
 
 COLORREF Mix(COLORREF a, COLORREF b)

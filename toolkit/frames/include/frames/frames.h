@@ -60,8 +60,24 @@
 // - The frame's painted caption (EnableCustomCaption) is a 60-band
 //   gradient from black to the active caption colour (flat inactive
 //   colour when inactive or disabled), the text before its first '-' in
-//   the italic caption font. Workspace commands (43007-43014,
-//   43031-43039) pass through the frames to the application.
+//   the italic caption font. The workspace commands 43007-43009,
+//   43012-43014 (left enabled) and 43031-43039 end in the frames' empty
+//   handlers and never reach the application.
+// - SECFrameWnd (framewnd.h) is the single-document frame with the same
+//   docking, floating, hook triples, caption, saved layout and command
+//   hook as SECMDIFrameWnd (the two share SECFrameBase, framebase.h),
+//   without MDI floating. A toolkit frame's command hook sees its
+//   commands first (an SECMDIFrameWnd's after the active floating frame
+//   or MDI child; an SECFrameWnd without its own uses its top-level
+//   frame's). Showing or hiding a bar through a toolkit frame repaints the
+//   rows it changed. Help (WM_COMMANDHELP) in an SECMDIFrameWnd goes to
+//   the active floating frame or MDI child first, then to the frame's help
+//   id.
+// - Dialog bars (SECDialogBar, dialogbar.h) are toolkit bars made from a
+//   dialog template (WS_CHILD) with its controls, sized by it; the saved
+//   layout keeps the template id, and a dialog bar the frame lacks is made
+//   again from it (profile and tree forms; the archive form keeps no
+//   class names).
 // - Saved layout (SECDockState, dockstate.h): the framework's records with
 //   each toolkit bar's sizes, row proportion ("PctWidth", millionths),
 //   styles, MDI-child placement and class and window name, as an archive,
@@ -106,9 +122,9 @@
 // - The cursors in g_sysColors are shared handles: never destroy them.
 // - Row shares are truncated to whole pixels: a bar held at the minimum
 //   share of a row with splitters is 17 pixels long.
-// - Not here yet: the single-document toolkit frame, dialog bars (a saved
-//   dialog bar's class is unknown and its record is dropped), the menu bar
-//   and bitmap menus, and the toolbar manager (no extension records).
+// - Not here yet: the menu bar and bitmap menus (EnableBmpMenus only keeps
+//   its two values), the toolbar manager (no extension records) and
+//   ActiveX controls in dialog bars.
 #pragma once
 
 #include <framework/framework.h>
@@ -119,6 +135,9 @@
 #include <frames/dockcontext.h>
 #include <frames/dockstate.h>
 #include <frames/minidock.h>
+#include <frames/dialogbar.h>
+#include <frames/framebase.h>
+#include <frames/framewnd.h>
 #include <frames/mdiframe.h>
 #include <frames/templateutils.h>
 #include <frames/registry.h>
