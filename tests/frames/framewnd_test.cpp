@@ -34,12 +34,7 @@ struct SdiMain
         if (::IsWindow(pFrame->m_hWnd))
             pFrame->DestroyWindow();
     }
-    CPoint At(int x, int y) const
-    {
-        CPoint pt(x, y);
-        pFrame->ClientToScreen(&pt);
-        return pt;
-    }
+    CPoint At(int x, int y) const { return ScreenPointOf(pFrame, x, y); }
 };
 
 TEST(SECFrameTest, BarsDockFloatAndDragWithTheirHooksInOrder)
@@ -48,8 +43,8 @@ TEST(SECFrameTest, BarsDockFloatAndDragWithTheirHooksInOrder)
     HookedBar& bar = main.bar;
     const UINT kNoSuchDockBar = 0xE9FF;
     using Names = std::vector<std::string>;
-    const Names kDock = { "NotifyBeforeDock", "OnBeforeDock", "OnAfterDock" };
-    const Names kFloat = { "NotifyBeforeFloat", "OnBeforeFloat", "OnAfterFloat" };
+    const Names& kDock = kDockHooks;
+    const Names& kFloat = kFloatHooks;
     const struct
     {
         const char* name;

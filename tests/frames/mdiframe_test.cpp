@@ -280,9 +280,9 @@ TEST(SECMDIFrameTest, EveryChangeComesWithItsHooksInOrder)
     MdiMain main;
     HookedBar& bar = main.controller;
     using Names = std::vector<std::string>;
-    const Names kDock = { "NotifyBeforeDock", "OnBeforeDock", "OnAfterDock" };
-    const Names kFloat = { "NotifyBeforeFloat", "OnBeforeFloat", "OnAfterFloat" };
-    const Names kMdiFloat = { "NotifyBeforeMdiFloat", "OnBeforeMdiFloat", "OnAfterMdiFloat" };
+    const Names& kDock = kDockHooks;
+    const Names& kFloat = kFloatHooks;
+    const Names& kMdiFloat = kMdiFloatHooks;
     const struct
     {
         const char* name;

@@ -114,6 +114,12 @@
 //   bars, DockControlBarEx (bar, dock bar id, column, row from 1,
 //   proportion, thickness), LoadBarState (profile name),
 //   EnableCustomCaption. Document children derive from SECMDIChildWnd.
+// - A single-document main frame derives from SECFrameWnd the same way
+//   (EnableDocking, bars, DockControlBarEx, LoadBarState,
+//   EnableCustomCaption).
+// - A dialog bar: SECDialogBar::Create (frame, template id, WS_VISIBLE and
+//   the CBRS_* side, extended style, id), then EnableDocking; its controls'
+//   update handlers are the frame's.
 // - DockControlBarAtRowColumn (bar, column, row) puts a bar in row `row`
 //   (from 1; past the last row: a new last row; 0 or less: a new first
 //   row) after `column` visible bars of it.
