@@ -135,15 +135,62 @@ std::string RegQuery(LPCTSTR lpszSection, LPCTSTR lpszValue)
     return output;
 }
 
+// The form a layout is saved in, and loaded back from.
+enum Form { kInArchive, kInProfile, kInTree };
+
+class SavedLayout
+{
+public:
+    SavedLayout(Form form, LPCTSTR lpszProfile)
+        : m_form(form), m_lpszProfile(lpszProfile), m_pRoot(m_factory.CreateNode(TEXT("Workspace")))
+    {
+    }
+    // Saves the frame's layout (the state of it, cleaned up).
+    bool Save(SECDockState& state, SECMDIFrameWnd* pFrame)
+    {
+        if (m_form == kInArchive)
+            m_bytes = Archived(state);
+        else if (m_form == kInProfile)
+            pFrame->SaveBarState(m_lpszProfile);
+        return m_form != kInTree || state.SaveToTree(m_factory, m_pRoot);
+    }
+    // Loads the layout and applies it to the frame, which keeps the bars made.
+    bool Load(SECMDIFrameWnd* pFrame)
+    {
+        if (m_form == kInProfile)
+            return pFrame->LoadBarState(m_lpszProfile);
+        SECDockState loaded;
+        loaded.m_pCreatedBars = &pFrame->m_listCreatedBars;
+        bool bLoaded = m_form == kInArchive ? LoadState(loaded, m_bytes) : loaded.LoadFromTree(m_pRoot);
+        return bLoaded && loaded.SetState(pFrame);
+    }
+
+private:
+    Form m_form;
+    LPCTSTR m_lpszProfile;
+    SECPTNFactory m_factory;
+    SECPersistentTreeNode* m_pRoot;
+    std::vector<BYTE> m_bytes;
+};
+
+// The profile section "<profile>-Bar<i>" whose integer lpszKey is nValue, or "".
+CString ProfileSectionWith(LPCTSTR lpszProfile, LPCTSTR lpszKey, int nValue)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        CString candidate;
+        candidate.Format(TEXT("%s-Bar%d"), lpszProfile, i);
+        if ((int)AfxGetApp()->GetProfileInt(candidate, lpszKey, 0) == nValue)
+            return candidate;
+    }
+    return CString();
+}
+
 TEST(SECDockStateTest, TheLayoutComesBackInEachForm)
 {
     AfxGetApp()->SetRegistryKey(kCompany);
     SavedFrame frame;
     auto saved = Layout(frame.Bars());
-    SECPTNFactory factory;
-    SECPersistentTreeNode* pRoot = factory.CreateNode(TEXT("Workspace"));
-    std::vector<BYTE> bytes;
-    enum Form { kInArchive, kInProfile, kInTree };
     const struct
     {
         const char* name;
@@ -152,25 +199,15 @@ TEST(SECDockStateTest, TheLayoutComesBackInEachForm)
     for (const auto& f : forms)
     {
         SCOPED_TRACE(f.name);
+        SavedLayout layout(f.form, kProfile);
         SECDockState state;
         ASSERT_TRUE(state.GetState(frame.pFrame));
         state.CleanUpBarIds();
-        if (f.form == kInArchive)
-            bytes = Archived(state);
-        else if (f.form == kInProfile)
-            frame.pFrame->SaveBarState(kProfile);
-        else
-            ASSERT_TRUE(state.SaveToTree(factory, pRoot));
+        ASSERT_TRUE(layout.Save(state, frame.pFrame));
         frame.Scramble();
         ASSERT_FALSE(saved == Layout(frame.Bars()));
 
-        SECDockState loaded;
-        if (f.form == kInArchive)
-            ASSERT_TRUE(LoadState(loaded, bytes) && loaded.SetState(frame.pFrame));
-        else if (f.form == kInProfile)
-            ASSERT_TRUE(frame.pFrame->LoadBarState(kProfile));
-        else
-            ASSERT_TRUE(loaded.LoadFromTree(pRoot) && loaded.SetState(frame.pFrame));
+        ASSERT_TRUE(layout.Load(frame.pFrame));
         AfxIdleUpdateFrames();
         EXPECT_TRUE(saved == Layout(frame.Bars())) << "saved:" << saved << "\nloaded:" << Layout(frame.Bars());
         ExpectConsistent(frame.pFrame, frame.Bars());
@@ -179,14 +216,7 @@ TEST(SECDockStateTest, TheLayoutComesBackInEachForm)
     // A third of a row is kept as millionths.
     frame.controller.m_fRowProportion = 0.333333f;
     frame.pFrame->SaveBarState(kProfile);
-    CString section;
-    for (int i = 0; section.IsEmpty() && i < 16; ++i)
-    {
-        CString candidate;
-        candidate.Format(TEXT("%s-Bar%d"), kProfile, i);
-        if (AfxGetApp()->GetProfileInt(candidate, TEXT("BarID"), 0) == kControllerID)
-            section = candidate;
-    }
+    CString section = ProfileSectionWith(kProfile, TEXT("BarID"), kControllerID);
     ASSERT_FALSE(section.IsEmpty());
     std::string query = RegQuery(section, TEXT("PctWidth"));
     EXPECT_NE(std::string::npos, query.find("REG_SZ")) << query;
@@ -287,25 +317,11 @@ TEST(SECDockStateTest, BarsAreMadeFromTheirClassNameAndUnknownClassesAreLeftOut)
     ExpectConsistent(frame.pFrame, frame.Bars());
 }
 
-// The section or node of the record of nBarID in the saved layout.
-CString ProfileSectionOf(LPCTSTR lpszProfile, UINT nBarID)
-{
-    for (int i = 0; i < 16; ++i)
-    {
-        CString candidate;
-        candidate.Format(TEXT("%s-Bar%d"), lpszProfile, i);
-        if (AfxGetApp()->GetProfileInt(candidate, TEXT("BarID"), 0) == (int)nBarID)
-            return candidate;
-    }
-    return CString();
-}
-
 TEST(SECDockStateTest, ADialogBarKeepsItsTemplateIdAndIsMadeAgainFromIt)
 {
     AfxGetApp()->SetRegistryKey(kCompany);
     const TCHAR kDialogProfile[] = TEXT("SECDialogLayout");
     const UINT kStepBarID = 0xE840;
-    enum Form { kInArchive, kInProfile, kInTree };
     const struct
     {
         const char* name;
@@ -337,33 +353,20 @@ TEST(SECDockStateTest, ADialogBarKeepsItsTemplateIdAndIsMadeAgainFromIt)
         ASSERT_TRUE(pRecord != NULL);
         EXPECT_EQ((UINT)IDD_STEP_BAR, pRecord->m_nResourceID);
         EXPECT_STREQ(TEXT("SECDialogBar"), pRecord->m_strClassName);
-
-        SECPTNFactory factory;
-        SECPersistentTreeNode* pRoot = factory.CreateNode(TEXT("Workspace"));
-        std::vector<BYTE> bytes;
-        if (f.form == kInArchive)
-            bytes = Archived(state);
-        else if (f.form == kInProfile)
-            frame.pFrame->SaveBarState(kDialogProfile);
-        else
-            ASSERT_TRUE(state.SaveToTree(factory, pRoot));
+        SavedLayout layout(f.form, kDialogProfile);
+        ASSERT_TRUE(layout.Save(state, frame.pFrame));
         if (f.form == kInProfile)
-            EXPECT_EQ(IDD_STEP_BAR,
-                      AfxGetApp()->GetProfileInt(ProfileSectionOf(kDialogProfile, kStepBarID), TEXT("ResourceID"), 0));
+        {
+            CString section = ProfileSectionWith(kDialogProfile, TEXT("BarID"), kStepBarID);
+            EXPECT_EQ((int)IDD_STEP_BAR, AfxGetApp()->GetProfileInt(section, TEXT("ResourceID"), 0));
+        }
         if (f.bMadeAgain)
             pBar->DestroyWindow();
         else
             frame.pFrame->FloatControlBar(pBar, frame.At(100, 200));
         frame.Scramble();
 
-        SECDockState loaded;
-        loaded.m_pCreatedBars = &frame.pFrame->m_listCreatedBars;
-        if (f.form == kInArchive)
-            ASSERT_TRUE(LoadState(loaded, bytes) && loaded.SetState(frame.pFrame));
-        else if (f.form == kInProfile)
-            ASSERT_TRUE(frame.pFrame->LoadBarState(kDialogProfile));
-        else
-            ASSERT_TRUE(loaded.LoadFromTree(pRoot) && loaded.SetState(frame.pFrame));
+        ASSERT_TRUE(layout.Load(frame.pFrame));
         AfxIdleUpdateFrames();
         auto* pBack = DYNAMIC_DOWNCAST(SECDialogBar, frame.pFrame->GetControlBar(kStepBarID));
         ASSERT_TRUE(pBack != NULL);
@@ -385,14 +388,7 @@ TEST(SECDockStateTest, AnMdiChildPlacementIsTakenOnlyWhole)
     const TCHAR kPlacementProfile[] = TEXT("SECPlacement");
     SavedFrame frame;
     frame.pFrame->SaveBarState(kPlacementProfile);
-    CString section;
-    for (int i = 0; section.IsEmpty() && i < 16; ++i)
-    {
-        CString candidate;
-        candidate.Format(TEXT("%s-Bar%d"), kPlacementProfile, i);
-        if (AfxGetApp()->GetProfileInt(candidate, TEXT("MDIChild"), 0) == 1)
-            section = candidate;
-    }
+    CString section = ProfileSectionWith(kPlacementProfile, TEXT("MDIChild"), 1);
     ASSERT_FALSE(section.IsEmpty()) << "the navigator's MDI child is saved";
     BYTE placement[64] = {};
     WINDOWPLACEMENT wp = { sizeof(wp) };
