@@ -184,7 +184,7 @@ public:
     BOOL m_bTakesHelp = FALSE;
     std::vector<std::pair<CWnd*, HMENU>> m_menuUpdates;
     void OnCommand(UINT) { CommandHook::s_log.push_back("floating frame"); }
-    afx_msg LRESULT OnCommandHelp(WPARAM, LPARAM) { return m_bTakesHelp; }
+    afx_msg LRESULT OnTakeHelp(WPARAM, LPARAM) { return m_bTakesHelp; }
     void OnUpdateFloatingFrameMenu(BOOL bActivate, CWnd* pActivateWnd, HMENU hMenuAlt) override
     {
         EXPECT_TRUE(bActivate);
@@ -194,7 +194,7 @@ public:
 };
 BEGIN_MESSAGE_MAP(FloatingFrame, SECFrameWnd)
     ON_COMMAND_RANGE(kHookedCommand, kFrameCommand, OnCommand)
-    ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+    ON_MESSAGE(WM_COMMANDHELP, OnTakeHelp)
 END_MESSAGE_MAP()
 
 TEST(SECFrameTest, TheCommandHookSeesCommandsBeforeTheFrame)

@@ -21,7 +21,7 @@ const DWORD kMdiFloatStyle = WS_CHILD | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMEN
 BEGIN_MESSAGE_MAP(SECMDIFrameWnd, SECFrameBase<CMDIFrameWnd>)
     SEC_FRAME_BASE_MESSAGES()
     ON_MESSAGE(WM_SEC_EXTENDCONTEXTMENU, OnExtendContextMenu)
-    ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+    ON_MESSAGE(WM_COMMANDHELP, OnHelpForActiveFrame)
     ON_MESSAGE(WM_ACTIVATEAPP, OnActivateApp)
 END_MESSAGE_MAP()
 
@@ -153,7 +153,7 @@ BOOL SECMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERI
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-LRESULT SECMDIFrameWnd::OnCommandHelp(WPARAM wParam, LPARAM lParam)
+LRESULT SECMDIFrameWnd::OnHelpForActiveFrame(WPARAM wParam, LPARAM lParam)
 {
     CFrameWnd* pActive = GetActiveFrame();
     if (pActive != this && pActive->SendMessage(WM_COMMANDHELP, wParam, lParam))

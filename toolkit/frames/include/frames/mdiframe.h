@@ -63,7 +63,7 @@ public:
 protected:
     afx_msg LRESULT OnExtendContextMenu(WPARAM wParam, LPARAM lParam);
     // Help goes to the active floating frame or MDI child first.
-    afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHelpForActiveFrame(WPARAM wParam, LPARAM lParam);
     // Leaving the application while a floating frame is active leaves the
     // MDI client's child inactive.
     afx_msg LRESULT OnActivateApp(WPARAM wParam, LPARAM lParam);
