@@ -30,6 +30,7 @@ IMPLEMENT_DYNCREATE(ConsoleView, CView)
 class ConsoleMain : public SECMDIFrameWnd
 {
 public:
+    ConsoleMain() { EnableBmpMenus(TRUE, FALSE); }
     HookedBar navigator{ RGB(0, 160, 64) };
     HookedBar controller{ RGB(200, 120, 0) };
 
@@ -86,6 +87,7 @@ TEST(ConsoleFrameTest, TheConsolesFramesWorkAsItUsesThem)
     AfxGetApp()->WriteProfileInt(TEXT("ConsoleLayout-Summary"), TEXT("Bars"), 0);  // no layout saved yet
     ConsoleMain* pMain = OpenConsole();
     ASSERT_TRUE(pMain->IsCustomCaption());
+    EXPECT_TRUE(pMain->m_bBmpMenus);
     CString title;
     pMain->GetWindowText(title);
     EXPECT_STREQ(TEXT("Vantorel Administrator"), title);

@@ -3,6 +3,7 @@
 // names, and mutated archives, profiles and trees, each applied whole or
 // refused with the live layout kept.
 #include "archive_bytes.h"
+#include "frames_test_resources.h"
 #include "mdi_fixture.h"
 #include "processes.h"
 
@@ -134,15 +135,62 @@ std::string RegQuery(LPCTSTR lpszSection, LPCTSTR lpszValue)
     return output;
 }
 
+// The form a layout is saved in, and loaded back from.
+enum Form { kInArchive, kInProfile, kInTree };
+
+class SavedLayout
+{
+public:
+    SavedLayout(Form form, LPCTSTR lpszProfile)
+        : m_form(form), m_lpszProfile(lpszProfile), m_pRoot(m_factory.CreateNode(TEXT("Workspace")))
+    {
+    }
+    // Saves the frame's layout (the state of it, cleaned up).
+    bool Save(SECDockState& state, SECMDIFrameWnd* pFrame)
+    {
+        if (m_form == kInArchive)
+            m_bytes = Archived(state);
+        else if (m_form == kInProfile)
+            pFrame->SaveBarState(m_lpszProfile);
+        return m_form != kInTree || state.SaveToTree(m_factory, m_pRoot);
+    }
+    // Loads the layout and applies it to the frame, which keeps the bars made.
+    bool Load(SECMDIFrameWnd* pFrame)
+    {
+        if (m_form == kInProfile)
+            return pFrame->LoadBarState(m_lpszProfile);
+        SECDockState loaded;
+        loaded.m_pCreatedBars = &pFrame->m_listCreatedBars;
+        bool bLoaded = m_form == kInArchive ? LoadState(loaded, m_bytes) : loaded.LoadFromTree(m_pRoot);
+        return bLoaded && loaded.SetState(pFrame);
+    }
+
+private:
+    Form m_form;
+    LPCTSTR m_lpszProfile;
+    SECPTNFactory m_factory;
+    SECPersistentTreeNode* m_pRoot;
+    std::vector<BYTE> m_bytes;
+};
+
+// The profile section "<profile>-Bar<i>" whose integer lpszKey is nValue, or "".
+CString ProfileSectionWith(LPCTSTR lpszProfile, LPCTSTR lpszKey, int nValue)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        CString candidate;
+        candidate.Format(TEXT("%s-Bar%d"), lpszProfile, i);
+        if ((int)AfxGetApp()->GetProfileInt(candidate, lpszKey, 0) == nValue)
+            return candidate;
+    }
+    return CString();
+}
+
 TEST(SECDockStateTest, TheLayoutComesBackInEachForm)
 {
     AfxGetApp()->SetRegistryKey(kCompany);
     SavedFrame frame;
     auto saved = Layout(frame.Bars());
-    SECPTNFactory factory;
-    SECPersistentTreeNode* pRoot = factory.CreateNode(TEXT("Workspace"));
-    std::vector<BYTE> bytes;
-    enum Form { kInArchive, kInProfile, kInTree };
     const struct
     {
         const char* name;
@@ -151,25 +199,15 @@ TEST(SECDockStateTest, TheLayoutComesBackInEachForm)
     for (const auto& f : forms)
     {
         SCOPED_TRACE(f.name);
+        SavedLayout layout(f.form, kProfile);
         SECDockState state;
         ASSERT_TRUE(state.GetState(frame.pFrame));
         state.CleanUpBarIds();
-        if (f.form == kInArchive)
-            bytes = Archived(state);
-        else if (f.form == kInProfile)
-            frame.pFrame->SaveBarState(kProfile);
-        else
-            ASSERT_TRUE(state.SaveToTree(factory, pRoot));
+        ASSERT_TRUE(layout.Save(state, frame.pFrame));
         frame.Scramble();
         ASSERT_FALSE(saved == Layout(frame.Bars()));
 
-        SECDockState loaded;
-        if (f.form == kInArchive)
-            ASSERT_TRUE(LoadState(loaded, bytes) && loaded.SetState(frame.pFrame));
-        else if (f.form == kInProfile)
-            ASSERT_TRUE(frame.pFrame->LoadBarState(kProfile));
-        else
-            ASSERT_TRUE(loaded.LoadFromTree(pRoot) && loaded.SetState(frame.pFrame));
+        ASSERT_TRUE(layout.Load(frame.pFrame));
         AfxIdleUpdateFrames();
         EXPECT_TRUE(saved == Layout(frame.Bars())) << "saved:" << saved << "\nloaded:" << Layout(frame.Bars());
         ExpectConsistent(frame.pFrame, frame.Bars());
@@ -178,14 +216,7 @@ TEST(SECDockStateTest, TheLayoutComesBackInEachForm)
     // A third of a row is kept as millionths.
     frame.controller.m_fRowProportion = 0.333333f;
     frame.pFrame->SaveBarState(kProfile);
-    CString section;
-    for (int i = 0; section.IsEmpty() && i < 16; ++i)
-    {
-        CString candidate;
-        candidate.Format(TEXT("%s-Bar%d"), kProfile, i);
-        if (AfxGetApp()->GetProfileInt(candidate, TEXT("BarID"), 0) == kControllerID)
-            section = candidate;
-    }
+    CString section = ProfileSectionWith(kProfile, TEXT("BarID"), kControllerID);
     ASSERT_FALSE(section.IsEmpty());
     std::string query = RegQuery(section, TEXT("PctWidth"));
     EXPECT_NE(std::string::npos, query.find("REG_SZ")) << query;
@@ -286,6 +317,70 @@ TEST(SECDockStateTest, BarsAreMadeFromTheirClassNameAndUnknownClassesAreLeftOut)
     ExpectConsistent(frame.pFrame, frame.Bars());
 }
 
+TEST(SECDockStateTest, ADialogBarKeepsItsTemplateIdAndIsMadeAgainFromIt)
+{
+    AfxGetApp()->SetRegistryKey(kCompany);
+    const TCHAR kDialogProfile[] = TEXT("SECDialogLayout");
+    const UINT kStepBarID = 0xE840;
+    const struct
+    {
+        const char* name;
+        Form form;
+        bool bMadeAgain;  // the bar is gone before loading (the archive keeps no class names)
+    } forms[] = { { "archive", kInArchive, false }, { "profile", kInProfile, true }, { "tree", kInTree, true } };
+    for (const auto& f : forms)
+    {
+        SCOPED_TRACE(f.name);
+        SavedFrame frame;
+        auto* pBar = new SECDialogBar;
+        ASSERT_TRUE(pBar->Create(frame.pFrame, IDD_STEP_BAR, WS_VISIBLE | CBRS_BOTTOM, CBRS_EX_GRIPPER, kStepBarID));
+        pBar->m_bAutoDelete = TRUE;
+        pBar->SetWindowText(TEXT("Step"));
+        pBar->EnableDocking(CBRS_ALIGN_ANY);
+        frame.pFrame->DockControlBarEx(pBar, AFX_IDW_DOCKBAR_BOTTOM, 0, 1);
+        frame.pFrame->RecalcLayout();
+        auto saved = Layout(frame.Bars());
+
+        SECDockState state;
+        ASSERT_TRUE(state.GetState(frame.pFrame));
+        state.CleanUpBarIds();
+        auto* pRecord = (SECControlBarInfo*)NULL;
+        for (int i = 0; i < (int)state.m_arrBarInfo.GetSize(); ++i)
+        {
+            if (((CControlBarInfo*)state.m_arrBarInfo[i])->m_nBarID == kStepBarID)
+                pRecord = (SECControlBarInfo*)state.m_arrBarInfo[i];
+        }
+        ASSERT_TRUE(pRecord != NULL);
+        EXPECT_EQ((UINT)IDD_STEP_BAR, pRecord->m_nResourceID);
+        EXPECT_STREQ(TEXT("SECDialogBar"), pRecord->m_strClassName);
+        SavedLayout layout(f.form, kDialogProfile);
+        ASSERT_TRUE(layout.Save(state, frame.pFrame));
+        if (f.form == kInProfile)
+        {
+            CString section = ProfileSectionWith(kDialogProfile, TEXT("BarID"), kStepBarID);
+            EXPECT_EQ((int)IDD_STEP_BAR, AfxGetApp()->GetProfileInt(section, TEXT("ResourceID"), 0));
+        }
+        if (f.bMadeAgain)
+            pBar->DestroyWindow();
+        else
+            frame.pFrame->FloatControlBar(pBar, frame.At(100, 200));
+        frame.Scramble();
+
+        ASSERT_TRUE(layout.Load(frame.pFrame));
+        AfxIdleUpdateFrames();
+        auto* pBack = DYNAMIC_DOWNCAST(SECDialogBar, frame.pFrame->GetControlBar(kStepBarID));
+        ASSERT_TRUE(pBack != NULL);
+        EXPECT_EQ(MAKEINTRESOURCE(IDD_STEP_BAR), pBack->m_lpszTemplateName);
+        EXPECT_TRUE(pBack->GetDlgItem(IDC_STEP_NAME) != NULL) << "with its controls";
+        EXPECT_EQ((UINT)AFX_IDW_DOCKBAR_BOTTOM, DockBarID(*pBack));
+        CString text;
+        pBack->GetWindowText(text);
+        EXPECT_STREQ(TEXT("Step"), text);
+        EXPECT_TRUE(saved == Layout(frame.Bars())) << "saved:" << saved << "\nloaded:" << Layout(frame.Bars());
+        ExpectConsistent(frame.pFrame, frame.Bars());
+    }
+}
+
 // A placement of any length but 44 bytes is damage: the layout is refused.
 TEST(SECDockStateTest, AnMdiChildPlacementIsTakenOnlyWhole)
 {
@@ -293,14 +388,7 @@ TEST(SECDockStateTest, AnMdiChildPlacementIsTakenOnlyWhole)
     const TCHAR kPlacementProfile[] = TEXT("SECPlacement");
     SavedFrame frame;
     frame.pFrame->SaveBarState(kPlacementProfile);
-    CString section;
-    for (int i = 0; section.IsEmpty() && i < 16; ++i)
-    {
-        CString candidate;
-        candidate.Format(TEXT("%s-Bar%d"), kPlacementProfile, i);
-        if (AfxGetApp()->GetProfileInt(candidate, TEXT("MDIChild"), 0) == 1)
-            section = candidate;
-    }
+    CString section = ProfileSectionWith(kPlacementProfile, TEXT("MDIChild"), 1);
     ASSERT_FALSE(section.IsEmpty()) << "the navigator's MDI child is saved";
     BYTE placement[64] = {};
     WINDOWPLACEMENT wp = { sizeof(wp) };

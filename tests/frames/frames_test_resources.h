@@ -30,3 +30,7 @@
 // Document templates of two file types, for the workspace tests.
 #define IDR_WS_BATCH 340
 #define IDR_WS_LOG 341
+// The dialog bar's template: a step name and a Run button.
+#define IDD_STEP_BAR 350
+#define IDC_STEP_NAME 351
+#define ID_STEP_RUN 40100

@@ -45,6 +45,19 @@ private:
     void Log(const char* name) { m_hooks.push_back(name); }
 };
 
+// The hook triples of a change, as a HookedBar logs them.
+const std::vector<std::string> kDockHooks = { "NotifyBeforeDock", "OnBeforeDock", "OnAfterDock" };
+const std::vector<std::string> kFloatHooks = { "NotifyBeforeFloat", "OnBeforeFloat", "OnAfterFloat" };
+const std::vector<std::string> kMdiFloatHooks = { "NotifyBeforeMdiFloat", "OnBeforeMdiFloat", "OnAfterMdiFloat" };
+
+// A point of pFrame's client area, in screen coordinates.
+inline CPoint ScreenPointOf(CWnd* pFrame, int x, int y)
+{
+    CPoint pt(x, y);
+    pFrame->ClientToScreen(&pt);
+    return pt;
+}
+
 // The main frame: a navigator and a controller sharing the left edge half
 // and half (as the console docks them), a tool bar on top.
 struct MdiMain
@@ -83,12 +96,7 @@ struct MdiMain
             pFrame->DestroyWindow();
     }
     // A point of the frame's client area, in screen coordinates.
-    CPoint At(int x, int y) const
-    {
-        CPoint pt(x, y);
-        pFrame->ClientToScreen(&pt);
-        return pt;
-    }
+    CPoint At(int x, int y) const { return ScreenPointOf(pFrame, x, y); }
     SECDockBar* Side(UINT nID) const { return (SECDockBar*)pFrame->GetControlBar(nID); }
 };
 

@@ -280,9 +280,9 @@ TEST(SECMDIFrameTest, EveryChangeComesWithItsHooksInOrder)
     MdiMain main;
     HookedBar& bar = main.controller;
     using Names = std::vector<std::string>;
-    const Names kDock = { "NotifyBeforeDock", "OnBeforeDock", "OnAfterDock" };
-    const Names kFloat = { "NotifyBeforeFloat", "OnBeforeFloat", "OnAfterFloat" };
-    const Names kMdiFloat = { "NotifyBeforeMdiFloat", "OnBeforeMdiFloat", "OnAfterMdiFloat" };
+    const Names& kDock = kDockHooks;
+    const Names& kFloat = kFloatHooks;
+    const Names& kMdiFloat = kMdiFloatHooks;
     const struct
     {
         const char* name;
@@ -393,31 +393,6 @@ TEST(SECMDIFrameTest, TheBarMenuOffersFloatInMainWindowToBarsAllowedIt)
         }
         menu.DestroyMenu();
     }
-}
-
-// Counts the workspace commands that reach the application.
-class WorkspaceCommands : public CCmdTarget
-{
-public:
-    std::vector<UINT> m_received;
-    void OnCommand(UINT nID) { m_received.push_back(nID); }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(WorkspaceCommands, CCmdTarget)
-    ON_COMMAND_RANGE(43007, 43014, OnCommand)
-    ON_COMMAND_RANGE(43031, 43039, OnCommand)
-END_MESSAGE_MAP()
-
-TEST(SECMDIFrameTest, WorkspaceCommandsReachTheApplication)
-{
-    MdiMain main;
-    WorkspaceCommands workspace;
-    TheTestApp().m_pCommandTarget = &workspace;
-    const std::vector<UINT> kCommands = { 43007, 43009, 43012, 43014, 43031, 43035, 43039 };
-    for (UINT nID : kCommands)
-        main.pFrame->SendMessage(WM_COMMAND, nID, 0);
-    TheTestApp().m_pCommandTarget = NULL;
-    EXPECT_EQ(kCommands, workspace.m_received);
 }
 
 // ---------------------------------------------------------------- caption

@@ -1,13 +1,15 @@
 // Dialogs: a modal dialog's data exchange driven by posted input; modal
 // dialogs over a main frame (who owns a validation message, where the dialog
-// comes up, the frame's idle work while it waits); and a three-page branching
-// wizard with a page removed while it is shown.
+// comes up, the frame's idle work while it waits); a three-page branching
+// wizard with a page removed while it is shown; and windows made from
+// dialog templates with CWnd::CreateDlg (picture: framework_createdlg.png).
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
 #include "frame_fixture.h"
 #include "gui_test_app.h"
 #include "gui_resources.h"
+#include "picture.h"
 #include "recorder.h"
 
 #include <cstdlib>
@@ -307,5 +309,73 @@ TEST(WizardTest, BranchingPagesAndAPageRemovedWhileShownCallThePagesInOrder)
     };
     EXPECT_EQ(expected, g_calls);
     sheet.DestroyWindow();
+}
+
+// A window made from a dialog template; it notes what WM_INITDIALOG found.
+class TemplateWindow : public CWnd
+{
+public:
+    int m_nInits = 0;
+    bool m_bControlsAtInit = false;
+    afx_msg LRESULT OnInitDialog(WPARAM, LPARAM)
+    {
+        ++m_nInits;
+        m_bControlsAtInit = GetDlgItem(IDC_NOTES) != NULL || GetDlgItem(IDC_NAME) != NULL;
+        return Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TemplateWindow, CWnd)
+    ON_MESSAGE(WM_INITDIALOG, OnInitDialog)
+END_MESSAGE_MAP()
+
+TEST(CreateDlgTest, AWindowIsMadeFromATemplateWithItsControls)
+{
+    const UINT kMissingTemplate = 9999;
+    const struct
+    {
+        UINT nTemplate;
+        bool bMade;
+        bool bChild;  // the template has WS_CHILD
+        UINT nControl;
+        CSize sizeUnits;  // the template's size in dialog units
+    } kCases[] = {
+        { IDD_NOTES_FORM, true, true, IDC_NOTES, CSize(160, 60) },
+        { IDD_DATA, true, false, IDC_NAME, CSize(180, 90) },
+        { kMissingTemplate, false, false, 0, CSize(0, 0) },
+    };
+    CFrameWnd* pFrame = MakeFrame();
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.nTemplate);
+        TemplateWindow window;
+        ASSERT_EQ(c.bMade, !!window.CreateDlg(MAKEINTRESOURCE(c.nTemplate), pFrame));
+        if (!c.bMade)
+        {
+            EXPECT_EQ(NULL, window.m_hWnd);
+            EXPECT_EQ(0, window.m_nInits);
+            continue;
+        }
+        EXPECT_EQ(&window, CWnd::FromHandlePermanent(window.m_hWnd));
+        EXPECT_EQ(c.bChild, !!(window.GetStyle() & WS_CHILD));
+        EXPECT_EQ(pFrame->m_hWnd, c.bChild ? ::GetParent(window.m_hWnd) : ::GetWindow(window.m_hWnd, GW_OWNER));
+        EXPECT_NE(nullptr, window.GetDlgItem(c.nControl));
+        EXPECT_EQ(1, window.m_nInits);
+        EXPECT_TRUE(window.m_bControlsAtInit);
+        if (c.bChild)
+        {
+            CRect units(0, 0, c.sizeUnits.cx, c.sizeUnits.cy);
+            ::MapDialogRect(window.m_hWnd, &units);
+            CRect client;
+            window.GetClientRect(&client);
+            EXPECT_EQ(units.Size(), client.Size());
+            window.ShowWindow(SW_SHOWNA);
+            window.UpdateWindow();
+            Picture::OfWindow(window.m_hWnd).SavePng("framework_createdlg");
+        }
+        window.DestroyWindow();
+        EXPECT_EQ(NULL, window.m_hWnd);
+    }
+    pFrame->DestroyWindow();
 }
 }  // namespace

@@ -249,6 +249,37 @@ TEST(FrameTest, FloatedBarHidesWithItsFrameAndDocksBackInItsPlace)
     pFrame->DestroyWindow();
 }
 
+// A frame that notes each bar shown or hidden through it.
+class ShowingFrame : public CFrameWnd
+{
+public:
+    std::vector<std::pair<UINT, BOOL>> m_shown;  // bar id, shown
+    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay) override
+    {
+        m_shown.push_back({ (UINT)pBar->GetDlgCtrlID(), bShow });
+        CFrameWnd::ShowControlBar(pBar, bShow, bDelay);
+    }
+};
+
+TEST(FrameTest, TheFrameworkShowsAndHidesBarsThroughTheFramesOwnStep)
+{
+    ShowingFrame* pFrame = MakeFrame<ShowingFrame>();
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    SolidBar toolbar(kTopBarSize, kTopFill), floated(kLeftBarSize, kLeftFill);
+    CreateDocked(pFrame, toolbar, TEXT("Toolbar"), CBRS_TOP, ID_VIEW_TOOLBAR, CBRS_ALIGN_TOP);
+    CreateDocked(pFrame, floated, TEXT("Steps"), CBRS_TOP, kLeftBarID, CBRS_ALIGN_TOP);
+    pFrame->FloatControlBar(&floated, CPoint(480, 60));
+
+    pFrame->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR);     // the view command
+    floated.GetParentFrame()->SendMessage(WM_CLOSE);       // the floating frame hides its bars
+    AfxIdleUpdateFrames();
+    const std::vector<std::pair<UINT, BOOL>> kExpected = { { ID_VIEW_TOOLBAR, FALSE }, { kLeftBarID, FALSE } };
+    EXPECT_EQ(kExpected, pFrame->m_shown);
+    EXPECT_FALSE(toolbar.IsVisible());
+    EXPECT_FALSE(floated.IsVisible());
+    pFrame->DestroyWindow();
+}
+
 TEST(FrameTest, DockedAndFloatingBarsArePictured)
 {
     CFrameWnd* pFrame = MakeFrame();

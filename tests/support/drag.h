@@ -28,9 +28,11 @@ inline CPoint DragBar(CControlBar& bar, CPoint target, UINT nKeyBeforeMove, UINT
         bar.PostMessage(WM_KEYDOWN, nKeyAfterMove, 0);
     bar.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(targetClient.x, targetClient.y));
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(startClient.x, startClient.y));
-    // What a cancelled loop left unread goes.
+    // The input a cancelled loop left unread goes (only input: a bar that
+    // waits to be painted would give WM_PAINT for ever).
     MSG msg;
-    while (::PeekMessage(&msg, bar.m_hWnd, 0, 0, PM_REMOVE))
+    while (::PeekMessage(&msg, bar.m_hWnd, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+           ::PeekMessage(&msg, bar.m_hWnd, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
         ;
     return start;
 }

@@ -56,14 +56,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM)
 
 BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE lpTemplate, HWND hWndParent)
 {
-    if (lpTemplate == NULL)
-        return FALSE;
-    AfxHookWindowCreate(this);
-    HWND hWnd = ::CreateDialogIndirectParam(AfxGetResourceHandle(), lpTemplate, hWndParent, DialogProc, 0);
-    AfxUnhookWindowCreate();
-    if (hWnd == NULL && m_hWnd != NULL)
-        Detach();
-    return hWnd != NULL;
+    return CreateDlgWindow(lpTemplate, hWndParent, AfxGetResourceHandle(), DialogProc);
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)

@@ -419,6 +419,42 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     return TRUE;
 }
 
+namespace
+{
+// Every message reached the window's map before this procedure; only the
+// first focus of WM_INITDIALOG is left to the dialog manager.
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
+}  // namespace
+
+BOOL CWnd::CreateDlgWindow(LPCDLGTEMPLATE lpTemplate, HWND hWndParent, HINSTANCE hInst, DLGPROC dlgProc)
+{
+    if (lpTemplate == NULL)
+        return FALSE;
+    AfxHookWindowCreate(this);
+    HWND hWnd = ::CreateDialogIndirectParam(hInst, lpTemplate, hWndParent, dlgProc, 0);
+    AfxUnhookWindowCreate();
+    if (hWnd == NULL && m_hWnd != NULL)
+        Detach();
+    return hWnd != NULL;
+}
+
+BOOL CWnd::CreateDlg(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
+{
+    HINSTANCE hInst = AfxGetResourceHandle();
+    HRSRC hResource = ::FindResource(hInst, lpszTemplateName, RT_DIALOG);
+    HGLOBAL hTemplate = hResource != NULL ? ::LoadResource(hInst, hResource) : NULL;
+    LPCDLGTEMPLATE lpTemplate = hTemplate != NULL ? (LPCDLGTEMPLATE)::LockResource(hTemplate) : NULL;
+    return CreateDlgIndirect(lpTemplate, pParentWnd, hInst);
+}
+
+BOOL CWnd::CreateDlgIndirect(LPCDLGTEMPLATE lpTemplate, CWnd* pParentWnd, HINSTANCE hInst)
+{
+    return CreateDlgWindow(lpTemplate, pParentWnd->GetSafeHwnd(), hInst, PlainDialogProc);
+}
+
 BOOL CWnd::DestroyWindow()
 {
     if (m_hWnd == NULL)

@@ -1,5 +1,6 @@
 #include <frames/barmanager.h>
 #include <frames/controlbar.h>
+#include <frames/dialogbar.h>
 #include <frames/dockbar.h>
 #include <frames/dockcontext.h>
 #include <frames/dockstate.h>
@@ -432,7 +433,14 @@ CControlBar* SECDockState::CreateBarFromInfo(CFrameWnd* pFrame, SECControlBarInf
     if (pBar == NULL)
         return NULL;
     DWORD dwStyle = WS_CHILD | (pInfo->m_dwBarStyle & CBRS_ALL);
-    if (!pBar->Create(pFrame, pInfo->m_strWindowName, dwStyle, pInfo->m_dwExStyle, pInfo->m_nBarID))
+    // A dialog bar is made from its template, any other bar by its name.
+    auto* pDialogBar = DYNAMIC_DOWNCAST(SECDialogBar, pBar);
+    BOOL bMade = pDialogBar != NULL ? pInfo->m_nResourceID != 0 &&
+                                          pDialogBar->Create(pFrame, pInfo->m_nResourceID, dwStyle,
+                                                             pInfo->m_dwExStyle, pInfo->m_nBarID)
+                                    : pBar->Create(pFrame, pInfo->m_strWindowName, dwStyle, pInfo->m_dwExStyle,
+                                                   pInfo->m_nBarID);
+    if (!bMade)
     {
         delete pBar;
         return NULL;

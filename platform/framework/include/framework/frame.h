@@ -108,7 +108,9 @@ public:
     CControlBar* GetControlBar(UINT nID);
     void AddControlBar(CControlBar* pBar);
     void RemoveControlBar(CControlBar* pBar);
-    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
+    // Shows or hides the bar (bDelay: at the next idle layout); the
+    // framework shows and hides bars only through this step.
+    virtual void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
     // Creates dock bars for the CBRS_ALIGN_* sides asked for, with
     // m_pDockBarClass (CDockBar by default); floating bars get frames of
     // m_pFloatingFrameClass (CMiniDockFrameWnd by default).

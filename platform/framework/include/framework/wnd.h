@@ -73,6 +73,14 @@ public:
     BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
                   DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                   LPVOID lpParam = NULL);
+    // Makes this object's window from a dialog template resource (of the
+    // resource handle), controls included: a modeless dialog whose parent
+    // is pParentWnd, a child window when the template has WS_CHILD. The
+    // message map sees WM_INITDIALOG (default processing gives the first
+    // control the focus). FALSE when the template is missing or the window
+    // cannot be made.
+    BOOL CreateDlg(LPCTSTR lpszTemplateName, CWnd* pParentWnd);
+    BOOL CreateDlgIndirect(LPCDLGTEMPLATE lpTemplate, CWnd* pParentWnd, HINSTANCE hInst);
     virtual BOOL DestroyWindow();
     // Called before the window is made; return FALSE to refuse the creation.
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
@@ -321,6 +329,8 @@ protected:
     WNDPROC m_pfnSuper;  // the window's own procedure, called by DefWindowProc
     BOOL m_bToolTips;
 
+    // Makes the window from lpTemplate with the dialog procedure dlgProc.
+    BOOL CreateDlgWindow(LPCDLGTEMPLATE lpTemplate, HWND hWndParent, HINSTANCE hInst, DLGPROC dlgProc);
     static BOOL ReflectedChildMessage(UINT message, WPARAM wParam, LPARAM lParam, HWND* phWndChild);
     friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct AfxWndState;

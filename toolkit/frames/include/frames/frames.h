@@ -60,8 +60,24 @@
 // - The frame's painted caption (EnableCustomCaption) is a 60-band
 //   gradient from black to the active caption colour (flat inactive
 //   colour when inactive or disabled), the text before its first '-' in
-//   the italic caption font. Workspace commands (43007-43014,
-//   43031-43039) pass through the frames to the application.
+//   the italic caption font. The workspace commands 43007-43009,
+//   43012-43014 (left enabled) and 43031-43039 end in the frames' empty
+//   handlers and never reach the application.
+// - SECFrameWnd (framewnd.h) is the single-document frame with the same
+//   docking, floating, hook triples, caption, saved layout and command
+//   hook as SECMDIFrameWnd (the two share SECFrameBase, framebase.h),
+//   without MDI floating. A toolkit frame's command hook sees its
+//   commands first (an SECMDIFrameWnd's after the active floating frame
+//   or MDI child; an SECFrameWnd without its own uses its top-level
+//   frame's). Showing or hiding a bar through a toolkit frame repaints the
+//   rows it changed. Help (WM_COMMANDHELP) in an SECMDIFrameWnd goes to
+//   the active floating frame or MDI child first, then to the frame's help
+//   id.
+// - Dialog bars (SECDialogBar, dialogbar.h) are toolkit bars made from a
+//   dialog template (WS_CHILD) with its controls, sized by it; the saved
+//   layout keeps the template id, and a dialog bar the frame lacks is made
+//   again from it (profile and tree forms; the archive form keeps no
+//   class names).
 // - Saved layout (SECDockState, dockstate.h): the framework's records with
 //   each toolkit bar's sizes, row proportion ("PctWidth", millionths),
 //   styles, MDI-child placement and class and window name, as an archive,
@@ -134,6 +150,12 @@
 //   resources); the application's frame gives the manager its toolbar
 //   manager with SetControlBarManager, and document children register
 //   with AddWindow and RemoveWindow.
+// - A single-document main frame derives from SECFrameWnd the same way
+//   (EnableDocking, bars, DockControlBarEx, LoadBarState,
+//   EnableCustomCaption).
+// - A dialog bar: SECDialogBar::Create (frame, template id, WS_VISIBLE and
+//   the CBRS_* side, extended style, id), then EnableDocking; its controls'
+//   update handlers are the frame's.
 // - DockControlBarAtRowColumn (bar, column, row) puts a bar in row `row`
 //   (from 1; past the last row: a new last row; 0 or less: a new first
 //   row) after `column` visible bars of it.
@@ -142,11 +164,11 @@
 // - The cursors in g_sysColors are shared handles: never destroy them.
 // - Row shares are truncated to whole pixels: a bar held at the minimum
 //   share of a row with splitters is 17 pixels long.
-// - Not here yet: the single-document toolkit frame, dialog bars (a saved
-//   dialog bar's class is unknown and its record is dropped), the menu bar
-//   and bitmap menus made by the frames themselves (a frame wires the plug-in
-//   as above). The frames do not hold a toolbar manager yet: a program keeps
-//   one beside its frame and gives it to the saved layout.
+// - Not here yet: the menu bar and bitmap menus made by the frames
+//   themselves (a frame wires the plug-in as above; EnableBmpMenus only
+//   keeps its two values), a toolbar manager held by the frames (a
+//   program keeps one beside its frame and gives it to the saved layout)
+//   and ActiveX controls in dialog bars.
 #pragma once
 
 #include <framework/framework.h>
@@ -157,6 +179,9 @@
 #include <frames/dockcontext.h>
 #include <frames/dockstate.h>
 #include <frames/minidock.h>
+#include <frames/dialogbar.h>
+#include <frames/framebase.h>
+#include <frames/framewnd.h>
 #include <frames/mdiframe.h>
 #include <frames/templateutils.h>
 #include <frames/registry.h>

@@ -4,8 +4,7 @@
 // client. See the manual (frames.h).
 #pragma once
 
-#include <frames/dockbar.h>
-#include <frames/minidock.h>
+#include <frames/framebase.h>
 
 #include <framework/maps.h>
 
@@ -15,31 +14,17 @@ class SECControlBarManager;
 // Icon resource of the children that float bars.
 #define IDR_SEC_MDIFLOAT 20514
 
-class SECMDIFrameWnd : public CMDIFrameWnd
+class SECMDIFrameWnd : public SECFrameBase<CMDIFrameWnd>
 {
     DECLARE_DYNCREATE(SECMDIFrameWnd)
 public:
     SECMDIFrameWnd();
     ~SECMDIFrameWnd();
 
-    enum { kCaptionBands = 60 };
     static const CPoint s_ptFirstMdiFloat;  // (30, 30)
     static const CSize s_sizeMdiFloatStep;  // (20, 23)
     static const int s_nMdiFloatMargin;     // 30
 
-    // Docking. The three framework steps bring the bar's hook triples
-    // (NotifyBefore..., then OnAfter...) around the change.
-    using CFrameWnd::DockControlBar;
-    void DockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = NULL) override;
-    void ReDockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = NULL) override;
-    void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP) override;
-    // Docks the bar in the dock bar nDockBarID (0, or one the frame lacks:
-    // the side of the bar's alignment) at pos, with the row proportion and
-    // the thickness given.
-    virtual void DockControlBarAtPosition(CControlBar* pBar, UINT nDockBarID, const SECDockPos& pos,
-                                          float fProportion, int nThickness);
-    virtual void DockControlBarEx(CControlBar* pBar, UINT nDockBarID, int nCol, int nRow,
-                                  float fProportion = 1.0f, int nThickness = 0);
     // Floats the bar as an MDI child with its top left at point (screen);
     // a point with a negative coordinate takes the next place of the
     // cascade (30, 30), (50, 53), ... which wraps to 30 near the client's
@@ -54,74 +39,42 @@ public:
     SECControlBarManager* m_pControlBarManager = NULL;
     // A new, hidden MDI child that floats bars, or NULL.
     virtual SECControlBarMDIChildWnd* CreateMdiFloatingFrame(DWORD dwStyle);
-    // A frame window that acts as the active child instead of an MDI child.
+    // A frame window that acts as the active child instead of an MDI child:
+    // it gets commands and help first and, when it is an SECFrameWnd,
+    // the menu update (OnUpdateFloatingFrameMenu).
     virtual void SetActiveFloatingFrame(CFrameWnd* pFrame);
     virtual void DeactivateFloatingFrame(BOOL bActivateClient = TRUE);
     CFrameWnd* GetActiveFloatingFrame() const { return m_pActiveFloatingFrame; }
 
     // Menus: the shared menu of the first multi-document template with the
     // resource id, else one registered in m_mapTemplateMenus, else NULL.
-    virtual HMENU GetTemplateMenu(UINT nIDResource);
-
-    // The caption painted by the toolkit: a black-to-caption-colour
-    // gradient, the text before its first '-' in italics. Returns the
-    // previous setting (FALSE, changing nothing, before Windows 4).
-    BOOL EnableCustomCaption(BOOL bEnable, BOOL bRedraw = TRUE);
-    BOOL IsCustomCaption() const { return m_bCustomCaption; }
-    virtual void CreateCaptionFontItalic(CFont& font);
-    virtual void CreateCaptionFont(CFont& font);
-    // Paints the caption into the window's caption rectangle.
-    virtual void DrawCaption();
-    // Paints a caption of rect's size showing lpszText into pDC at rect.
-    void PaintCaption(CDC* pDC, const CRect& rect, BOOL bActive, LPCTSTR lpszText);
-    // The caption bar in window coordinates, left of the caption buttons.
-    CRect GetCaptionRect();
-    // Fills rect with nBands bands from crFrom to crTo, left to right.
-    static void FillGradient(CDC* pDC, const CRect& rect, COLORREF crFrom, COLORREF crTo, int nBands);
-
-    // The layout with each toolkit bar's state, in the application
-    // profile; loading makes the bars the frame lacks (kept in
-    // m_listCreatedBars, deleted with the frame) and refuses a damaged or
-    // unfitting layout, keeping the live one.
-    void SaveBarState(LPCTSTR lpszProfileName) override;
-    BOOL LoadBarState(LPCTSTR lpszProfileName) override;
+    HMENU GetTemplateMenu(UINT nIDResource) override;
+    // Bitmap menus and their option, kept for the frame's creation.
+    void EnableBmpMenus(BOOL bEnable = TRUE, BOOL bOption = FALSE);
 
     CFrameWnd* GetActiveFrame() override;
-    void RecalcLayout(BOOL bNotify = TRUE) override;
+    // Commands go to the active floating frame (else the active MDI
+    // child), then the command hook, then the frame.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    void OnUpdateFrameMenu(HMENU hMenuAlt) override;
 
     CRuntimeClass* m_pMdiFloatClass;
     CPoint m_ptNextMdiFloat;
     CFrameWnd* m_pActiveFloatingFrame;
-    int m_nCaptionAlignment;  // 0 left, 1 centred, else right
-    BOOL m_bCaptionActive;
-    BOOL m_bCustomCaption;
     BOOL m_bMdiFloatInProgress;
+    BOOL m_bBmpMenus;
+    BOOL m_bBmpMenuOption;
     CMap<UINT, UINT, HMENU, HMENU> m_mapTemplateMenus;  // destroyed with the frame
-    CRect m_rectLastView;
-    BOOL m_bWin4;
-    CPtrList m_listCreatedBars;
 
 protected:
-    // The dock bar nDockBarID, or (0, or one the frame lacks) the side of
-    // the bar's alignment.
-    CDockBar* DockBarFor(CControlBar* pBar, UINT nDockBarID);
-    // Floats the bar in a new floating frame at point.
-    void FloatInNewFrame(CControlBar* pBar, CPoint point, DWORD dwStyle);
-
-    afx_msg LRESULT OnNcActivate(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnNcPaint();
-    afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnEnable(BOOL bEnable);
-    afx_msg void OnSysColorChange();
     afx_msg LRESULT OnExtendContextMenu(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnGetMenu(WPARAM wParam, LPARAM lParam);
+    // Help goes to the active floating frame or MDI child first.
+    afx_msg LRESULT OnHelpForActiveFrame(WPARAM wParam, LPARAM lParam);
+    // Leaving the application while a floating frame is active leaves the
+    // MDI client's child inactive.
+    afx_msg LRESULT OnActivateApp(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
-
-// The registered message "WM_SECGETMENU": wParam a resource id, lParam an
-// index; the answer is that submenu of GetTemplateMenu (id), or 0.
-extern const UINT WM_SECGETMENU;
 
 class SECMDIChildWnd : public CMDIChildWnd
 {

@@ -1,0 +1,543 @@
+#include <frames/controlbar.h>
+#include <frames/dockstate.h>
+#include <frames/framebase.h>
+#include <frames/syscolors.h>
+
+#include <algorithm>
+
+const UINT WM_SECGETMENU = ::RegisterWindowMessage(TEXT("WM_SECGETMENU"));
+
+namespace
+{
+const struct
+{
+    UINT nID;
+    DWORD dwAlign;
+} kSides[] = {
+    { AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP },
+    { AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM },
+    { AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT },
+    { AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT },
+};
+
+void DrawCaptionText(CDC* pDC, const CString& text, CFont& font, COLORREF colour, CRect rect)
+{
+    CFont* pOld = pDC->SelectObject(&font);
+    pDC->SetTextColor(colour);
+    pDC->DrawText(text, &rect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    pDC->SelectObject(pOld);
+}
+
+int TextWidth(CDC* pDC, const CString& text, CFont& font)
+{
+    CFont* pOld = pDC->SelectObject(&font);
+    int cx = pDC->GetTextExtent(text).cx;
+    pDC->SelectObject(pOld);
+    return cx;
+}
+
+NONCLIENTMETRICS NonClientMetrics()
+{
+    NONCLIENTMETRICS metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    ::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    return metrics;
+}
+}  // namespace
+
+// A dynamic bar floats top-aligned, whatever side it left.
+DWORD SECFloatStyleFor(CControlBar* pBar, DWORD dwStyle)
+{
+    if (pBar->m_dwStyle & CBRS_SIZE_DYNAMIC)
+    {
+        dwStyle |= CBRS_SIZE_DYNAMIC;
+        if (dwStyle & CBRS_ORIENT_VERT)
+            dwStyle = (dwStyle & ~CBRS_ALIGN_ANY) | CBRS_ALIGN_TOP;
+    }
+    return dwStyle;
+}
+
+CFrameWnd* SECLoneFloatingFrame(CControlBar* pBar, DWORD dwStyle, CRuntimeClass* pClass)
+{
+    CDockBar* pDockBar = pBar->m_pDockBar;
+    if (pDockBar == NULL || !pDockBar->m_bFloating || pDockBar->GetDockedCount() != 1 ||
+        (pDockBar->m_dwStyle & CBRS_ALIGN_ANY) != (dwStyle & CBRS_ALIGN_ANY))
+        return NULL;
+    CFrameWnd* pFrame = pDockBar->GetParentFrame();
+    return pFrame != NULL && pFrame->IsKindOf(pClass) ? pFrame : NULL;
+}
+
+template <class TBase>
+SECFrameBase<TBase>::SECFrameBase()
+    : m_nCaptionAlignment(0), m_bCaptionActive(FALSE), m_bCustomCaption(FALSE),
+      m_bWin4(LOBYTE(LOWORD(::GetVersion())) >= 4), m_rectLastView(0, 0, 0, 0), m_pCommandHook(NULL)
+{
+    // EnableDocking makes toolkit dock bars; floated bars get toolkit frames.
+    this->m_pDockBarClass = RUNTIME_CLASS(SECDockBar);
+    this->m_pFloatingFrameClass = RUNTIME_CLASS(SECMiniDockFrameWnd);
+}
+
+template <class TBase>
+SECFrameBase<TBase>::~SECFrameBase()
+{
+    while (!m_listCreatedBars.IsEmpty())
+        delete (CControlBar*)m_listCreatedBars.RemoveHead();
+    delete m_pCommandHook;
+}
+
+// ---------------------------------------------------------------- docking
+
+template <class TBase>
+CDockBar* SECFrameBase<TBase>::DockBarFor(CControlBar* pBar, UINT nDockBarID)
+{
+    if (nDockBarID != 0)
+    {
+        if (CDockBar* pDockBar = DYNAMIC_DOWNCAST(CDockBar, this->GetControlBar(nDockBarID)))
+            return pDockBar;
+    }
+    for (const auto& side : kSides)
+    {
+        if (pBar->m_dwStyle & side.dwAlign)
+        {
+            if (CDockBar* pDockBar = DYNAMIC_DOWNCAST(CDockBar, this->GetControlBar(side.nID)))
+                return pDockBar;
+        }
+    }
+    return this->FindDockBar(pBar, 0);
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::DockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect)
+{
+    SECControlBar* pSEC = DYNAMIC_DOWNCAST(SECControlBar, pBar);
+    if (pSEC != NULL)
+        pSEC->NotifyBeforeDock();
+    if (pDockBar == NULL)
+        pDockBar = DockBarFor(pBar, 0);
+    if (pDockBar != NULL)
+    {
+        pBar->m_pDockSite = this;
+        pDockBar->DockControlBar(pBar, lpRect);
+    }
+    if (pSEC != NULL)
+        pSEC->OnAfterDock();
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::ReDockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect)
+{
+    SECControlBar* pSEC = DYNAMIC_DOWNCAST(SECControlBar, pBar);
+    if (pSEC != NULL)
+        pSEC->NotifyBeforeDock();
+    // Without a dock bar, the side that kept the bar's place.
+    UINT nID = (UINT)pBar->GetDlgCtrlID() & 0xFFFF;
+    for (const auto& side : kSides)
+    {
+        CDockBar* pSide = DYNAMIC_DOWNCAST(CDockBar, this->GetControlBar(side.nID));
+        for (int i = 1; pDockBar == NULL && pSide != NULL && i < (int)pSide->m_arrBars.GetSize(); ++i)
+        {
+            if (CDockBar::IsPlaceholder(pSide->m_arrBars[i]) && (UINT)(UINT_PTR)pSide->m_arrBars[i] == nID)
+                pDockBar = pSide;
+        }
+    }
+    if (pDockBar == NULL)
+        pDockBar = DockBarFor(pBar, 0);
+    if (pDockBar != NULL)
+    {
+        pBar->m_pDockSite = this;
+        if (SECDockBar* pSECDockBar = DYNAMIC_DOWNCAST(SECDockBar, pDockBar))
+            pSECDockBar->ReDockControlBar(pBar, lpRect);
+        else
+            pDockBar->DockControlBar(pBar, lpRect);
+    }
+    if (pSEC != NULL)
+        pSEC->OnAfterDock();
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::DockControlBarAtPosition(CControlBar* pBar, UINT nDockBarID, const SECDockPos& pos,
+                                                   float fProportion, int nThickness)
+{
+    SECControlBar* pSEC = DYNAMIC_DOWNCAST(SECControlBar, pBar);
+    if (pSEC != NULL)
+        pSEC->NotifyBeforeDock();
+    CDockBar* pDockBar = DockBarFor(pBar, nDockBarID);
+    if (pSEC != NULL)
+        pSEC->m_fRowProportion = fProportion;
+    if (pDockBar != NULL && nThickness > 0)
+    {
+        // The thickness across the dock bar the bar goes to.
+        DWORD dwMode = (pDockBar->m_dwStyle & CBRS_ORIENT_HORZ) ? LM_HORZ | LM_HORZDOCK | LM_LENGTHY : LM_VERTDOCK;
+        pBar->CalcDynamicLayout(nThickness, dwMode | LM_COMMIT);
+    }
+    pBar->m_pDockSite = this;
+    if (SECDockBar* pSECDockBar = DYNAMIC_DOWNCAST(SECDockBar, pDockBar))
+        pSECDockBar->DockControlBarAt(pBar, pos);
+    else if (pDockBar != NULL)
+        pDockBar->DockControlBar(pBar);
+    if (pSEC != NULL)
+        pSEC->OnAfterDock();
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::DockControlBarEx(CControlBar* pBar, UINT nDockBarID, int nCol, int nRow,
+                                           float fProportion, int nThickness)
+{
+    DockControlBarAtPosition(pBar, nDockBarID, { nRow, nCol, 0 }, fProportion, nThickness);
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
+{
+    TBase::ShowControlBar(pBar, bShow, bDelay);
+    if (SECDockBar* pDockBar = DYNAMIC_DOWNCAST(SECDockBar, pBar->m_pDockBar))
+        pDockBar->BeginBarChange(pBar);
+}
+
+// --------------------------------------------------------------- floating
+
+template <class TBase>
+void SECFrameBase<TBase>::FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle)
+{
+    if (auto* pMini = DYNAMIC_DOWNCAST(SECMiniDockFrameWnd,
+                                       SECLoneFloatingFrame(pBar, dwStyle, RUNTIME_CLASS(SECMiniDockFrameWnd))))
+    {
+        pMini->RecalcLayoutAndMove(point.x, point.y);
+        pMini->UpdateWindow();
+        return;
+    }
+    FloatInNewFrame(pBar, point, dwStyle);
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::FloatInNewFrame(CControlBar* pBar, CPoint point, DWORD dwStyle)
+{
+    SECControlBar* pSEC = DYNAMIC_DOWNCAST(SECControlBar, pBar);
+    if (pSEC != NULL)
+        pSEC->NotifyBeforeFloat();
+    CMiniDockFrameWnd* pMini = this->CreateFloatingFrame(SECFloatStyleFor(pBar, dwStyle));
+    CDockBar* pDockBar = pMini != NULL ? pMini->GetFloatingDockBar() : NULL;
+    if (pDockBar != NULL)
+    {
+        pBar->m_pDockSite = this;
+        pDockBar->DockControlBar(pBar);
+        if (auto* pSECMini = DYNAMIC_DOWNCAST(SECMiniDockFrameWnd, pMini))
+        {
+            if (pSEC != NULL && !(pSEC->m_dwExStyle & CBRS_EX_FIXEDSIZE))
+                pSECMini->EnableFreeSizing();
+            pSECMini->RecalcLayoutAndMove(point.x, point.y);
+        }
+        pMini->UpdateWindow();
+        this->DelayRecalcLayout();
+    }
+    else if (pMini != NULL)
+    {
+        pMini->DestroyWindow();
+    }
+    if (pSEC != NULL)
+        pSEC->OnAfterFloat();
+}
+
+// ----------------------------------------------------------------- layout
+
+template <class TBase>
+void SECFrameBase<TBase>::RecalcLayout(BOOL bNotify)
+{
+    TBase::RecalcLayout(bNotify);
+    if (m_rectLastView.Width() <= 0 || m_rectLastView.Height() <= 0)
+    {
+        this->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+    else
+    {
+        for (const auto& side : kSides)
+        {
+            if (SECDockBar* pDockBar = DYNAMIC_DOWNCAST(SECDockBar, this->GetControlBar(side.nID)))
+                pDockBar->RepaintChangedBars();
+        }
+    }
+    this->RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, CWnd::reposQuery, &m_rectLastView);
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState)
+{
+    TBase::OnSetPreviewMode(bPreview, pState);
+    if (!bPreview)
+        this->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::OnSysColorChange()
+{
+    g_sysColors.UpdateSysColors();
+    TBase::OnSysColorChange();
+}
+
+template <class TBase>
+LRESULT SECFrameBase<TBase>::OnNcHitTest(CPoint point)
+{
+    // The place where a customizing toolbar manager keeps the frame still.
+    return TBase::OnNcHitTest(point);
+}
+
+// -------------------------------------------------------------- bar state
+
+template <class TBase>
+void SECFrameBase<TBase>::SaveBarState(LPCTSTR lpszProfileName)
+{
+    SECDockState state;
+    if (!state.GetState(this))
+        return;
+    state.CleanUpBarIds();
+    state.SaveState(lpszProfileName);
+}
+
+template <class TBase>
+BOOL SECFrameBase<TBase>::LoadBarState(LPCTSTR lpszProfileName)
+{
+    SECDockState state;
+    state.m_pCreatedBars = &m_listCreatedBars;
+    if (AfxGetApp() != NULL && AfxGetApp()->m_pMainWnd == NULL)
+        AfxGetApp()->m_pMainWnd = this;
+    return state.LoadState(lpszProfileName) && state.SetState(this);
+}
+
+// -------------------------------------------------------- commands, menus
+
+template <class TBase>
+CCmdTarget* SECFrameBase<TBase>::CreateCommandHook(CRuntimeClass* pClass)
+{
+    if (pClass == NULL || !pClass->IsDerivedFrom(RUNTIME_CLASS(CCmdTarget)))
+        return NULL;
+    auto* pHook = (CCmdTarget*)pClass->CreateObject();
+    if (pHook == NULL)
+        return NULL;
+    delete m_pCommandHook;
+    m_pCommandHook = pHook;
+    return pHook;
+}
+
+template <class TBase>
+HMENU SECFrameBase<TBase>::GetTemplateMenu(UINT nIDResource)
+{
+    (void)nIDResource;
+    return NULL;
+}
+
+template <class TBase>
+LRESULT SECFrameBase<TBase>::OnGetMenu(WPARAM wParam, LPARAM lParam)
+{
+    HMENU hMenu = GetTemplateMenu((UINT)wParam);
+    return hMenu != NULL ? (LRESULT)::GetSubMenu(hMenu, (int)lParam) : 0;
+}
+
+// ---------------------------------------------------------------- caption
+
+template <class TBase>
+BOOL SECFrameBase<TBase>::EnableCustomCaption(BOOL bEnable, BOOL bRedraw)
+{
+    if (!m_bWin4)
+        return FALSE;
+    BOOL bOld = m_bCustomCaption;
+    m_bCustomCaption = bEnable;
+    if (this->m_hWnd != NULL)
+    {
+        if (bRedraw)
+            this->PostMessage(WM_NCPAINT, 1, 0);
+        this->PostMessage(WM_NCACTIVATE, ::GetActiveWindow() == this->m_hWnd, 0);
+    }
+    return bOld;
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::CreateCaptionFontItalic(CFont& font)
+{
+    NONCLIENTMETRICS metrics = NonClientMetrics();
+    metrics.lfCaptionFont.lfItalic = TRUE;
+    font.CreateFontIndirect(&metrics.lfCaptionFont);
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::CreateCaptionFont(CFont& font)
+{
+    NONCLIENTMETRICS metrics = NonClientMetrics();
+    font.CreateFontIndirect(&metrics.lfCaptionFont);
+}
+
+template <class TBase>
+CRect SECFrameBase<TBase>::GetCaptionRect()
+{
+    CRect window;
+    this->GetWindowRect(&window);
+    DWORD dwStyle = this->GetStyle();
+    int cxSize = ::GetSystemMetrics(SM_CXSIZE);
+    CRect rect;
+    rect.left = ::GetSystemMetrics(SM_CXFRAME);
+    rect.top = ::GetSystemMetrics(SM_CYFRAME) - ((dwStyle & WS_THICKFRAME) ? 0 : 1);
+    rect.right = window.Width() - cxSize - 1;
+    rect.bottom = rect.top + ::GetSystemMetrics(SM_CYSIZE);
+    if (m_bWin4)
+    {
+        CMenu* pSysMenu = this->GetSystemMenu(FALSE);
+        BOOL bClose = pSysMenu != NULL && !(pSysMenu->GetMenuState(SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+        int nButtons = ((dwStyle & WS_MINIMIZEBOX) ? 1 : 0) + ((dwStyle & WS_MAXIMIZEBOX) ? 1 : 0) + (bClose ? 1 : 0);
+        rect.right -= nButtons * cxSize;
+        if (dwStyle & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))
+            rect.right -= ::GetSystemMetrics(SM_CXBORDER);
+    }
+    return rect;
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::FillGradient(CDC* pDC, const CRect& rect, COLORREF crFrom, COLORREF crTo, int nBands)
+{
+    int nWidth = rect.Width();
+    int n = std::min(nBands, nWidth);
+    if (n <= 0)
+        return;
+    int nBandWidth = nWidth / n;
+    // Channels in 1/256ths, each band a step further towards crTo.
+    int from[3] = { GetRValue(crFrom), GetGValue(crFrom), GetBValue(crFrom) };
+    int to[3] = { GetRValue(crTo), GetGValue(crTo), GetBValue(crTo) };
+    int value[3], step[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        value[c] = from[c] * 256;
+        step[c] = (to[c] - from[c]) * 256 / n;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        CRect band(rect.left + i * nBandWidth, rect.top, i == n - 1 ? rect.right : rect.left + (i + 1) * nBandWidth,
+                   rect.bottom);
+        int channel[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            channel[c] = value[c] / 256;
+            channel[c] = step[c] >= 0 ? std::min(channel[c], to[c]) : std::max(channel[c], to[c]);
+            value[c] += step[c];
+        }
+        pDC->FillSolidRect(&band, RGB(channel[0], channel[1], channel[2]));
+    }
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::PaintCaption(CDC* pDC, const CRect& rect, BOOL bActive, LPCTSTR lpszText)
+{
+    CRect text(rect);
+    if (this->GetStyle() & WS_SYSMENU)
+    {
+        int cxIcon = ::GetSystemMetrics(SM_CXSIZE);
+        CRect icon(rect.left, rect.top, rect.left + cxIcon, rect.top + ::GetSystemMetrics(SM_CYSIZE));
+        pDC->FillSolidRect(&icon, bActive ? RGB(0, 0, 0) : ::GetSysColor(COLOR_INACTIVECAPTION));
+        HICON hIcon = (HICON)::GetClassLongPtr(this->m_hWnd, cxIcon < 30 ? GCLP_HICONSM : GCLP_HICON);
+        if (hIcon != NULL)
+            ::DrawIconEx(pDC->m_hDC, icon.left, icon.top, hIcon, icon.Width(), icon.Height(), 0, NULL, DI_NORMAL);
+        text.left = icon.right;
+    }
+    if (bActive)
+        FillGradient(pDC, CRect(text.left, text.top, text.right, text.bottom + 1), RGB(0, 0, 0),
+                     ::GetSysColor(COLOR_ACTIVECAPTION), kCaptionBands);
+    else
+        pDC->FillSolidRect(&text, ::GetSysColor(COLOR_INACTIVECAPTION));
+
+    // The text before the first '-' in italics, the rest from the '-' on upright.
+    CString whole(lpszText);
+    int nDash = whole.Find(TEXT('-'));
+    CString first = nDash < 0 ? whole : whole.Left(nDash);
+    CString second = nDash < 0 ? CString() : whole.Mid(nDash);
+    CFont italic, upright;
+    CreateCaptionFontItalic(italic);
+    CreateCaptionFont(upright);
+    int cxFirst = TextWidth(pDC, first, italic);
+    int cxTotal = cxFirst + TextWidth(pDC, second, upright);
+    int x = text.left + 3;
+    if (m_nCaptionAlignment == 1)
+        x = std::max(x, (int)(text.left + text.right - cxTotal) / 2);
+    else if (m_nCaptionAlignment != 0)
+        x = std::max(x, (int)text.right - cxTotal - 3);
+    int nOldMode = pDC->SetBkMode(TRANSPARENT);
+    DrawCaptionText(pDC, first, italic, RGB(255, 255, 255), CRect(x, text.top, text.right, text.bottom));
+    DrawCaptionText(pDC, second, upright, bActive ? RGB(255, 255, 255) : ::GetSysColor(COLOR_INACTIVECAPTIONTEXT),
+                    CRect(x + cxFirst, text.top, text.right, text.bottom));
+    pDC->SetBkMode(nOldMode);
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::DrawCaption()
+{
+    CRect rect = GetCaptionRect();
+    if (rect.Width() <= 0 || rect.Height() <= 0)
+        return;
+    CWindowDC dc(this);
+    CDC memory;
+    CBitmap bitmap;
+    if (!memory.CreateCompatibleDC(&dc) || !bitmap.CreateCompatibleBitmap(&dc, rect.Width(), rect.Height()))
+    {
+        // Without the off-screen picture the system draws the caption.
+        m_bCustomCaption = FALSE;
+        this->SendMessage(WM_NCPAINT, 1, 0);
+        return;
+    }
+    CBitmap* pOld = memory.SelectObject(&bitmap);
+    CString text;
+    this->GetWindowText(text);
+    PaintCaption(&memory, CRect(0, 0, rect.Width(), rect.Height()), m_bCaptionActive, text);
+    dc.BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(pOld);
+}
+
+template <class TBase>
+LRESULT SECFrameBase<TBase>::OnNcActivate(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_bCustomCaption)
+        return this->Default();
+    BOOL bActive = wParam != 0 && this->IsWindowEnabled();
+    m_bCaptionActive = bActive;
+    // The system's own caption is not painted: the window counts as hidden
+    // while it handles the activation.
+    DWORD dwStyle = this->GetStyle();
+    ::SetWindowLong(this->m_hWnd, GWL_STYLE, dwStyle & ~WS_VISIBLE);
+    LRESULT lResult = this->DefWindowProc(WM_NCACTIVATE, bActive, lParam);
+    ::SetWindowLong(this->m_hWnd, GWL_STYLE, dwStyle);
+    DrawCaption();
+    return lResult;
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::OnNcPaint()
+{
+    this->Default();
+    if (m_bCustomCaption)
+        DrawCaption();
+}
+
+template <class TBase>
+LRESULT SECFrameBase<TBase>::OnSetText(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    (void)lParam;
+    if (!m_bCustomCaption)
+        return this->Default();
+    DWORD dwStyle = this->GetStyle();
+    ::SetWindowLong(this->m_hWnd, GWL_STYLE, dwStyle & ~WS_VISIBLE);
+    this->Default();
+    ::SetWindowLong(this->m_hWnd, GWL_STYLE, dwStyle);
+    DrawCaption();
+    return TRUE;
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::OnEnable(BOOL bEnable)
+{
+    TBase::OnEnable(bEnable);
+    if (m_bCustomCaption)
+    {
+        // A disabled frame's caption is drawn inactive.
+        m_bCaptionActive = bEnable && ::GetActiveWindow() == this->m_hWnd;
+        DrawCaption();
+    }
+}
+
+template class SECFrameBase<CFrameWnd>;
+template class SECFrameBase<CMDIFrameWnd>;
