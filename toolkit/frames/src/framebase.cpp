@@ -1,7 +1,10 @@
+#include <frames/bmpmenu.h>
 #include <frames/controlbar.h>
 #include <frames/dockstate.h>
 #include <frames/framebase.h>
 #include <frames/syscolors.h>
+#include <frames/tbmanager.h>
+#include <frames/toolbar.h>
 
 #include <algorithm>
 
@@ -70,7 +73,8 @@ CFrameWnd* SECLoneFloatingFrame(CControlBar* pBar, DWORD dwStyle, CRuntimeClass*
 template <class TBase>
 SECFrameBase<TBase>::SECFrameBase()
     : m_nCaptionAlignment(0), m_bCaptionActive(FALSE), m_bCustomCaption(FALSE),
-      m_bWin4(LOBYTE(LOWORD(::GetVersion())) >= 4), m_rectLastView(0, 0, 0, 0), m_pCommandHook(NULL)
+      m_bWin4(LOBYTE(LOWORD(::GetVersion())) >= 4), m_rectLastView(0, 0, 0, 0),
+      m_pControlBarManager(NULL), m_bBmpMenus(FALSE), m_bBmpMenuOption(FALSE), m_pCommandHook(NULL), m_pPlugIn(NULL)
 {
     // EnableDocking makes toolkit dock bars; floated bars get toolkit frames.
     this->m_pDockBarClass = RUNTIME_CLASS(SECDockBar);
@@ -83,6 +87,7 @@ SECFrameBase<TBase>::~SECFrameBase()
     while (!m_listCreatedBars.IsEmpty())
         delete (CControlBar*)m_listCreatedBars.RemoveHead();
     delete m_pCommandHook;
+    delete m_pPlugIn;
 }
 
 // ---------------------------------------------------------------- docking
@@ -272,13 +277,89 @@ void SECFrameBase<TBase>::OnSysColorChange()
 {
     g_sysColors.UpdateSysColors();
     TBase::OnSysColorChange();
+    // Toolbar images are kept in the button colours: rebuild them once per
+    // bitmap manager the frame's toolbars share.
+    std::vector<SECBmpMgr*> reloaded;
+    for (POSITION pos = this->m_listControlBars.GetHeadPosition(); pos != NULL;)
+    {
+        auto* pBar = (CControlBar*)this->m_listControlBars.GetNext(pos);
+        if (!pBar->IsKindOf(RUNTIME_CLASS(SECCustomToolBar)))
+            continue;
+        SECBmpMgr* pBmpMgr = static_cast<SECCustomToolBar*>(pBar)->GetBmpMgr();
+        if (pBmpMgr != NULL && std::find(reloaded.begin(), reloaded.end(), pBmpMgr) == reloaded.end())
+        {
+            pBmpMgr->ReloadAll(TRUE);
+            reloaded.push_back(pBmpMgr);
+        }
+    }
+}
+
+template <class TBase>
+BOOL SECFrameBase<TBase>::IsCustomizing() const
+{
+    return m_pControlBarManager != NULL && m_pControlBarManager->IsKindOf(RUNTIME_CLASS(SECToolBarManager)) &&
+           static_cast<SECToolBarManager*>(m_pControlBarManager)->IsCustomizing();
 }
 
 template <class TBase>
 LRESULT SECFrameBase<TBase>::OnNcHitTest(CPoint point)
 {
-    // The place where a customizing toolbar manager keeps the frame still.
+    // A customizing toolbar manager keeps the frame where it is.
+    if (IsCustomizing())
+        return HTERROR;
     return TBase::OnNcHitTest(point);
+}
+
+// ------------------------------------------------------------- plug-in
+
+template <class TBase>
+void SECFrameBase<TBase>::EnableBmpMenus(BOOL bEnable, BOOL bOption)
+{
+    m_bBmpMenus = bEnable;
+    m_bBmpMenuOption = bOption;
+}
+
+template <class TBase>
+int SECFrameBase<TBase>::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (TBase::OnCreate(lpcs) == -1)
+        return -1;
+    if (m_bBmpMenus)
+    {
+        auto* pPlugIn = new SECBmpMenuPlugIn;
+        if (m_pControlBarManager != NULL && m_pControlBarManager->IsKindOf(RUNTIME_CLASS(SECToolBarManager)))
+            pPlugIn->SetBitmapManager(static_cast<SECToolBarManager*>(m_pControlBarManager)->GetBmpMgr());
+        pPlugIn->Attach(this);
+        m_pPlugIn = pPlugIn;
+    }
+    return 0;
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::OnDestroy()
+{
+    // The plug-in goes while the window is still there, so that it can give
+    // the menus back their own items.
+    delete m_pPlugIn;
+    m_pPlugIn = NULL;
+    TBase::OnDestroy();
+}
+
+template <class TBase>
+LRESULT SECFrameBase<TBase>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SECWndPlugIn::HostWindowProc(m_pPlugIn, message, wParam, lParam,
+                                        [&] { return TBase::WindowProc(message, wParam, lParam); });
+}
+
+template <class TBase>
+BOOL SECFrameBase<TBase>::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_pPlugIn != NULL && m_pPlugIn->PreTranslateMessage(pMsg))
+        return TRUE;
+    if (pMsg->message == WM_SYSCOMMAND && (pMsg->wParam & 0xFFF0) == SC_CLOSE && IsCustomizing())
+        return TRUE;
+    return TBase::PreTranslateMessage(pMsg);
 }
 
 // -------------------------------------------------------------- bar state

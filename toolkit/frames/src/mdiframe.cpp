@@ -27,7 +27,7 @@ END_MESSAGE_MAP()
 
 SECMDIFrameWnd::SECMDIFrameWnd()
     : m_pMdiFloatClass(RUNTIME_CLASS(SECControlBarMDIChildWnd)), m_ptNextMdiFloat(s_ptFirstMdiFloat),
-      m_pActiveFloatingFrame(NULL), m_bMdiFloatInProgress(FALSE), m_bBmpMenus(FALSE), m_bBmpMenuOption(FALSE)
+      m_pActiveFloatingFrame(NULL), m_bMdiFloatInProgress(FALSE)
 {
 }
 
@@ -194,12 +194,6 @@ HMENU SECMDIFrameWnd::GetTemplateMenu(UINT nIDResource)
     }
     HMENU hMenu = NULL;
     return m_mapTemplateMenus.Lookup(nIDResource, hMenu) ? hMenu : NULL;
-}
-
-void SECMDIFrameWnd::EnableBmpMenus(BOOL bEnable, BOOL bOption)
-{
-    m_bBmpMenus = bEnable;
-    m_bBmpMenuOption = bOption;
 }
 
 // A bar's context menu: Float In Main Window for a bar that may float as an

@@ -10,6 +10,9 @@
 #include <frames/dockbar.h>
 #include <frames/minidock.h>
 
+class SECControlBarManager;
+class SECWndPlugIn;
+
 // The registered message "WM_SECGETMENU": wParam a resource id, lParam an
 // index; the answer is that submenu of GetTemplateMenu (id), or 0.
 extern const UINT WM_SECGETMENU;
@@ -75,6 +78,22 @@ public:
     virtual CCmdTarget* CreateCommandHook(CRuntimeClass* pClass);
     CCmdTarget* GetCommandHook() const { return m_pCommandHook; }
 
+    // The bar manager the frame's toolbars share (not owned: the program
+    // destroys it after the frame's window). While an SECToolBarManager
+    // customizes, the frame can be neither moved, sized nor closed from its
+    // system menu.
+    virtual SECControlBarManager* GetControlBarManager() const { return m_pControlBarManager; }
+    virtual void SetControlBarManager(SECControlBarManager* pManager) { m_pControlBarManager = pManager; }
+    // Set before the window is made: the frame then draws its menus with the
+    // command images through an SECBmpMenuPlugIn (the images of an
+    // SECToolBarManager set by then). bOption is kept only.
+    void EnableBmpMenus(BOOL bEnable = TRUE, BOOL bOption = FALSE);
+    // The plug-in that sees the frame's messages first (owned), or NULL.
+    SECWndPlugIn* GetPlugIn() const { return m_pPlugIn; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
     // The menu registered for a resource id; none here.
     virtual HMENU GetTemplateMenu(UINT nIDResource);
 
@@ -100,6 +119,9 @@ public:
     BOOL m_bWin4;
     CRect m_rectLastView;
     CPtrList m_listCreatedBars;
+    SECControlBarManager* m_pControlBarManager;
+    BOOL m_bBmpMenus;
+    BOOL m_bBmpMenuOption;
 
 protected:
     // The dock bar nDockBarID, or (0, or one the frame lacks) the side of
@@ -109,8 +131,14 @@ protected:
     void FloatInNewFrame(CControlBar* pBar, CPoint point, DWORD dwStyle);
 
     CCmdTarget* m_pCommandHook;
+    SECWndPlugIn* m_pPlugIn;
+
+    // TRUE while the frame's toolbar manager customizes.
+    BOOL IsCustomizing() const;
 
     // Handlers of SEC_FRAME_BASE_MESSAGES.
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnNcActivate(WPARAM wParam, LPARAM lParam);
     afx_msg void OnNcPaint();
     afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
@@ -125,6 +153,8 @@ protected:
 
 // The message map entries of SECFrameBase's handlers.
 #define SEC_FRAME_BASE_MESSAGES() \
+    ON_WM_CREATE() \
+    ON_WM_DESTROY() \
     ON_MESSAGE(WM_NCACTIVATE, OnNcActivate) \
     ON_WM_NCPAINT() \
     ON_MESSAGE(WM_SETTEXT, OnSetText) \

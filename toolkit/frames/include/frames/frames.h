@@ -142,9 +142,12 @@
 //   bars, DockControlBarEx (bar, dock bar id, column, row from 1,
 //   proportion, thickness), LoadBarState (profile name),
 //   EnableCustomCaption. Document children derive from SECMDIChildWnd.
-// - A frame with bitmap menus makes an SECBmpMenuPlugIn, attaches it, gives
-//   it the bitmap manager and calls SECWndPlugIn::HostWindowProc from its
-//   WindowProc (plugin.h); it deletes the plug-in when it closes.
+// - Before a toolkit frame's window is made, SetControlBarManager gives it
+//   its toolbar manager (not owned; destroyed after the frame's window) and
+//   EnableBmpMenus asks for bitmap menus: the frame then makes an
+//   SECBmpMenuPlugIn with the manager's images, which sees the frame's
+//   messages first and goes as the window is destroyed. Another window
+//   hosts a plug-in through SECWndPlugIn::HostWindowProc (plugin.h).
 // - Workspaces: include <frames/workspace.h> and link toolkit_workspace
 //   (which brings the control toolkit's list-box editor and the dialog's
 //   resources); the application's frame gives the manager its toolbar
@@ -164,11 +167,8 @@
 // - The cursors in g_sysColors are shared handles: never destroy them.
 // - Row shares are truncated to whole pixels: a bar held at the minimum
 //   share of a row with splitters is 17 pixels long.
-// - Not here yet: the menu bar and bitmap menus made by the frames
-//   themselves (a frame wires the plug-in as above; EnableBmpMenus only
-//   keeps its two values), a toolbar manager held by the frames (a
-//   program keeps one beside its frame and gives it to the saved layout)
-//   and ActiveX controls in dialog bars.
+// - Not here yet: the menu bar made by the frames themselves, and ActiveX
+//   controls in dialog bars.
 #pragma once
 
 #include <framework/framework.h>

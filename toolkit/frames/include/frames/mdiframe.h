@@ -9,7 +9,6 @@
 #include <framework/maps.h>
 
 class SECControlBarMDIChildWnd;
-class SECControlBarManager;
 
 // Icon resource of the children that float bars.
 #define IDR_SEC_MDIFLOAT 20514
@@ -32,11 +31,6 @@ public:
     void FloatControlBarInMdiChild(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
     // Returns a bar floating as an MDI child to a floating frame at point.
     void FloatControlBarFromMdi(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
-    // The bar manager of the frame's toolbars (not owned), or NULL; a
-    // workspace saves and applies its options.
-    virtual SECControlBarManager* GetControlBarManager() const { return m_pControlBarManager; }
-    virtual void SetControlBarManager(SECControlBarManager* pManager) { m_pControlBarManager = pManager; }
-    SECControlBarManager* m_pControlBarManager = NULL;
     // A new, hidden MDI child that floats bars, or NULL.
     virtual SECControlBarMDIChildWnd* CreateMdiFloatingFrame(DWORD dwStyle);
     // A frame window that acts as the active child instead of an MDI child:
@@ -49,8 +43,6 @@ public:
     // Menus: the shared menu of the first multi-document template with the
     // resource id, else one registered in m_mapTemplateMenus, else NULL.
     HMENU GetTemplateMenu(UINT nIDResource) override;
-    // Bitmap menus and their option, kept for the frame's creation.
-    void EnableBmpMenus(BOOL bEnable = TRUE, BOOL bOption = FALSE);
 
     CFrameWnd* GetActiveFrame() override;
     // Commands go to the active floating frame (else the active MDI
@@ -62,8 +54,6 @@ public:
     CPoint m_ptNextMdiFloat;
     CFrameWnd* m_pActiveFloatingFrame;
     BOOL m_bMdiFloatInProgress;
-    BOOL m_bBmpMenus;
-    BOOL m_bBmpMenuOption;
     CMap<UINT, UINT, HMENU, HMENU> m_mapTemplateMenus;  // destroyed with the frame
 
 protected:
