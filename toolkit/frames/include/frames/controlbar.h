@@ -36,6 +36,7 @@ class SECControlBarInfo;
 #define IDS_SEC_EXPAND_TIP 20657
 #define IDS_SEC_CONTRACT_TIP 20658
 #define IDS_SEC_TOOLBAR_TITLE 20674  // a user toolbar's title, "ToolBar%d"
+#define IDS_SEC_MENUBAR_TITLE 20619  // "Menu bar"
 
 // The string resource nID, or the toolkit's own English text for it.
 CString SECLoadString(UINT nID);

@@ -104,6 +104,10 @@
 // - The splash window (SECSplashWnd, splash.h) shows a bitmap centred for
 //   its display time or until a key or click, and is gone, with its hidden
 //   owner, after WM_CLOSE.
+// - The menu bar (SECMenuBar, menubar.h) shows a menu as a toolbar of
+//   titles; SECMenuBarFeature, the host's plug-in, drops their popups and
+//   moves between them with the mouse, Alt+letter, Left and Right, and
+//   opens the system menu past the last title.
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -159,3 +163,4 @@
 #include <frames/bmpmenu.h>
 #include <frames/statusbar.h>
 #include <frames/splash.h>
+#include <frames/menubar.h>
