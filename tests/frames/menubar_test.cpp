@@ -341,3 +341,40 @@ TEST(MenuBarTest, PictureOfAFrameWithItsMenuBarAndATitleOpen)
     pFrame->DestroyWindow();
 }
 }  // namespace
+
+namespace
+{
+// A double click in the frame's icon corner while its system menu is open
+// runs the menu's default item: Close.
+TEST(MenuBarTest, ADoubleClickOnTheIconCornerRunsTheSystemMenusDefault)
+{
+    MenuBarFrame* pFrame = MakeMenuBarFrame();
+    HWND hWnd = pFrame->m_hWnd;
+    auto start = [&] { PressAlt(pFrame, ' '); };
+    auto doubleClick = [&] {
+        CRect window;
+        pFrame->GetWindowRect(&window);
+        CPoint at(window.left + ::GetSystemMetrics(SM_CXFRAME) + 2, window.top + ::GetSystemMetrics(SM_CYFRAME) + 2);
+        pFrame->ScreenToClient(&at);
+        pFrame->PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    };
+    std::vector<std::string> seen;
+    int nActed = pFrame->m_nPopupsOpened;
+    pFrame->m_onMenuIdle = [&](HWND hPopup) {
+        if (pFrame->m_nPopupsOpened == nActed || hPopup == NULL)
+            return;
+        nActed = pFrame->m_nPopupsOpened;
+        seen.push_back(Describe(pFrame, hPopup));
+        doubleClick();
+    };
+    {
+        MenuTimeout timeout;
+        start();
+        PumpAsApplication();
+    }
+    EXPECT_EQ(std::vector<std::string>{ "System:0" }, seen);
+    EXPECT_FALSE(::IsWindow(hWnd)) << "closed by the system menu's default item";
+    if (::IsWindow(hWnd))
+        pFrame->DestroyWindow();
+}
+}  // namespace

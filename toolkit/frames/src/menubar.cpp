@@ -469,6 +469,13 @@ LRESULT SECMenuBarFeature::OnMenuProdMessage(WPARAM, LPARAM)
 LRESULT SECMenuBarFeature::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam)
 {
     OnInitPopup();
+    // A system menu tracked as a popup comes without the system flag: the
+    // host's command update would gray every system command.
+    if (s_hook.bSystemMenu && (HMENU)wParam == s_hook.hSystemMenu)
+    {
+        Consume();
+        return 0;
+    }
     OnInitMenuPopup(CMenu::FromHandle((HMENU)wParam), LOWORD(lParam), HIWORD(lParam));
     return 0;
 }
