@@ -108,6 +108,9 @@
 //   titles; SECMenuBarFeature, the host's plug-in, drops their popups and
 //   moves between them with the mouse, Alt+letter, Left and Right, and
 //   opens the system menu past the last title.
+// - The Toolbars dialog (SECToolbarListDialog, tbdialogs.h) shows, hides,
+//   makes, resets, deletes and renames a manager's toolbars while they are
+//   in customize mode, its list following "WM_BARNOTIFY".
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -164,3 +167,4 @@
 #include <frames/statusbar.h>
 #include <frames/splash.h>
 #include <frames/menubar.h>
+#include <frames/tbdialogs.h>
