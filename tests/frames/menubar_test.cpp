@@ -130,7 +130,7 @@ void PumpAsApplication()
 }
 
 // What a test does once a popup waits for input.
-enum class Act { End, Right, Left, Enter, MoveToEdit, MoveToView, ClickFile, ClickEdit };
+enum class Act { End, Right, Left, Enter, MoveToEdit, MoveToView, ClickFile, ClickEdit, DoubleClickIcon };
 
 CPoint TitleCentre(SECMenuBar* pBar, int nIndex)
 {
@@ -157,6 +157,16 @@ void Perform(MenuBarFrame* pFrame, Act act)
         post(WM_LBUTTONDOWN, act == Act::ClickFile ? kFile : kEdit);
         post(WM_LBUTTONUP, act == Act::ClickFile ? kFile : kEdit);
         break;
+    case Act::DoubleClickIcon:
+    {
+        // Inside the sizing frame at the window's top-left corner.
+        CRect window;
+        pFrame->GetWindowRect(&window);
+        CPoint at(window.left + ::GetSystemMetrics(SM_CXFRAME) + 2, window.top + ::GetSystemMetrics(SM_CYFRAME) + 2);
+        pFrame->ScreenToClient(&at);
+        pFrame->PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        break;
+    }
     }
 }
 
@@ -182,10 +192,12 @@ std::string Describe(MenuBarFrame* pFrame, HWND hPopup)
     return name + ":" + std::to_string(nSelected);
 }
 
-// Starts the case, then at each popup that opens records it and performs
-// the next act; the popups seen in order.
+// Starts the case, then at each popup that opens records it, shows it to
+// onPopup and performs the next act (End after the last); the popups seen
+// in order.
 std::vector<std::string> RunMenus(MenuBarFrame* pFrame, const std::function<void()>& start,
-                                  const std::vector<Act>& acts)
+                                  const std::vector<Act>& acts,
+                                  const std::function<void(HWND hPopup)>& onPopup = nullptr)
 {
     std::vector<std::string> seen;
     int nActed = pFrame->m_nPopupsOpened;
@@ -194,6 +206,8 @@ std::vector<std::string> RunMenus(MenuBarFrame* pFrame, const std::function<void
             return;
         nActed = pFrame->m_nPopupsOpened;
         seen.push_back(Describe(pFrame, hPopup));
+        if (onPopup)
+            onPopup(hPopup);
         Perform(pFrame, seen.size() <= acts.size() ? acts[seen.size() - 1] : Act::End);
     };
     {
@@ -313,23 +327,12 @@ TEST(MenuBarTest, PictureOfAFrameWithItsMenuBarAndATitleOpen)
     MenuBarFrame* pFrame = MakeMenuBarFrame();
     Picture picture;
     CRect bounds, popup;
-    std::vector<std::string> seen;
-    int nActed = pFrame->m_nPopupsOpened;
-    pFrame->m_onMenuIdle = [&](HWND hPopup) {
-        if (pFrame->m_nPopupsOpened == nActed || hPopup == NULL)
-            return;
-        nActed = pFrame->m_nPopupsOpened;
+    auto takePicture = [&](HWND hPopup) {
         pFrame->m_pBar->UpdateWindow();
         ::GetWindowRect(hPopup, &popup);
         picture = Picture::OfWindows({ pFrame->m_hWnd, hPopup }, &bounds);
-        ::EndMenu();
     };
-    {
-        MenuTimeout timeout;
-        PressAlt(pFrame, 'f');
-        PumpAsApplication();
-    }
-    pFrame->m_onMenuIdle = nullptr;
+    RunMenus(pFrame, [&] { PressAlt(pFrame, 'f'); }, {}, takePicture);
     ASSERT_FALSE(picture.Empty()) << "the menu was shown";
     EXPECT_FALSE(picture.SavePng("frames_menubar").empty());
 
@@ -340,41 +343,18 @@ TEST(MenuBarTest, PictureOfAFrameWithItsMenuBarAndATitleOpen)
     EXPECT_EQ(title.bottom, popup.top);
     pFrame->DestroyWindow();
 }
-}  // namespace
 
-namespace
-{
 // A double click in the frame's icon corner while its system menu is open
 // runs the menu's default item: Close.
 TEST(MenuBarTest, ADoubleClickOnTheIconCornerRunsTheSystemMenusDefault)
 {
     MenuBarFrame* pFrame = MakeMenuBarFrame();
     HWND hWnd = pFrame->m_hWnd;
-    auto start = [&] { PressAlt(pFrame, ' '); };
-    auto doubleClick = [&] {
-        CRect window;
-        pFrame->GetWindowRect(&window);
-        CPoint at(window.left + ::GetSystemMetrics(SM_CXFRAME) + 2, window.top + ::GetSystemMetrics(SM_CYFRAME) + 2);
-        pFrame->ScreenToClient(&at);
-        pFrame->PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    };
-    std::vector<std::string> seen;
-    int nActed = pFrame->m_nPopupsOpened;
-    pFrame->m_onMenuIdle = [&](HWND hPopup) {
-        if (pFrame->m_nPopupsOpened == nActed || hPopup == NULL)
-            return;
-        nActed = pFrame->m_nPopupsOpened;
-        seen.push_back(Describe(pFrame, hPopup));
-        doubleClick();
-    };
-    {
-        MenuTimeout timeout;
-        start();
-        PumpAsApplication();
-    }
-    EXPECT_EQ(std::vector<std::string>{ "System:0" }, seen);
+    EXPECT_EQ(std::vector<std::string>{ "System:0" },
+              RunMenus(pFrame, [&] { PressAlt(pFrame, ' '); }, { Act::DoubleClickIcon }));
     EXPECT_FALSE(::IsWindow(hWnd)) << "closed by the system menu's default item";
     if (::IsWindow(hWnd))
         pFrame->DestroyWindow();
 }
 }  // namespace
+
