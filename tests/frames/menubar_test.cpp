@@ -39,10 +39,11 @@ HMENU MakeMenu()
     return hMenu;
 }
 
-// A frame that makes its menu bar and the feature in WM_CREATE and gives
-// its messages to the feature first; it records the commands it gets
-// (CommandFrame) and lets a test act each time a menu waits for input.
-class MenuBarFrame : public CommandFrame
+// A frame (of TBase) that makes its menu bar and the feature in WM_CREATE
+// and gives its messages to the feature first; it lets a test act each
+// time a menu waits for input.
+template <class TBase>
+class MenuBarHost : public TBase
 {
 public:
     SECMenuBarFeature* m_pFeature = NULL;
@@ -58,58 +59,61 @@ public:
             ++m_nPopupsOpened;
         if (message == WM_ENTERIDLE && wParam == MSGF_MENU && m_onMenuIdle)
             m_onMenuIdle((HWND)lParam);
-        return SECWndPlugIn::HostWindowProc(m_pFeature, message, wParam, lParam,
-                                            [&] { return CommandFrame::WindowProc(message, wParam, lParam); });
+        if (message == WM_DESTROY)
+            RemoveMenuBar();
+        LRESULT lResult = SECWndPlugIn::HostWindowProc(m_pFeature, message, wParam, lParam,
+                                                       [&] { return TBase::WindowProc(message, wParam, lParam); });
+        if (message == WM_CREATE && lResult != -1 && !AddMenuBar())
+            return -1;
+        return lResult;
     }
     BOOL PreTranslateMessage(MSG* pMsg) override
     {
         if (m_pFeature != NULL && m_pFeature->PreTranslateMessage(pMsg))
             return TRUE;
-        return CommandFrame::PreTranslateMessage(pMsg);
+        return TBase::PreTranslateMessage(pMsg);
     }
 
-protected:
-    afx_msg int OnCreate(LPCREATESTRUCT lpCreate)
+private:
+    BOOL AddMenuBar()
     {
-        if (CommandFrame::OnCreate(lpCreate) == -1)
-            return -1;
-        EnableDocking(CBRS_ALIGN_ANY);
+        this->EnableDocking(CBRS_ALIGN_ANY);
         m_pBar = new SECMenuBar;
         m_pBar->m_bAutoDelete = TRUE;
         if (!m_pBar->CreateEx(0, this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_SIZE_DYNAMIC, kMenuBarID,
                               SECLoadString(IDS_SEC_MENUBAR_TITLE)))
-            return -1;
+            return FALSE;
         m_hMenu = MakeMenu();
         m_pBar->SetMenu(m_hMenu);
         m_pBar->EnableDocking(CBRS_ALIGN_ANY);
-        DockControlBar(m_pBar, AFX_IDW_DOCKBAR_TOP);
+        this->DockControlBar(m_pBar, AFX_IDW_DOCKBAR_TOP);
         m_pBmpMgr = new SECBmpMgr;
         m_pBmpMgr->LoadToolBarResource(MAKEINTRESOURCE(IDR_TOOLBAR_A));
         m_pFeature = new SECMenuBarFeature;
         m_pFeature->SetBitmapManager(m_pBmpMgr);
         m_pFeature->SetMenuBar(m_pBar);
         m_pFeature->Attach(this);
-        return 0;
+        return TRUE;
     }
-    afx_msg void OnDestroy()
+    void RemoveMenuBar()
     {
         delete m_pFeature;
         m_pFeature = NULL;
-        m_pBmpMgr->Release();
-        CommandFrame::OnDestroy();
+        if (m_pBmpMgr != NULL)
+            m_pBmpMgr->Release();
+        m_pBmpMgr = NULL;
         ::DestroyMenu(m_hMenu);
     }
-    DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(MenuBarFrame, CommandFrame)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-END_MESSAGE_MAP()
+// It records the commands it gets (CommandFrame).
+using MenuBarFrame = MenuBarHost<CommandFrame>;
+using MdiMenuBarFrame = MenuBarHost<CMDIFrameWnd>;
 
-MenuBarFrame* MakeMenuBarFrame()
+template <class TFrame = MenuBarFrame>
+TFrame* MakeMenuBarFrame()
 {
-    MenuBarFrame* pFrame = MakeFrame<MenuBarFrame>();
+    TFrame* pFrame = MakeFrame<TFrame>();
     pFrame->RecalcLayout();
     SettleWindows();
     return pFrame;
@@ -137,7 +141,8 @@ CPoint TitleCentre(SECMenuBar* pBar, int nIndex)
     return pBar->GetButton(nIndex)->GetRect().CenterPoint();
 }
 
-void Perform(MenuBarFrame* pFrame, Act act)
+template <class TFrame>
+void Perform(TFrame* pFrame, Act act)
 {
     SECMenuBar* pBar = pFrame->m_pBar;
     auto post = [&](UINT message, int nTitle) {
@@ -172,7 +177,8 @@ void Perform(MenuBarFrame* pFrame, Act act)
 
 // "File:0": the popup of File with its first item selected; "System:-1"
 // the system menu with none.
-std::string Describe(MenuBarFrame* pFrame, HWND hPopup)
+template <class TFrame>
+std::string Describe(TFrame* pFrame, HWND hPopup)
 {
     auto hMenu = (HMENU)::SendMessage(hPopup, MN_GETHMENU, 0, 0);
     std::string name = "?";
@@ -183,6 +189,10 @@ std::string Describe(MenuBarFrame* pFrame, HWND hPopup)
     }
     if (hMenu == ::GetSystemMenu(pFrame->m_hWnd, FALSE))
         name = "System";
+    auto* pMDIFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, pFrame);
+    if (pMDIFrame != NULL && pMDIFrame->MDIGetActive() != NULL &&
+        hMenu == ::GetSystemMenu(pMDIFrame->MDIGetActive()->m_hWnd, FALSE))
+        name = "ChildSystem";
     int nSelected = -1;
     for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i)
     {
@@ -195,7 +205,8 @@ std::string Describe(MenuBarFrame* pFrame, HWND hPopup)
 // Starts the case, then at each popup that opens records it, shows it to
 // onPopup and performs the next act (End after the last); the popups seen
 // in order.
-std::vector<std::string> RunMenus(MenuBarFrame* pFrame, const std::function<void()>& start,
+template <class TFrame>
+std::vector<std::string> RunMenus(TFrame* pFrame, const std::function<void()>& start,
                                   const std::vector<Act>& acts,
                                   const std::function<void(HWND hPopup)>& onPopup = nullptr)
 {
@@ -221,7 +232,8 @@ std::vector<std::string> RunMenus(MenuBarFrame* pFrame, const std::function<void
 
 // Alt+key as the keyboard gives it: WM_SYSKEYDOWN of the key's virtual
 // key with Alt held, which TranslateMessage turns into WM_SYSCHAR.
-void PressAlt(MenuBarFrame* pFrame, char chKey)
+template <class TFrame>
+void PressAlt(TFrame* pFrame, char chKey)
 {
     SetModifierKeys(false, false, true);
     pFrame->PostMessage(WM_SYSKEYDOWN, (WPARAM)toupper(chKey), 0x20000001);
@@ -232,7 +244,8 @@ void PressAlt(MenuBarFrame* pFrame, char chKey)
     ::DispatchMessage(&msg);
 }
 
-void ClickTitle(MenuBarFrame* pFrame, int nTitle)
+template <class TFrame>
+void ClickTitle(TFrame* pFrame, int nTitle)
 {
     CPoint at = TitleCentre(pFrame->m_pBar, nTitle);
     pFrame->m_pBar->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
@@ -356,5 +369,22 @@ TEST(MenuBarTest, ADoubleClickOnTheIconCornerRunsTheSystemMenusDefault)
     if (::IsWindow(hWnd))
         pFrame->DestroyWindow();
 }
-}  // namespace
 
+// In an MDI frame the system menu is the active child's, and its command
+// goes to the child: its Close closes the child, not the frame.
+TEST(MenuBarTest, AnMdiFramesSystemMenuIsTheActiveChildsAndCommandsIt)
+{
+    auto* pFrame = MakeMenuBarFrame<MdiMenuBarFrame>();
+    auto* pChild = new CMDIChildWnd;
+    ASSERT_TRUE(pChild->Create(NULL, TEXT("Batch"), WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                               pFrame));
+    pFrame->MDIActivate(pChild);
+    HWND hChild = pChild->m_hWnd;
+    SettleWindows();
+    EXPECT_EQ(std::vector<std::string>{ "ChildSystem:0" },
+              RunMenus(pFrame, [&] { PressAlt(pFrame, ' '); }, { Act::DoubleClickIcon }));
+    EXPECT_FALSE(::IsWindow(hChild)) << "the child closed";
+    EXPECT_TRUE(::IsWindow(pFrame->m_hWnd)) << "the frame stays";
+    pFrame->DestroyWindow();
+}
+}  // namespace
