@@ -230,3 +230,59 @@ TEST(ToolbarsDialogTest, PictureOfTheToolbarsDialog)
     EXPECT_FALSE(picture.SavePng("frames_toolbars_dialog").empty());
 }
 }  // namespace
+
+namespace
+{
+// A page of no content beside the Toolbars page, hearing what it sends.
+const DWORD kPageStyle = WS_CHILD | WS_CAPTION | DS_CONTROL;
+const WORD kEmptyPage[] = { LOWORD(kPageStyle), HIWORD(kPageStyle), 0, 0, 0, 0, 0, 120, 60, 0, 0, 0 };
+
+// The page lists the bars and customizes while shown; cool look and large
+// buttons changed on it reach the other pages of its sheet.
+TEST(ToolbarsPageTest, OptionsApplyAndTheOtherPagesHearOfTheLookChanging)
+{
+    ToolBarHost host;
+    host.CreateDefaults();
+    SECToolbarListPage page(host.manager.get());
+    RecordedWindow<CPropertyPage> other;
+    other.ConstructIndirect((LPCDLGTEMPLATE)kEmptyPage);
+    CPropertySheet sheet(TEXT("Options"));
+    sheet.AddPage(&page);
+    sheet.AddPage(&other);
+    ASSERT_TRUE(sheet.Create(host.pFrame));
+    sheet.SetActivePage(1);
+    sheet.SetActivePage(0);
+    SettleWindows();
+    ASSERT_TRUE(page.m_hWnd != NULL && other.m_hWnd != NULL);
+    EXPECT_EQ(3, page.m_logic.m_list.GetCount());
+    EXPECT_TRUE(host.manager->IsCustomizing());
+
+    const struct
+    {
+        const char* name;
+        UINT nCheck;
+        std::vector<WPARAM> heard;
+    } kCases[] = {
+        { "tooltips: nothing to tell", IDC_SEC_TOOLTIPS, {} },
+        { "cool look", IDC_SEC_COOLLOOK, { 2 } },
+        { "large buttons", IDC_SEC_LARGEBUTTONS, { 1 } },
+    };
+    for (const auto& c : kCases)
+    {
+        MessageRecorder recorder;
+        page.GetDlgItem(c.nCheck)->SendMessage(BM_CLICK);
+        std::vector<WPARAM> heard;
+        for (const RecordedMessage& m : recorder.Messages())
+        {
+            if (m.hWnd == other.m_hWnd && m.message == SECToolbarListPage::StyleChangingMessage())
+                heard.push_back(m.wParam);
+        }
+        EXPECT_EQ(c.heard, heard) << c.name;
+    }
+    EXPECT_FALSE(host.manager->ToolTipsEnabled());
+    EXPECT_TRUE(host.manager->CoolLookEnabled());
+    EXPECT_TRUE(host.manager->LargeButtons());
+    sheet.DestroyWindow();
+    EXPECT_FALSE(host.manager->IsCustomizing()) << "the page's window went";
+}
+}  // namespace

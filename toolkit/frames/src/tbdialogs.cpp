@@ -11,10 +11,11 @@ const WORD kButtonClass = 0x0080, kEditClass = 0x0081, kStaticClass = 0x0082, kL
 class TemplateWriter
 {
 public:
-    TemplateWriter(std::vector<WORD>& words, LPCWSTR lpszTitle, int cx, int cy, int nItems) : m_words(words)
+    TemplateWriter(std::vector<WORD>& words, LPCWSTR lpszTitle, int cx, int cy, int nItems, BOOL bPage = FALSE)
+        : m_words(words)
     {
         m_words.clear();
-        DWORD dwStyle = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        DWORD dwStyle = DS_SETFONT | WS_CAPTION | (bPage ? WS_CHILD | DS_CONTROL : DS_MODALFRAME | WS_POPUP | WS_SYSMENU);
         Dword(dwStyle);
         Dword(0);
         m_words.push_back((WORD)nItems);
@@ -59,18 +60,21 @@ private:
 const DWORD kPush = BS_PUSHBUTTON | WS_TABSTOP;
 const DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 
-void BuildToolbarsTemplate(std::vector<WORD>& words)
+// The page has neither "&Close" nor "&C&ustomize...".
+void BuildToolbarsTemplate(std::vector<WORD>& words, BOOL bPage)
 {
-    TemplateWriter t(words, L"Toolbars", 230, 134, 11);
+    TemplateWriter t(words, L"Toolbars", 230, 134, bPage ? 9 : 11, bPage);
     t.Item(kListClass, IDC_SEC_TOOLBAR_LIST, L"",
            LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER |
                WS_TABSTOP,
            7, 7, 140, 80);
     t.Item(kStaticClass, IDC_SEC_TOOLBAR_NAME_LABEL, L"Toolbar name:", SS_LEFT, 7, 92, 140, 8);
     t.Item(kEditClass, IDC_SEC_TOOLBAR_NAME, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 102, 140, 12);
-    t.Item(kButtonClass, IDOK, L"&Close", BS_DEFPUSHBUTTON | WS_TABSTOP, 155, 7, 68, 14);
+    if (!bPage)
+        t.Item(kButtonClass, IDOK, L"&Close", BS_DEFPUSHBUTTON | WS_TABSTOP, 155, 7, 68, 14);
     t.Item(kButtonClass, IDC_SEC_TOOLBAR_NEW, L"&New...", kPush, 155, 25, 68, 14);
-    t.Item(kButtonClass, IDC_SEC_TOOLBAR_CUSTOMIZE, L"&C&ustomize...", kPush, 155, 43, 68, 14);
+    if (!bPage)
+        t.Item(kButtonClass, IDC_SEC_TOOLBAR_CUSTOMIZE, L"&C&ustomize...", kPush, 155, 43, 68, 14);
     t.Item(kButtonClass, IDC_SEC_TOOLBAR_RESET, L"&Reset", kPush, 155, 61, 68, 14);
     t.Item(kButtonClass, ID_HELP, L"&Help", kPush, 155, 79, 68, 14);
     t.Item(kButtonClass, IDC_SEC_TOOLTIPS, L"&Show Tooltips", kCheck, 7, 119, 70, 10);
@@ -89,6 +93,8 @@ void BuildNewToolBarTemplate(std::vector<WORD>& words)
 }
 
 const UINT s_nBarNotify = SECToolBarManager::BarNotifyMessage();
+// wParam of "WM_TOOLBARSTYLECHANGING".
+const WPARAM kLargeButtonsChanging = 1, kCoolLookChanging = 2;
 
 BOOL IsUserBar(UINT nID)
 {
@@ -439,7 +445,7 @@ SECToolbarListDialog::SECToolbarListDialog(SECToolBarManager* pManager, CWnd* pP
     : m_pManager(pManager)
 {
     m_pParentWnd = pParent;
-    BuildToolbarsTemplate(m_template);
+    BuildToolbarsTemplate(m_template, FALSE);
 }
 
 INT_PTR SECToolbarListDialog::DoModal()
@@ -503,6 +509,68 @@ void SECToolbarListDialog::OnOption(UINT nID)
         return;
     m_logic.ReadOptions();
     m_logic.ApplyOptions();
+}
+
+// ------------------------------------------------------------------ page
+
+BEGIN_MESSAGE_MAP(SECToolbarListPage, CPropertyPage)
+    ON_WM_DESTROY()
+    ON_REGISTERED_MESSAGE(s_nBarNotify, OnBarNotify)
+    ON_CONTROL(CLBN_CHKCHANGE, IDC_SEC_TOOLBAR_LIST, OnCheckChange)
+    ON_LBN_SELCHANGE(IDC_SEC_TOOLBAR_LIST, OnSelChange)
+    ON_EN_KILLFOCUS(IDC_SEC_TOOLBAR_NAME, OnNameKillFocus)
+    ON_BN_CLICKED(IDC_SEC_TOOLBAR_NEW, OnNew)
+    ON_BN_CLICKED(IDC_SEC_TOOLBAR_RESET, OnReset)
+    ON_COMMAND_RANGE(IDC_SEC_TOOLTIPS, IDC_SEC_COOLLOOK, OnOption)
+END_MESSAGE_MAP()
+
+SECToolbarListPage::SECToolbarListPage(SECToolBarManager* pManager) : m_pManager(pManager)
+{
+    BuildToolbarsTemplate(m_template, TRUE);
+    ConstructIndirect((LPCDLGTEMPLATE)m_template.data());
+}
+
+UINT SECToolbarListPage::StyleChangingMessage()
+{
+    static const UINT s_nMessage = ::RegisterWindowMessage(TEXT("WM_TOOLBARSTYLECHANGING"));
+    return s_nMessage;
+}
+
+BOOL SECToolbarListPage::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    m_logic.Open(this, m_pManager);
+    return TRUE;
+}
+
+void SECToolbarListPage::OnDestroy()
+{
+    m_logic.Close();
+    CPropertyPage::OnDestroy();
+}
+
+LRESULT SECToolbarListPage::OnBarNotify(WPARAM wParam, LPARAM lParam)
+{
+    m_logic.OnBarNotify((UINT)wParam, (int)lParam);
+    return 0;
+}
+
+void SECToolbarListPage::OnOption(UINT nID)
+{
+    if (nID != IDC_SEC_TOOLTIPS && nID != IDC_SEC_COOLLOOK && nID != IDC_SEC_LARGEBUTTONS)
+        return;
+    m_logic.ReadOptions();
+    m_logic.ApplyOptions();
+    if (nID == IDC_SEC_TOOLTIPS)
+        return;
+    // The other pages of the sheet hear that the toolbars' look changed.
+    WPARAM wWhat = nID == IDC_SEC_COOLLOOK ? kCoolLookChanging : kLargeButtonsChanging;
+    for (HWND hSibling = ::GetWindow(::GetParent(m_hWnd), GW_CHILD); hSibling != NULL;
+         hSibling = ::GetWindow(hSibling, GW_HWNDNEXT))
+    {
+        if (hSibling != m_hWnd && DYNAMIC_DOWNCAST(CPropertyPage, CWnd::FromHandlePermanent(hSibling)) != NULL)
+            ::SendMessage(hSibling, StyleChangingMessage(), wWhat, 0);
+    }
 }
 
 // ----------------------------------------------------------- new toolbar

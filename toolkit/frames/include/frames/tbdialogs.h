@@ -1,9 +1,10 @@
-// The Toolbars dialog (SECToolbarListDialog): a frame's toolbars in a check list, shown, hidden, created, reset,
+// The Toolbars dialog (SECToolbarListDialog) and page (SECToolbarListPage):
+// a frame's toolbars in a check list, shown, hidden, created, reset,
 // deleted and renamed through its toolbar manager (tbmanager.h), with the
 // manager's tooltip, cool-look and large-button options.
 //
 // GUARANTEES
-// - While open, the dialog is the manager's customization dialog
+// - While open, the dialog (or page) is the manager's customization dialog
 //   and a listener of "WM_BARNOTIFY", the manager is customizing and the
 //   toolbars are in customize mode 1; closing undoes all of it and applies
 //   the options.
@@ -24,12 +25,11 @@
 //   toolbar 5 pixels right of and below the top dock bar's bottom-left
 //   corner (the client area's bottom-right corner without one); with every
 //   user id taken nothing is made. The dialog then closes with
-//   IDC_SEC_TOOLBAR_CUSTOMIZE, as "C&ustomize..." does.
+//   IDC_SEC_TOOLBAR_CUSTOMIZE, as "C&ustomize..." does; the page stays.
+// - The page sends "WM_TOOLBARSTYLECHANGING" (wParam 2 cool look, 1 large
+//   buttons) to the other pages of its sheet after changing those options.
 //
 // The dialogs build their own templates: a program needs no resources.
-//
-// LIMITS
-// - Not here yet: the Toolbars property page.
 #pragma once
 
 #include <frames/tbmanager.h>
@@ -75,7 +75,7 @@ protected:
     int m_nToggled = -1;
 };
 
-// The Toolbars dialog's logic, apart from its window.
+// What the Toolbars dialog and page share.
 class SECToolbarListLogic
 {
 public:
@@ -137,6 +137,33 @@ protected:
     SECToolBarManager* m_pManager;
     std::vector<WORD> m_template;
     BOOL m_bModeless = FALSE;
+};
+
+// The Toolbars page: the dialog's list and options in a property sheet;
+// it stops customizing when its window goes.
+class SECToolbarListPage : public CPropertyPage
+{
+public:
+    explicit SECToolbarListPage(SECToolBarManager* pManager);
+    // The registered "WM_TOOLBARSTYLECHANGING".
+    static UINT StyleChangingMessage();
+
+    SECToolbarListLogic m_logic;
+
+protected:
+    BOOL OnInitDialog() override;
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnBarNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnCheckChange() { m_logic.OnCheckChange(); }
+    afx_msg void OnSelChange() { m_logic.OnSelectionChange(); }
+    afx_msg void OnNameKillFocus() { m_logic.OnRename(); }
+    afx_msg void OnNew() { m_logic.NewToolBar(); }
+    afx_msg void OnReset() { m_logic.ResetOrDelete(); }
+    afx_msg void OnOption(UINT nID);
+    DECLARE_MESSAGE_MAP()
+
+    SECToolBarManager* m_pManager;
+    std::vector<WORD> m_template;
 };
 
 // Asks the name of a new toolbar.
