@@ -81,11 +81,6 @@ SECMenuBar::SECMenuBar() : m_hMenu(NULL)
     CreateMenuFont();
 }
 
-SECMenuBar::~SECMenuBar()
-{
-    m_hMenuFont = NULL;  // m_menuFont goes with the bar
-}
-
 void SECMenuBar::CreateMenuFont()
 {
     NONCLIENTMETRICS metrics = {};

@@ -55,7 +55,6 @@ class SECMenuBar : public SECCustomToolBar
     DECLARE_DYNCREATE(SECMenuBar)
 public:
     SECMenuBar();
-    ~SECMenuBar() override;
 
     // One text button per top-level item of hMenu (not owned).
     virtual void SetMenu(HMENU hMenu);
