@@ -11,6 +11,7 @@
 
 #include "frame_fixture.h"
 #include "frames_test_resources.h"
+#include "menu_fixture.h"
 #include "picture.h"
 
 namespace
@@ -58,23 +59,6 @@ BEGIN_MESSAGE_MAP(PlugInFrame, CFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_RED, OnUpdateRed)
     ON_UPDATE_COMMAND_UI(ID_BLUE, OnUpdateBlue)
 END_MESSAGE_MAP()
-
-// Closes a popup menu that is still open after 10 s, so that a menu which
-// never sees its keys cannot hang the test.
-void CALLBACK EndMenuNow(HWND, UINT, UINT_PTR, DWORD)
-{
-    ::EndMenu();
-}
-
-class MenuTimeout
-{
-public:
-    MenuTimeout() : m_nTimer(::SetTimer(NULL, 0, 10000, EndMenuNow)) {}
-    ~MenuTimeout() { ::KillTimer(NULL, m_nTimer); }
-
-private:
-    UINT_PTR m_nTimer;
-};
 
 // The frame with a plug-in using the test's toolbar images.
 PlugInFrame* MakePlugInFrame(SECBmpMgr*& pManager)

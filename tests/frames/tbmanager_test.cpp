@@ -419,3 +419,40 @@ TEST(ToolBarInfoTest, PackedButtonsAreReadWithinTheirSize)
     }
     std::cout << "Buttons values: " << kMutations << " mutated, " << nWhole << " whole, seed " << seed << "\n";
 }
+
+// A frame's menu bar is made before the default bars, as the manager's
+// kind 14947 with the id no user toolbar takes, and a saved layout gives
+// it its window again.
+TEST(ToolBarManagerTest, TheMenuBarComesFirstAndBackFromASavedLayout)
+{
+    SECMenuBar menuBar;  // the frame's own object: it outlives the windows
+    ToolBarHost host;
+    SECToolBarManager& manager = *host.manager;
+    const UINT kMenuIDs[] = { ID_RED, ID_GREEN };
+    manager.SetMenuBar(&menuBar);
+    manager.SetMenuBarButtons(kMenuIDs, 2);
+    host.CreateDefaults();
+    ASSERT_TRUE(menuBar.m_hWnd != NULL);
+    EXPECT_EQ(kMenuBarID, (UINT)menuBar.GetDlgCtrlID());
+    EXPECT_EQ(CString(TEXT("Menu bar")), Title(&menuBar));
+    EXPECT_EQ(std::vector<UINT>(kMenuIDs, kMenuIDs + 2), ButtonIds(&menuBar));
+    EXPECT_EQ(&manager, menuBar.GetManager());
+    EXPECT_EQ(AFX_IDW_DOCKBAR_TOP, (UINT)menuBar.m_pDockBar->GetDlgCtrlID());
+    EXPECT_EQ(&menuBar, manager.GetToolBars().front()) << "made before the defaults";
+    EXPECT_EQ(kMenuBarTypeId, manager.GetBarTypeId(&menuBar));
+    EXPECT_EQ(kToolBarTypeId, manager.GetBarTypeId(manager.FindToolBarById(kFirstDefaultID)));
+
+    SECDockState state;
+    state.m_pManager = &manager;
+    ASSERT_TRUE(state.GetState(host.pFrame));
+    std::vector<BYTE> bytes = Archived(state);
+    menuBar.DestroyWindow();
+    ASSERT_TRUE(menuBar.m_hWnd == NULL);
+    SECDockState loaded;
+    loaded.m_pManager = &manager;
+    ASSERT_TRUE(LoadArchived(loaded, bytes));
+    ASSERT_TRUE(loaded.SetState(host.pFrame));
+    ASSERT_TRUE(menuBar.m_hWnd != NULL) << "made again from its record";
+    EXPECT_EQ(kMenuBarID, (UINT)menuBar.GetDlgCtrlID());
+    EXPECT_EQ(AFX_IDW_DOCKBAR_TOP, (UINT)menuBar.m_pDockBar->GetDlgCtrlID());
+}

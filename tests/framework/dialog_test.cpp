@@ -378,4 +378,28 @@ TEST(CreateDlgTest, AWindowIsMadeFromATemplateWithItsControls)
     }
     pFrame->DestroyWindow();
 }
+
+// A page made from a template in memory shows its controls in the sheet.
+TEST(PropertyPageTest, APageFromATemplateInMemoryShowsItsControls)
+{
+    const UINT kLabelID = 1234;
+    const DWORD dwPage = WS_CHILD | WS_CAPTION | DS_CONTROL, dwLabel = WS_CHILD | WS_VISIBLE | SS_LEFT;
+    const WORD kTemplate[] = {
+        LOWORD(dwPage), HIWORD(dwPage), 0, 0, 1, 0, 0, 120, 60, 0, 0, 0,  // the page, one item
+        LOWORD(dwLabel), HIWORD(dwLabel), 0, 0, 7, 7, 80, 10, (WORD)kLabelID, 0xFFFF, 0x0082, 'H', 'i', 0, 0,
+    };
+    CPropertyPage page;
+    page.ConstructIndirect((LPCDLGTEMPLATE)kTemplate);
+    CPropertySheet sheet("Sheet");
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Create());
+    Pump();
+    ASSERT_TRUE(page.m_hWnd != NULL);
+    CWnd* pLabel = page.GetDlgItem(kLabelID);
+    ASSERT_TRUE(pLabel != NULL);
+    CString text;
+    pLabel->GetWindowText(text);
+    EXPECT_EQ(CString("Hi"), text);
+    sheet.DestroyWindow();
+}
 }  // namespace

@@ -157,11 +157,12 @@ std::vector<std::string> MessageRecorder::Names(HWND hWnd) const
     return result;
 }
 
-void SetModifierKeys(bool bShift, bool bCtrl)
+void SetModifierKeys(bool bShift, bool bCtrl, bool bAlt)
 {
     BYTE keys[256];
     GetKeyboardState(keys);
     keys[VK_SHIFT] = keys[VK_LSHIFT] = bShift ? 0x80 : 0;
     keys[VK_CONTROL] = keys[VK_LCONTROL] = bCtrl ? 0x80 : 0;
+    keys[VK_MENU] = keys[VK_LMENU] = bAlt ? 0x80 : 0;
     SetKeyboardState(keys);
 }

@@ -64,5 +64,5 @@ public:
     }
 };
 
-// Sets or clears Shift and Ctrl in the thread's keyboard state.
-void SetModifierKeys(bool bShift, bool bCtrl);
+// Sets or clears Shift, Ctrl and Alt in the thread's keyboard state.
+void SetModifierKeys(bool bShift, bool bCtrl, bool bAlt = false);

@@ -38,6 +38,13 @@ void CPropertyPage::Construct(LPCTSTR lpszTemplateName, UINT nIDCaption)
         m_strCaption.LoadString(nIDCaption);
 }
 
+void CPropertyPage::ConstructIndirect(LPCDLGTEMPLATE lpTemplate, UINT nIDCaption)
+{
+    m_lpDialogTemplate = lpTemplate;
+    if (nIDCaption != 0)
+        m_strCaption.LoadString(nIDCaption);
+}
+
 HPROPSHEETPAGE CPropertyPage::CreatePageHandle()
 {
     if (m_hPage != NULL)
@@ -45,7 +52,13 @@ HPROPSHEETPAGE CPropertyPage::CreatePageHandle()
     m_psp.dwSize = sizeof(m_psp);
     m_psp.dwFlags |= PSP_USECALLBACK;
     m_psp.hInstance = AfxGetResourceHandle();
-    m_psp.pszTemplate = m_lpszTemplateName;
+    if (m_lpDialogTemplate != NULL)
+    {
+        m_psp.dwFlags |= PSP_DLGINDIRECT;
+        m_psp.pResource = m_lpDialogTemplate;
+    }
+    else
+        m_psp.pszTemplate = m_lpszTemplateName;
     m_psp.pfnDlgProc = PageProc;
     m_psp.lParam = (LPARAM)this;
     m_psp.pfnCallback = PageCallback;

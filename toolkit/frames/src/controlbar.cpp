@@ -28,6 +28,9 @@ const struct
     { ID_SEC_FLOAT_MDI, TEXT("Float In Main Window") },
     { IDS_SEC_DRAG_PROMPT, TEXT("Press the Ctrl key to prevent docking.") },
     { IDS_SEC_TOOLBAR_TITLE, TEXT("ToolBar%d") },
+    { IDS_SEC_MENUBAR_TITLE, TEXT("Menu bar") },
+    { IDS_SEC_RESET, TEXT("&Reset") },
+    { IDS_SEC_DELETE, TEXT("&Delete") },
 };
 
 int Sum(const int (&metrics)[5])

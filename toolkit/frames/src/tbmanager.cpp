@@ -1,4 +1,5 @@
 #include <frames/bmpmgr.h>
+#include <frames/menubar.h>
 #include <frames/perstree.h>
 #include <frames/tbmanager.h>
 
@@ -27,7 +28,7 @@ SECToolBarManager::SECToolBarManager(CFrameWnd* pFrameWnd, CWnd* pOwner)
     : SECControlBarManager(pFrameWnd), m_pToolBarClass(RUNTIME_CLASS(SECCustomToolBar)), m_pOwner(pOwner),
       m_hWndDialog(NULL), m_bCustomizing(FALSE), m_nCustomizeMode(0), m_bToolTips(TRUE), m_bFlyBy(TRUE),
       m_bCoolLook(FALSE), m_dwCoolBits(kCoolBits), m_bLargeButtons(FALSE), m_pBtnMap(NULL), m_pSelectedBar(NULL),
-      m_pCommandSource(new SECBtnCommandSource), m_pBmpMgr(new SECBmpMgr)
+      m_pMenuBar(NULL), m_pCommandSource(new SECBtnCommandSource), m_pBmpMgr(new SECBmpMgr)
 {
     try
     {
@@ -228,11 +229,13 @@ DWORD SECToolBarManager::BarStyle() const
            (m_bToolTips ? CBRS_TOOLTIPS : 0);
 }
 
-SECCustomToolBar* SECToolBarManager::MakeToolBar(UINT nID, LPCTSTR lpszTitle)
+SECCustomToolBar* SECToolBarManager::MakeToolBar(UINT nID, LPCTSTR lpszTitle, SECCustomToolBar* pBar)
 {
     if (m_pFrameWnd == NULL)
         return NULL;
-    auto* pBar = (SECCustomToolBar*)m_pToolBarClass->CreateObject();
+    BOOL bOwnObject = pBar == NULL;
+    if (bOwnObject)
+        pBar = (SECCustomToolBar*)m_pToolBarClass->CreateObject();
     if (pBar == NULL)
         return NULL;
     if (m_pOwner != NULL)
@@ -242,10 +245,11 @@ SECCustomToolBar* SECToolBarManager::MakeToolBar(UINT nID, LPCTSTR lpszTitle)
     pBar->SetDrawContext(m_pDrawContext.get());
     if (!pBar->CreateEx(CoolExStyle(), m_pFrameWnd, BarStyle(), nID, lpszTitle))
     {
-        delete pBar;
+        if (bOwnObject)
+            delete pBar;
         return NULL;
     }
-    pBar->m_bAutoDelete = TRUE;
+    pBar->m_bAutoDelete = bOwnObject;
     SetImageSizes(pBar);
     return pBar;
 }
@@ -323,8 +327,8 @@ void SECToolBarManager::CreateDefaultToolBars()
 {
     if (m_pFrameWnd == NULL)
         return;
-    // The menu bar comes with the menu bar feature; a frame without one
-    // starts with its toolbars.
+    if (m_pMenuBar != NULL && m_pMenuBar->m_hWnd == NULL)
+        MakeMenuBar(kMenuBarID, TRUE);
     for (const auto& pDef : m_definitions)
     {
         SECCustomToolBar* pBar = MakeToolBar(pDef->nID, pDef->strTitle);
@@ -358,6 +362,18 @@ void SECToolBarManager::CreateDefaultToolBars()
     }
 }
 
+SECCustomToolBar* SECToolBarManager::MakeMenuBar(UINT nID, BOOL bDock)
+{
+    if (MakeToolBar(nID, SECLoadString(IDS_SEC_MENUBAR_TITLE), m_pMenuBar) == NULL)
+        return NULL;
+    if (!m_menuBarIDs.empty())
+        m_pMenuBar->SetButtons(m_menuBarIDs.data(), (int)m_menuBarIDs.size());
+    m_pMenuBar->EnableDocking(CBRS_ALIGN_ANY);
+    if (bDock)
+        m_pFrameWnd->DockControlBar(m_pMenuBar, AFX_IDW_DOCKBAR_TOP);
+    return m_pMenuBar;
+}
+
 void SECToolBarManager::AttachToolBars()
 {
     std::vector<SECCustomToolBar*> bars = GetToolBars();
@@ -375,6 +391,8 @@ void SECToolBarManager::AttachToolBars()
 
 DWORD SECToolBarManager::GetBarTypeId(CControlBar* pBar)
 {
+    if (pBar != NULL && pBar->IsKindOf(RUNTIME_CLASS(SECMenuBar)))
+        return kMenuBarTypeId;
     return pBar != NULL && pBar->IsKindOf(RUNTIME_CLASS(SECCustomToolBar)) ? kToolBarTypeId : 0;
 }
 
@@ -386,9 +404,12 @@ SECControlBarInfoEx* SECToolBarManager::CreateBarInfoEx(SECControlBarInfo* pInfo
 
 CControlBar* SECToolBarManager::CreateBar(SECControlBarInfo* pInfo)
 {
-    // A menu bar is the frame's own and is never made from a record.
-    if (pInfo == NULL || pInfo->m_dwTypeID != kToolBarTypeId || m_pFrameWnd == NULL ||
-        m_pFrameWnd->GetControlBar(pInfo->m_nBarID) != NULL)
+    if (pInfo == NULL || m_pFrameWnd == NULL || m_pFrameWnd->GetControlBar(pInfo->m_nBarID) != NULL)
+        return NULL;
+    // The menu bar is the frame's own object, given its window again.
+    if (pInfo->m_dwTypeID == kMenuBarTypeId)
+        return m_pMenuBar != NULL && m_pMenuBar->m_hWnd == NULL ? MakeMenuBar(pInfo->m_nBarID, FALSE) : NULL;
+    if (pInfo->m_dwTypeID != kToolBarTypeId)
         return NULL;
     SECCustomToolBar* pBar = MakeToolBar(pInfo->m_nBarID, NULL);
     if (pBar == NULL)

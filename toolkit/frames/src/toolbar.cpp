@@ -1174,6 +1174,84 @@ void SECCustomToolBar::OnMenuClosed()
     RefreshHotTracking();
 }
 
+BOOL SECCustomToolBar::IsMenuButton(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= (int)m_btns.size() || (m_btns[nIndex]->m_nStyle & TBBS_HIDDEN))
+        return FALSE;
+    int nType = m_btns[nIndex]->m_nType;
+    return nType == SECStdBtn::kTextMenu || nType == SECStdBtn::kCaptionMenu;
+}
+
+void SECCustomToolBar::SwitchMenu(int nIndex)
+{
+    if (!IsMenuButton(nIndex))
+        return;
+    if (m_nMenuBtn >= 0 && m_nMenuBtn < (int)m_btns.size())
+        m_btns[m_nMenuBtn]->PressAbort();
+    m_nMenuBtn = -1;
+    SECStdBtn* pBtn = m_btns[nIndex];
+    pBtn->PressStart(pBtn->m_x, pBtn->m_y);
+}
+
+int SECCustomToolBar::FirstMenuButton() const
+{
+    for (int i = 0; i < (int)m_btns.size(); ++i)
+    {
+        if (IsMenuButton(i))
+            return i;
+    }
+    return -1;
+}
+
+int SECCustomToolBar::LastMenuButton() const
+{
+    for (int i = (int)m_btns.size() - 1; i >= 0; --i)
+    {
+        if (IsMenuButton(i))
+            return i;
+    }
+    return -1;
+}
+
+int SECCustomToolBar::NextMenuButton(BOOL bForward) const
+{
+    if (m_nMenuBtn < 0)
+        return bForward ? FirstMenuButton() : LastMenuButton();
+    int nStep = bForward ? 1 : -1;
+    for (int i = m_nMenuBtn + nStep; i >= 0 && i < (int)m_btns.size(); i += nStep)
+    {
+        if (IsMenuButton(i))
+            return i;
+    }
+    return -1;
+}
+
+BOOL SECCustomToolBar::FilterMenuMessage(const MSG* pMsg)
+{
+    if (pMsg->message != WM_MOUSEMOVE && pMsg->message != WM_LBUTTONDOWN)
+        return FALSE;
+    CPoint point((short)LOWORD(pMsg->lParam), (short)HIWORD(pMsg->lParam));
+    ::ClientToScreen(pMsg->hwnd, &point);
+    ScreenToClient(&point);
+    int nIndex = HitTest(point.x, point.y);
+    int nOpen = m_nMenuBtn;
+    if (pMsg->message == WM_LBUTTONDOWN)
+    {
+        if (nIndex < 0 || nIndex != nOpen)
+            return FALSE;
+        m_btns[nOpen]->Notify(kNotifyCloseMenu, 0, 0);
+        return TRUE;
+    }
+    if (nIndex >= 0 && nIndex != nOpen)
+    {
+        if (IsMenuButton(nIndex))
+            SwitchMenu(nIndex);
+        else if (nOpen >= 0 && nOpen < (int)m_btns.size())
+            m_btns[nOpen]->Notify(kNotifyCloseMenu, 0, 0);
+    }
+    return TRUE;
+}
+
 int SECCustomToolBar::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message)
 {
     if (m_pManager != NULL && m_pManager->IsCustomizing() && !IsFloating())

@@ -219,13 +219,7 @@ INT_PTR SECStdBtn::ToolHit(CPoint point, TOOLINFO* pTI) const
 
 LRESULT SECStdBtn::Notify(int nCode, UINT_PTR a, UINT_PTR b)
 {
-    struct
-    {
-        NMTOOLBAR tb;
-        int nIndex;
-        UINT_PTR a, b;
-        DWORD dwZero;
-    } record = {};
+    SECBtnNotifyRecord record = {};
     CWnd* pOwner = m_pToolBar->GetOwnerWnd();
     record.tb.hdr.hwndFrom = m_pToolBar->m_hWnd;
     record.tb.hdr.idFrom = m_pToolBar->GetDlgCtrlID();

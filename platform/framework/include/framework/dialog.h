@@ -121,6 +121,9 @@ public:
     ~CPropertyPage();
     void Construct(UINT nIDTemplate, UINT nIDCaption = 0);
     void Construct(LPCTSTR lpszTemplateName, UINT nIDCaption = 0);
+    // The page from a dialog template in memory (kept by the caller while
+    // the page is in a sheet).
+    void ConstructIndirect(LPCDLGTEMPLATE lpTemplate, UINT nIDCaption = 0);
 
     PROPSHEETPAGE m_psp;
 

@@ -36,6 +36,9 @@ class SECControlBarInfo;
 #define IDS_SEC_EXPAND_TIP 20657
 #define IDS_SEC_CONTRACT_TIP 20658
 #define IDS_SEC_TOOLBAR_TITLE 20674  // a user toolbar's title, "ToolBar%d"
+#define IDS_SEC_MENUBAR_TITLE 20619  // "Menu bar"
+#define IDS_SEC_RESET 20536          // "&Reset"
+#define IDS_SEC_DELETE 20537         // "&Delete"
 
 // The string resource nID, or the toolkit's own English text for it.
 CString SECLoadString(UINT nID);

@@ -128,6 +128,13 @@
 //   SECWorkspaceManagerDialog, workspacedlg.h): named snapshots of the
 //   open documents, window places, docking layout and toolbar options in
 //   the user's registry, read within what the store holds.
+// - The menu bar (SECMenuBar, menubar.h) shows a menu as a toolbar of
+//   titles; SECMenuBarFeature, the host's plug-in, drops their popups and
+//   moves between them with the mouse, Alt+letter, Left and Right, and
+//   opens the system menu past the last title.
+// - The Toolbars dialog (SECToolbarListDialog, tbdialogs.h) shows, hides,
+//   makes, resets, deletes and renames a manager's toolbars while they are
+//   in customize mode, its list following "WM_BARNOTIFY".
 //
 // USE
 // - Include <frames/frames.h>; link the library toolkit_frames.
@@ -198,3 +205,5 @@
 #include <frames/statusbar.h>
 #include <frames/splash.h>
 #include <frames/workbook.h>
+#include <frames/menubar.h>
+#include <frames/tbdialogs.h>

@@ -16,6 +16,10 @@
 //   names, "True"/"False"); loading applies them to every toolbar, also
 //   when the tree has no "ToolBarMgr" node (then tooltips and cool look
 //   on, large buttons off).
+// - A menu bar given to the manager (SetMenuBar) is made first by
+//   CreateDefaultToolBars: id kMenuBarID (59647), titled "Menu bar", docked
+//   at the top, its buttons from SetMenuBarButtons; a saved layout's record
+//   of type kMenuBarTypeId makes it again with its saved id.
 // - Listeners get the registered message "WM_BARNOTIFY" (wParam the bar's
 //   id, lParam the code: 0 shown, 1 hidden, 2 created, 3 destroyed, 4
 //   selection changed).
@@ -35,6 +39,7 @@
 #include <vector>
 
 class SECBmpMgr;
+class SECMenuBar;
 
 // Bar type ids in a saved layout.
 const DWORD kToolBarTypeId = 14946;
@@ -104,6 +109,12 @@ public:
     void SetImageSizes(SECCustomToolBar* pToolBar) { pToolBar->RecalcButtonSizes(); }
     SECBtnCommandSource* AddRefCommandSource();
     SECBtnCommandSource* GetCommandSource() const { return m_pCommandSource; }
+    // The frame's menu bar, made by CreateDefaultToolBars or from a saved
+    // layout (not owned; NULL: none).
+    void SetMenuBar(SECMenuBar* pMenuBar) { m_pMenuBar = pMenuBar; }
+    SECMenuBar* GetMenuBar() const { return m_pMenuBar; }
+    // The ids the menu bar's buttons are made from (copied).
+    void SetMenuBarButtons(const UINT* pIDs, int nCount) { m_menuBarIDs.assign(pIDs, pIDs + nCount); }
     // A new floating-ready user toolbar titled lpszTitle (NULL: "ToolBar<n>"),
     // or NULL when every user id is taken or the window fails.
     SECCustomToolBar* CreateNewToolBar(LPCTSTR lpszTitle = NULL);
@@ -134,9 +145,11 @@ public:
     CWnd* m_pOwner;
 
 protected:
-    // Creates a toolbar of m_pToolBarClass sharing this manager, with the
-    // manager's styles; NULL when the window fails.
-    SECCustomToolBar* MakeToolBar(UINT nID, LPCTSTR lpszTitle);
+    // Creates pBar (NULL: a new toolbar of m_pToolBarClass) sharing this
+    // manager, with the manager's styles; NULL when the window fails.
+    SECCustomToolBar* MakeToolBar(UINT nID, LPCTSTR lpszTitle, SECCustomToolBar* pBar = NULL);
+    // The menu bar's window with nID, docked at the top unless bDock is clear.
+    SECCustomToolBar* MakeMenuBar(UINT nID, BOOL bDock);
     DWORD BarStyle() const;
     DWORD CoolExStyle() const { return m_bCoolLook ? m_dwCoolBits : 0; }
     void MarkFrameForLayout();
@@ -158,6 +171,8 @@ protected:
     const SECBtnMapEntry* m_pBtnMap;
     std::vector<SECBtnMapEntry> m_btnMap2;
     SECCustomToolBar* m_pSelectedBar;
+    SECMenuBar* m_pMenuBar;
+    std::vector<UINT> m_menuBarIDs;
     SECBtnCommandSource* m_pCommandSource;
     SECBmpMgr* m_pBmpMgr;
     std::unique_ptr<SECBtnDrawContext> m_pDrawContext;

@@ -31,10 +31,15 @@
 //   whose length passes the end of the value ends the load, the records
 //   before it kept.
 //
+// - Menu buttons (kinds 3 and 4): while one's menu is open, the menu bar's
+//   message hook hands mouse messages over the bar to FilterMenuMessage: a
+//   move onto another menu button switches to its menu, onto any other
+//   button closes the menu (kNotifyCloseMenu), and a press on the open
+//   menu's own button closes it.
+//
 // LIMITS
-// - Not here yet (they come with the menu bar): switching between open
-//   menus of text buttons, full-length bars (CBRS_EX_OWNROW) and rebar
-//   bands. A floating bar being hidden while customizing hides as any bar.
+// - Not here yet: full-length bars (CBRS_EX_OWNROW) and rebar bands. A
+//   floating bar being hidden while customizing hides as any bar.
 #pragma once
 
 #include <frames/controlbar.h>
@@ -160,6 +165,20 @@ public:
     virtual void RemoveAllButtons();
     virtual BOOL IsCoolLook() const { return (m_dwExStyle & CBRS_EX_FLATLOOK) != 0; }
     virtual void OnMenuClosed();
+    // Ends the press of the open menu's button and drops the menu of the
+    // menu button at nIndex; nothing for another kind of button.
+    virtual void SwitchMenu(int nIndex);
+    // The first and last visible menu buttons, -1.
+    virtual int FirstMenuButton() const;
+    virtual int LastMenuButton() const;
+    // From the open menu's button, the next (or previous) visible menu
+    // button, -1 past the end; with no menu open, the first (or last).
+    virtual int NextMenuButton(BOOL bForward) const;
+    // A mouse message taken by an open menu (pMsg's point is in its
+    // window's client coordinates); TRUE when the menu must not see it.
+    virtual BOOL FilterMenuMessage(const MSG* pMsg);
+    int GetMenuButtonIndex() const { return m_nMenuBtn; }
+    BOOL IsMenuButton(int nIndex) const;
     // Customization drag of a button from point; the result is FinishDrag's.
     virtual BOOL DragButton(int nIndex, CPoint point);
     // Where a dragged button went (rect on the screen): onto a toolbar
@@ -253,6 +272,8 @@ protected:
     afx_msg LRESULT OnDeleteButton(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnVisibilitySettled(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
+
+protected:
 
     std::vector<SECStdBtn*> m_btns;  // owned
     SECBmpMgr* m_pBmpMgr;

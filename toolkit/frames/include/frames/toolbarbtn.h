@@ -110,6 +110,16 @@ private:
     int m_nRefs = 1;
 };
 
+// What a button's Notify sends with WM_NOTIFY: the platform's toolbar
+// record, then the button's index in its toolbar (-1: none) and two words.
+struct SECBtnNotifyRecord
+{
+    NMTOOLBAR tb;
+    int nIndex;
+    UINT_PTR a, b;
+    DWORD dwZero;
+};
+
 class SECStdBtn
 {
 public:
