@@ -3,6 +3,7 @@
 // same run: PlayEnhMetaFile of the same file into the same rectangle of the
 // same DC, 1,000 times. The picture is an enhanced metafile written at run
 // time: 100 filled ellipses, polylines and texts.
+#include "bench_canvas.h"
 #include "bench_clock.h"
 #include "bench_goal.h"
 
@@ -72,17 +73,8 @@ int main()
     setvbuf(stdout, nullptr, _IONBF, 0);
     CString name = WritePicture();
 
-    CDC dc;
-    dc.CreateCompatibleDC(NULL);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kPixels.cx;
-    info.bmiHeader.biHeight = -kPixels.cy;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* pBits;
-    HBITMAP hBitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pBits, NULL, 0);
-    HGDIOBJ hOld = ::SelectObject(dc, hBitmap);
+    BenchCanvas canvas(kPixels);
+    CDC& dc = canvas.dc;
     GoGlobals().PrepareDC(&dc, FALSE, 100);
 
     // 320 x 240 pixels at 100 % (32 pixels make 100 units).
@@ -114,8 +106,6 @@ int main()
            "(goal at most %.1fx: %s)\n",
            kPixels.cx, kPixels.cy, kDraws, 1000 * cached, 1000 * played, ratio, kGoal, Met(ratio <= kGoal));
 
-    ::SelectObject(dc, hOld);
-    ::DeleteObject(hBitmap);
     ::DeleteFile(name);
     g_app.Exit();
     return 0;

@@ -6,6 +6,7 @@
 // the same DC under the same mapping (the bench counts the pixels in which
 // the two pictures differ: none), and a flat loop over the node
 // rectangles. Ratios are view time / anchor time.
+#include "bench_canvas.h"
 #include "bench_clock.h"
 
 #include <diagram/diagram.h>
@@ -231,17 +232,8 @@ int main()
     }
 
     // One memory DC of the whole diagram at 100 %.
-    CDC memory;
-    memory.CreateCompatibleDC(NULL);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kCanvas.cx;
-    info.bmiHeader.biHeight = -kCanvas.cy;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* pBits = NULL;
-    HBITMAP hBitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &pBits, NULL, 0);
-    HGDIOBJ hOld = ::SelectObject(memory, hBitmap);
+    BenchCanvas canvas(kCanvas);
+    CDC& memory = canvas.dc;
 
     printf("diagram: %d nodes (area, box, text, four ports), %d labelled links; canvas %ld x %ld pixels\n", kNodes,
            (int)links.size(), kCanvas.cx, kCanvas.cy);
@@ -267,7 +259,7 @@ int main()
         double dPlain = Best(paintAnchor);
         // The anchor is honest when it draws the very same picture.
         ::GdiFlush();
-        const DWORD* pPixels = static_cast<const DWORD*>(pBits);
+        const DWORD* pPixels = canvas.Pixels();
         anchorPicture.assign(pPixels, pPixels + nPixels);
         paintView();
         ::GdiFlush();
@@ -306,8 +298,6 @@ int main()
            "%.2f ms; ratio %.2f (goal at most 10)\n",
            kPicks, nViewHits, nPlainHits, dPick * 1e3, dFlat * 1e3, dPick / dFlat);
 
-    ::SelectObject(memory, hOld);
-    ::DeleteObject(hBitmap);
     pFrame->DestroyWindow();
     doc.DeleteContents();
     CGoPort::FreeSharedImages();
