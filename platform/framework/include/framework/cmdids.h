@@ -37,6 +37,7 @@
 #define ID_EDIT_CUT 0xE123
 #define ID_EDIT_PASTE 0xE125
 #define ID_EDIT_UNDO 0xE12B
+#define ID_EDIT_REDO 0xE12C
 
 // Window commands handled by MDI frames.
 #define ID_WINDOW_ARRANGE 0xE131
