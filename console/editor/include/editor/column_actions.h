@@ -1,0 +1,71 @@
+// Edit actions on column blocks, built by the source view on the buffer's
+// actions: each performs one piece per block line and undoes them as one
+// step. Positions of later block lines come from the view's tab expansion
+// at the time of the first Do; redo replays the recorded pieces.
+//
+// Guarantees: a block action that fails part-way undoes the pieces it had
+// done before it reports the failure, so a failed action leaves the text as
+// it was (and, like every failed action, no history entry).
+#pragma once
+
+#include <editor/source_buffer.h>
+
+#include <string>
+#include <vector>
+
+class CSourceView;
+
+// Pastes a column block: each line of the text goes to the display column
+// of the first position, on consecutive lines. Text after the last line
+// break is not inserted.
+class CColumnInsertAction : public CSourceAction
+{
+public:
+    CColumnInsertAction(CSourceView* pView, SourcePos pos, const char* pszText);
+    ~CColumnInsertAction() override;
+    // The first line replaces the range from the position up to end.
+    void SetReplaceEnd(SourcePos end);
+    BOOL Do(CSourceBuffer* pBuffer) override;
+    void Undo(CSourceBuffer* pBuffer) override;
+
+protected:
+    std::vector<CSourceAction*> m_pieces;
+    SourcePos m_pos;
+    SourcePos m_replaceEnd;
+    BOOL m_bReplace;
+    std::string m_text;  // until the first Do
+    BOOL m_bDone;        // the pieces are recorded
+    CSourceView* m_pView;
+};
+
+// Deletes a column block, line by line from the last.
+class CColumnDeleteAction : public CSourceAction
+{
+public:
+    CColumnDeleteAction(CSourceView* pView, SourcePos start, SourcePos end);
+    ~CColumnDeleteAction() override;
+    BOOL Do(CSourceBuffer* pBuffer) override;
+    void Undo(CSourceBuffer* pBuffer) override;
+
+protected:
+    std::vector<CSourceAction*> m_pieces;
+    SourcePos m_start;
+    SourcePos m_end;
+    CSourceView* m_pView;  // NULL once performed
+};
+
+// A block paste that first performs a preceding action (the deletion of a
+// block moved within the document): one undo step for the move.
+class CColumnDropAction : public CColumnInsertAction
+{
+public:
+    using CColumnInsertAction::CColumnInsertAction;
+    ~CColumnDropAction() override;
+    // Takes ownership of pAction.
+    void SetPrecedingAction(CSourceAction* pAction);
+    BOOL Do(CSourceBuffer* pBuffer) override;
+    void Undo(CSourceBuffer* pBuffer) override;
+
+private:
+    CSourceAction* m_pPreceding = NULL;
+};

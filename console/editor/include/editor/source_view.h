@@ -1,0 +1,254 @@
+// The source editor's view engine, CSourceView: caret, selections, margin,
+// painting with token styles, editing keys and the clipboard. It has no
+// window of its own: CSourceViewMfc (source_view_wnd.h) puts it on the
+// screen and supplies the operations marked "the window's" below.
+//
+// Guarantees:
+// - The view never changes text itself: every change is an edit action
+//   executed by the document's text buffer, which records it for undo and
+//   tells every view with a SourceUpdateHint. The focused view moves its
+//   caret through the hint; the others keep their caret and selection on the
+//   same text (OnTextChanged).
+// - Positions are (column, line) from 0; the column is a byte index into
+//   the line and may lie past its end (virtual space). A display column
+//   counts tab expansion (tabs stop at multiples of the tab size).
+// - The selection exists exactly when its end column is 0 or more. A stream
+//   selection runs from start to end; a column block covers, on every line
+//   from the start line to the end line, the display columns between the
+//   start's and the end's (in either order).
+// - Every failed command is reported once through ShowError and leaves the
+//   caret and selection as they were (a failed Delete or Backspace of a
+//   selection still clears it).
+// - Character widths and line heights come from the font (UpdateMetrics);
+//   nothing assumes a cell size.
+// Everything runs on the GUI thread.
+#pragma once
+
+#include <editor/source_buffer.h>
+#include <editor/token_style.h>
+
+#include <framework/framework.h>
+
+// Process-wide editor options (SetSourceEditorOption).
+#define SV_OPT_MARGIN 1        // a left margin of MarginCells() cells
+#define SV_OPT_TABSPACES 2     // Tab and auto-indent insert blanks
+#define SV_OPT_AUTOINDENT 4    // Enter repeats the line's leading blanks
+#define SV_OPT_LINENUMBERS 8   // printed lines carry their numbers
+#define SV_OPT_WRAPMARK 16     // printed long lines wrap with a mark
+#define SV_OPT_FIXEDMARGIN 32  // the margin stays when the text scrolls sideways
+
+void SetSourceEditorOption(DWORD dwBit, BOOL bOn);
+
+// Command kinds of ShowError.
+enum SourceCommandKind
+{
+    kSourceEditCommand = 0,
+    kSourceCutCommand = 4,
+    kSourcePasteCommand = 5,
+    kSourceCopyCommand = 6,
+    kSourcePrintCommand = 7,
+};
+
+// View errors of ShowError.
+enum SourceViewError
+{
+    kViewNoError = 0,
+    kViewNothingSelected = 1,
+    kViewClipboardUnavailable = 2,  // cannot open it, or it holds no text
+    kViewNoMemory = 3,
+    kViewBadMargins = 4,
+};
+
+// The style of a plain source view's text: the window colours on screen,
+// black on white on paper, the stock fixed font.
+class CDefaultTokenStyle : public CTokenStyle
+{
+public:
+    CDefaultTokenStyle();
+};
+
+// One paint pass, zeroed at its start and carried through the steps.
+struct SourcePaintContext
+{
+    int x, y;          // where the next character goes
+    int nColumn;       // display column reached on the line
+    int nLine;
+    BOOL bInSelection;
+    int nSelStart, nSelEnd;  // the line's selected display columns; -1 none
+    HBRUSH hSelBrush;
+    COLORREF crSelText, crSelBack;
+    HDC hDC;
+    CDC* pDC;
+    RECT clip;
+    HGDIOBJ hOldFont, hOldBrush;
+    HBRUSH hBackBrush;    // the view's background brush value
+    HBRUSH hMarginBrush;  // NULL: the background brush
+    HBRUSH hMarkerBrush;
+    BOOL bPrinting;
+    int nLastColumn;      // printing: the last display column of a line
+    BOOL bMarked;         // the line is drawn in the marked colours
+    COLORREF crMarkedText, crMarkedBack;
+};
+
+class CSourceView
+{
+public:
+    CSourceView();
+    virtual ~CSourceView();
+
+    // ------------------------------------------------ overridable operations
+    virtual BOOL IsOptionSet(DWORD dwBit) const;
+    // Caret to (column, line), both at least 0; a line past the text
+    // becomes the last line. The column is not limited.
+    virtual void SetCaret(int nColumn, int nLine);
+    // SetCaret, then extend the selection (Shift down or mouse selecting,
+    // unless bKeep) or drop it, and scroll the caret into view.
+    virtual void MoveCaret(int nColumn, int nLine, BOOL bKeep);
+    // The window's.
+    virtual CSourceBuffer* GetBuffer() = 0;
+    virtual HWND GetWindowHandle() = 0;
+    virtual HINSTANCE GetInstanceHandle() = 0;
+    // (column, line) of the top-left visible cell.
+    virtual CPoint GetScrollPosition() = 0;
+    // Scrolls the window so that (column, line) is the top left, within the
+    // scroll limits.
+    virtual void ScrollTo(int nColumn, int nLine) = 0;
+    virtual int GetTabSize();
+    // Keeps an unfocused view's caret and selection on their text after
+    // another view inserted (bInserted) or deleted the range.
+    virtual void OnTextChanged(BOOL bInserted, SourcePos from, SourcePos to);
+    // Measures the font, resizes the scroll bars and the caret.
+    virtual void RecalcMetrics();
+    // 0 Home, 1 start of document, 2 End, 3 end of document (TRUE); 4 cut,
+    // 5 paste, 6 copy (their result); other codes FALSE.
+    virtual BOOL DoCommand(int nCode, int nUnused1 = 0, int nUnused2 = 0);
+    // Paints the part of the window inside the DC's clip box.
+    virtual void Draw(CDC* pDC);
+    virtual void BeginPaint(int nFirstLine, const RECT& clip, CDC* pDC, SourcePaintContext& ctx);
+    virtual void DrawLinePrefix(SourcePaintContext& ctx);
+    virtual void FinishLine(SourcePaintContext& ctx);
+    virtual void EndPaint(SourcePaintContext& ctx);
+    virtual CTokenStyle* GetTokenStyle(int nToken);
+    virtual CTokenStyle* GetDefaultStyle();
+    // A brush handle, or a system colour index + 1 as in a window class.
+    virtual HBRUSH GetBackgroundBrush();
+    virtual BOOL IsWordChar(int c);
+    // The window's: the one error box.
+    virtual void ShowError(int nKind, int nDocError, int nViewError) = 0;
+    virtual void UpdateScrollBars() = 0;
+    // Called after a double-click selected a word.
+    virtual void OnWordDoubleClicked(int nLine, LPCSTR pszLine, int nColumn, int nLength);
+
+    // ------------------------------------------------ positions and selection
+    void SetAnchor(SourcePos p);
+    void ExtendSelection(SourcePos p);
+    void ClearSelection();
+    int IndexToDisplay(int nColumn, int nLine);
+    int DisplayToIndex(int nDisplay, int nLine);
+    // (display column, line) under a client point.
+    SourcePos PointToPosition(int x, int y);
+    CPoint PositionToPoint(int nDisplay, int nLine);
+    CPoint GetCaretPoint();
+    void EnsureCaretVisible();
+    void MoveCaretBy(int dx, int dy, BOOL bKeepDisplayColumn);
+    // Whether p lies in the selection (start, end); *pBefore says, when it
+    // does not, whether it lies before it.
+    BOOL HitTestSelection(SourcePos p, SourcePos start, SourcePos end, BOOL bColumnMode, BOOL* pBefore);
+    int GetMarginWidth();
+    void UpdateMetrics(CDC* pDC, BOOL bPrinting);
+    void UpdateCaretInMargin();
+    void OnUpdate(const SourceUpdateHint* pHint);
+
+    // ------------------------------------------------ window messages
+    void OnSetFocus();
+    void OnKillFocus();
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnTimer(UINT_PTR nID);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+
+    // ------------------------------------------------ editing
+    BOOL Cut();
+    BOOL Copy();
+    BOOL Paste();
+    void WordLeft();
+    void WordRight();
+    void IndentLines();
+    void UnindentLines();
+    void IndentBlock();
+    void UnindentBlock();
+    // The blanks and tabs that start the line (tabs as blanks with
+    // SV_OPT_TABSPACES), or an empty string.
+    CString GetLeadingIndent(int nLine);
+    // The column block's text, every line ending with CR LF, NUL included in
+    // *pnSize; with bMeasure only the size (pszOut may be NULL).
+    BOOL GetColumnText(SourcePos start, SourcePos end, char* pszOut, int* pnSize, BOOL bMeasure);
+
+    // ------------------------------------------------ state
+    SourcePos GetCaret() const { return m_caret; }
+    SourcePos GetAnchor() const { return m_anchor; }
+    SourcePos GetSelectionStart() const { return m_selStart; }
+    SourcePos GetSelectionEnd() const { return m_selEnd; }
+    BOOL HasSelection() const { return m_selEnd.column >= 0; }
+    BOOL IsColumnMode() const { return m_bColumnMode; }
+    BOOL HasFocus() const { return m_bHasFocus; }
+    int GetCharWidth() const { return m_nCharWidth; }
+    int GetLineHeight() const { return m_nLineHeight; }
+    int GetMarginCells() const { return m_nMarginCells; }
+
+    // Process-wide state.
+    static DWORD s_dwOptions;
+    static int s_nTabSize;
+    static HBRUSH s_hBackgroundBrush;
+    static DWORD s_crSelText;    // colours as 32-bit editor colours
+    static DWORD s_crSelBack;
+    static COLORREF s_crMarker;
+    static BOOL s_bOverwrite;
+    static UINT s_cfColumnText;  // "SourceViewColText"
+    static const char s_szBlanks[65];
+
+    // An editor colour (COLORREF, or 0x80000000 + a system colour index) as a COLORREF.
+    static COLORREF ResolveColour(DWORD dwColour);
+    // A brush value (handle, or system colour index + 1) as a brush handle.
+    static HBRUSH ResolveBrush(HBRUSH hBrush);
+
+protected:
+    int LineCount();
+    // Executes the action; on failure shows an edit error of nKind with the
+    // buffer's code and returns FALSE.
+    BOOL Execute(CSourceAction* pAction, int nKind = kSourceEditCommand);
+    // Deletes the selection as a block or a range; clears it either way.
+    BOOL DeleteSelection(int nKind);
+    BOOL InsertTyped(const char* pszText, char c);
+    void SelectWholeLines(int nFirst, int nLast);
+    void InvalidateLines(int nFirst, int nLast, BOOL bToBottom = FALSE);
+    void InvalidateAll();
+    int FixedMarginWidth();
+    void DrawRun(const char* pText, int nCount, int nToken, SourcePaintContext& ctx, int* pnUsed);
+    void DrawChars(const char* pText, int nCount, SourcePaintContext& ctx);
+    void SetRunColours(SourcePaintContext& ctx, COLORREF crText, COLORREF crBack);
+    void SetCursorAt(CPoint point);
+    SourcePos PositionAtPoint(CPoint point);
+
+    int m_nCharWidth;
+    int m_nLineHeight;
+    int m_nPrCharWidth;
+    int m_nPrLineHeight;
+    int m_nPageColumns;
+    int m_nPageLines;
+    BOOL m_bHasFocus;
+    BOOL m_bColumnMode;
+    int m_nMarginCells;
+    SourcePos m_caret;
+    SourcePos m_anchor;
+    SourcePos m_selStart;
+    SourcePos m_selEnd;
+    int m_nCaretWidth, m_nCaretHeight;
+    BOOL m_bMouseSelecting;
+    UINT_PTR m_nTimer;
+    BOOL m_bCaretHiddenByMargin;
+    BOOL m_bLineSelecting;
+};

@@ -1,0 +1,85 @@
+// The source view window: a framework view over a source document that
+// shows and edits its text through CSourceView, and the splitter whose
+// wheel scrolls all source views of its active row together.
+//
+// Guarantees:
+// - The scroll bars count columns and lines: the horizontal range fits
+//   the widest possible line, the vertical one lets the last line reach
+//   the top. A view scrolled past a new range (after a resize or a shorter
+//   document) is scrolled back.
+// - One wheel notch (120) scrolls three lines; smaller deltas add up until
+//   they make a notch. Inside a splitter the view leaves the wheel to it.
+// - Edit Cut and Copy are enabled with a selection, Paste when the
+//   clipboard holds text.
+#pragma once
+
+#include <editor/source_view.h>
+
+#include <framework/framework.h>
+#include <framework/splitter.h>
+
+class CSourceViewMfc : public CView, public CSourceView
+{
+    DECLARE_DYNCREATE(CSourceViewMfc)
+public:
+    CSourceViewMfc();
+    ~CSourceViewMfc();
+
+    // The view's part of the editor.
+    CSourceBuffer* GetBuffer() override;
+    HWND GetWindowHandle() override { return m_hWnd; }
+    HINSTANCE GetInstanceHandle() override { return AfxGetInstanceHandle(); }
+    CPoint GetScrollPosition() override;
+    void ScrollTo(int nColumn, int nLine) override;
+    void UpdateScrollBars() override;
+    void ShowError(int nKind, int nDocError, int nViewError) override;
+
+    // The framework's.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnDraw(CDC* pDC) override;
+    // Scrolls the window contents by sizeScroll pixels of position change.
+    BOOL OnScrollBy(CSize sizeScroll, BOOL bDoScroll = TRUE) override;
+
+    // Adds a wheel delta and scrolls three lines per whole notch.
+    void ScrollByWheel(short zDelta);
+
+protected:
+    // The largest position of a bar.
+    int GetScrollLimit(int nBar);
+
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg UINT OnGetDlgCode();
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
+    afx_msg void OnEditCut();
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditPaste();
+    afx_msg void OnUpdateNeedSelection(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+
+    int m_nWheelRemainder;
+    BOOL m_bInUpdateScrollBars;
+    DECLARE_MESSAGE_MAP()
+};
+
+// A splitter whose wheel scrolls every source view of the active pane's row.
+class CSourceSplitterWnd : public CSplitterWnd
+{
+    DECLARE_DYNCREATE(CSourceSplitterWnd)
+protected:
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,180 @@
+// Column block actions of the source view.
+#include <editor/column_actions.h>
+#include <editor/source_view.h>
+
+#include <algorithm>
+
+namespace
+{
+SourcePos Pos(int nCol, int nLine)
+{
+    SourcePos p;
+    p.column = nCol;
+    p.line = nLine;
+    return p;
+}
+
+void DeleteAll(std::vector<CSourceAction*>& actions)
+{
+    for (CSourceAction* pAction : actions)
+        delete pAction;
+    actions.clear();
+}
+
+// Performs the recorded pieces in order; when one fails, undoes those done.
+BOOL Redo(std::vector<CSourceAction*>& pieces, CSourceBuffer* pBuffer)
+{
+    for (size_t i = 0; i < pieces.size(); i++)
+        if (!pieces[i]->Do(pBuffer))
+        {
+            while (i-- > 0)
+                pieces[i]->Undo(pBuffer);
+            return FALSE;
+        }
+    return TRUE;
+}
+
+void UndoAll(std::vector<CSourceAction*>& pieces, CSourceBuffer* pBuffer)
+{
+    for (size_t i = pieces.size(); i-- > 0;)
+        pieces[i]->Undo(pBuffer);
+}
+
+// Performs pAction and records it; on failure deletes it, undoes the pieces
+// recorded so far and forgets them.
+BOOL DoPiece(std::vector<CSourceAction*>& pieces, CSourceAction* pAction, CSourceBuffer* pBuffer)
+{
+    if (pAction->Do(pBuffer))
+    {
+        pieces.push_back(pAction);
+        return TRUE;
+    }
+    delete pAction;
+    UndoAll(pieces, pBuffer);
+    DeleteAll(pieces);
+    return FALSE;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- block paste
+
+CColumnInsertAction::CColumnInsertAction(CSourceView* pView, SourcePos pos, const char* pszText)
+    : m_pos(pos), m_replaceEnd(pos), m_bReplace(FALSE), m_text(pszText != NULL ? pszText : ""), m_bDone(FALSE),
+      m_pView(pView)
+{
+}
+
+CColumnInsertAction::~CColumnInsertAction()
+{
+    DeleteAll(m_pieces);
+}
+
+void CColumnInsertAction::SetReplaceEnd(SourcePos end)
+{
+    m_replaceEnd = end;
+    m_bReplace = TRUE;
+}
+
+BOOL CColumnInsertAction::Do(CSourceBuffer* pBuffer)
+{
+    if (m_bDone)
+        return Redo(m_pieces, pBuffer);
+    int nDisplay = m_pView->IndexToDisplay(m_pos.column, m_pos.line);
+    SourcePos at = m_pos;
+    const std::string text = std::move(m_text);
+    m_text.clear();
+    size_t i = 0;
+    for (;;)
+    {
+        size_t nBreak = text.find_first_of("\r\n", i);
+        if (nBreak == std::string::npos)
+            break;
+        std::string piece = text.substr(i, nBreak - i);
+        CInsertTextAction* pInsert = new CInsertTextAction(at.column, at.line, piece.c_str());
+        if (m_pieces.empty() && m_bReplace)
+            pInsert->SetReplaceEnd(m_replaceEnd.column, m_replaceEnd.line);
+        if (!DoPiece(m_pieces, pInsert, pBuffer))
+            return FALSE;
+        i = nBreak + (text.compare(nBreak, 2, "\r\n") == 0 ? 2 : 1);
+        at = Pos(0, at.line + 1);
+        at.column = m_pView->DisplayToIndex(nDisplay, at.line);
+    }
+    m_bDone = TRUE;
+    return TRUE;
+}
+
+void CColumnInsertAction::Undo(CSourceBuffer* pBuffer)
+{
+    UndoAll(m_pieces, pBuffer);
+}
+
+// ---------------------------------------------------------------- block delete
+
+CColumnDeleteAction::CColumnDeleteAction(CSourceView* pView, SourcePos start, SourcePos end)
+    : m_start(start), m_end(end), m_pView(pView)
+{
+}
+
+CColumnDeleteAction::~CColumnDeleteAction()
+{
+    DeleteAll(m_pieces);
+}
+
+BOOL CColumnDeleteAction::Do(CSourceBuffer* pBuffer)
+{
+    if (m_pView == NULL)
+        return Redo(m_pieces, pBuffer);
+    int d0 = m_pView->IndexToDisplay(m_start.column, m_start.line);
+    int d1 = m_pView->IndexToDisplay(m_end.column, m_end.line);
+    int lo = std::min(d0, d1), hi = std::max(d0, d1);
+    for (int nLine = m_end.line; nLine >= m_start.line; nLine--)
+    {
+        if (nLine >= pBuffer->GetLineCount())
+            continue;
+        int nLength = pBuffer->GetLineLength(nLine);
+        int c0 = m_pView->DisplayToIndex(lo, nLine);
+        if (c0 >= nLength)
+            continue;
+        int c1 = std::min(m_pView->DisplayToIndex(hi, nLine), nLength);
+        if (!DoPiece(m_pieces, new CDeleteRangeAction(Pos(c0, nLine), Pos(c1, nLine)), pBuffer))
+            return FALSE;
+    }
+    m_pView = NULL;
+    return TRUE;
+}
+
+void CColumnDeleteAction::Undo(CSourceBuffer* pBuffer)
+{
+    UndoAll(m_pieces, pBuffer);
+}
+
+// ---------------------------------------------------------------- block move
+
+CColumnDropAction::~CColumnDropAction()
+{
+    delete m_pPreceding;
+}
+
+void CColumnDropAction::SetPrecedingAction(CSourceAction* pAction)
+{
+    delete m_pPreceding;
+    m_pPreceding = pAction;
+}
+
+BOOL CColumnDropAction::Do(CSourceBuffer* pBuffer)
+{
+    if (m_pPreceding != NULL && !m_pPreceding->Do(pBuffer))
+        return FALSE;
+    if (CColumnInsertAction::Do(pBuffer))
+        return TRUE;
+    if (m_pPreceding != NULL)
+        m_pPreceding->Undo(pBuffer);
+    return FALSE;
+}
+
+void CColumnDropAction::Undo(CSourceBuffer* pBuffer)
+{
+    CColumnInsertAction::Undo(pBuffer);
+    if (m_pPreceding != NULL)
+        m_pPreceding->Undo(pBuffer);
+}
