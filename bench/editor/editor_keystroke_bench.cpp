@@ -7,7 +7,7 @@
 #include "bench_goal.h"
 
 #include <editor/source_view_wnd.h>
-#include <lines_doc.h>
+#include <line_doc.h>
 
 #include <richedit.h>
 #include <stdio.h>
@@ -51,8 +51,13 @@ double Keystrokes(HWND hWnd)
 
 double SourceView(const std::string& text)
 {
-    LinesDoc doc;
-    doc.SetText(text);
+    CLineDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    doc.m_lines.clear();
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        doc.m_lines.push_back(text.substr(start, end - start));
+    doc.m_flags.assign(doc.m_lines.size(), 0);
+    doc.RescanLines(0, doc.GetLineCount());
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CSourceViewMfc);
     context.m_pCurrentDoc = &doc;

@@ -104,7 +104,7 @@ TEST(SourceViewClipboard, StreamAndPlainTextPastes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        host.doc.SetText("abcd\nefgh");
+        host.SetText("abcd\nefgh");
         pView->MoveCaret(0, 0, FALSE);
         host.Type(c.pszSelect);
         SetClipboardText(pView->m_hWnd, c.pszClipboard);
@@ -113,7 +113,7 @@ TEST(SourceViewClipboard, StreamAndPlainTextPastes)
         EXPECT_FALSE(pView->HasSelection());
     }
     // A stream copy puts plain text only.
-    host.doc.SetText("abcd\nefgh");
+    host.SetText("abcd\nefgh");
     pView->MoveCaret(2, 0, FALSE);
     host.Type("{+Down}");
     EXPECT_TRUE(pView->Copy());

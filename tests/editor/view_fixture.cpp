@@ -27,7 +27,8 @@ std::string Describe(SourcePos p)
 EditorHost::EditorHost(const std::string& text, CSize client, Layout layout, CRuntimeClass* pViewClass)
     : m_pSplitter(NULL)
 {
-    doc.SetText(text);
+    doc.m_bAutoDelete = FALSE;
+    SetText(text);
     CCreateContext context;
     context.m_pNewViewClass = pViewClass;
     context.m_pCurrentDoc = &doc;
@@ -153,6 +154,18 @@ void EditorHost::Type(const char* pszScript, int nPane)
         ::SendMessage(hView, pKey->bChar ? WM_CHAR : WM_KEYDOWN, pKey->nCode, 1);
         SetModifierKeys(false, false);
     }
+}
+
+void EditorHost::SetText(const std::string& text)
+{
+    doc.m_lines.clear();
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        doc.m_lines.push_back(text.substr(start, end - start));
+    doc.m_lines.push_back(text.substr(start));
+    doc.m_flags.assign(doc.m_lines.size(), 0);
+    doc.ClearHistory();
+    doc.RescanLines(0, doc.GetLineCount());
 }
 
 Picture EditorHost::Render(int nPane) const

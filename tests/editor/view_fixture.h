@@ -3,7 +3,7 @@
 // scripts and mouse messages at display cells, and painted into memory.
 #pragma once
 
-#include "lines_doc.h"
+#include "line_doc.h"
 
 #include <editor/source_view_wnd.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 // A frame with one source view, or with a splitter of two source views
-// side by side, over one LinesDoc; the view's client area has a known size.
+// side by side, over one CLineDoc; the view's client area has a known size.
 class EditorHost
 {
 public:
@@ -42,10 +42,13 @@ public:
     void Type(const char* pszScript, int nPane = 0);
     // The client point of the middle of display cell (column, line).
     CPoint Cell(int nColumn, int nLine, int nPane = 0) const;
+    // Replaces the document's text (lines split at "\n") without telling
+    // the views; history and line flags cleared.
+    void SetText(const std::string& text);
     // Paints the view's client area into a 32-bit memory picture.
     Picture Render(int nPane = 0) const;
 
-    LinesDoc doc;
+    CLineDoc doc;
     CFrameWnd* m_pFrame;
     CSplitterWnd* m_pSplitter;
 

@@ -87,7 +87,7 @@ TEST(SourceViewKeys, ScriptsGiveTextCaretAndSelection)
     {
         SCOPED_TRACE(c.pszName);
         CSourceView::s_dwOptions = c.dwOptions;
-        host.doc.SetText(c.pszText);
+        host.SetText(c.pszText);
         pView->OnUpdate(NULL, 0, NULL);
         pView->MoveCaret(c.caret.column, c.caret.line, FALSE);
         host.Type(c.pszScript);

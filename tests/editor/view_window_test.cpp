@@ -134,7 +134,7 @@ TEST(SourceViewWindow, UnfocusedViewKeepsCaretAndSelectionOnTheirText)
                   Describe(pOther->GetSelectionStart()) + "-" + Describe(pOther->GetSelectionEnd()));
     }
     // Focus given after the document shrank puts the caret on its last line.
-    host.doc.SetText("short");
+    host.SetText("short");
     host.Focus(1);
     EXPECT_EQ(Describe(Pos(5, 0)), Describe(pOther->GetCaret()));
     EXPECT_FALSE(pOther->HasSelection());
@@ -160,7 +160,7 @@ TEST(SourceViewWindow, FailedEditsShowOneErrorBox)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        host.doc.SetText(c.text);
+        host.SetText(c.text);
         host.doc.SetReadOnly(c.bReadOnly);
         host.View()->MoveCaret(0, 0, FALSE);
         host.Type(c.pszScript);
