@@ -57,6 +57,7 @@ struct Scene
     DWORD dwOptions;
     const char* pszScript;  // selects
     std::vector<Expect> cells;
+    int nScrollColumns = 0;  // scrolled right after the script
 };
 
 const char kText[] = "abc 123 1.5 = x\n\tab cd\nxy\nabcdefgh\nmarked";
@@ -112,6 +113,16 @@ TEST(SourceViewPaint, TokensSelectionsAndMarksHaveTheirColours)
               { 0, 4, window, kBlue },
               { -3, 3, window, kNoGlyph },
           } },
+        // A fixed margin stays when the text scrolls right: the cells
+        // under it show no text.
+        { "fixed margin scrolled", SV_OPT_MARGIN | SV_OPT_FIXEDMARGIN, "",
+          {
+              { 0, 0, window, kNoGlyph },
+              { 1, 0, window, kNoGlyph },
+              { 2, 0, window, kBlue },
+              { 4, 0, window, 0x505000 },
+          },
+          2 },
     };
     for (const Scene& scene : scenes)
     {
@@ -120,6 +131,7 @@ TEST(SourceViewPaint, TokensSelectionsAndMarksHaveTheirColours)
         pView->OnUpdate(NULL, 0, NULL);
         pView->MoveCaret(0, 0, FALSE);
         host.Type(scene.pszScript);
+        pView->ScrollTo(scene.nScrollColumns, 0);
         Picture picture = host.Render();
         for (const Expect& e : scene.cells)
         {
@@ -132,7 +144,7 @@ TEST(SourceViewPaint, TokensSelectionsAndMarksHaveTheirColours)
                 EXPECT_TRUE(std::find(cell.glyph.begin(), cell.glyph.end(), e.glyph) != cell.glyph.end())
                     << "no " << Hex(e.glyph) << " among " << cell.glyph.size();
         }
-        if (scene.dwOptions & SV_OPT_MARGIN)
+        if (scene.dwOptions == SV_OPT_MARGIN)
         {
             // The marked line's box in the margin, in the middle of its cells.
             CPoint box = pView->PositionToPoint(-2, 4);
