@@ -6,14 +6,6 @@
 
 namespace
 {
-SourcePos Pos(int nCol, int nLine)
-{
-    SourcePos p;
-    p.column = nCol;
-    p.line = nLine;
-    return p;
-}
-
 void DeleteAll(std::vector<CSourceAction*>& actions)
 {
     for (CSourceAction* pAction : actions)
@@ -96,7 +88,7 @@ BOOL CColumnInsertAction::Do(CSourceBuffer* pBuffer)
         if (!DoPiece(m_pieces, pInsert, pBuffer))
             return FALSE;
         i = nBreak + (text.compare(nBreak, 2, "\r\n") == 0 ? 2 : 1);
-        at = Pos(0, at.line + 1);
+        at = SourcePosAt(0, at.line + 1);
         at.column = m_pView->DisplayToIndex(nDisplay, at.line);
     }
     m_bDone = TRUE;
@@ -136,7 +128,7 @@ BOOL CColumnDeleteAction::Do(CSourceBuffer* pBuffer)
         if (c0 >= nLength)
             continue;
         int c1 = std::min(m_pView->DisplayToIndex(hi, nLine), nLength);
-        if (!DoPiece(m_pieces, new CDeleteRangeAction(Pos(c0, nLine), Pos(c1, nLine)), pBuffer))
+        if (!DoPiece(m_pieces, new CDeleteRangeAction(SourcePosAt(c0, nLine), SourcePosAt(c1, nLine)), pBuffer))
             return FALSE;
     }
     m_pView = NULL;

@@ -20,25 +20,6 @@ namespace
 {
 const UINT_PTR kScrollTimer = 1;
 const UINT kScrollPeriod = 100;
-
-// a lies after b: a later line, or b's line and a larger column.
-bool After(SourcePos a, SourcePos b)
-{
-    return a.line > b.line || (a.line == b.line && a.column > b.column);
-}
-
-SourcePos Pos(int nCol, int nLine)
-{
-    SourcePos p;
-    p.column = nCol;
-    p.line = nLine;
-    return p;
-}
-
-bool KeyDown(int nVirtKey)
-{
-    return (::GetKeyState(nVirtKey) & 0x8000) != 0;
-}
 }  // namespace
 
 void SetSourceEditorOption(DWORD dwBit, BOOL bOn)
@@ -67,8 +48,8 @@ HBRUSH CSourceView::ResolveBrush(HBRUSH hBrush)
 
 CSourceView::CSourceView()
     : m_nCharWidth(0), m_nLineHeight(0), m_nPrCharWidth(0), m_nPrLineHeight(0), m_nPageColumns(0),
-      m_nPageLines(0), m_bHasFocus(FALSE), m_bColumnMode(FALSE), m_nMarginCells(4), m_caret(Pos(0, 0)),
-      m_anchor(Pos(0, 0)), m_selStart(Pos(0, 0)), m_selEnd(Pos(-1, -1)), m_nCaretWidth(0), m_nCaretHeight(0),
+      m_nPageLines(0), m_bHasFocus(FALSE), m_bColumnMode(FALSE), m_nMarginCells(4), m_caret(SourcePosAt(0, 0)),
+      m_anchor(SourcePosAt(0, 0)), m_selStart(SourcePosAt(0, 0)), m_selEnd(SourcePosAt(-1, -1)), m_nCaretWidth(0), m_nCaretHeight(0),
       m_bMouseSelecting(FALSE), m_nTimer(0), m_bCaretHiddenByMargin(FALSE), m_bLineSelecting(FALSE)
 {
     if (s_cfColumnText == 0)
@@ -156,7 +137,7 @@ SourcePos CSourceView::PointToPosition(int x, int y)
     if (IsOptionSet(SV_OPT_MARGIN))
         nCol -= m_nMarginCells;
     int nLine = (m_nLineHeight > 0 ? y / m_nLineHeight : 0) + scroll.y;
-    return Pos(std::max(nCol, 0), std::max(nLine, 0));
+    return SourcePosAt(std::max(nCol, 0), std::max(nLine, 0));
 }
 
 CPoint CSourceView::PositionToPoint(int nDisplay, int nLine)
@@ -193,13 +174,13 @@ void CSourceView::SetCaret(int nColumn, int nLine)
     int nCount = LineCount();
     if (nLine >= nCount)
         nLine = std::max(nCount - 1, 0);
-    m_caret = Pos(std::max(nColumn, 0), nLine);
+    m_caret = SourcePosAt(std::max(nColumn, 0), nLine);
 }
 
 void CSourceView::MoveCaret(int nColumn, int nLine, BOOL bKeep)
 {
     SetCaret(nColumn, nLine);
-    if ((KeyDown(VK_SHIFT) || m_bMouseSelecting) && m_caret != m_anchor && !bKeep)
+    if ((IsKeyDown(VK_SHIFT) || m_bMouseSelecting) && m_caret != m_anchor && !bKeep)
         ExtendSelection(m_caret);
     else
     {
@@ -326,8 +307,8 @@ void CSourceView::InvalidateAll()
 void CSourceView::ExtendSelection(SourcePos p)
 {
     SourcePos oldStart = m_selStart, oldEnd = m_selEnd;
-    p = Pos(std::max(p.column, 0), std::max(p.line, 0));
-    if (After(p, m_anchor))
+    p = SourcePosAt(std::max(p.column, 0), std::max(p.line, 0));
+    if (m_anchor < p)
     {
         m_selStart = m_anchor;
         m_selEnd = p;
@@ -337,8 +318,8 @@ void CSourceView::ExtendSelection(SourcePos p)
         m_selStart = p;
         m_selEnd = m_anchor;
     }
-    m_selStart = Pos(std::max(m_selStart.column, 0), std::max(m_selStart.line, 0));
-    m_selEnd = Pos(std::max(m_selEnd.column, 0), std::max(m_selEnd.line, 0));
+    m_selStart = SourcePosAt(std::max(m_selStart.column, 0), std::max(m_selStart.line, 0));
+    m_selEnd = SourcePosAt(std::max(m_selEnd.column, 0), std::max(m_selEnd.line, 0));
 
     HWND hWnd = GetWindowHandle();
     if (m_bColumnMode)
@@ -362,7 +343,7 @@ void CSourceView::ExtendSelection(SourcePos p)
 
 void CSourceView::ClearSelection()
 {
-    m_selEnd = Pos(-1, -1);
+    m_selEnd = SourcePosAt(-1, -1);
     m_bColumnMode = FALSE;
     InvalidateAll();
 }
@@ -501,13 +482,13 @@ void CSourceView::OnSetFocus()
         int nLast = nCount - 1;
         int nLastLength = GetBuffer()->GetLineLength(nLast);
         if (m_caret.line >= nCount)
-            m_caret = Pos(nLastLength, nLast);
+            m_caret = SourcePosAt(nLastLength, nLast);
         if (HasSelection())
         {
-            SourcePos docEnd = Pos(nLastLength, nLast);
-            if (!After(docEnd, m_selStart))
+            SourcePos docEnd = SourcePosAt(nLastLength, nLast);
+            if (!(m_selStart < docEnd))
                 ClearSelection();
-            else if (After(m_selEnd, docEnd))
+            else if (docEnd < m_selEnd)
                 ExtendSelection(docEnd);
         }
     }
@@ -530,7 +511,7 @@ void CSourceView::OnKillFocus()
 SourcePos CSourceView::PositionAtPoint(CPoint point)
 {
     SourcePos p = PointToPosition(point.x + m_nCharWidth / 2, point.y);
-    return Pos(DisplayToIndex(p.column, p.line), p.line);
+    return SourcePosAt(DisplayToIndex(p.column, p.line), p.line);
 }
 
 void CSourceView::OnLButtonDown(UINT, CPoint point)
@@ -542,15 +523,15 @@ void CSourceView::OnLButtonDown(UINT, CPoint point)
         m_bLineSelecting = TRUE;
         if (HasSelection())
             ClearSelection();
-        SetAnchor(Pos(0, p.line));
-        ExtendSelection(Pos(0, p.line + 1));
+        SetAnchor(SourcePosAt(0, p.line));
+        ExtendSelection(SourcePosAt(0, p.line + 1));
         SetCaret(0, p.line + 1);
     }
     else
     {
         m_bLineSelecting = FALSE;
         MoveCaret(p.column, p.line, FALSE);
-        m_bColumnMode = KeyDown(VK_MENU);
+        m_bColumnMode = IsKeyDown(VK_MENU);
     }
     ::SetCapture(hWnd);
     m_bMouseSelecting = TRUE;
@@ -597,7 +578,7 @@ void CSourceView::OnMouseMove(UINT, CPoint point)
         return;
     SourcePos p = PositionAtPoint(point);
     if (m_bLineSelecting)
-        p = Pos(0, p.line + 1);
+        p = SourcePosAt(0, p.line + 1);
     SourcePos before = m_caret;
     MoveCaret(p.column, p.line, FALSE);
     if (!HasSelection() && m_caret != before)
@@ -644,8 +625,8 @@ void CSourceView::OnLButtonDblClk(UINT, CPoint point)
         while (nEnd < nLength && IsWordChar((unsigned char)pText[nEnd]))
             nEnd++;
     }
-    SetAnchor(Pos(nStart, nLine));
-    ExtendSelection(Pos(nEnd, nLine));
+    SetAnchor(SourcePosAt(nStart, nLine));
+    ExtendSelection(SourcePosAt(nEnd, nLine));
     SetCaret(nEnd, nLine);
     EnsureCaretVisible();
     OnWordDoubleClicked(nLine, pText, nStart, nEnd - nStart);

@@ -10,19 +10,6 @@
 
 namespace
 {
-SourcePos Pos(int nCol, int nLine)
-{
-    SourcePos p;
-    p.column = nCol;
-    p.line = nLine;
-    return p;
-}
-
-bool KeyDown(int nVirtKey)
-{
-    return (::GetKeyState(nVirtKey) & 0x8000) != 0;
-}
-
 bool IsBlank(char c)
 {
     return _ismbcspace((unsigned char)c) != 0;
@@ -64,7 +51,7 @@ BOOL CSourceView::Execute(CSourceAction* pAction, int nKind)
 
 void CSourceView::OnKeyDown(UINT nChar, UINT, UINT)
 {
-    BOOL bCtrl = KeyDown(VK_CONTROL);
+    BOOL bCtrl = IsKeyDown(VK_CONTROL);
     switch (nChar)
     {
     case VK_LEFT:
@@ -118,12 +105,12 @@ void CSourceView::OnKeyDown(UINT nChar, UINT, UINT)
         if (HasSelection())
             DeleteSelection(kSourceEditCommand);
         else if (m_caret.column < GetBuffer()->GetLineLength(m_caret.line))
-            Execute(new CDeleteRangeAction(m_caret, Pos(m_caret.column + 1, m_caret.line)));
+            Execute(new CDeleteRangeAction(m_caret, SourcePosAt(m_caret.column + 1, m_caret.line)));
         else if (m_caret.line < LineCount() - 1)
         {
             // At or past the line's end Delete joins the next line; the
             // range names the line break, so other views move their lines up.
-            Execute(new CDeleteRangeAction(m_caret, Pos(0, m_caret.line + 1)));
+            Execute(new CDeleteRangeAction(m_caret, SourcePosAt(0, m_caret.line + 1)));
         }
         break;
     case VK_ESCAPE:
@@ -193,15 +180,15 @@ void CSourceView::OnChar(UINT nChar, UINT, UINT)
         else if (m_caret.column == 0 && m_caret.line > 0)
         {
             int nPrevious = m_caret.line - 1;
-            Execute(new CDeleteRangeAction(Pos(pBuffer->GetLineLength(nPrevious), nPrevious), m_caret));
+            Execute(new CDeleteRangeAction(SourcePosAt(pBuffer->GetLineLength(nPrevious), nPrevious), m_caret));
         }
         else if (m_caret.column > 0)
-            Execute(new CDeleteRangeAction(Pos(m_caret.column - 1, m_caret.line), m_caret));
+            Execute(new CDeleteRangeAction(SourcePosAt(m_caret.column - 1, m_caret.line), m_caret));
         return;
     }
     if (nChar == '\t' && HasSelection() && m_selStart.line != m_selEnd.line)
     {
-        BOOL bShift = KeyDown(VK_SHIFT);
+        BOOL bShift = IsKeyDown(VK_SHIFT);
         if (m_bColumnMode)
             bShift ? UnindentBlock() : IndentBlock();
         else
@@ -331,8 +318,8 @@ void CSourceView::WordRight()
 void CSourceView::SelectWholeLines(int nFirst, int nLast)
 {
     ClearSelection();
-    SetAnchor(Pos(0, nFirst));
-    SourcePos end = Pos(GetBuffer()->GetLineLength(nLast), nLast);
+    SetAnchor(SourcePosAt(0, nFirst));
+    SourcePos end = SourcePosAt(GetBuffer()->GetLineLength(nLast), nLast);
     ExtendSelection(end);
     SetCaret(end.column, end.line);
     EnsureCaretVisible();
@@ -358,7 +345,7 @@ void CSourceView::UnindentLines()
         char c = GetBuffer()->GetLineLength(nLine) > 0 ? GetBuffer()->GetLineText(nLine)[0] : 0;
         if (c == ' ' || c == '\t')
         {
-            pGroup->Add(new CDeleteRangeAction(Pos(0, nLine), Pos(1, nLine)));
+            pGroup->Add(new CDeleteRangeAction(SourcePosAt(0, nLine), SourcePosAt(1, nLine)));
             bAny = true;
         }
     }
@@ -379,9 +366,9 @@ void CSourceView::IndentBlock()
     SourcePos start = m_selStart, end = m_selEnd, anchor = m_anchor;
     if (!Execute(pGroup))
         return;
-    m_anchor = Pos(anchor.column + 1, anchor.line);
-    m_selStart = Pos(start.column + 1, start.line);
-    m_selEnd = Pos(end.column + 1, end.line);
+    m_anchor = SourcePosAt(anchor.column + 1, anchor.line);
+    m_selStart = SourcePosAt(start.column + 1, start.line);
+    m_selEnd = SourcePosAt(end.column + 1, end.line);
     m_bColumnMode = TRUE;
     SetCaret(m_selEnd.column, m_selEnd.line);
     EnsureCaretVisible();
@@ -407,14 +394,14 @@ void CSourceView::UnindentBlock()
             delete pGroup;
             return;
         }
-        pGroup->Add(new CDeleteRangeAction(Pos(c, nLine), Pos(c + 1, nLine)));
+        pGroup->Add(new CDeleteRangeAction(SourcePosAt(c, nLine), SourcePosAt(c + 1, nLine)));
     }
     SourcePos start = m_selStart, end = m_selEnd, anchor = m_anchor;
     if (!Execute(pGroup))
         return;
-    m_anchor = Pos(std::max(anchor.column - 1, 0), anchor.line);
-    m_selStart = Pos(start.column - 1, start.line);
-    m_selEnd = Pos(std::max(end.column - 1, 0), end.line);
+    m_anchor = SourcePosAt(std::max(anchor.column - 1, 0), anchor.line);
+    m_selStart = SourcePosAt(start.column - 1, start.line);
+    m_selEnd = SourcePosAt(std::max(end.column - 1, 0), end.line);
     m_bColumnMode = TRUE;
     SetCaret(m_selEnd.column, m_selEnd.line);
     EnsureCaretVisible();

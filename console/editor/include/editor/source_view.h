@@ -39,6 +39,12 @@
 
 void SetSourceEditorOption(DWORD dwBit, BOOL bOn);
 
+// (column, line) as a position.
+inline SourcePos SourcePosAt(int nColumn, int nLine)
+{
+    return SourcePos{ nColumn, nLine };
+}
+
 // Command kinds of ShowError.
 enum SourceCommandKind
 {
@@ -216,6 +222,8 @@ public:
     static HBRUSH ResolveBrush(HBRUSH hBrush);
 
 protected:
+    // Whether the key is down in the thread's keyboard state.
+    static BOOL IsKeyDown(int nVirtKey) { return (::GetKeyState(nVirtKey) & 0x8000) != 0; }
     int LineCount();
     // Executes the action; on failure shows an edit error of nKind with the
     // buffer's code and returns FALSE.
