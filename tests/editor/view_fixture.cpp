@@ -134,23 +134,38 @@ void EditorHost::Type(const char* pszScript, int nPane)
             SetModifierKeys(false, false);
             continue;
         }
-        if (sscanf(item.c_str(), "Click %d %d", &c0, &l0) == 2)
-        {
-            CPoint at = Cell(c0, l0, nPane);
-            ::SendMessage(hView, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-            ::SendMessage(hView, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-            continue;
-        }
         bool bShift = !item.empty() && item[0] == '+';
         bool bCtrl = !item.empty() && item[0] == '^';
         if (bShift || bCtrl)
             item.erase(0, 1);
+        SetModifierKeys(bShift, bCtrl);
+        if (sscanf(item.c_str(), "Click %d %d", &c0, &l0) == 2 || sscanf(item.c_str(), "DblClick %d %d", &c0, &l0) == 2)
+        {
+            CPoint at = Cell(c0, l0, nPane);
+            ::SendMessage(hView, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+            ::SendMessage(hView, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            if (item[0] == 'D')
+            {
+                ::SendMessage(hView, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+                ::SendMessage(hView, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            }
+            SetModifierKeys(false, false);
+            continue;
+        }
+        if (sscanf(item.c_str(), "Drag %d %d %d %d", &c0, &l0, &c1, &l1) == 4)
+        {
+            CPoint from = Cell(c0, l0, nPane), to = Cell(c1, l1, nPane);
+            ::SendMessage(hView, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+            ::SendMessage(hView, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+            ::SendMessage(hView, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+            SetModifierKeys(false, false);
+            continue;
+        }
         const NamedKey* pKey = NULL;
         for (const NamedKey& key : kKeys)
             if (item == key.pszName)
                 pKey = &key;
         ASSERT_TRUE(pKey != NULL) << "unknown key " << item;
-        SetModifierKeys(bShift, bCtrl);
         ::SendMessage(hView, pKey->bChar ? WM_CHAR : WM_KEYDOWN, pKey->nCode, 1);
         SetModifierKeys(false, false);
     }

@@ -37,8 +37,10 @@ public:
     // {Left} {Right} {Up} {Down} {Home} {End} {PgUp} {PgDn} {Del} {Ins} {Esc}
     // are keys, {BS} {Tab} {Enter} characters; a leading + holds Shift and
     // ^ Ctrl ({+Right}, {^End}, {+Tab}). {Click c l} clicks display cell
-    // (c, l); {Block c0 l0 c1 l1} drags a column block with Alt from cell
-    // (c0, l0) to (c1, l1).
+    // (c, l) ({+Click c l} with Shift), {DblClick c l} double-clicks it,
+    // {Drag c0 l0 c1 l1} drags from cell (c0, l0) to (c1, l1) and
+    // {Block c0 l0 c1 l1} drags a column block with Alt. Cells left of
+    // column 0 lie in the margin.
     void Type(const char* pszScript, int nPane = 0);
     // The client point of the middle of display cell (column, line).
     CPoint Cell(int nColumn, int nLine, int nPane = 0) const;

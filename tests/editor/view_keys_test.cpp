@@ -61,6 +61,8 @@ const KeyCase kCases[] = {
     // Column blocks (Alt-drag): indent, unindent, and both deletes.
     { "tab indents a block", "abc\ndef", 0, { 0, 0 }, "{Block 1 0 2 1}{Tab}", "a\tbc\nd\tef",
       { 3, 1 }, { 2, 0 }, { 3, 1 }, TRUE },
+    { "tab indents a block dragged leftwards", "abc\ndef", 0, { 0, 0 }, "{Block 2 0 1 1}{Tab}", "a\tbc\nd\tef",
+      { 2, 1 }, { 3, 0 }, { 2, 1 }, TRUE },
     { "shift+tab unindents a block", "abc\ndef", 0, { 0, 0 }, "{Block 1 0 2 1}{Tab}{+Tab}", "abc\ndef",
       { 2, 1 }, { 1, 0 }, { 2, 1 }, TRUE },
     { "delete takes a block", "abcd\nefgh\nij", 0, { 0, 0 }, "{Block 1 0 3 2}{Del}", "ad\neh\ni",
@@ -73,6 +75,17 @@ const KeyCase kCases[] = {
     { "ctrl+left over words", "foo bar(x) y", 0, { 12, 0 }, "{^Left}{^Left}{^Left}", "foo bar(x) y",
       { 8, 0 }, {}, kNone },
     { "ctrl+right to the next line", "ab\n  cd", 0, { 2, 0 }, "{^Right}", "ab\n  cd", { 2, 1 }, {}, kNone },
+    { "enter auto-indents tabs as blanks", "\tab", SV_OPT_AUTOINDENT | SV_OPT_TABSPACES, { 3, 0 }, "{Enter}",
+      "\tab\n    ", { 4, 1 }, {}, kNone },
+    // The mouse: Shift+click extends from the anchor, a plain click drops
+    // the selection, a drag in the margin takes whole lines, a double-click
+    // a word.
+    { "shift+click extends", "abcdef", 0, { 1, 0 }, "{+Click 4 0}", "abcdef", { 4, 0 }, { 1, 0 }, { 4, 0 } },
+    { "click drops the selection", "abcdef", 0, { 1, 0 }, "{+Right}{Click 4 0}", "abcdef", { 4, 0 }, {}, kNone },
+    { "margin drag takes lines", "a\nb\nc\nd", SV_OPT_MARGIN, { 0, 0 }, "{Drag -2 0 -2 1}", "a\nb\nc\nd",
+      { 0, 2 }, { 0, 0 }, { 0, 2 } },
+    { "double-click takes a word", "foo bar_1(x)", 0, { 0, 0 }, "{DblClick 5 0}", "foo bar_1(x)",
+      { 9, 0 }, { 4, 0 }, { 9, 0 } },
     // Home and End.
     { "home and end", "abc\ndefg", 0, { 1, 1 }, "{End}", "abc\ndefg", { 4, 1 }, {}, kNone },
     { "ctrl+home", "abc\ndefg", 0, { 2, 1 }, "{^Home}", "abc\ndefg", { 0, 0 }, {}, kNone },

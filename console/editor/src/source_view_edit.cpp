@@ -357,9 +357,15 @@ void CSourceView::UnindentLines()
     SelectWholeLines(nFirst, nLast);
 }
 
+int CSourceView::BlockLeftEdge()
+{
+    return std::min(IndexToDisplay(m_selStart.column, m_selStart.line),
+                    IndexToDisplay(m_selEnd.column, m_selEnd.line));
+}
+
 void CSourceView::IndentBlock()
 {
-    int nDisplay = IndexToDisplay(m_selStart.column, m_selStart.line);
+    int nDisplay = BlockLeftEdge();
     CGroupAction* pGroup = new CGroupAction;
     for (int nLine = m_selStart.line; nLine <= m_selEnd.line; nLine++)
         pGroup->Add(new CInsertCharAction(DisplayToIndex(nDisplay, nLine), nLine, '\t', FALSE));
@@ -377,10 +383,10 @@ void CSourceView::IndentBlock()
 
 void CSourceView::UnindentBlock()
 {
-    if (m_selStart.column == 0)
+    int nDisplay = BlockLeftEdge();
+    if (DisplayToIndex(nDisplay, m_selStart.line) == 0)
         return;
     CSourceBuffer* pBuffer = GetBuffer();
-    int nDisplay = IndexToDisplay(m_selStart.column, m_selStart.line);
     char cFirst = 0;
     CGroupAction* pGroup = new CGroupAction;
     for (int nLine = m_selStart.line; nLine <= m_selEnd.line; nLine++)

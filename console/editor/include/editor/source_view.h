@@ -232,6 +232,9 @@ protected:
     BOOL DeleteSelection(int nKind);
     BOOL InsertTyped(const char* pszText, char c);
     void SelectWholeLines(int nFirst, int nLast);
+    // The smaller display column of a column block: where its lines are
+    // indented and unindented, whichever way the block was dragged.
+    int BlockLeftEdge();
     void InvalidateLines(int nFirst, int nLast, BOOL bToBottom = FALSE);
     void InvalidateAll();
     int FixedMarginWidth();
