@@ -52,16 +52,26 @@ EditorHost::EditorHost(const std::string& text, CSize client, Layout layout, CRu
         }
     }
     m_pFrame->InitialUpdateFrame(&doc, FALSE);
-    // The frame grows by what the first view's client area lacks.
-    CRect outer, inner;
-    m_pFrame->GetWindowRect(&outer);
-    View()->GetClientRect(&inner);
-    m_pFrame->SetWindowPos(NULL, 0, 0, outer.Width() + client.cx - inner.Width(),
-                           outer.Height() + client.cy - inner.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (m_pSplitter != NULL)
+    // The frame grows by what the views' client areas lack: in a splitter
+    // the first column takes what its view lacks, the frame what the last
+    // view lacks (twice, as the splitter lays its panes out again).
+    for (int nRound = 0; nRound < 2; nRound++)
     {
-        m_pSplitter->SetColumnInfo(0, client.cx, 10);
-        m_pSplitter->RecalcLayout();
+        CRect outer, first, last;
+        m_pFrame->GetWindowRect(&outer);
+        View()->GetClientRect(&first);
+        m_views.back()->GetClientRect(&last);
+        if (m_pSplitter != NULL)
+        {
+            int cxCurrent, cxMin;
+            m_pSplitter->GetColumnInfo(0, cxCurrent, cxMin);
+            m_pSplitter->SetColumnInfo(0, cxCurrent + client.cx - first.Width(), 10);
+        }
+        m_pFrame->SetWindowPos(NULL, 0, 0, outer.Width() + client.cx - last.Width(),
+                               outer.Height() + client.cy - first.Height(),
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (m_pSplitter != NULL)
+            m_pSplitter->RecalcLayout();
     }
     m_pFrame->ShowWindow(SW_SHOW);
     for (CSourceViewMfc* pView : m_views)
