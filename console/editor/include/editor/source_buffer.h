@@ -361,6 +361,10 @@ public:
     BOOL CanRedo() const { return m_nCurrent + 1 < (int)m_history.size(); }
 
     BOOL IsLineMarked(int nLine);
+    // TRUE when a range ending at end would take a line break that does not
+    // exist: the end lies at or past the line count, or in the virtual
+    // space of the last line. Such ranges are never deleted.
+    BOOL EndsPastLastLine(const SourcePos& end);
 
     static SourcePos AdjustPositionAfterInsert(const SourcePos& pos, const SourcePos& start, const SourcePos& end);
     static SourcePos AdjustPositionAfterDelete(const SourcePos& pos, const SourcePos& start, const SourcePos& end);
