@@ -79,9 +79,18 @@ CGroupAction::~CGroupAction()
 
 BOOL CGroupAction::Do(CSourceBuffer* pBuffer)
 {
-    for (CSourceAction* pAction : m_actions)
-        if (!pAction->Do(pBuffer))
-            return FALSE;
+    for (size_t nDone = 0; nDone < m_actions.size(); ++nDone)
+    {
+        if (m_actions[nDone]->Do(pBuffer))
+            continue;
+        // A failed group is deleted without a history entry, so the part
+        // already done is taken back: the text stays as it was.
+        int nError = pBuffer->GetLastErrorCode();
+        while (nDone > 0)
+            m_actions[--nDone]->Undo(pBuffer);
+        pBuffer->SetLastErrorCode(nError);
+        return FALSE;
+    }
     return TRUE;
 }
 
