@@ -1,8 +1,8 @@
 // A 100,000-line script loaded, edited at 10,000 random places, the edits
 // undone and the text saved: the editor's text buffer (in the line document
 // of the editor tests) against the system's Rich Edit control, which gets
-// the same file, the same edits at the same places and the same undos.
-// Both keep every edit for undo.
+// the same file, the same edits at the same places and is asked to keep and
+// undo them all (Wine's keeps the last 1,000: undos compare per step).
 #include "line_doc.h"
 
 #include <bench_clock.h>
@@ -160,7 +160,8 @@ void Stream(HWND hEdit, UINT nMessage, const char* pszPath, EDITSTREAMCALLBACK p
     CloseHandle(hFile);
 }
 
-Times RunRichEdit(const char* pszPath, const char* pszSaved, const std::vector<Edit>& edits, std::string& saved)
+Times RunRichEdit(const char* pszPath, const char* pszSaved, const std::vector<Edit>& edits, std::string& saved,
+                  int& nUndos)
 {
     Times t = {};
     LoadLibraryA("riched20.dll");
@@ -173,6 +174,7 @@ Times RunRichEdit(const char* pszPath, const char* pszSaved, const std::vector<E
     }
     SendMessageA(hEdit, EM_EXLIMITTEXT, 0, 64 * 1024 * 1024);
     SendMessageA(hEdit, EM_SETUNDOLIMIT, kEdits, 0);
+    SendMessageA(hEdit, EM_SETTARGETDEVICE, 0, 1);  // no word wrap: its lines are the text's
     double start = Now();
     Stream(hEdit, EM_STREAMIN, pszPath, StreamIn);
     t.load = Now() - start;
@@ -186,7 +188,7 @@ Times RunRichEdit(const char* pszPath, const char* pszSaved, const std::vector<E
     }
     t.edit = Now() - start;
     start = Now();
-    while (SendMessageA(hEdit, EM_CANUNDO, 0, 0))
+    for (; nUndos < kEdits && SendMessageA(hEdit, EM_CANUNDO, 0, 0); ++nUndos)
         SendMessageA(hEdit, EM_UNDO, 0, 0);
     t.undo = Now() - start;
     start = Now();
@@ -217,12 +219,17 @@ int main()
 
     std::string bufferSaved, richEditSaved;
     Times buffer = RunBuffer(pszPath, "source_buffer_bench.saved.bas", edits, bufferSaved);
-    Times richEdit = RunRichEdit(pszPath, "source_buffer_bench.richedit.bas", edits, richEditSaved);
-    printf("%d lines, %d edits undone (buffer text %s, Rich Edit text %s)\n", kLines, kEdits,
-           bufferSaved == script ? "restored" : "CHANGED", richEditSaved == script ? "restored" : "changed");
+    int nRichEditUndos = 0;
+    Times richEdit = RunRichEdit(pszPath, "source_buffer_bench.richedit.bas", edits, richEditSaved, nRichEditUndos);
+    printf("%d lines, %d edits, undone: buffer text %s; Rich Edit undid %d steps, text %s\n", kLines, kEdits,
+           bufferSaved == script ? "restored" : "CHANGED", nRichEditUndos,
+           richEditSaved == script ? "restored" : "not restored");
     Print("load", buffer.load, richEdit.load);
     Print("10,000 edits", buffer.edit, richEdit.edit);
-    Print("10,000 undos", buffer.undo, richEdit.undo);
+    // Rich Edit may keep fewer undo steps than it was asked to: the undos
+    // compare per step.
+    printf("%-22s %8.1f us, Rich Edit %8.1f us, ratio %.3f\n", "undo, a step", 1e6 * buffer.undo / kEdits,
+           1e6 * richEdit.undo / nRichEditUndos, (buffer.undo / kEdits) / (richEdit.undo / nRichEditUndos));
     Print("save", buffer.save, richEdit.save);
     Print("total", buffer.Total(), richEdit.Total());
     return bufferSaved == script ? 0 : 1;

@@ -445,12 +445,13 @@ TEST(SourceBufferActions, LengthLimitsFailWithoutAHistoryEntry)
     const std::string half(600, 'h');
     const std::string overfill(425, 'x');
     const std::string tailed = "a\r\n" + half;
-    struct
+    struct Case
     {
         const char* name;
         Lines lines;
         CSourceAction* pAction;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a character into a full line", {full}, new CInsertCharAction(5, 0, 'x', FALSE)},
         {"text at the maximum column", {""}, new CInsertTextAction(1024, 0, "x")},
         {"text that overfills the line", {half}, new CInsertTextAction(300, 0, overfill.c_str())},
@@ -458,6 +459,14 @@ TEST(SourceBufferActions, LengthLimitsFailWithoutAHistoryEntry)
         {"joining two long lines", {half, half}, new CDeleteRangeAction({600, 0}, {0, 1})},
         {"joining through virtual space", {half, "", half}, new CDeleteRangeAction({600, 0}, {1, 1})},
     };
+    // Actions made of others take back what they did before the failure.
+    CGroupAction* pGroup = new CGroupAction;
+    pGroup->Add(new CInsertCharAction(0, 0, 'x', FALSE));
+    pGroup->Add(new CInsertTextAction(0, 1, overfill.c_str()));
+    CDropInsertAction* pDrop = new CDropInsertAction(0, 1, overfill.c_str());
+    pDrop->SetPrecedingAction(new CDeleteRangeAction({0, 0}, {10, 0}));
+    cases.push_back({"a group failing in its second action", {half, half}, pGroup});
+    cases.push_back({"a drop whose insertion fails", {half, half}, pDrop});
     for (auto& c : cases)
     {
         SCOPED_TRACE(c.name);

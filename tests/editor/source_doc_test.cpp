@@ -160,4 +160,39 @@ TEST(SourceDocument, UndoAndRedoCommands)
     }
 }
 
+// A view that records the updates its document sends.
+class HintView : public CView
+{
+public:
+    void OnDraw(CDC* pDC) override { (void)pDC; }
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override
+    {
+        (void)pSender;
+        const SourceUpdateHint* pSource = static_cast<const SourceUpdateHint*>(pHint);
+        m_updates.push_back({lHint, pSource->flags, pSource->posA});
+    }
+
+    struct Update
+    {
+        LPARAM hint;
+        DWORD flags;
+        SourcePos caret;
+    };
+    std::vector<Update> m_updates;
+};
+
+TEST(SourceDocument, ViewsGetTheBufferHints)
+{
+    CLineDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    HintView view;
+    doc.AddView(&view);
+    ASSERT_TRUE(doc.Execute(new CInsertTextAction(0, 0, "ab\r\nc")));
+    doc.RemoveView(&view);
+    ASSERT_EQ(1u, view.m_updates.size());
+    EXPECT_EQ(SOURCE_HINT, view.m_updates[0].hint);
+    EXPECT_EQ((DWORD)(SUH_LINECOUNT | SUH_REDRAW | SUH_CARET | SUH_INSERTED), view.m_updates[0].flags);
+    EXPECT_EQ((SourcePos{1, 1}), view.m_updates[0].caret);
+}
+
 }  // namespace

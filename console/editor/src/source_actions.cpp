@@ -69,12 +69,6 @@ static void AnnounceCaret(CSourceBuffer* pBuffer, const SourcePos& caret, int nO
     Announce(pBuffer, hint);
 }
 
-static BOOL EndsPastLastLine(CSourceBuffer* pBuffer, const SourcePos& end)
-{
-    int nCount = pBuffer->GetLineCount();
-    return end.line >= nCount || (end.line == nCount - 1 && end.column > pBuffer->GetLineLength(end.line));
-}
-
 // ---- CGroupAction ---------------------------------------------------------
 
 CGroupAction::~CGroupAction()
@@ -85,9 +79,18 @@ CGroupAction::~CGroupAction()
 
 BOOL CGroupAction::Do(CSourceBuffer* pBuffer)
 {
-    for (CSourceAction* pAction : m_actions)
-        if (!pAction->Do(pBuffer))
-            return FALSE;
+    for (size_t nDone = 0; nDone < m_actions.size(); ++nDone)
+    {
+        if (m_actions[nDone]->Do(pBuffer))
+            continue;
+        // A failed group is deleted without a history entry, so the part
+        // already done is taken back: the text stays as it was.
+        int nError = pBuffer->GetLastErrorCode();
+        while (nDone > 0)
+            m_actions[--nDone]->Undo(pBuffer);
+        pBuffer->SetLastErrorCode(nError);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -123,7 +126,7 @@ BOOL CInsertTextAction::Do(CSourceBuffer* pBuffer)
     }
     if (m_bReplace)
     {
-        if (m_pos < m_replaceEnd && EndsPastLastLine(pBuffer, m_replaceEnd))
+        if (m_pos < m_replaceEnd && pBuffer->EndsPastLastLine(m_replaceEnd))
         {
             pBuffer->SetLastErrorCode(SE_BAD_RANGE);
             return FALSE;
@@ -328,7 +331,7 @@ CDeleteRangeAction::CDeleteRangeAction(const SourcePos& start, const SourcePos& 
 BOOL CDeleteRangeAction::Do(CSourceBuffer* pBuffer)
 {
     m_bWasModified = pBuffer->IsModified();
-    if (m_start < m_end && EndsPastLastLine(pBuffer, m_end))
+    if (m_start < m_end && pBuffer->EndsPastLastLine(m_end))
     {
         pBuffer->SetLastErrorCode(SE_BAD_RANGE);
         return FALSE;

@@ -135,18 +135,15 @@ SourcePos CSourceBuffer::InsertText(int nColumn, int nLine, const char* pszText)
     return end;
 }
 
-// TRUE when the range's end lies past the last line: at or beyond the line
-// count, or in the virtual space of the last line, where taking the line
-// break after it would remove a line that holds text after the range.
-static BOOL EndsPastLastLine(CSourceBuffer* pBuffer, const SourcePos& end)
+BOOL CSourceBuffer::EndsPastLastLine(const SourcePos& end)
 {
-    int nCount = pBuffer->GetLineCount();
-    return end.line >= nCount || (end.line == nCount - 1 && end.column > pBuffer->GetLineLength(end.line));
+    int nCount = GetLineCount();
+    return end.line >= nCount || (end.line == nCount - 1 && end.column > GetLineLength(end.line));
 }
 
 void CSourceBuffer::DeleteRange(const SourcePos& start, const SourcePos& end)
 {
-    if (start.line < 0 || start.line >= GetLineCount() || !(start < end) || EndsPastLastLine(this, end))
+    if (start.line < 0 || start.line >= GetLineCount() || !(start < end) || EndsPastLastLine(end))
         return;
     std::string kept = LineString(this, start.line);
     if (start.column < (int)kept.size())

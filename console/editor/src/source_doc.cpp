@@ -22,13 +22,13 @@ void CSourceDocMfc::DeleteContents()
     Reset();
 }
 
-BOOL CSourceDocMfc::OnOpenDocument(LPCTSTR lpszPathName)
+BOOL CSourceDocMfc::RunFileStep(BOOL (CSourceBuffer::*pfnStep)(LPCSTR), LPCTSTR lpszPathName)
 {
     BeginWaitCursor();
-    BOOL bLoaded;
+    BOOL bDone;
     try
     {
-        bLoaded = Load(lpszPathName);
+        bDone = (this->*pfnStep)(lpszPathName);
     }
     catch (const CSourceException& e)
     {
@@ -37,7 +37,12 @@ BOOL CSourceDocMfc::OnOpenDocument(LPCTSTR lpszPathName)
         return FALSE;
     }
     EndWaitCursor();
-    if (!bLoaded && GetLastErrorCode() != SE_LINES_WRAPPED)
+    return bDone;
+}
+
+BOOL CSourceDocMfc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    if (!RunFileStep(&CSourceBuffer::Load, lpszPathName) && GetLastErrorCode() != SE_LINES_WRAPPED)
         return FALSE;
     SetPathName(lpszPathName, TRUE);
     return TRUE;
@@ -45,20 +50,7 @@ BOOL CSourceDocMfc::OnOpenDocument(LPCTSTR lpszPathName)
 
 BOOL CSourceDocMfc::OnSaveDocument(LPCTSTR lpszPathName)
 {
-    BeginWaitCursor();
-    BOOL bSaved;
-    try
-    {
-        bSaved = Save(lpszPathName);
-    }
-    catch (const CSourceException& e)
-    {
-        EndWaitCursor();
-        AfxMessageBox(e.m_szMessage, MB_OK);
-        return FALSE;
-    }
-    EndWaitCursor();
-    return bSaved;
+    return RunFileStep(&CSourceBuffer::Save, lpszPathName);
 }
 
 BOOL CSourceDocMfc::ConfirmLongLines()

@@ -41,41 +41,41 @@ void CTokenStyle::SetColour(DWORD& rField, DWORD dwValue, BOOL bOn, BYTE nFlag)
         m_nSetFlags &= ~nFlag;
 }
 
+// The value when its flag is set.
+static BOOL GetIfSet(BYTE nFlags, BYTE nFlag, DWORD dwValue, DWORD& rValue)
+{
+    if (!(nFlags & nFlag))
+        return FALSE;
+    rValue = dwValue;
+    return TRUE;
+}
+
 BOOL CTokenStyle::GetForeColour(DWORD& rColour, BOOL bPrinting) const
 {
-    if (!(m_nSetFlags & (bPrinting ? TS_PRINTER_FORE : TS_SCREEN_FORE)))
-        return FALSE;
-    rColour = bPrinting ? m_crPrinterFore : m_crScreenFore;
-    return TRUE;
+    return bPrinting ? GetIfSet(m_nSetFlags, TS_PRINTER_FORE, m_crPrinterFore, rColour)
+                     : GetIfSet(m_nSetFlags, TS_SCREEN_FORE, m_crScreenFore, rColour);
 }
 
 BOOL CTokenStyle::GetBackColour(DWORD& rColour, BOOL bPrinting) const
 {
-    if (!(m_nSetFlags & (bPrinting ? TS_PRINTER_BACK : TS_SCREEN_BACK)))
-        return FALSE;
-    rColour = bPrinting ? m_crPrinterBack : m_crScreenBack;
-    return TRUE;
+    return bPrinting ? GetIfSet(m_nSetFlags, TS_PRINTER_BACK, m_crPrinterBack, rColour)
+                     : GetIfSet(m_nSetFlags, TS_SCREEN_BACK, m_crScreenBack, rColour);
 }
 
 void CTokenStyle::SetStyle(int nStyle, BOOL bPrinting, BOOL bOn)
 {
-    BYTE nFlag = bPrinting ? TS_PRINTER_STYLE : TS_SCREEN_STYLE;
-    (bPrinting ? m_nPrinterStyle : m_nScreenStyle) = (signed char)(bOn ? nStyle : 0);
-    if (bOn)
-        m_nSetFlags |= nFlag;
-    else
-        m_nSetFlags &= ~nFlag;
+    DWORD dwStyle = 0;
+    SetColour(dwStyle, (DWORD)nStyle, bOn, bPrinting ? TS_PRINTER_STYLE : TS_SCREEN_STYLE);
+    (bPrinting ? m_nPrinterStyle : m_nScreenStyle) = (signed char)dwStyle;
 }
 
 BOOL CTokenStyle::GetStyle(int& rStyle, BOOL bPrinting) const
 {
-    if (!(m_nSetFlags & (bPrinting ? TS_PRINTER_STYLE : TS_SCREEN_STYLE)))
-    {
-        rStyle = 0;
-        return FALSE;
-    }
-    rStyle = bPrinting ? m_nPrinterStyle : m_nScreenStyle;
-    return TRUE;
+    DWORD dwStyle = 0;
+    BOOL bSet = GetIfSet(m_nSetFlags, bPrinting ? TS_PRINTER_STYLE : TS_SCREEN_STYLE,
+                         (DWORD)(int)(bPrinting ? m_nPrinterStyle : m_nScreenStyle), dwStyle);
+    rStyle = (int)dwStyle;
+    return bSet;
 }
 
 // ---- Editor fonts ---------------------------------------------------------
@@ -177,6 +177,20 @@ static DWORD SoundColour(DWORD dwValue)
     return dwValue & 0x80000000u ? SOURCE_SYSCOLOUR(dwValue & 0xFF) : dwValue & 0x00FFFFFF;
 }
 
+// The profile values of the two colours of a set.
+static const struct ColourValues
+{
+    const char* pszDefined;
+    const char* pszValue;
+    DWORD CTokenStyle::*screen;
+    DWORD CTokenStyle::*printer;
+    BYTE nScreenFlag;
+    BYTE nPrinterFlag;
+} kColours[] = {
+    {"ForeDef", "ForeClr", &CTokenStyle::m_crScreenFore, &CTokenStyle::m_crPrinterFore, TS_SCREEN_FORE, TS_PRINTER_FORE},
+    {"BackDef", "BackClr", &CTokenStyle::m_crScreenBack, &CTokenStyle::m_crPrinterBack, TS_SCREEN_BACK, TS_PRINTER_BACK},
+};
+
 void CTokenStyleTable::LoadFromProfile()
 {
     CWinApp* pApp = AfxGetApp();
@@ -187,26 +201,23 @@ void CTokenStyleTable::LoadFromProfile()
             auto read = [&](const char* pszBase, int nDefault) {
                 return (int)pApp->GetProfileInt(m_strSection, ValueName(pszBase, i, bPrinting), nDefault);
             };
-            int nDefined = read("ForeDef", -1);
-            if (nDefined == -1)
-                return;
-            if (i >= GetSize())
-                m_entries.resize(i + 1);
-            CTokenStyleEntry& entry = m_entries[i];
-            DWORD& rFore = bPrinting ? entry.m_crPrinterFore : entry.m_crScreenFore;
-            entry.SetColour(rFore, nDefined ? SoundColour(read("ForeClr", 0)) : 0, nDefined != 0,
-                            bPrinting ? TS_PRINTER_FORE : TS_SCREEN_FORE);
-            nDefined = read("BackDef", -1);
-            if (nDefined == -1)
-                return;
-            DWORD& rBack = bPrinting ? entry.m_crPrinterBack : entry.m_crScreenBack;
-            entry.SetColour(rBack, nDefined ? SoundColour(read("BackClr", 0)) : 0, nDefined != 0,
-                            bPrinting ? TS_PRINTER_BACK : TS_SCREEN_BACK);
+            int nDefined;
+            for (const ColourValues& colour : kColours)
+            {
+                if ((nDefined = read(colour.pszDefined, -1)) == -1)
+                    return;
+                if (i >= GetSize())
+                    m_entries.resize(i + 1);
+                CTokenStyleEntry& entry = m_entries[i];
+                entry.SetColour(entry.*(bPrinting ? colour.printer : colour.screen),
+                                nDefined ? SoundColour(read(colour.pszValue, 0)) : 0, nDefined != 0,
+                                bPrinting ? colour.nPrinterFlag : colour.nScreenFlag);
+            }
             nDefined = read("StyleDef", -1);
             if (nDefined == -1)
                 return;
             int nStyle = nDefined ? read("Style", 0) : 0;
-            entry.SetStyle(nStyle, bPrinting, nStyle >= TS_NORMAL && nStyle <= TS_ITALIC);
+            m_entries[i].SetStyle(nStyle, bPrinting, nStyle >= TS_NORMAL && nStyle <= TS_ITALIC);
         }
     }
 }

@@ -171,8 +171,8 @@ protected:
     BOOL m_bWasModified;
 };
 
-// A list of actions done as one step: Do stops at the first failure (the
-// children done before stay done), Undo goes last first.
+// A list of actions done as one step, Undo going last first. Do stops at
+// the first failure and takes back the children done before it.
 class CGroupAction : public CSourceAction
 {
 public:
@@ -233,7 +233,8 @@ private:
 };
 
 // The insertion of a text drag and drop: a preceding action (the deletion
-// of the dragged text) and the insertion, one undo step.
+// of the dragged text) and the insertion, one undo step. When the insertion
+// fails, the preceding action is taken back, so no dragged text is lost.
 class CDropInsertAction : public CInsertTextAction
 {
 public:
@@ -361,6 +362,10 @@ public:
     BOOL CanRedo() const { return m_nCurrent + 1 < (int)m_history.size(); }
 
     BOOL IsLineMarked(int nLine);
+    // TRUE when a range ending at end would take a line break that does not
+    // exist: the end lies at or past the line count, or in the virtual
+    // space of the last line. Such ranges are never deleted.
+    BOOL EndsPastLastLine(const SourcePos& end);
 
     static SourcePos AdjustPositionAfterInsert(const SourcePos& pos, const SourcePos& start, const SourcePos& end);
     static SourcePos AdjustPositionAfterDelete(const SourcePos& pos, const SourcePos& start, const SourcePos& end);

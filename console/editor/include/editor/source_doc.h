@@ -38,6 +38,10 @@ public:
     void SetModified(BOOL bModified) override { SetModifiedFlag(bModified); }
 
 protected:
+    // Loads or saves with the wait cursor; a CSourceException's message is
+    // shown and fails the step.
+    BOOL RunFileStep(BOOL (CSourceBuffer::*pfnStep)(LPCSTR), LPCTSTR lpszPathName);
+
     afx_msg void OnEditUndo();
     afx_msg void OnEditRedo();
     afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
