@@ -47,6 +47,8 @@ const KeyCase kCases[] = {
     { "backspace joins lines", "ab\ncd", 0, { 0, 1 }, "{BS}", "abcd", { 2, 0 }, {}, kNone },
     { "backspace at the start does nothing", "ab", 0, { 0, 0 }, "{BS}", "ab", { 0, 0 }, {}, kNone },
     { "delete at the end joins lines", "ab\ncd", 0, { 2, 0 }, "{Del}", "abcd", { 2, 0 }, {}, kNone },
+    { "delete past the end joins lines", "ab\ncd", 0, { 4, 0 }, "{Del}", "abcd", { 4, 0 }, {}, kNone },
+    { "delete at the document's end", "ab", 0, { 2, 0 }, "{Del}", "ab", { 2, 0 }, {}, kNone },
     // Selections: Shift extends from the anchor; typing replaces.
     { "shift+right selects", "abcdef", 0, { 1, 0 }, "{+Right}{+Right}", "abcdef", { 3, 0 }, { 1, 0 }, { 3, 0 } },
     { "shift+left selects backwards", "abcdef", 0, { 4, 0 }, "{+Left}{+Left}", "abcdef", { 2, 0 }, { 2, 0 }, { 4, 0 } },
@@ -96,6 +98,7 @@ TEST(SourceViewKeys, ScriptsGiveTextCaretAndSelection)
     EditorHost host;
     host.Focus();
     CSourceViewMfc* pView = host.View();
+    ErrorBoxes boxes;
     for (const KeyCase& c : kCases)
     {
         SCOPED_TRACE(c.pszName);
@@ -116,6 +119,7 @@ TEST(SourceViewKeys, ScriptsGiveTextCaretAndSelection)
             EXPECT_EQ(c.bColumnMode, pView->IsColumnMode());
         }
         EXPECT_FALSE(CSourceView::s_bOverwrite);
+        EXPECT_TRUE(boxes.Take().empty());
         // Every script is one or more steps the history takes back.
         while (host.doc.CanUndo())
             host.doc.Undo();
