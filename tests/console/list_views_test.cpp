@@ -47,6 +47,12 @@ protected:
     CListViewEx* MakeListView(DWORD dwStyle)
     {
         CListViewEx* pView = new RecordedWindow<CListViewEx>;
+        Fill(pView, dwStyle);
+        return pView;
+    }
+
+    void Fill(CListView* pView, DWORD dwStyle)
+    {
         CRect rc;
         m_parent.GetClientRect(rc);
         EXPECT_TRUE(pView->Create(NULL, NULL, AFX_WS_DEFAULT_VIEW | dwStyle, rc, &m_parent, AFX_IDW_PANE_FIRST));
@@ -59,7 +65,6 @@ protected:
             list.SetItemText(i, 1, kRows[i].value);
         }
         list.SetItemState(kSelectedRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        return pView;
     }
 
     // How many rows the parent was asked to draw since the last call.
@@ -200,37 +205,50 @@ TEST_F(ListViewTest, SelectionShowsOnlyWithFocusUnlessAlwaysShown)
 
 TEST_F(ListViewTest, FocusRepaintsTheSelectionExceptToAndFromTheListsOwnEditor)
 {
-    CListViewEx* pView = MakeListView(0);
-    CEdit editor;  // stands in for the list's label editor
-    ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 16), pView, 7));
-    CEdit other;
-    ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 16), &m_parent, 8));
-    ::SetWindowPos(m_parent.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    m_parent.SetForegroundWindow();
-    other.SetFocus();
-    pView->UpdateWindow();
-
-    // Where the focus goes, and how many rows the move repaints (the focused
-    // and selected row, when it is repainted at all).
-    const struct
+    // Where the focus goes, and whether the full-row list repaints its
+    // selected row at once, while the focus moves, beyond what the list
+    // control itself paints then.
+    struct Move
     {
-        CWnd* pTo;
+        int nTarget;  // 0 the list, 1 its editor, 2 a window outside
         const char* name;
-        int nExpectDrawn;
-    } kMoves[] = {
-        {pView, "list from outside", 1},
-        {&editor, "editor from the list", 0},
-        {pView, "list from its editor", 0},
-        {&other, "outside from the list", 1},
+        int nExpectExtra;
     };
-    for (const auto& move : kMoves)
-    {
-        SCOPED_TRACE(move.name);
-        DrawnRows();
-        move.pTo->SetFocus();
-        ASSERT_EQ(move.pTo->m_hWnd, ::GetFocus());
-        EXPECT_EQ(move.nExpectDrawn, DrawnRows());
-    }
+    const Move kMoves[] = {
+        {0, "list from outside", 1},
+        {1, "editor from the list", 0},
+        {0, "list from its editor", 0},
+        {2, "outside from the list", 1},
+    };
+    // The rows drawn during each move, for a list of the given class.
+    auto drawnAtMoves = [&](CListView* pView, DWORD dwStyle) {
+        Fill(pView, dwStyle);
+        CEdit editor;  // stands in for the list's label editor
+        EXPECT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 16), pView, 7));
+        CEdit outside;
+        EXPECT_TRUE(outside.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 16), &m_parent, 8));
+        ::SetWindowPos(m_parent.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        m_parent.SetForegroundWindow();
+        outside.SetFocus();
+        pView->UpdateWindow();
+        CWnd* targets[] = {pView, &editor, &outside};
+        std::vector<int> drawn;
+        for (const Move& move : kMoves)
+        {
+            DrawnRows();
+            targets[move.nTarget]->SetFocus();
+            EXPECT_EQ(targets[move.nTarget]->m_hWnd, ::GetFocus()) << move.name;
+            drawn.push_back(DrawnRows());
+            pView->UpdateWindow();
+        }
+        outside.DestroyWindow();
+        pView->DestroyWindow();
+        return drawn;
+    };
+    std::vector<int> plain = drawnAtMoves(new CListView, LVS_REPORT | LVS_OWNERDRAWFIXED);
+    std::vector<int> fullRow = drawnAtMoves(new CListViewEx, 0);
+    for (size_t i = 0; i < sizeof kMoves / sizeof kMoves[0]; ++i)
+        EXPECT_EQ(plain[i] + kMoves[i].nExpectExtra, fullRow[i]) << kMoves[i].name;
 }
 
 TEST(ShortenText, CutsFromTheEndAndEndsInDots)
@@ -275,22 +293,28 @@ TEST_F(ListViewTest, ListBoxViewScrollsBothWaysAcrossItsExtent)
     m_parent.GetClientRect(rc);
     ASSERT_TRUE(pView->Create(NULL, NULL, AFX_WS_DEFAULT_VIEW, rc, &m_parent, AFX_IDW_PANE_FIRST));
 
+    CREATESTRUCT cs = {};
+    ASSERT_TRUE(pView->PreCreateWindow(cs));
+    const DWORD kExpectStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT;
+    EXPECT_EQ(kExpectStyle, cs.style & kExpectStyle);
+    EXPECT_STREQ("LISTBOX", cs.lpszClass);
+
     char className[32] = "";
     ::GetClassNameA(pView->m_hWnd, className, sizeof className);
     EXPECT_STREQ("ListBox", className);
-    const DWORD kExpectStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT;
-    EXPECT_EQ(kExpectStyle, pView->GetStyle() & kExpectStyle);
 
     EXPECT_EQ(0, pView->GetListBox().GetHorizontalExtent());
     pView->SendMessage(WM_INITIALUPDATE);
     EXPECT_EQ(CListBoxView::kHorizontalExtent, pView->GetListBox().GetHorizontalExtent());
 
-    // Without integral height the list fills its view to the last pixel.
+    // Without integral height the list fills its view to the last pixel;
+    // more lines than it shows bring both scroll bars.
     for (int i = 0; i < 40; ++i)
         pView->GetListBox().AddString("A line of output that runs on well past the right edge of the pane");
     CRect rcWindow;
     pView->GetWindowRect(rcWindow);
     EXPECT_EQ(rc.Height(), rcWindow.Height());
+    EXPECT_EQ((DWORD)(WS_VSCROLL | WS_HSCROLL), pView->GetStyle() & (WS_VSCROLL | WS_HSCROLL));
     Picture::OfWindow(m_parent.m_hWnd).SavePng("listboxview");
 }
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(TipTest, TipsSkipCommentsAndGapsAndWrapToTheStart)
         {"comments and gaps", "; comment\n\nFirst\n indented\n\ttabbed\n;x\nSecond\n",
          {"First\n", "Second\n", "First\n", "Second\n"}},
         {"no line end at the end", "A\nB", {"A\n", "B", "A\n", "B"}},
+        {"windows line ends", "; c\r\n\r\nFirst\r\nSecond\r\n", {"First\n", "Second\n", "First\n"}},
         {"one tip", "\nOnly\n\n", {"Only\n", "Only\n", "Only\n"}},
         {"overlong line", kLong + "\nShort\n", {kLongCut, "Short\n", kLongCut}},
         {"all comments", "; one\n\n  two\n\tthree\n;\n", {kNoTipText, kNoTipText}},

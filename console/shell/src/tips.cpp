@@ -21,7 +21,8 @@ const int kMaxTipLength = 999;
 
 BOOL IsSkipped(const CString& line)
 {
-    return line.IsEmpty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\n' || line[0] == ';';
+    return line.IsEmpty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\r' || line[0] == '\n' ||
+           line[0] == ';';
 }
 
 // Reads one line of at most kMaxTipLength characters with its line end;
@@ -32,7 +33,12 @@ BOOL ReadLine(FILE* pStream, CString& line)
     if (fgets(buffer, sizeof buffer, pStream) == NULL)
         return FALSE;
     line = buffer;
-    if (line.IsEmpty() || line[line.GetLength() - 1] != '\n')
+    // The file is read as bytes, so that offsets stay true: a Windows line
+    // end becomes a plain one.
+    int nLength = line.GetLength();
+    if (nLength >= 2 && line[nLength - 2] == '\r' && line[nLength - 1] == '\n')
+        line = line.Left(nLength - 2) + "\n";
+    else if (line.IsEmpty() || line[nLength - 1] != '\n')
     {
         int c;
         while ((c = fgetc(pStream)) != EOF && c != '\n')
@@ -69,7 +75,7 @@ CTipDlg::CTipDlg(CWnd* pParent, LPCTSTR lpszTipsPath) : CDialog(IDD_TIP, pParent
     long position = (long)pApp->GetProfileInt(kTipSection, kFilePosEntry, 0);
 
     CString path = lpszTipsPath != NULL ? CString(lpszTipsPath) : ProgramFolder() + "Tips.txt";
-    m_pStream = fopen(path, "r");
+    m_pStream = fopen(path, "rb");
     if (m_pStream == NULL)
     {
         m_strTip = kNoTipsFileText;
