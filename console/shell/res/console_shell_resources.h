@@ -14,3 +14,6 @@
 
 // Help > Contents && Index, also sent by the tip dialog's "Help Contents".
 #define ID_HELP_CONTENTS 32838
+
+#define IDD_PROPERTY_VIEWER 265
+#define IDC_PROPERTY_TEXT 1221
