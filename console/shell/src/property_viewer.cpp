@@ -55,8 +55,12 @@ BOOL PropertyViewerDialog::OnInitDialog()
     stream.dwCookie = (DWORD_PTR)this;
     stream.pfnCallback = ReadText;
     ::SendMessage(hText, EM_STREAMIN, SF_TEXT, (LPARAM)&stream);
+    // The focus goes to the text with the caret at its start: the dialog's
+    // own choice would select the whole text.
+    ::SetFocus(hText);
+    ::SendMessage(hText, EM_SETSEL, 0, 0);
     ::UpdateWindow(hText);
-    return TRUE;
+    return FALSE;
 }
 
 DWORD CALLBACK PropertyViewerDialog::ReadText(DWORD_PTR dwCookie, LPBYTE pbBuff, LONG cb, LONG* pcb)
