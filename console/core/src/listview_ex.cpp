@@ -228,16 +228,20 @@ void CListViewEx::OnPaint()
 void CListViewEx::OnSetFocus(CWnd* pOldWnd)
 {
     CListView::OnSetFocus(pOldWnd);
-    if (pOldWnd != NULL && pOldWnd->GetSafeHwnd() != NULL && ::IsChild(m_hWnd, pOldWnd->GetSafeHwnd()))
-        return;
-    if (IsReportWithFullRow())
-        RepaintSelectedItems();
+    RepaintAfterFocusMove(pOldWnd);
 }
 
 void CListViewEx::OnKillFocus(CWnd* pNewWnd)
 {
     CListView::OnKillFocus(pNewWnd);
-    if (pNewWnd != NULL && pNewWnd->GetSafeHwnd() != NULL && ::IsChild(m_hWnd, pNewWnd->GetSafeHwnd()))
+    RepaintAfterFocusMove(pNewWnd);
+}
+
+void CListViewEx::RepaintAfterFocusMove(CWnd* pOther)
+{
+    // The list's own label editor taking or giving back the focus changes
+    // nothing the rows show.
+    if (pOther != NULL && pOther->GetSafeHwnd() != NULL && ::IsChild(m_hWnd, pOther->GetSafeHwnd()))
         return;
     if (IsReportWithFullRow())
         RepaintSelectedItems();

@@ -46,6 +46,9 @@ protected:
     // Invalidates the focused row and, unless the selection shows always,
     // every selected row, from the label's left edge; then updates at once.
     void RepaintSelectedItems();
+    // After the focus moved to or from pOther: the selection shows with the
+    // focus (unless it always shows), so it is repainted.
+    void RepaintAfterFocusMove(CWnd* pOther);
     BOOL IsReportWithFullRow() const;
 
     afx_msg void OnSize(UINT nType, int cx, int cy);
