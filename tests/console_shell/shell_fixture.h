@@ -1,0 +1,37 @@
+// What the shell's tests share: a console document that stores a batch on
+// the server when it is saved (or fails to, when told), and message boxes
+// answered without a window.
+#pragma once
+
+#include <console/docbase.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class ServerDoc : public CDocumentBase
+{
+    DECLARE_DYNCREATE(ServerDoc)
+public:
+    long GetObjectClassID() override { return 21; }
+    long GetObjectID() override { return storedID; }
+    // Stores (with a server connection) a batch named as the document; then
+    // the base's save.
+    BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
+    void Refresh() override
+    {
+        if (onRefresh)
+            onRefresh(this);
+    }
+
+    BOOL saveWorks = TRUE;
+    BOOL storeOnServer = FALSE;
+    long storedID = 0;
+    std::function<void(CDocumentBase*)> onRefresh;
+};
+
+// From now on every message box answers `answer` (0: the real boxes) and
+// its text is kept.
+void AnswerMessageBoxes(int answer);
+// The texts asked since the last AnswerMessageBoxes.
+std::vector<std::string> AskedMessages();
