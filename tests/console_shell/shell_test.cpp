@@ -253,6 +253,7 @@ TEST_F(ShellAgainstServer, LabelEditsRenameOnTheServer)
     const std::vector<std::string> kBeganAndEnded = {"WM_NOTIFY TVN_BEGINLABELEDITA",
                                                      "WM_NOTIFY TVN_ENDLABELEDITA"};
     const std::vector<std::string> kRefusedAtOnce = {"WM_NOTIFY TVN_BEGINLABELEDITA"};
+    const std::string computer = ComputerName();
     NeoID agent = 0;
     {
         CObList agents;
@@ -274,15 +275,16 @@ TEST_F(ShellAgainstServer, LabelEditsRenameOnTheServer)
         {"a sibling's name in other case", kClassProcessExe, cleanup, "PURGE", "tidy up", "PURGE",
          kBeganAndEnded},
         {"a batch", kClassBatch, batch, "nightly run", "nightly run", "nightly run", kBeganAndEnded},
-        {"an agent", kClassAgent, agent, "elsewhere", ComputerName().c_str(), "nightly run",
+        {"an agent", kClassAgent, agent, "elsewhere", computer.c_str(), "nightly run",
          kRefusedAtOnce},
     };
     SECTreeCtrl& tree = m_navigator.GetTree();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        tree.Expand(m_navigator.GetFolder(c.type), TVE_EXPAND);
         HTREEITEM item = m_navigator.FindItem(c.type, (long)c.id);
         ASSERT_TRUE(item != NULL);
-        tree.SelectItem(item);
+        ASSERT_TRUE(tree.SelectItem(item));
         EXPECT_TRUE(m_navigator.IsCommandEnabled(kCmdNavigatorRename));
         MessageRecorder recorder;
         SECListEdit* edit = tree.EditLabel(item);

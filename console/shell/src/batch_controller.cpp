@@ -138,8 +138,13 @@ int BatchControllerBar::FindRow(long id)
 
 void BatchControllerBar::AddRow(const char* name, long id, long status)
 {
-    if (m_bReady)
-        SetStatusText(InsertRow(m_pList->GetItemCount(), name, id), status);
+    if (!m_bReady)
+        return;
+    // A batch listed already (a refresh came before its event) keeps one row.
+    int row = FindRow(id);
+    if (row < 0)
+        row = InsertRow(m_pList->GetItemCount(), name, id);
+    SetStatusText(row, status);
 }
 
 void BatchControllerBar::UpdateRow(const char* name, long id, long status)

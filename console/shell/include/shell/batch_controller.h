@@ -13,6 +13,8 @@
 // - A status request goes to every selected row, in list order; the rows
 //   change only when the server's notifications come back. IsBusy is TRUE
 //   while the requests are sent; their failures are not shown.
+// - AddRow of a batch listed already sets its row's status: a batch has one
+//   row, whether a refresh came before or after its event.
 // - UpdateRow appends a row for a batch it does not list; a status outside
 //   -1..5 leaves the status text as it was.
 // - Row operations before the list exists or after the bar's window went
