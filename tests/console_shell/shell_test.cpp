@@ -379,6 +379,97 @@ TEST_F(ShellAgainstServer, NeverStoredDocumentsThroughRefreshSaveAndClose)
     }
 }
 
+// Delete asks first; an open document goes without its save question, a
+// never-stored one is not asked of the server.
+TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
+{
+    Stored stored;
+    NeoID plain = stored.Add<CPProcessExe>(0, "plain");
+    NeoID edited = stored.AddBatch("edited");
+    NeoID kept = stored.AddBatch("kept");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    auto* open = new ServerDoc;
+    open->OnNewDocument();
+    open->OnOpenDocument(NULL);
+    open->SetModifiedFlag(TRUE);
+    RegisterDocument(open, kClassBatch, (long)edited);
+
+    struct Case {
+        const char* name;
+        long type;
+        NeoID id;
+        int answer;
+        bool gone;
+    } cases[] = {
+        {"No", kClassBatch, kept, IDNO, false},
+        {"no document", kClassProcessExe, plain, IDYES, true},
+        {"an open, modified document", kClassBatch, edited, IDYES, true},
+    };
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Expand(m_navigator.GetFolder(c.type), TVE_EXPAND);
+        ASSERT_TRUE(tree.SelectItem(m_navigator.FindItem(c.type, (long)c.id)));
+        AnswerMessageBoxes(c.answer);
+        tree.SendMessage(WM_KEYDOWN, VK_DELETE);
+        EXPECT_EQ(AskedMessages().size(), 1u) << "the delete question only";
+        EXPECT_EQ(m_navigator.FindItem(c.type, (long)c.id) == NULL, c.gone);
+        EXPECT_EQ(FindDocument(c.type, (long)c.id), nullptr);
+        ConsoleDatabase reread;
+        EXPECT_EQ(m_connection.GetObjectByID(reread.get(), c.type, c.id), c.gone ? 232 : kDone);
+    }
+}
+
+// F5 keeps the parts an open batch made and has not stored, not those the
+// server has; a selected part leaves its folder selected.
+TEST_F(ShellAgainstServer, RefreshKeepsTheNewPartsOfOpenBatches)
+{
+    Stored stored;
+    NeoID batch = stored.AddBatch("nightly");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    tree.Expand(m_navigator.GetFolder(kClassBatch), TVE_EXPAND);
+    auto* open = new ServerDoc;
+    open->OnNewDocument();
+    open->OnOpenDocument(NULL);
+    RegisterDocument(open, kClassBatch, (long)batch);
+    const char* kParts[] = {"stored step", "new step", "new link"};
+    {
+        CNeoLock lock;
+        for (const char* name : kParts) {
+            CNeoRef<CPPersistBase> part(static_cast<CPPersistBase*>(
+                name[4] == 'l' ? CPBatchLink::Create() : CPProcessExe::Create()));
+            part->setID(m_connection.NewObjectID());
+            part->SetName(name);
+            part->SetNewObject(name[0] == 'n');
+            open->GetDatabase()->addObject(part.get(), TRUE, NULL);
+            m_navigator.AddPartItem(part.get(), kClassBatch, (long)batch);
+        }
+    }
+    HTREEITEM item = NULL;
+    auto partsShown = [&] {
+        std::vector<std::string> names;
+        item = m_navigator.FindItem(kClassBatch, (long)batch);
+        for (HTREEITEM part = tree.GetChildItem(item); part; part = tree.GetNextSiblingItem(part))
+            names.push_back((const char*)tree.GetItemText(part));
+        return names;
+    };
+    EXPECT_EQ(partsShown(), (std::vector<std::string>{"stored step", "new step", "new link"}));
+    tree.Expand(item, TVE_EXPAND);
+    ASSERT_TRUE(tree.SelectItem(tree.GetChildItem(item)));
+    long classID = 0, id = 0;
+    EXPECT_TRUE(m_navigator.GetSelectedPart(classID, id));
+    EXPECT_EQ(classID, (long)kClassProcessExe);
+    EXPECT_TRUE(m_navigator.IsCommandEnabled(kCmdNavigatorProperties));
+
+    m_navigator.Refresh();
+    EXPECT_EQ(partsShown(), (std::vector<std::string>{"new step", "new link"}));
+    EXPECT_EQ(tree.GetSelectedItem(), m_navigator.GetFolder(kClassBatch));
+    EXPECT_FALSE(m_navigator.GetSelectedPart(classID, id));
+}
+
 // A second client's changes reach the rows and the navigator: a batch it
 // adds is appended, a status of a batch without a row appends one, its
 // rename renames the row and the item, its deletion removes the row.
@@ -450,6 +541,8 @@ TEST_F(ShellAgainstServer, ARunTurnsItsRowExecutingThenIdle)
     ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
     const long id = atol(SecondClient("store followed").c_str());
     ASSERT_GT(id, 0);
+    m_navigator.BuildTree();
+    m_navigator.GetTree().Expand(m_navigator.GetFolder(kClassBatch), TVE_EXPAND);
     m_controller.Refresh();
     CListCtrl* list = m_controller.GetList();
     ASSERT_EQ(list->GetItemCount(), 1);
