@@ -24,6 +24,7 @@
 #include <processes.h>
 #include <recorder.h>
 
+#include "against_server.h"
 #include "zqserver_copy.h"
 
 #include <gtest/gtest.h>
@@ -41,40 +42,26 @@ const long kStepOfBatch = 2;
 const long kScriptStepOfBatch = 4;
 const int kBarThickness = 260;
 
-std::string ComputerName()
-{
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD length = sizeof name;
-    GetComputerNameA(name, &length);
-    return name;
-}
-
-// Objects stored through the console's connection, each with an ID from
-// the server.
-class Stored : public ConsoleDatabase
+// Objects stored through the console's connection.
+class Stored : public Scratch
 {
 public:
+    // A new object's ID.
     template <class T>
-    NeoID Add(NeoID parent, const char* name, long stepType = 0)
+    NeoID Object(NeoID parent, const char* name, long stepType = 0)
     {
         CNeoLock lock;
-        CNeoRef<T> object(static_cast<T*>(T::Create()));
-        object->setID(gServerConnection->NewObjectID());
-        object->SetParentID(parent);
-        object->SetName(name);
+        CNeoRef<T> object(Add<T>(parent, name));
         object->SetStepType(stepType);
-        object->SetNewObject(TRUE);
-        get()->addObject(object.get(), TRUE, NULL);
         return object->getID();
     }
     NeoID AddBatch(const char* name)
     {
-        NeoID id = Add<CPBatch>(0, name);
         CNeoLock lock;
-        CNeoRef<CPPersistBase> batch(Find(kClassBatch, id));
-        static_cast<CPBatch*>(batch.get())->SetStatusValue(kBatchIdle);
-        static_cast<CPBatch*>(batch.get())->SetSavedStatus(kBatchIdle);
-        return id;
+        CNeoRef<CPBatch> batch(Add<CPBatch>(0, name));
+        batch->SetStatusValue(kBatchIdle);
+        batch->SetSavedStatus(kBatchIdle);
+        return batch->getID();
     }
     long Store() { return gServerConnection->StoreObjects(get()); }
 };
@@ -89,7 +76,7 @@ protected:
         gServerConnection = &m_connection;
         ASSERT_TRUE(m_server.copied);
         ASSERT_TRUE(m_server.StartDebug());
-        ASSERT_TRUE(ConnectWithin(kStartWait));
+        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
         m_frame = MakeFrame<SECFrameWnd>();
         CRect rect(0, 0, 640, 480);
         m_frame->CalcWindowRect(&rect);
@@ -123,14 +110,6 @@ protected:
         gServerConnection = NULL;
         m_server.Kill();
         m_agent.Kill();
-    }
-
-    bool ConnectWithin(DWORD timeoutMs)
-    {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100))
-            if (m_connection.Connect(ComputerName().c_str()) == kDone)
-                return true;
-        return false;
     }
 
     // The texts of a folder's items, in tree order.
@@ -189,13 +168,13 @@ TEST_F(ShellAgainstServer, FoldersListTheServersObjectsLessTheStepsOfBatches)
 {
     Stored stored;
     NeoID nightly = stored.AddBatch("nightly");
-    stored.Add<CPProcessExe>(nightly, "copy files", kStepOfBatch);
-    stored.Add<CPProcessScript>(nightly, "check", kScriptStepOfBatch);
+    stored.Object<CPProcessExe>(nightly, "copy files", kStepOfBatch);
+    stored.Object<CPProcessScript>(nightly, "check", kScriptStepOfBatch);
     stored.AddBatch("weekly");
-    stored.Add<CPProcessExe>(0, "cleanup");
-    stored.Add<CPProcessExe>(0, "archive");
-    stored.Add<CPProcessScript>(0, "report");
-    stored.Add<CPSchedule>(0, "weekdays");
+    stored.Object<CPProcessExe>(0, "cleanup");
+    stored.Object<CPProcessExe>(0, "archive");
+    stored.Object<CPProcessScript>(0, "report");
+    stored.Object<CPSchedule>(0, "weekdays");
     ASSERT_EQ(stored.Store(), kDone);
 
     m_navigator.BuildTree();
@@ -238,8 +217,8 @@ TEST_F(ShellAgainstServer, LabelEditsRenameOnTheServer)
 {
     Stored stored;
     NeoID batch = stored.AddBatch("nightly");
-    NeoID cleanup = stored.Add<CPProcessExe>(0, "cleanup");
-    stored.Add<CPProcessExe>(0, "purge");
+    NeoID cleanup = stored.Object<CPProcessExe>(0, "cleanup");
+    stored.Object<CPProcessExe>(0, "purge");
     ASSERT_EQ(stored.Store(), kDone);
     m_navigator.BuildTree();
     m_controller.Refresh();
@@ -384,7 +363,7 @@ TEST_F(ShellAgainstServer, NeverStoredDocumentsThroughRefreshSaveAndClose)
 TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
 {
     Stored stored;
-    NeoID plain = stored.Add<CPProcessExe>(0, "plain");
+    NeoID plain = stored.Object<CPProcessExe>(0, "plain");
     NeoID edited = stored.AddBatch("edited");
     NeoID kept = stored.AddBatch("kept");
     ASSERT_EQ(stored.Store(), kDone);

@@ -264,16 +264,22 @@ void CNavigator::AddPartItem(CPPersistBase* object, long type, long parentID)
     InsertItem(parent, object->GetName(), image, image, (DWORD_PTR)m_parts.back().get());
 }
 
+std::vector<HTREEITEM> CNavigator::PartItemsOf(CPPersistBase* object, long type, long parentID)
+{
+    std::vector<HTREEITEM> items;
+    if (HTREEITEM parent = FindItem(type, parentID))
+        for (HTREEITEM item : ChildrenOf(m_tree, parent)) {
+            const NavigatorPart* part = PartOf(item);
+            if (part->classID == (long)object->getClassID() && part->id == (long)object->getID())
+                items.push_back(item);
+        }
+    return items;
+}
+
 void CNavigator::RemovePartItem(CPPersistBase* object, long type, long parentID)
 {
-    HTREEITEM parent = FindItem(type, parentID);
-    if (parent == NULL)
-        return;
-    for (HTREEITEM item : ChildrenOf(m_tree, parent)) {
-        const NavigatorPart* part = PartOf(item);
-        if (part->classID == (long)object->getClassID() && part->id == (long)object->getID())
-            DeletePartItem(item);
-    }
+    for (HTREEITEM item : PartItemsOf(object, type, parentID))
+        DeletePartItem(item);
 }
 
 void CNavigator::RemoveAllPartItems(long type, long parentID)
@@ -285,14 +291,8 @@ void CNavigator::RemoveAllPartItems(long type, long parentID)
 
 void CNavigator::UpdatePartItem(CPPersistBase* object, long type, long parentID)
 {
-    HTREEITEM parent = FindItem(type, parentID);
-    if (parent == NULL)
-        return;
-    for (HTREEITEM item : ChildrenOf(m_tree, parent)) {
-        const NavigatorPart* part = PartOf(item);
-        if (part->classID == (long)object->getClassID() && part->id == (long)object->getID())
-            m_tree.SetItemText(item, object->GetName());
-    }
+    for (HTREEITEM item : PartItemsOf(object, type, parentID))
+        m_tree.SetItemText(item, object->GetName());
     m_tree.Invalidate();
 }
 

@@ -186,6 +186,8 @@ private:
     // The part records of the open batches' parts made in the console.
     std::vector<KeptPart> KeepNewParts();
     NavigatorPart* PartOf(HTREEITEM hItem) const;
+    // The level-4 items of the object under (type, parentID).
+    std::vector<HTREEITEM> PartItemsOf(CPPersistBase* object, long type, long parentID);
     // Deletes every item and record; the tree is empty.
     void DeleteAll();
 
