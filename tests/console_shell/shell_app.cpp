@@ -8,7 +8,15 @@
 
 namespace
 {
-GuiTestApp g_app(TEXT("Console Shell Tests"));
+// The application, which the navigator asks to open objects.
+class ShellTestApp : public GuiTestApp, public ObjectOpener
+{
+public:
+    using GuiTestApp::GuiTestApp;
+    void OpenObject(long type, long id) override { opened.push_back({type, id}); }
+    std::vector<std::pair<long, long>> opened;
+};
+ShellTestApp g_app(TEXT("Console Shell Tests"));
 
 int g_answer = 0;
 std::vector<std::string> g_asked;
@@ -51,4 +59,11 @@ void AnswerMessageBoxes(int answer)
 std::vector<std::string> AskedMessages()
 {
     return g_asked;
+}
+
+std::vector<std::pair<long, long>> TakeOpened()
+{
+    std::vector<std::pair<long, long>> opened;
+    opened.swap(g_app.opened);
+    return opened;
 }

@@ -1,9 +1,12 @@
 // What the shell's tests share: a console document that stores a batch on
-// the server when it is saved (or fails to, when told), and message boxes
-// answered without a window.
+// the server when it is saved (or fails to, when told), message boxes
+// answered without a window, and the objects the application was asked to
+// open.
 #pragma once
 
 #include <console/docbase.h>
+
+#include <shell/navigator.h>
 
 #include <functional>
 #include <string>
@@ -35,3 +38,5 @@ public:
 void AnswerMessageBoxes(int answer);
 // The texts asked since the last AnswerMessageBoxes.
 std::vector<std::string> AskedMessages();
+// The (type, ID) pairs the application was asked to open since last taken.
+std::vector<std::pair<long, long>> TakeOpened();

@@ -400,6 +400,59 @@ TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
     }
 }
 
+// What each level of the tree enables, in the bar's menu as in the main
+// menu, and what Enter opens.
+TEST_F(ShellAgainstServer, CommandsAndOpenFollowTheSelectedLevel)
+{
+    Stored stored;
+    NeoID cleanup = stored.Object<CPProcessExe>(0, "cleanup");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    HTREEITEM processes = m_navigator.GetFolder(kClassProcessExe);
+    tree.Expand(processes, TVE_EXPAND);
+
+    const std::vector<std::string> kRefreshOnly = {"Re&fresh"};
+    const std::vector<std::string> kObject = {"&Open Selection...", "&Delete", "Re&fresh", "Rena&me"};
+    const std::vector<std::pair<long, long>> kNothing;
+    struct Case {
+        const char* name;
+        HTREEITEM item;
+        std::vector<std::string> enabled;
+        std::vector<std::pair<long, long>> opened;
+    } cases[] = {
+        {"root", m_navigator.GetRoot(), kRefreshOnly, kNothing},
+        {"folder", processes, kRefreshOnly, kNothing},
+        {"object", m_navigator.FindItem(kClassProcessExe, (long)cleanup), kObject,
+         {{kClassProcessExe, (long)cleanup}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tree.SelectItem(c.item));
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        menu.AppendMenu(MF_STRING, ID_SEC_ALLOWDOCKING, "Allow Docking");
+        menu.AppendMenu(MF_STRING, ID_SEC_HIDE, "Hide");
+        m_navigator.OnExtendContextMenu(&menu);
+        std::vector<std::string> entries, enabled;
+        for (int i = 0; i < (int)menu.GetMenuItemCount(); ++i) {
+            char text[64] = "";
+            menu.GetMenuString(i, text, sizeof text, MF_BYPOSITION);
+            entries.push_back(text);
+            const UINT id = menu.GetMenuItemID(i);
+            if (id != 0 && id != ID_SEC_HIDE && !(menu.GetMenuState(i, MF_BYPOSITION) & MF_GRAYED)) {
+                enabled.push_back(text);
+                EXPECT_TRUE(m_navigator.IsCommandEnabled(id)) << text;
+            }
+        }
+        EXPECT_EQ(entries, (std::vector<std::string>{"&Open Selection...", "", "&Delete", "Re&fresh",
+                                                      "Rena&me", "", "P&roperties...", "", "Hide"}));
+        EXPECT_EQ(enabled, c.enabled);
+        tree.SendMessage(WM_KEYDOWN, VK_RETURN);
+        EXPECT_EQ(TakeOpened(), c.opened);
+    }
+}
+
 // F5 keeps the parts an open batch made and has not stored, not those the
 // server has; a selected part leaves its folder selected.
 TEST_F(ShellAgainstServer, RefreshKeepsTheNewPartsOfOpenBatches)
