@@ -12,10 +12,16 @@
 #include <string>
 #include <vector>
 
-class ServerDoc : public CDocumentBase
+class ServerDoc : public CDocumentBase, public BatchPartEditor
 {
     DECLARE_DYNCREATE(ServerDoc)
 public:
+    // What the navigator asks of the batch's parts, as "select 32/7".
+    void SelectPart(long classID, long id) override { Ask("select", classID, id); }
+    void ShowPartProperties(long classID, long id) override { Ask("properties", classID, id); }
+    void DeletePart(long classID, long id) override { Ask("delete", classID, id); }
+    std::vector<std::string> asked;
+
     long GetObjectClassID() override { return 21; }
     long GetObjectID() override { return storedID; }
     // Stores (with a server connection) a batch named as the document; then
@@ -31,6 +37,12 @@ public:
     BOOL storeOnServer = FALSE;
     long storedID = 0;
     std::function<void(CDocumentBase*)> onRefresh;
+
+private:
+    void Ask(const char* what, long classID, long id)
+    {
+        asked.push_back(std::string(what) + " " + std::to_string(classID) + "/" + std::to_string(id));
+    }
 };
 
 // From now on every message box answers `answer` (0: the real boxes) and

@@ -495,6 +495,11 @@ TEST_F(ShellAgainstServer, RefreshKeepsTheNewPartsOfOpenBatches)
     EXPECT_TRUE(m_navigator.GetSelectedPart(classID, id));
     EXPECT_EQ(classID, (long)kClassProcessExe);
     EXPECT_TRUE(m_navigator.IsCommandEnabled(kCmdNavigatorProperties));
+    // Open and Delete on a part go to its batch document.
+    tree.SendMessage(WM_KEYDOWN, VK_RETURN);
+    tree.SendMessage(WM_KEYDOWN, VK_DELETE);
+    const std::string part = "32/" + std::to_string(id);
+    EXPECT_EQ(open->asked, (std::vector<std::string>{"properties " + part, "delete " + part}));
 
     m_navigator.Refresh();
     EXPECT_EQ(partsShown(), (std::vector<std::string>{"new step", "new link"}));
