@@ -169,6 +169,68 @@ TEST_F(NotificationQueueTest, StopReturnsWhileTheSinkHoldsARound)
     CloseHandle(stuck.entered);
     CloseHandle(stuck.release);
 }
+LRESULT CALLBACK WakeWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == NotificationQueue::kWakeMessage) {
+        gNotificationQueue.Dispatch();
+        return 0;
+    }
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+// Handles this thread's messages for up to `timeoutMs`, until done() holds.
+template <class Done>
+bool PumpUntil(Done done, DWORD timeoutMs)
+{
+    for (DWORD start = GetTickCount(); !done(); MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT)) {
+        MSG msg;
+        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        if (GetTickCount() - start > timeoutMs)
+            return done();
+    }
+    return true;
+}
+
+// With a wake window the sink is called on that window's thread only,
+// whatever thread appended; once the sink is taken away, records wait.
+TEST_F(NotificationQueueTest, WithAWakeWindowTheSinkRunsOnItsThreadOnly)
+{
+    class ThreadSink : public RecordingSink
+    {
+    public:
+        void UpdateBatchStatus(const char* name, long id, long status) override
+        {
+            threads.push_back(GetCurrentThreadId());
+            RecordingSink::UpdateBatchStatus(name, id, status);
+        }
+        std::vector<DWORD> threads;
+    } sink;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = WakeWindowProc;
+    windowClass.hInstance = GetModuleHandle(NULL);
+    windowClass.lpszClassName = "QueueTestWake";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "QueueTestWake", "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
+                                  windowClass.hInstance, NULL);
+    ASSERT_TRUE(window != NULL);
+    m_queue.SetSink(&sink, window);
+    ASSERT_TRUE(m_queue.StartThread());
+    std::thread caller([this] {
+        for (int i = 0; i < 3; ++i)
+            m_queue.Append(1, "b", i, 4);
+    });
+    caller.join();
+    EXPECT_TRUE(PumpUntil([&] { return sink.Lines().size() == 3; }, 10000));
+    EXPECT_EQ(sink.threads, std::vector<DWORD>(3, GetCurrentThreadId()));
+
+    m_queue.SetSink(NULL);
+    m_queue.Append(1, "b", 9, 4);
+    PumpUntil([] { return false; }, 600);
+    EXPECT_EQ(sink.Lines().size(), 3u);
+    EXPECT_EQ(m_queue.GetPending(), 1);
+    DestroyWindow(window);
+}
 }  // namespace
 
 namespace

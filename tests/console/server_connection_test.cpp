@@ -3,6 +3,7 @@
 // call-back queue, the schedule trigger's server members, a server restart
 // in mid-session, the agent connection, and the Connect dialog.
 #include "recording_sink.h"
+#include "against_server.h"
 
 #include <console/agent_connection.h>
 #include <console/connect_dialog.h>
@@ -39,32 +40,6 @@ const DWORD kStartWait = 30000;
 const DWORD kRunWait = 60000;
 const char kCommandShell[] = "C:\\windows\\system32\\cmd.exe";
 
-std::string ComputerName()
-{
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD length = sizeof name;
-    GetComputerNameA(name, &length);
-    return name;
-}
-
-// A console database that files new objects under IDs from the server.
-class Scratch : public ConsoleDatabase
-{
-public:
-    // Adds a new object with a new ID from the server under `parent`.
-    template <class T>
-    T* Add(NeoID parent, const char* name)
-    {
-        T* object = static_cast<T*>(T::Create());
-        object->setID(gServerConnection->NewObjectID());
-        object->SetParentID(parent);
-        object->SetName(name);
-        object->SetNewObject(TRUE);
-        get()->addObject(object, TRUE, NULL);
-        return object;
-    }
-};
-
 std::vector<std::string> NamesOf(CObList& list)
 {
     std::vector<std::string> names;
@@ -85,7 +60,7 @@ protected:
         ASSERT_TRUE(gNotificationQueue.StartThread());
         ASSERT_TRUE(m_server.copied);
         ASSERT_TRUE(m_server.StartDebug());
-        ASSERT_TRUE(ConnectWithin(kStartWait));
+        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
     }
     void TearDown() override
     {
@@ -96,15 +71,6 @@ protected:
         gServerConnection = NULL;
         m_server.Kill();
         m_agent.Kill();
-    }
-
-    // The server listens a moment after it reports its start.
-    bool ConnectWithin(DWORD timeoutMs)
-    {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100))
-            if (m_connection.Connect(ComputerName().c_str()) == kDone)
-                return true;
-        return false;
     }
 
     NeoID LocalAgentID()

@@ -1,5 +1,8 @@
-// Resource ids of the console shell's dialogs.
+// Resource ids of the console shell's images and dialogs
+// (kNavigatorImagesID in navigator.h is IDB_NAVIGATOR).
 #pragma once
+
+#define IDB_NAVIGATOR 158
 
 #define IDD_ABOUT 100
 #define IDB_ABOUT 269

@@ -1,0 +1,46 @@
+// What the console's tests against a server share: this computer's name
+// (the server's own agent and the host they connect to), the connect that
+// waits for a starting server, and a database that files new objects under
+// IDs from the server.
+#pragma once
+
+#include <console/console_database.h>
+#include <console/server_connection.h>
+
+#include <string>
+
+inline std::string ComputerName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof name;
+    GetComputerNameA(name, &length);
+    return name;
+}
+
+// The server listens a moment after it reports its start: connects within
+// `timeoutMs`.
+inline bool ConnectWithin(ServerConnection& connection, DWORD timeoutMs)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100))
+        if (connection.Connect(ComputerName().c_str()) == 0)
+            return true;
+    return false;
+}
+
+class Scratch : public ConsoleDatabase
+{
+public:
+    // Adds a new object with a new ID from the server under `parent`;
+    // referenced.
+    template <class T>
+    T* Add(NeoID parent, const char* name)
+    {
+        T* object = static_cast<T*>(T::Create());
+        object->setID(gServerConnection->NewObjectID());
+        object->SetParentID(parent);
+        object->SetName(name);
+        object->SetNewObject(TRUE);
+        get()->addObject(object, TRUE, NULL);
+        return object;
+    }
+};

@@ -1,0 +1,625 @@
+// The navigator and the Batch Controller in a frame of their own, against
+// zqserver (and zqagent where a batch runs) run as programs, with the
+// server's notifications delivered as the console delivers them. A second
+// client in a process of its own changes batches as another console would.
+#include "shell_fixture.h"
+
+#include <shell/batch_controller.h>
+#include <shell/navigator.h>
+#include <shell/notifications.h>
+
+#include <console/console_database.h>
+#include <console/server_connection.h>
+
+#include <frames/framewnd.h>
+
+#include <model/batch.h>
+#include <model/schedule.h>
+#include <model/steps.h>
+#include <server/transfer_records.h>
+
+#include <frame_fixture.h>
+#include <picture.h>
+#include <piped_program.h>
+#include <processes.h>
+#include <recorder.h>
+
+#include "against_server.h"
+#include "zqserver_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const long kDone = 0;
+const DWORD kStartWait = 30000;
+const DWORD kEventWait = 15000;
+const DWORD kRunWait = 60000;
+const long kStepOfBatch = 2;
+const long kScriptStepOfBatch = 4;
+const int kBarThickness = 260;
+
+// Objects stored through the console's connection.
+class Stored : public Scratch
+{
+public:
+    // A new object's ID.
+    template <class T>
+    NeoID Object(NeoID parent, const char* name, long stepType = 0)
+    {
+        CNeoLock lock;
+        CNeoRef<T> object(Add<T>(parent, name));
+        object->SetStepType(stepType);
+        return object->getID();
+    }
+    NeoID AddBatch(const char* name)
+    {
+        CNeoLock lock;
+        CNeoRef<CPBatch> batch(Add<CPBatch>(0, name));
+        batch->SetStatusValue(kBatchIdle);
+        batch->SetSavedStatus(kBatchIdle);
+        return batch->getID();
+    }
+    long Store() { return gServerConnection->StoreObjects(get()); }
+};
+
+class ShellAgainstServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterModelKeys(kConsoleProgram); }
+
+    void SetUp() override
+    {
+        gServerConnection = &m_connection;
+        ASSERT_TRUE(m_server.copied);
+        ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+        m_frame = MakeFrame<SECFrameWnd>();
+        CRect rect(0, 0, 640, 480);
+        m_frame->CalcWindowRect(&rect);
+        m_frame->SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER);
+        m_frame->EnableDocking(CBRS_ALIGN_ANY);
+        const DWORD kBarStyle = WS_CHILD | WS_VISIBLE | CBRS_LEFT | CBRS_SIZE_DYNAMIC | CBRS_TOOLTIPS;
+        const DWORD kBarExStyle = 0xf31;
+        ASSERT_TRUE(m_navigator.Create(m_frame, "Navigator", kBarStyle, kBarExStyle, kNavigatorBarID));
+        ASSERT_TRUE(m_controller.Create(m_frame, "Batch Controller", kBarStyle, kBarExStyle,
+                                        kBatchControllerBarID));
+        m_navigator.EnableDocking(CBRS_ALIGN_ANY);
+        m_controller.EnableDocking(CBRS_ALIGN_ANY);
+        m_frame->DockControlBarEx(&m_navigator, AFX_IDW_DOCKBAR_LEFT, 0, 1, 0.5f, kBarThickness);
+        m_frame->DockControlBarEx(&m_controller, AFX_IDW_DOCKBAR_LEFT, 1, 1, 0.5f, kBarThickness);
+        m_frame->RecalcLayout();
+        ASSERT_TRUE(m_notifications.Start(&m_navigator, &m_controller));
+        ASSERT_TRUE(gNotificationQueue.StartThread());
+    }
+    void TearDown() override
+    {
+        // As the main frame does: the dispatch stops before the bars go.
+        m_notifications.Stop();
+        gNotificationQueue.StopThread();
+        gNotificationQueue.Discard();
+        if (m_frame)
+            m_frame->DestroyWindow();
+        AnswerMessageBoxes(0);
+        while (GetDocumentCount() > 0)
+            delete GetDocumentAt(0);
+        m_connection.Disconnect();
+        gServerConnection = NULL;
+        m_server.Kill();
+        m_agent.Kill();
+    }
+
+    // The texts of a folder's items, in tree order.
+    std::vector<std::string> ItemsOf(long type)
+    {
+        std::vector<std::string> names;
+        SECTreeCtrl& tree = m_navigator.GetTree();
+        for (HTREEITEM item = tree.GetChildItem(m_navigator.GetFolder(type)); item;
+             item = tree.GetNextSiblingItem(item))
+            names.push_back((const char*)tree.GetItemText(item));
+        return names;
+    }
+    // "name status" of each Batch Controller row, top first.
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        CListCtrl* list = m_controller.GetList();
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            rows.push_back(std::string(list->GetItemText(row, 0)) + " " +
+                           (const char*)list->GetItemText(row, 1));
+        return rows;
+    }
+    std::string StatusOf(long id)
+    {
+        CListCtrl* list = m_controller.GetList();
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            if ((long)list->GetItemData(row) == id)
+                return (const char*)list->GetItemText(row, 1);
+        return "(no row)";
+    }
+    // Runs the second client; its output's first line.
+    std::string SecondClient(const std::string& arguments)
+    {
+        std::string output;
+        int code = RunProgram("\"" + ProgramBesideMe("second_client.exe") + "\" " + arguments, output);
+        EXPECT_EQ(code, 0) << arguments << ": " << output;
+        return output.substr(0, output.find('\n'));
+    }
+    void SavePicture(const char* name)
+    {
+        m_frame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        SettleWindows();
+        EXPECT_FALSE(Picture::OfWindow(m_frame->m_hWnd).SavePng(name).empty());
+    }
+
+    ZqserverCopy m_server;
+    PipedProgram m_agent{ProgramBesideMe("zqagent.exe"), "-debug"};
+    ServerConnection m_connection;
+    SECFrameWnd* m_frame = NULL;
+    RecordedWindow<CNavigator> m_navigator;
+    BatchControllerBar m_controller;
+    ShellNotifications m_notifications;
+};
+
+TEST_F(ShellAgainstServer, FoldersListTheServersObjectsLessTheStepsOfBatches)
+{
+    Stored stored;
+    NeoID nightly = stored.AddBatch("nightly");
+    stored.Object<CPProcessExe>(nightly, "copy files", kStepOfBatch);
+    stored.Object<CPProcessScript>(nightly, "check", kScriptStepOfBatch);
+    stored.AddBatch("weekly");
+    stored.Object<CPProcessExe>(0, "cleanup");
+    stored.Object<CPProcessExe>(0, "archive");
+    stored.Object<CPProcessScript>(0, "report");
+    stored.Object<CPSchedule>(0, "weekdays");
+    ASSERT_EQ(stored.Store(), kDone);
+
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    struct Case {
+        long type;
+        const char* folder;
+        std::vector<std::string> items;
+    } cases[] = {
+        {kClassBatch, "Batches", {"nightly", "weekly"}},
+        {kClassBatchLogConnector, "Batch Logs", {}},
+        {kClassSchedule, "Schedule Trigger Templates", {"weekdays"}},
+        {kClassProcessExe, "Process Templates", {"cleanup", "archive"}},
+        {kClassProcessScript, "Server Script Templates", {"report"}},
+        {kClassAgent, "Agents", {ComputerName()}},
+    };
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    EXPECT_STREQ(tree.GetItemText(m_navigator.GetRoot()), ("Server on " + ComputerName()).c_str());
+    HTREEITEM folder = tree.GetChildItem(m_navigator.GetRoot());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_TRUE(folder != NULL);
+        EXPECT_STREQ(tree.GetItemText(folder), c.folder);
+        EXPECT_EQ((long)tree.GetItemData(folder), c.type);
+        EXPECT_EQ(ItemsOf(c.type), c.items);
+        folder = tree.GetNextSiblingItem(folder);
+    }
+    // The server's order, reversed.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"weekly Idle", "nightly Idle"}));
+
+    tree.Expand(m_navigator.GetFolder(kClassBatch), TVE_EXPAND);
+    tree.Expand(m_navigator.GetFolder(kClassProcessExe), TVE_EXPAND);
+    tree.SelectItem(tree.GetChildItem(m_navigator.GetFolder(kClassProcessExe)));
+    SavePicture("console_shell_bars");
+}
+
+// Label edits: what is refused, what reaches the server, the open
+// document and the Batch Controller, and the notifications in their order.
+TEST_F(ShellAgainstServer, LabelEditsRenameOnTheServer)
+{
+    Stored stored;
+    NeoID batch = stored.AddBatch("nightly");
+    NeoID cleanup = stored.Object<CPProcessExe>(0, "cleanup");
+    stored.Object<CPProcessExe>(0, "purge");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    auto* open = new ServerDoc;
+    open->OnNewDocument();
+    open->OnOpenDocument(NULL);
+    open->SetTitle("");
+    open->SetTitle("nightly");
+    RegisterDocument(open, kClassBatch, (long)batch);
+
+    const std::vector<std::string> kBeganAndEnded = {"WM_NOTIFY TVN_BEGINLABELEDITA",
+                                                     "WM_NOTIFY TVN_ENDLABELEDITA"};
+    const std::vector<std::string> kRefusedAtOnce = {"WM_NOTIFY TVN_BEGINLABELEDITA"};
+    const std::string computer = ComputerName();
+    NeoID agent = 0;
+    {
+        CObList agents;
+        ASSERT_EQ(m_connection.ListObjectNames(agents, 0, kClassAgent), 1);
+        agent = static_cast<CSObjectNames*>(agents.GetHead())->GetID();
+        DeleteTransferList(agents);
+    }
+    struct Case {
+        const char* name;
+        long type;
+        NeoID id;
+        const char* typed;
+        const char* shown;  // the item's text afterwards
+        const char* last;   // LastLabelText
+        std::vector<std::string> notified;
+    } cases[] = {
+        {"trimmed", kClassProcessExe, cleanup, "  tidy up  ", "tidy up", "tidy up", kBeganAndEnded},
+        {"blanks only", kClassProcessExe, cleanup, "   ", "tidy up", "", kBeganAndEnded},
+        {"a sibling's name in other case", kClassProcessExe, cleanup, "PURGE", "tidy up", "PURGE",
+         kBeganAndEnded},
+        {"a batch", kClassBatch, batch, "nightly run", "nightly run", "nightly run", kBeganAndEnded},
+        {"an agent", kClassAgent, agent, "elsewhere", computer.c_str(), "nightly run",
+         kRefusedAtOnce},
+    };
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Expand(m_navigator.GetFolder(c.type), TVE_EXPAND);
+        HTREEITEM item = m_navigator.FindItem(c.type, (long)c.id);
+        ASSERT_TRUE(item != NULL);
+        ASSERT_TRUE(tree.SelectItem(item));
+        EXPECT_TRUE(m_navigator.IsCommandEnabled(kCmdNavigatorRename));
+        MessageRecorder recorder;
+        SECListEdit* edit = tree.EditLabel(item);
+        if (edit) {
+            edit->SetWindowText(c.typed);
+            edit->SendMessage(WM_KEYDOWN, VK_RETURN);
+        }
+        std::vector<std::string> labelNotices;
+        for (const std::string& name : recorder.Names(m_navigator.m_hWnd))
+            if (name.find("LABELEDIT") != std::string::npos)
+                labelNotices.push_back(name);
+        EXPECT_EQ(labelNotices, c.notified);
+        EXPECT_STREQ(tree.GetItemText(item), c.shown);
+        EXPECT_STREQ(LastLabelText, c.last);
+        ConsoleDatabase reread;
+        ASSERT_EQ(m_connection.GetObjectByID(reread.get(), c.type, c.id), kDone);
+        CNeoLock lock;
+        CNeoRef<CPPersistBase> object(reread.Find(c.type, c.id));
+        ASSERT_TRUE(object);
+        EXPECT_STREQ(object->GetName(), c.shown) << "the server's name";
+    }
+    EXPECT_STREQ(open->GetTitle(), "nightly run");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"nightly run Idle"}));
+}
+
+// New documents get -1 and -2; F5 keeps their items; the first save gives
+// the item and the registry the server's ID; closing asks and keeps or
+// drops the item by the answer.
+TEST_F(ShellAgainstServer, NeverStoredDocumentsThroughRefreshSaveAndClose)
+{
+    Stored stored;
+    stored.AddBatch("nightly");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+
+    long counter = 0;
+    ServerDoc* documents[2];
+    for (ServerDoc*& document : documents) {
+        document = new ServerDoc;
+        document->storeOnServer = TRUE;
+        ASSERT_TRUE(document->OnNewDocument());
+        document->SetTitle("");
+        document->SetDefaultTitle("Batch Diagram");
+        EXPECT_EQ(RegisterDocument(document, kClassBatch, --counter), document);
+        m_navigator.AddItem(document->GetTitle(), kClassBatch, counter);
+    }
+    EXPECT_EQ(documents[0]->GetID(), -1);
+    EXPECT_EQ(documents[1]->GetID(), -2);
+    int first = 0, second = 0;
+    ASSERT_EQ(sscanf(documents[0]->GetTitle(), "Batch Diagram %d", &first), 1);
+    ASSERT_EQ(sscanf(documents[1]->GetTitle(), "Batch Diagram %d", &second), 1);
+    EXPECT_EQ(second, first + 1);
+    const std::string firstTitle = (const char*)documents[0]->GetTitle();
+    const std::string secondTitle = (const char*)documents[1]->GetTitle();
+
+    m_navigator.GetTree().SendMessage(WM_KEYDOWN, VK_F5);
+    EXPECT_EQ(ItemsOf(kClassBatch), (std::vector<std::string>{"nightly", firstTitle, secondTitle}));
+    EXPECT_TRUE(m_navigator.FindItem(kClassBatch, -1) && m_navigator.FindItem(kClassBatch, -2));
+
+    ASSERT_TRUE(documents[0]->OnSaveDocument(NULL));
+    const long storedID = documents[0]->GetID();
+    EXPECT_GT(storedID, 0);
+    EXPECT_FALSE(documents[0]->IsNew());
+    EXPECT_EQ(FindDocument(kClassBatch, -1), nullptr);
+    EXPECT_EQ(FindDocument(kClassBatch, storedID), documents[0]);
+    EXPECT_EQ(m_navigator.FindItem(kClassBatch, -1), nullptr);
+    EXPECT_TRUE(m_navigator.FindItem(kClassBatch, storedID) != NULL);
+    m_navigator.Refresh();
+    EXPECT_EQ(ItemsOf(kClassBatch), (std::vector<std::string>{"nightly", firstTitle, secondTitle}))
+        << "the stored one once, from the server";
+
+    struct Case {
+        const char* name;
+        ServerDoc* document;
+        int answer;
+        bool staysOpen;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"Cancel", documents[1], IDCANCEL, true, {"nightly", firstTitle, secondTitle}},
+        {"No, never stored", documents[1], IDNO, false, {"nightly", firstTitle}},
+        {"Yes, stored", documents[0], IDYES, false, {"nightly", firstTitle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long type = c.document->GetType(), id = c.document->GetID();
+        c.document->SetModifiedFlag(TRUE);
+        AnswerMessageBoxes(c.answer);
+        c.document->OnCloseDocument();
+        EXPECT_EQ(AskedMessages().size(), 1u);
+        EXPECT_EQ(FindDocument(type, id) != NULL, c.staysOpen);
+        EXPECT_EQ(ItemsOf(kClassBatch), c.items);
+    }
+}
+
+// Delete asks first; an open document goes without its save question, a
+// never-stored one is not asked of the server.
+TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
+{
+    Stored stored;
+    NeoID plain = stored.Object<CPProcessExe>(0, "plain");
+    NeoID edited = stored.AddBatch("edited");
+    NeoID kept = stored.AddBatch("kept");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    auto* open = new ServerDoc;
+    open->OnNewDocument();
+    open->OnOpenDocument(NULL);
+    open->SetModifiedFlag(TRUE);
+    RegisterDocument(open, kClassBatch, (long)edited);
+
+    struct Case {
+        const char* name;
+        long type;
+        NeoID id;
+        int answer;
+        bool gone;
+    } cases[] = {
+        {"No", kClassBatch, kept, IDNO, false},
+        {"no document", kClassProcessExe, plain, IDYES, true},
+        {"an open, modified document", kClassBatch, edited, IDYES, true},
+    };
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Expand(m_navigator.GetFolder(c.type), TVE_EXPAND);
+        ASSERT_TRUE(tree.SelectItem(m_navigator.FindItem(c.type, (long)c.id)));
+        AnswerMessageBoxes(c.answer);
+        tree.SendMessage(WM_KEYDOWN, VK_DELETE);
+        EXPECT_EQ(AskedMessages().size(), 1u) << "the delete question only";
+        EXPECT_EQ(m_navigator.FindItem(c.type, (long)c.id) == NULL, c.gone);
+        EXPECT_EQ(FindDocument(c.type, (long)c.id), nullptr);
+        ConsoleDatabase reread;
+        EXPECT_EQ(m_connection.GetObjectByID(reread.get(), c.type, c.id), c.gone ? 232 : kDone);
+    }
+}
+
+// What each level of the tree enables, in the bar's menu as in the main
+// menu, and what Enter opens.
+TEST_F(ShellAgainstServer, CommandsAndOpenFollowTheSelectedLevel)
+{
+    Stored stored;
+    NeoID cleanup = stored.Object<CPProcessExe>(0, "cleanup");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    HTREEITEM processes = m_navigator.GetFolder(kClassProcessExe);
+    tree.Expand(processes, TVE_EXPAND);
+
+    const std::vector<std::string> kRefreshOnly = {"Re&fresh"};
+    const std::vector<std::string> kObject = {"&Open Selection...", "&Delete", "Re&fresh", "Rena&me"};
+    const std::vector<std::pair<long, long>> kNothing;
+    struct Case {
+        const char* name;
+        HTREEITEM item;
+        std::vector<std::string> enabled;
+        std::vector<std::pair<long, long>> opened;
+    } cases[] = {
+        {"root", m_navigator.GetRoot(), kRefreshOnly, kNothing},
+        {"folder", processes, kRefreshOnly, kNothing},
+        {"object", m_navigator.FindItem(kClassProcessExe, (long)cleanup), kObject,
+         {{kClassProcessExe, (long)cleanup}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tree.SelectItem(c.item));
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        menu.AppendMenu(MF_STRING, ID_SEC_ALLOWDOCKING, "Allow Docking");
+        menu.AppendMenu(MF_STRING, ID_SEC_HIDE, "Hide");
+        m_navigator.OnExtendContextMenu(&menu);
+        std::vector<std::string> entries, enabled;
+        for (int i = 0; i < (int)menu.GetMenuItemCount(); ++i) {
+            char text[64] = "";
+            menu.GetMenuString(i, text, sizeof text, MF_BYPOSITION);
+            entries.push_back(text);
+            const UINT id = menu.GetMenuItemID(i);
+            if (id != 0 && id != ID_SEC_HIDE && !(menu.GetMenuState(i, MF_BYPOSITION) & MF_GRAYED)) {
+                enabled.push_back(text);
+                EXPECT_TRUE(m_navigator.IsCommandEnabled(id)) << text;
+            }
+        }
+        EXPECT_EQ(entries, (std::vector<std::string>{"&Open Selection...", "", "&Delete", "Re&fresh",
+                                                      "Rena&me", "", "P&roperties...", "", "Hide"}));
+        EXPECT_EQ(enabled, c.enabled);
+        tree.SendMessage(WM_KEYDOWN, VK_RETURN);
+        EXPECT_EQ(TakeOpened(), c.opened);
+    }
+}
+
+// F5 keeps the parts an open batch made and has not stored, not those the
+// server has; a selected part leaves its folder selected.
+TEST_F(ShellAgainstServer, RefreshKeepsTheNewPartsOfOpenBatches)
+{
+    Stored stored;
+    NeoID batch = stored.AddBatch("nightly");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    tree.Expand(m_navigator.GetFolder(kClassBatch), TVE_EXPAND);
+    auto* open = new ServerDoc;
+    open->OnNewDocument();
+    open->OnOpenDocument(NULL);
+    RegisterDocument(open, kClassBatch, (long)batch);
+    const char* kParts[] = {"stored step", "new step", "new link"};
+    {
+        CNeoLock lock;
+        for (const char* name : kParts) {
+            CNeoRef<CPPersistBase> part(static_cast<CPPersistBase*>(
+                name[4] == 'l' ? CPBatchLink::Create() : CPProcessExe::Create()));
+            part->setID(m_connection.NewObjectID());
+            part->SetName(name);
+            part->SetNewObject(name[0] == 'n');
+            open->GetDatabase()->addObject(part.get(), TRUE, NULL);
+            m_navigator.AddPartItem(part.get(), kClassBatch, (long)batch);
+        }
+    }
+    HTREEITEM item = NULL;
+    auto partsShown = [&] {
+        std::vector<std::string> names;
+        item = m_navigator.FindItem(kClassBatch, (long)batch);
+        for (HTREEITEM part = tree.GetChildItem(item); part; part = tree.GetNextSiblingItem(part))
+            names.push_back((const char*)tree.GetItemText(part));
+        return names;
+    };
+    EXPECT_EQ(partsShown(), (std::vector<std::string>{"stored step", "new step", "new link"}));
+    tree.Expand(item, TVE_EXPAND);
+    ASSERT_TRUE(tree.SelectItem(tree.GetChildItem(item)));
+    long classID = 0, id = 0;
+    EXPECT_TRUE(m_navigator.GetSelectedPart(classID, id));
+    EXPECT_EQ(classID, (long)kClassProcessExe);
+    EXPECT_TRUE(m_navigator.IsCommandEnabled(kCmdNavigatorProperties));
+    // Open and Delete on a part go to its batch document.
+    tree.SendMessage(WM_KEYDOWN, VK_RETURN);
+    tree.SendMessage(WM_KEYDOWN, VK_DELETE);
+    const std::string part = "32/" + std::to_string(id);
+    EXPECT_EQ(open->asked, (std::vector<std::string>{"properties " + part, "delete " + part}));
+
+    m_navigator.Refresh();
+    EXPECT_EQ(partsShown(), (std::vector<std::string>{"new step", "new link"}));
+    EXPECT_EQ(tree.GetSelectedItem(), m_navigator.GetFolder(kClassBatch));
+    EXPECT_FALSE(m_navigator.GetSelectedPart(classID, id));
+}
+
+// A second client's changes reach the rows and the navigator: a batch it
+// adds is appended, a status of a batch without a row appends one, its
+// rename renames the row and the item, its deletion removes the row.
+TEST_F(ShellAgainstServer, RowsFollowASecondClient)
+{
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    EXPECT_TRUE(Rows().empty());
+    const long id = atol(SecondClient("store remote").c_str());
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(SettleUntil([&] { return !Rows().empty(); }, kEventWait));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"remote Idle"});
+    EXPECT_EQ((long)m_controller.GetList()->GetItemData(0), id);
+
+    m_navigator.Refresh();
+    m_controller.DeleteRow(id);
+    SecondClient("status " + std::to_string(id) + " 5");
+    ASSERT_TRUE(SettleUntil([&] { return !Rows().empty(); }, kEventWait));
+    EXPECT_EQ(StatusOf(id), "Paused") << "a row appended for the batch";
+
+    SecondClient("rename " + std::to_string(id) + " elsewhere");
+    ASSERT_TRUE(SettleUntil([&] { return ItemsOf(kClassBatch) == std::vector<std::string>{"elsewhere"}; },
+                            kEventWait));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"elsewhere Paused"});
+
+    SecondClient("delete " + std::to_string(id));
+    ASSERT_TRUE(SettleUntil([&] { return Rows().empty(); }, kEventWait));
+}
+
+// Pause with three of four rows selected sends three requests: the three
+// turn Paused as the server's events come back. Queue, Execute Now and
+// Stop are the bar's only while its list has the focus.
+TEST_F(ShellAgainstServer, ThreeSelectedRowsSendThreeRequests)
+{
+    Stored stored;
+    for (const char* name : {"a", "b", "c", "d"})
+        stored.AddBatch(name);
+    ASSERT_EQ(stored.Store(), kDone);
+    m_controller.Refresh();
+    CListCtrl* list = m_controller.GetList();
+    ASSERT_EQ(list->GetItemCount(), 4);
+
+    struct Probe : CCmdUI {
+        BOOL enabled = -1;
+        void Enable(BOOL bOn) override { enabled = bOn; }
+    } probe;
+    probe.m_nID = kCmdBatchPause;
+    ASSERT_TRUE(m_controller.OnCmdMsg(kCmdBatchPause, CN_UPDATE_COMMAND_UI, &probe, NULL));
+    EXPECT_FALSE(probe.enabled) << "no row selected";
+    for (int row : {0, 1, 3})
+        list->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_TRUE(m_controller.OnCmdMsg(kCmdBatchPause, CN_UPDATE_COMMAND_UI, &probe, NULL));
+    EXPECT_TRUE(probe.enabled);
+
+    m_frame->SetFocus();
+    EXPECT_FALSE(m_controller.OnCmdMsg(kCmdBatchStop, CN_COMMAND, NULL, NULL))
+        << "Stop passes on without the list's focus";
+    m_controller.SendMessage(WM_COMMAND, kCmdBatchPause);
+    EXPECT_FALSE(m_controller.IsBusy());
+    ASSERT_TRUE(SettleUntil([&] {
+        return Rows() == std::vector<std::string>{"d Paused", "c Paused", "b Idle", "a Paused"};
+    }, kEventWait)) << ::testing::PrintToString(Rows());
+}
+
+// Execute Now on a stored batch: its row turns Executing, then Idle, as
+// the server's status events arrive.
+TEST_F(ShellAgainstServer, ARunTurnsItsRowExecutingThenIdle)
+{
+    ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
+    const long id = atol(SecondClient("store followed").c_str());
+    ASSERT_GT(id, 0);
+    m_navigator.BuildTree();
+    m_navigator.GetTree().Expand(m_navigator.GetFolder(kClassBatch), TVE_EXPAND);
+    m_controller.Refresh();
+    CListCtrl* list = m_controller.GetList();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    m_frame->SetForegroundWindow();
+    list->SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), list);
+    m_controller.SendMessage(WM_COMMAND, kCmdBatchExecuteNow);
+
+    std::vector<std::string> seen = {StatusOf(id)};
+    bool pictured = false;
+    SettleUntil([&] {
+        const std::string status = StatusOf(id);
+        if (status != seen.back())
+            seen.push_back(status);
+        if (status == "Executing" && !pictured) {
+            SavePicture("console_shell_executing");
+            pictured = true;
+        }
+        return seen.size() >= 3;
+    }, kRunWait);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Idle", "Executing", "Idle"}));
+}
+
+// Once the dispatch is stopped no record reaches the bars, which may then
+// go; the records wait in the queue.
+TEST_F(ShellAgainstServer, NothingReachesTheBarsAfterTheDispatchStops)
+{
+    m_controller.Refresh();
+    m_notifications.Stop();
+    SecondClient("store late");
+    for (DWORD start = GetTickCount(); gNotificationQueue.GetPending() == 0 &&
+                                       GetTickCount() - start < kEventWait;)
+        SettleWindows();
+    EXPECT_GT(gNotificationQueue.GetPending(), 0);
+    SettleWindows();
+    EXPECT_TRUE(Rows().empty());
+    m_frame->DestroyWindow();
+    m_frame = NULL;
+    SettleWindows();
+    EXPECT_EQ(gBatchController, nullptr);
+}
+}  // namespace
