@@ -1,0 +1,299 @@
+// An MDI frame's own menu bar: the frame loads its menu for the bar and
+// keeps it off its window, the bar follows the active child's menu and the
+// Window popup lists the children, and a maximised child's icon and caption
+// buttons stand on the bar and command the child.
+#include <frames/frames.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolbar_fixture.h"
+#include "frames_test_resources.h"
+#include "picture.h"
+#include "recorder.h"
+
+namespace
+{
+const UINT kFloatBarID = 0xE830;
+
+// An MDI frame that uses a menu bar; its toolbar manager makes the bar's
+// window in WM_CREATE, as a program's frame does.
+class MenuBarMainFrame : public SECMDIFrameWnd
+{
+public:
+    std::unique_ptr<SECToolBarManager> m_pManager;  // goes after the window
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        LRESULT lResult = SECMDIFrameWnd::WindowProc(message, wParam, lParam);
+        if (message == WM_CREATE && lResult != -1)
+        {
+            EnableDocking(CBRS_ALIGN_ANY);
+            m_pManager.reset(new SECToolBarManager(this));
+            SetControlBarManager(m_pManager.get());
+            m_pManager->SetMenuBar(m_pMenuBar);
+            m_pManager->CreateDefaultToolBars();
+        }
+        return lResult;
+    }
+};
+
+using Child = RecordedWindow<SECMDIChildWnd>;
+
+struct MenuBarMain
+{
+    MenuBarMainFrame* pFrame;
+    HMENU hDocumentMenu;  // the Schedule document kind's menu
+
+    MenuBarMain()
+    {
+        pFrame = new MenuBarMainFrame;
+        pFrame->m_pMenuBar = new SECMDIMenuBar;
+        EXPECT_TRUE(pFrame->LoadFrame(IDR_CONSOLE_MAIN, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        CRect rect(0, 0, 560, 360);
+        pFrame->CalcWindowRect(&rect);
+        pFrame->SetWindowPos(NULL, 20, 20, rect.Width(), rect.Height(), SWP_NOZORDER);
+        hDocumentMenu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_DOC_SECOND));
+        pFrame->m_mapTemplateMenus.SetAt(IDR_DOC_SECOND, hDocumentMenu);  // destroyed with the frame
+        pFrame->RecalcLayout();
+        SettleWindows();
+    }
+    ~MenuBarMain()
+    {
+        if (::IsWindow(pFrame->m_hWnd))
+            pFrame->DestroyWindow();
+    }
+    SECMenuBar* Bar() const { return pFrame->GetMenuBar(); }
+    // A document child of the Schedule kind, shown and active.
+    Child* Open(LPCTSTR lpszTitle)
+    {
+        auto* pChild = new Child;
+        EXPECT_TRUE(pChild->LoadFrame(IDR_DOC_SECOND, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, pFrame));
+        pChild->SetWindowText(lpszTitle);
+        pChild->ActivateFrame();
+        return pChild;
+    }
+    // "main", "document" or "other": the menu the bar shows.
+    std::string MenuShown() const
+    {
+        HMENU hMenu = Bar()->GetMenu();
+        return hMenu == pFrame->GetMenuHandle() ? "main" : hMenu == hDocumentMenu ? "document" : "other";
+    }
+    // The children the MDI client lists in the Window popup of the menu shown.
+    std::vector<std::string> Listed() const
+    {
+        std::vector<std::string> titles;
+        HMENU hWindow = CMDIFrameWnd::GetWindowMenuPopup(Bar()->GetMenu());
+        for (int i = 0; hWindow != NULL && i < ::GetMenuItemCount(hWindow); ++i)
+        {
+            if (::GetMenuItemID(hWindow, i) < AFX_IDM_FIRST_MDICHILD)
+                continue;
+            char text[128] = "";
+            ::GetMenuStringA(hWindow, i, text, sizeof text, MF_BYPOSITION);
+            std::string item(text);
+            titles.push_back(item.substr(item.find(' ') + 1));  // "&1 Title"
+        }
+        return titles;
+    }
+};
+
+// Handles this thread's messages until none is left.
+void Pump()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+    {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
+SECCapMenuBtn* IconButton(SECMenuBar* pBar)
+{
+    return (SECCapMenuBtn*)pBar->GetButton(0);
+}
+
+SECBtnCaption* CaptionButtons(SECMenuBar* pBar)
+{
+    return (SECBtnCaption*)pBar->GetButton(pBar->GetButtonCount() - 1);
+}
+
+bool ShowsChildButtons(SECMenuBar* pBar)
+{
+    return !(IconButton(pBar)->m_nStyle & TBBS_HIDDEN) && !(CaptionButtons(pBar)->m_nStyle & TBBS_HIDDEN);
+}
+}  // namespace
+
+TEST(SECMDIMenuBarTest, TheFrameShowsItsMenuOnAFullLengthBarOfItsOwn)
+{
+    MenuBarMain main;
+    SECMenuBar* pBar = main.Bar();
+    ASSERT_TRUE(pBar->m_hWnd != NULL) << "made by the toolbar manager";
+    EXPECT_EQ(kMenuBarID, (UINT)pBar->GetDlgCtrlID());
+    EXPECT_TRUE(::GetMenu(main.pFrame->m_hWnd) == NULL) << "no menu on the window";
+    EXPECT_TRUE(main.pFrame->m_hMenuDefault == NULL);
+    HMENU hMenu = main.pFrame->GetMenuHandle();
+    ASSERT_TRUE(hMenu != NULL);
+    EXPECT_EQ(hMenu, pBar->GetMenu());
+    EXPECT_TRUE(main.pFrame->GetPlugIn()->IsKindOf(RUNTIME_CLASS(SECMenuBarFeature)));
+
+    // Titles File and Window between the child's hidden icon and caption buttons.
+    ASSERT_EQ(4, pBar->GetButtonCount());
+    EXPECT_EQ(SECStdBtn::kCaptionMenu, pBar->GetButton(0)->m_nType);
+    EXPECT_EQ(CString(TEXT("&File")), ((SECTBMenuBtn*)pBar->GetButton(1))->m_strText);
+    EXPECT_EQ(CString(TEXT("&Window")), ((SECTBMenuBtn*)pBar->GetButton(2))->m_strText);
+    EXPECT_EQ(SECStdBtn::kCaption, pBar->GetButton(3)->m_nType);
+    EXPECT_FALSE(ShowsChildButtons(pBar));
+    EXPECT_EQ(1, pBar->FirstMenuButton()) << "a hidden icon is passed over";
+
+    // The frame's menu for its own id only; "WM_SECGETMENU" gives its popups.
+    EXPECT_EQ(hMenu, main.pFrame->GetTemplateMenu(IDR_CONSOLE_MAIN));
+    EXPECT_TRUE(main.pFrame->GetTemplateMenu(IDR_DOC_FIRST) == NULL);
+    EXPECT_EQ((LRESULT)::GetSubMenu(hMenu, 1), main.pFrame->SendMessage(WM_SECGETMENU, IDR_CONSOLE_MAIN, 1));
+
+    // Full length: the bar runs the whole top edge.
+    CRect dock, bar;
+    pBar->m_pDockBar->GetClientRect(&dock);
+    pBar->GetWindowRect(&bar);
+    pBar->m_pDockBar->ScreenToClient(&bar);
+    EXPECT_LE(bar.left, dock.left);
+    EXPECT_GE(bar.right, dock.right);
+}
+
+// The bar shows the active child's menu, the frame's own for a bar floated
+// in the main window and once the last child is gone; the Window popup of
+// the menu shown lists the children.
+TEST(SECMDIMenuBarTest, TheBarFollowsTheActiveChildAndItsWindowPopupListsTheChildren)
+{
+    MenuBarMain main;
+    ColourBar tools;
+    ASSERT_TRUE(tools.CreateIn(main.pFrame, TEXT("Tools"), CBRS_EX_ALLOW_MDI_FLOAT, kFloatBarID));
+    main.pFrame->DockControlBar(&tools);
+    std::vector<Child*> children;
+    enum class Act { Open, FloatBar, ActivateFirst, DockBar, CloseAll };
+    const struct
+    {
+        const char* name;
+        Act act;
+        const char* menu;
+        std::vector<std::string> listed;
+    } kSteps[] = {
+        { "a document child shows its kind's menu", Act::Open, "document", { "Schedule 1" } },
+        { "a second child of the kind", Act::Open, "document", { "Schedule 1", "Schedule 2" } },
+        { "a bar floated in the main window has no menu: the frame's shows", Act::FloatBar, "main",
+          { "Schedule 1", "Schedule 2", "Tools" } },
+        { "a document child activated again", Act::ActivateFirst, "document",
+          { "Schedule 1", "Schedule 2", "Tools" } },
+        { "the bar docked again: its child goes", Act::DockBar, "document", { "Schedule 1", "Schedule 2" } },
+        { "the last child gone: the frame's menu", Act::CloseAll, "main", {} },
+    };
+    for (const auto& step : kSteps)
+    {
+        switch (step.act)
+        {
+        case Act::Open:
+        {
+            CString title;
+            title.Format(TEXT("Schedule %d"), (int)children.size() + 1);
+            children.push_back(main.Open(title));
+            EXPECT_EQ((UINT)IDR_DOC_SECOND, children.back()->m_nMenuBarMenuID) << step.name;
+            EXPECT_TRUE(children.back()->m_hMenuShared == NULL) << step.name << ": no menu of its own";
+            break;
+        }
+        case Act::FloatBar:
+            main.pFrame->FloatControlBarInMdiChild(&tools, CPoint(-1, -1));
+            main.pFrame->MDIActivate(tools.GetParentFrame());
+            break;
+        case Act::ActivateFirst:
+            main.pFrame->MDIActivate(children.front());
+            break;
+        case Act::DockBar:
+            main.pFrame->DockControlBar(&tools);
+            break;
+        case Act::CloseAll:
+            for (Child* pChild : children)
+                pChild->MDIDestroy();
+            break;
+        }
+        Pump();
+        EXPECT_TRUE(::GetMenu(main.pFrame->m_hWnd) == NULL) << step.name;
+        EXPECT_EQ(step.menu, main.MenuShown()) << step.name;
+        EXPECT_EQ(step.listed, main.Listed()) << step.name;
+    }
+}
+
+// While the active child is maximised the bar carries its icon before the
+// titles and its caption buttons at its right end; each caption button
+// sends its system command to the child, and the buttons go as the child
+// stops being maximised.
+TEST(SECMDIMenuBarTest, AMaximisedChildsCaptionButtonsCommandTheChild)
+{
+    MenuBarMain main;
+    SECMenuBar* pBar = main.Bar();
+    const struct
+    {
+        const char* name;
+        int nPart;
+        UINT nCommand;
+        bool bIconic;
+        bool bOpen;
+    } kCases[] = {
+        { "minimise", SECBtnCaption::kMinimize, SC_MINIMIZE, true, true },
+        { "restore", SECBtnCaption::kRestore, SC_RESTORE, false, true },
+        { "close", SECBtnCaption::kClose, SC_CLOSE, false, false },
+    };
+    for (const auto& c : kCases)
+    {
+        Child* pChild = main.Open(TEXT("Nightly batch"));
+        HWND hChild = pChild->m_hWnd;
+        main.pFrame->MDIMaximize(pChild);
+        Pump();
+        ASSERT_TRUE(ShowsChildButtons(pBar)) << c.name;
+        EXPECT_TRUE(IconButton(pBar)->m_hIcon != NULL) << c.name;
+        EXPECT_EQ(0, pBar->FirstMenuButton()) << c.name << ": the icon drops the child's system menu";
+        SECBtnCaption* pCaption = CaptionButtons(pBar);
+        CRect inside;
+        pBar->GetClientRect(&inside);
+        pBar->CalcInsideRect(inside, TRUE, TRUE);
+        EXPECT_EQ(inside.right, pCaption->GetRect().right) << c.name << ": at the right end";
+
+        MessageRecorder recorder;
+        int x = pCaption->m_x + c.nPart * pCaption->m_cxPart + (c.nPart == SECBtnCaption::kClose ? 2 : 0) +
+                pCaption->m_cxPart / 2;
+        int y = pCaption->m_y + pCaption->m_cyPart / 2;
+        pBar->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        pBar->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        Pump();
+        std::vector<UINT> commands;
+        for (const RecordedMessage& m : recorder.Messages())
+        {
+            if (m.hWnd == hChild && m.message == WM_SYSCOMMAND)
+                commands.push_back((UINT)m.wParam & 0xFFF0);
+        }
+        EXPECT_EQ(std::vector<UINT>{ c.nCommand }, commands) << c.name;
+        EXPECT_EQ(c.bOpen, !!::IsWindow(hChild)) << c.name;
+        if (::IsWindow(hChild))
+        {
+            EXPECT_EQ(c.bIconic, !!::IsIconic(hChild)) << c.name;
+            EXPECT_FALSE(::IsZoomed(hChild)) << c.name;
+            pChild->MDIDestroy();
+        }
+        Pump();
+        EXPECT_FALSE(ShowsChildButtons(pBar)) << c.name;
+    }
+}
+
+TEST(SECMDIMenuBarTest, PictureOfAMaximisedChildsIconAndCaptionButtonsOnTheBar)
+{
+    MenuBarMain main;
+    Child* pChild = main.Open(TEXT("Nightly batch"));
+    main.pFrame->MDIMaximize(pChild);
+    SettleWindows();
+    ASSERT_TRUE(ShowsChildButtons(main.Bar()));
+    main.pFrame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Picture picture = Picture::OfWindow(main.pFrame->m_hWnd);
+    ASSERT_FALSE(picture.Empty());
+    EXPECT_FALSE(picture.SavePng("frames_mdimenubar").empty());
+}
