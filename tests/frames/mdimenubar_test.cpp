@@ -18,27 +18,28 @@ namespace
 {
 const UINT kFloatBarID = 0xE830;
 
-// An MDI frame that uses a menu bar; its toolbar manager makes the bar's
-// window in WM_CREATE, as a program's frame does.
-class MenuBarMainFrame : public SECMDIFrameWnd
+// A toolkit frame (TFrame) that uses a menu bar; its toolbar manager finds
+// the bar and makes its window in WM_CREATE, as a program's frame does.
+template <class TFrame>
+class MenuBarFrame : public TFrame
 {
 public:
     std::unique_ptr<SECToolBarManager> m_pManager;  // goes after the window
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT lResult = SECMDIFrameWnd::WindowProc(message, wParam, lParam);
+        LRESULT lResult = TFrame::WindowProc(message, wParam, lParam);
         if (message == WM_CREATE && lResult != -1)
         {
-            EnableDocking(CBRS_ALIGN_ANY);
+            this->EnableDocking(CBRS_ALIGN_ANY);
             m_pManager.reset(new SECToolBarManager(this));
-            SetControlBarManager(m_pManager.get());
-            m_pManager->SetMenuBar(m_pMenuBar);
+            this->SetControlBarManager(m_pManager.get());
             m_pManager->CreateDefaultToolBars();
         }
         return lResult;
     }
 };
+using MenuBarMainFrame = MenuBarFrame<SECMDIFrameWnd>;
 
 using Child = RecordedWindow<SECMDIChildWnd>;
 
@@ -66,11 +67,16 @@ struct MenuBarMain
             pFrame->DestroyWindow();
     }
     SECMenuBar* Bar() const { return pFrame->GetMenuBar(); }
-    // A document child of the Schedule kind, shown and active.
-    Child* Open(LPCTSTR lpszTitle)
+    // A document child of the Schedule kind, shown and active: loaded with
+    // its resource id, or from the kind's template.
+    Child* Open(LPCTSTR lpszTitle, CDocTemplate* pTemplate = NULL)
     {
         auto* pChild = new Child;
-        EXPECT_TRUE(pChild->LoadFrame(IDR_DOC_SECOND, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, pFrame));
+        CCreateContext context;
+        context.m_pNewDocTemplate = pTemplate;
+        EXPECT_TRUE(pChild->LoadFrame(pTemplate != NULL ? IDR_DOC_FIRST : IDR_DOC_SECOND,
+                                      WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, pFrame,
+                                      pTemplate != NULL ? &context : NULL));
         pChild->SetWindowText(lpszTitle);
         pChild->ActivateFrame();
         return pChild;
@@ -108,6 +114,30 @@ void Pump()
         ::TranslateMessage(&msg);
         ::DispatchMessage(&msg);
     }
+}
+
+// A 16 x 16 icon in one colour with a white square inside (destroyed by the caller).
+HICON MakeIcon(COLORREF colour)
+{
+    HDC hScreen = ::GetDC(NULL);
+    HBITMAP hColour = ::CreateCompatibleBitmap(hScreen, 16, 16);
+    HDC hDC = ::CreateCompatibleDC(hScreen);
+    HGDIOBJ hOld = ::SelectObject(hDC, hColour);
+    CRect all(0, 0, 16, 16), inner(4, 4, 12, 12);
+    HBRUSH hBrush = ::CreateSolidBrush(colour);
+    ::FillRect(hDC, &all, hBrush);
+    ::DeleteObject(hBrush);
+    ::FillRect(hDC, &inner, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+    ::SelectObject(hDC, hOld);
+    ::DeleteDC(hDC);
+    ::ReleaseDC(NULL, hScreen);
+    const WORD kOpaque[16] = {};
+    HBITMAP hMask = ::CreateBitmap(16, 16, 1, 1, kOpaque);
+    ICONINFO info = { TRUE, 0, 0, hMask, hColour };
+    HICON hIcon = ::CreateIconIndirect(&info);
+    ::DeleteObject(hMask);
+    ::DeleteObject(hColour);
+    return hIcon;
 }
 
 SECCapMenuBtn* IconButton(SECMenuBar* pBar)
@@ -162,6 +192,25 @@ TEST(SECMDIMenuBarTest, TheFrameShowsItsMenuOnAFullLengthBarOfItsOwn)
     EXPECT_GE(bar.right, dock.right);
 }
 
+// A single-document frame keeps its menu off its window and on its bar too.
+TEST(SECFrameMenuBarTest, ASingleDocumentFrameShowsItsMenuOnItsBar)
+{
+    auto* pFrame = new MenuBarFrame<SECFrameWnd>;
+    pFrame->m_pMenuBar = new SECMenuBar;
+    ASSERT_TRUE(pFrame->LoadFrame(IDR_CONSOLE_MAIN, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    SECMenuBar* pBar = pFrame->GetMenuBar();
+    ASSERT_TRUE(pBar->m_hWnd != NULL);
+    EXPECT_TRUE(::GetMenu(pFrame->m_hWnd) == NULL);
+    HMENU hMenu = pFrame->GetMenuHandle();
+    ASSERT_TRUE(hMenu != NULL);
+    EXPECT_EQ(hMenu, pBar->GetMenu());
+    EXPECT_EQ(2, pBar->GetButtonCount());
+    EXPECT_TRUE(pFrame->GetPlugIn()->IsKindOf(RUNTIME_CLASS(SECMenuBarFeature)));
+    EXPECT_EQ((LRESULT)::GetSubMenu(hMenu, 0), pFrame->SendMessage(WM_SECGETMENU, IDR_CONSOLE_MAIN, 0));
+    EXPECT_EQ(0, pFrame->SendMessage(WM_SECGETMENU, IDR_DOC_FIRST, 0));
+    pFrame->DestroyWindow();
+}
+
 // The bar shows the active child's menu, the frame's own for a bar floated
 // in the main window and once the last child is gone; the Window popup of
 // the menu shown lists the children.
@@ -171,8 +220,12 @@ TEST(SECMDIMenuBarTest, TheBarFollowsTheActiveChildAndItsWindowPopupListsTheChil
     ColourBar tools;
     ASSERT_TRUE(tools.CreateIn(main.pFrame, TEXT("Tools"), CBRS_EX_ALLOW_MDI_FLOAT, kFloatBarID));
     main.pFrame->DockControlBar(&tools);
+    // The kind's template: a child loaded from it records the template's id
+    // for the bar and takes no menu of its own.
+    CMultiDocTemplate scheduleTemplate(IDR_DOC_SECOND, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(SECMDIChildWnd), NULL);
+    ASSERT_TRUE(scheduleTemplate.m_hMenuShared != NULL);
     std::vector<Child*> children;
-    enum class Act { Open, FloatBar, ActivateFirst, DockBar, CloseAll };
+    enum class Act { Open, OpenFromTemplate, FloatBar, ActivateFirst, DockBar, CloseAll };
     const struct
     {
         const char* name;
@@ -181,7 +234,8 @@ TEST(SECMDIMenuBarTest, TheBarFollowsTheActiveChildAndItsWindowPopupListsTheChil
         std::vector<std::string> listed;
     } kSteps[] = {
         { "a document child shows its kind's menu", Act::Open, "document", { "Schedule 1" } },
-        { "a second child of the kind", Act::Open, "document", { "Schedule 1", "Schedule 2" } },
+        { "a second child, from the kind's template", Act::OpenFromTemplate, "document",
+          { "Schedule 1", "Schedule 2" } },
         { "a bar floated in the main window has no menu: the frame's shows", Act::FloatBar, "main",
           { "Schedule 1", "Schedule 2", "Tools" } },
         { "a document child activated again", Act::ActivateFirst, "document",
@@ -194,10 +248,11 @@ TEST(SECMDIMenuBarTest, TheBarFollowsTheActiveChildAndItsWindowPopupListsTheChil
         switch (step.act)
         {
         case Act::Open:
+        case Act::OpenFromTemplate:
         {
             CString title;
             title.Format(TEXT("Schedule %d"), (int)children.size() + 1);
-            children.push_back(main.Open(title));
+            children.push_back(main.Open(title, step.act == Act::OpenFromTemplate ? &scheduleTemplate : NULL));
             EXPECT_EQ((UINT)IDR_DOC_SECOND, children.back()->m_nMenuBarMenuID) << step.name;
             EXPECT_TRUE(children.back()->m_hMenuShared == NULL) << step.name << ": no menu of its own";
             break;
@@ -244,14 +299,16 @@ TEST(SECMDIMenuBarTest, AMaximisedChildsCaptionButtonsCommandTheChild)
         { "restore", SECBtnCaption::kRestore, SC_RESTORE, false, true },
         { "close", SECBtnCaption::kClose, SC_CLOSE, false, false },
     };
+    HICON hIcon = MakeIcon(RGB(0, 96, 192));
     for (const auto& c : kCases)
     {
         Child* pChild = main.Open(TEXT("Nightly batch"));
         HWND hChild = pChild->m_hWnd;
+        pChild->SendMessage(WM_SETICON, ICON_SMALL, (LPARAM)hIcon);
         main.pFrame->MDIMaximize(pChild);
         Pump();
         ASSERT_TRUE(ShowsChildButtons(pBar)) << c.name;
-        EXPECT_TRUE(IconButton(pBar)->m_hIcon != NULL) << c.name;
+        EXPECT_EQ(hIcon, IconButton(pBar)->m_hIcon) << c.name << ": the child's icon";
         EXPECT_EQ(0, pBar->FirstMenuButton()) << c.name << ": the icon drops the child's system menu";
         SECBtnCaption* pCaption = CaptionButtons(pBar);
         CRect inside;
@@ -283,12 +340,15 @@ TEST(SECMDIMenuBarTest, AMaximisedChildsCaptionButtonsCommandTheChild)
         Pump();
         EXPECT_FALSE(ShowsChildButtons(pBar)) << c.name;
     }
+    ::DestroyIcon(hIcon);
 }
 
 TEST(SECMDIMenuBarTest, PictureOfAMaximisedChildsIconAndCaptionButtonsOnTheBar)
 {
     MenuBarMain main;
     Child* pChild = main.Open(TEXT("Nightly batch"));
+    HICON hIcon = MakeIcon(RGB(0, 96, 192));
+    pChild->SendMessage(WM_SETICON, ICON_SMALL, (LPARAM)hIcon);
     main.pFrame->MDIMaximize(pChild);
     SettleWindows();
     ASSERT_TRUE(ShowsChildButtons(main.Bar()));
@@ -296,4 +356,12 @@ TEST(SECMDIMenuBarTest, PictureOfAMaximisedChildsIconAndCaptionButtonsOnTheBar)
     Picture picture = Picture::OfWindow(main.pFrame->m_hWnd);
     ASSERT_FALSE(picture.Empty());
     EXPECT_FALSE(picture.SavePng("frames_mdimenubar").empty());
+    // The icon's colour shows at the bar's left end.
+    CRect icon = IconButton(main.Bar())->GetRect();
+    main.Bar()->ClientToScreen(&icon);
+    CRect window;
+    main.pFrame->GetWindowRect(&window);
+    EXPECT_EQ(RGB(0, 96, 192), picture.At(icon.left + 1 - window.left, icon.top + 1 - window.top));
+    main.pFrame->DestroyWindow();
+    ::DestroyIcon(hIcon);
 }
