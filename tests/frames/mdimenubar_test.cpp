@@ -11,6 +11,7 @@
 
 #include "toolbar_fixture.h"
 #include "frames_test_resources.h"
+#include "menu_fixture.h"
 #include "picture.h"
 #include "recorder.h"
 
@@ -25,9 +26,14 @@ class MenuBarFrame : public TFrame
 {
 public:
     std::unique_ptr<SECToolBarManager> m_pManager;  // goes after the window
+    std::vector<HMENU> m_popups;                    // the popups opened, each closed at once
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_INITMENUPOPUP)
+            m_popups.push_back((HMENU)wParam);
+        if (message == WM_ENTERIDLE && wParam == MSGF_MENU)
+            ::EndMenu();
         LRESULT lResult = TFrame::WindowProc(message, wParam, lParam);
         if (message == WM_CREATE && lResult != -1)
         {
@@ -341,6 +347,26 @@ TEST(SECMDIMenuBarTest, AMaximisedChildsCaptionButtonsCommandTheChild)
         EXPECT_FALSE(ShowsChildButtons(pBar)) << c.name;
     }
     ::DestroyIcon(hIcon);
+}
+
+// A click on the maximised child's icon drops the child's system menu.
+TEST(SECMDIMenuBarTest, TheIconDropsTheMaximisedChildsSystemMenu)
+{
+    MenuBarMain main;
+    Child* pChild = main.Open(TEXT("Nightly batch"));
+    main.pFrame->MDIMaximize(pChild);
+    Pump();
+    ASSERT_TRUE(ShowsChildButtons(main.Bar()));
+    CPoint at = IconButton(main.Bar())->GetRect().CenterPoint();
+    main.pFrame->m_popups.clear();
+    {
+        MenuTimeout timeout;
+        main.Bar()->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        main.Bar()->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        Pump();
+    }
+    EXPECT_EQ(std::vector<HMENU>{ ::GetSystemMenu(pChild->m_hWnd, FALSE) }, main.pFrame->m_popups);
+    EXPECT_FALSE(SECMenuBarMessages::IsTracking());
 }
 
 TEST(SECMDIMenuBarTest, PictureOfAMaximisedChildsIconAndCaptionButtonsOnTheBar)
