@@ -123,7 +123,8 @@
 // - Workbook (SECWorkbook, workbook.h): an MDI frame showing its
 //   SECWorksheet children as tabs below the client, each
 //   min((client width + 5) / sheets, 90) pixels wide; long titles end in
-//   "..." with the whole title as a tooltip.
+//   "..." with the whole title as a tooltip. A bar floated in its main
+//   window is a sheet too (SECControlBarWorksheet), hidden with its bar.
 // - Workspaces (SECWorkspaceManager, workspace.h; its dialog
 //   SECWorkspaceManagerDialog, workspacedlg.h): named snapshots of the
 //   open documents, window places, docking layout and toolbar options in
