@@ -349,6 +349,21 @@ TEST(SECMDIMenuBarTest, AMaximisedChildsCaptionButtonsCommandTheChild)
     ::DestroyIcon(hIcon);
 }
 
+// Alt and a title's letter reach the frame's own bar through the frame's
+// message pre-processing and drop that title's popup.
+TEST(SECMDIMenuBarTest, AltAndATitlesLetterDropsItsPopupFromTheFramesOwnBar)
+{
+    MenuBarMain main;
+    main.pFrame->m_popups.clear();
+    {
+        MenuTimeout timeout;
+        PressAlt(main.pFrame, 'w');
+        PumpAsApplication();
+    }
+    EXPECT_EQ(std::vector<HMENU>{ ::GetSubMenu(main.pFrame->GetMenuHandle(), 1) }, main.pFrame->m_popups);
+    EXPECT_FALSE(SECMenuBarMessages::IsTracking());
+}
+
 // A click on the maximised child's icon drops the child's system menu.
 TEST(SECMDIMenuBarTest, TheIconDropsTheMaximisedChildsSystemMenu)
 {
