@@ -119,20 +119,6 @@ TFrame* MakeMenuBarFrame()
     return pFrame;
 }
 
-// Handles this thread's messages as the application's loop does
-// (PreTranslateMessage first) until none is left.
-void PumpAsApplication()
-{
-    MSG msg;
-    while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
-    {
-        if (AfxGetThread()->PreTranslateMessage(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessage(&msg);
-    }
-}
-
 // What a test does once a popup waits for input.
 enum class Act { End, Right, Left, Enter, MoveToEdit, MoveToView, ClickFile, ClickEdit, DoubleClickIcon };
 
@@ -228,20 +214,6 @@ std::vector<std::string> RunMenus(TFrame* pFrame, const std::function<void()>& s
     }
     pFrame->m_onMenuIdle = nullptr;
     return seen;
-}
-
-// Alt+key as the keyboard gives it: WM_SYSKEYDOWN of the key's virtual
-// key with Alt held, which TranslateMessage turns into WM_SYSCHAR.
-template <class TFrame>
-void PressAlt(TFrame* pFrame, char chKey)
-{
-    SetModifierKeys(false, false, true);
-    pFrame->PostMessage(WM_SYSKEYDOWN, (WPARAM)toupper(chKey), 0x20000001);
-    MSG msg;
-    ASSERT_TRUE(::PeekMessage(&msg, pFrame->m_hWnd, WM_SYSKEYDOWN, WM_SYSKEYDOWN, PM_REMOVE));
-    ::TranslateMessage(&msg);
-    SetModifierKeys(false, false, false);
-    ::DispatchMessage(&msg);
 }
 
 template <class TFrame>

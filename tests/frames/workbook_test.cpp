@@ -1,9 +1,10 @@
 // The workbook: tab widths from the client's width, hidden and removed
-// sheets, shortened titles with their tooltips, a click on a tab, and the
-// picture of four sheets.
+// sheets, shortened titles with their tooltips, a click on a tab, a bar
+// floated in the main window as a sheet, and the picture of four sheets.
 #include <frames/frames.h>
 #include <gtest/gtest.h>
 
+#include "dock_fixture.h"
 #include "frame_fixture.h"
 #include "frames_test_resources.h"
 #include "picture.h"
@@ -163,6 +164,37 @@ TEST(SECWorkbookTest, AClickOnATabActivatesItsSheet)
     EXPECT_FALSE(pFirst->m_bPressed);
     EXPECT_EQ(pFirst, book.pBook->MDIGetActive());
     EXPECT_EQ(0, book.pBook->GetActiveIndex());
+}
+
+// A bar floated in the main window is a sheet with the bar's title; closing
+// the sheet hides the bar and takes its tab away, showing the bar brings
+// both back.
+TEST(SECWorkbookTest, ABarFloatedInTheMainWindowIsASheetThatHidesWhenClosed)
+{
+    Book book(700);
+    book.pBook->EnableDocking(CBRS_ALIGN_ANY);
+    book.AddSheets(2);
+    ColourBar bar;
+    ASSERT_TRUE(bar.CreateIn(book.pBook, TEXT("Navigator"), CBRS_EX_ALLOW_MDI_FLOAT, 0xE830));
+    book.pBook->DockControlBar(&bar);
+    book.pBook->FloatControlBarInMdiChild(&bar, CPoint(-1, -1));
+    auto* pSheet = DYNAMIC_DOWNCAST(SECControlBarWorksheet, bar.GetParentFrame());
+    ASSERT_TRUE(pSheet != NULL);
+    EXPECT_TRUE(bar.IsMdiFloating());
+    ASSERT_EQ(3, book.pBook->GetSheetCount());
+    EXPECT_EQ(pSheet, book.pBook->GetSheet(2));
+    EXPECT_EQ(CString(TEXT("Navigator")), book.pBook->GetSheetTitle(pSheet));
+    EXPECT_EQ(2 * 90, book.TabLeft(pSheet) + (book.pBook->GetActiveIndex() == 2 ? SECWorkbook::kActiveOverlap / 2 : 0));
+
+    pSheet->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(::IsWindow(pSheet->m_hWnd)) << "hidden, not closed";
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_EQ(-1, book.TabLeft(pSheet)) << "no tab while hidden";
+    EXPECT_EQ(3, book.pBook->GetSheetCount());
+
+    book.pBook->ShowControlBar(&bar, TRUE, FALSE);
+    EXPECT_TRUE(pSheet->IsWindowVisible());
+    EXPECT_NE(-1, book.TabLeft(pSheet));
 }
 
 TEST(SECWorkbookTest, PictureOfFourSheets)

@@ -33,27 +33,38 @@ public:
     }
 };
 
+// A frame that shows its menu some other way (a menu bar) keeps it off its window.
+class MenuLessFrame : public CFrameWnd
+{
+public:
+    HMENU LoadFrameMenu(UINT) override { return NULL; }
+};
+
 TEST(FrameTest, LoadFrameTakesMenuAcceleratorsAndTitleOfItsResource)
 {
     static const struct
     {
         UINT nID;
+        bool bMenuStep;  // the frame's own menu step gives no menu
         const char* title;
         bool bMenu;
+        bool bAccelerators;
     } cases[] = {
-        { IDR_FRAME, "Batch frame", true },
-        { IDR_BARE_FRAME, "", false },  // no resources: a frame without menu or title
+        { IDR_FRAME, false, "Batch frame", true, true },
+        { IDR_BARE_FRAME, false, "", false, false },  // no resources: a frame without menu or title
+        { IDR_FRAME, true, "Batch frame", false, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.nID);
-        CFrameWnd* pFrame = new CFrameWnd;
+        CFrameWnd* pFrame = c.bMenuStep ? new MenuLessFrame : new CFrameWnd;
         ASSERT_TRUE(pFrame->LoadFrame(c.nID, WS_OVERLAPPEDWINDOW));
         CString text;
         pFrame->GetWindowText(text);
         EXPECT_STREQ(c.title, text);
         EXPECT_EQ(c.bMenu, ::GetMenu(pFrame->m_hWnd) != NULL);
-        EXPECT_EQ(c.bMenu, pFrame->m_hAccelTable != NULL);
+        EXPECT_EQ(c.bMenu, pFrame->m_hMenuDefault != NULL);
+        EXPECT_EQ(c.bAccelerators, pFrame->m_hAccelTable != NULL);
         EXPECT_EQ(c.nID, pFrame->m_nIDHelp);
         pFrame->DestroyWindow();
     }

@@ -146,9 +146,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     HICON hIcon = ::LoadIcon(hInst, MAKEINTRESOURCE(nIDResource));
     LPCTSTR lpszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(NULL, IDC_ARROW),
                                             (HBRUSH)(COLOR_APPWORKSPACE + 1), hIcon);
-    // A missing menu resource leaves the frame without a menu.
-    HMENU hMenu = ::FindResource(hInst, MAKEINTRESOURCE(nIDResource), RT_MENU) != NULL
-                      ? ::LoadMenu(hInst, MAKEINTRESOURCE(nIDResource)) : NULL;
+    HMENU hMenu = LoadFrameMenu(nIDResource);
     m_strTitle = title;
     if (!CreateEx(0, lpszClass, title, dwDefaultStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, pParentWnd->GetSafeHwnd(), hMenu, pContext))
@@ -163,6 +161,14 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     if (pContext == NULL)
         SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE);
     return TRUE;
+}
+
+HMENU CFrameWnd::LoadFrameMenu(UINT nIDResource)
+{
+    // A missing menu resource leaves the frame without a menu.
+    HINSTANCE hInst = AfxGetResourceHandle();
+    return ::FindResource(hInst, MAKEINTRESOURCE(nIDResource), RT_MENU) != NULL
+               ? ::LoadMenu(hInst, MAKEINTRESOURCE(nIDResource)) : NULL;
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)

@@ -498,9 +498,13 @@ CSize SECDockBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
                     ((SECControlBar*)pBar)->m_dwExStyle |= CBRS_EX_PLAINROW;
                 CSize barSize = pBar->CalcDynamicLayout(-1, LayoutMode(pBar));
                 CRect rect = rectAt(nAlong, nAcross, barSize);
-                if (!bHorz && (GetExStyle(pBar) & CBRS_EX_OWNROW))
+                if ((GetExStyle(pBar) & CBRS_EX_OWNROW) && !(bHorz && m_bFloating))
                 {
-                    rect.bottom = nMaxAlong - rect.top;
+                    // A full-length bar runs the whole side.
+                    if (bHorz)
+                        rect.right = nMaxAlong - rect.left;
+                    else
+                        rect.bottom = nMaxAlong - rect.top;
                     place(pBar, i, rect);
                 }
                 else

@@ -377,7 +377,7 @@ BOOL SECDockState::SetState(CFrameWnd* pFrame)
                 if (pBar == NULL)
                     continue;
                 pMdiFrame->FloatControlBarInMdiChild(pBar, CPoint(-1, -1), pBar->m_dwStyle & CBRS_ALIGN_ANY);
-                if (CFrameWnd* pChild = DYNAMIC_DOWNCAST(SECControlBarMDIChildWnd, pBar->GetParentFrame()))
+                if (CFrameWnd* pChild = DYNAMIC_DOWNCAST(SECMDIChildWnd, pBar->GetParentFrame()))
                     ::SetWindowPlacement(pChild->m_hWnd, &pInfo->m_wpMDIChild);
                 break;
             }

@@ -2,6 +2,7 @@
 #include <frames/controlbar.h>
 #include <frames/dockstate.h>
 #include <frames/framebase.h>
+#include <frames/menubar.h>
 #include <frames/syscolors.h>
 #include <frames/tbmanager.h>
 #include <frames/toolbar.h>
@@ -74,7 +75,8 @@ template <class TBase>
 SECFrameBase<TBase>::SECFrameBase()
     : m_nCaptionAlignment(0), m_bCaptionActive(FALSE), m_bCustomCaption(FALSE),
       m_bWin4(LOBYTE(LOWORD(::GetVersion())) >= 4), m_rectLastView(0, 0, 0, 0),
-      m_pControlBarManager(NULL), m_bBmpMenus(FALSE), m_bBmpMenuOption(FALSE), m_pCommandHook(NULL), m_pPlugIn(NULL)
+      m_pControlBarManager(NULL), m_bBmpMenus(FALSE), m_bBmpMenuOption(FALSE), m_pMenuBar(NULL), m_hMenuBarMenu(NULL),
+      m_nMenuBarMenuID(0), m_pCommandHook(NULL), m_pPlugIn(NULL)
 {
     // EnableDocking makes toolkit dock bars; floated bars get toolkit frames.
     this->m_pDockBarClass = RUNTIME_CLASS(SECDockBar);
@@ -88,6 +90,9 @@ SECFrameBase<TBase>::~SECFrameBase()
         delete (CControlBar*)m_listCreatedBars.RemoveHead();
     delete m_pCommandHook;
     delete m_pPlugIn;
+    delete m_pMenuBar;
+    if (m_hMenuBarMenu != NULL)
+        ::DestroyMenu(m_hMenuBarMenu);
 }
 
 // ---------------------------------------------------------------- docking
@@ -324,14 +329,23 @@ int SECFrameBase<TBase>::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (TBase::OnCreate(lpcs) == -1)
         return -1;
-    if (m_bBmpMenus)
+    SECBmpMenuPlugIn* pPlugIn = NULL;
+    if (m_pMenuBar != NULL)
     {
-        auto* pPlugIn = new SECBmpMenuPlugIn;
-        if (m_pControlBarManager != NULL && m_pControlBarManager->IsKindOf(RUNTIME_CLASS(SECToolBarManager)))
-            pPlugIn->SetBitmapManager(static_cast<SECToolBarManager*>(m_pControlBarManager)->GetBmpMgr());
-        pPlugIn->Attach(this);
-        m_pPlugIn = pPlugIn;
+        auto* pFeature = new SECMenuBarFeature;
+        pFeature->SetMenuBar(m_pMenuBar);
+        pPlugIn = pFeature;
     }
+    else if (m_bBmpMenus)
+    {
+        pPlugIn = new SECBmpMenuPlugIn;
+    }
+    if (pPlugIn == NULL)
+        return 0;
+    if (m_bBmpMenus && m_pControlBarManager != NULL && m_pControlBarManager->IsKindOf(RUNTIME_CLASS(SECToolBarManager)))
+        pPlugIn->SetBitmapManager(static_cast<SECToolBarManager*>(m_pControlBarManager)->GetBmpMgr());
+    pPlugIn->Attach(this);
+    m_pPlugIn = pPlugIn;
     return 0;
 }
 
@@ -402,8 +416,45 @@ CCmdTarget* SECFrameBase<TBase>::CreateCommandHook(CRuntimeClass* pClass)
 template <class TBase>
 HMENU SECFrameBase<TBase>::GetTemplateMenu(UINT nIDResource)
 {
-    (void)nIDResource;
-    return NULL;
+    return m_pMenuBar != NULL && nIDResource == m_nMenuBarMenuID ? m_hMenuBarMenu : NULL;
+}
+
+template <class TBase>
+HMENU SECFrameBase<TBase>::LoadFrameMenu(UINT nIDResource)
+{
+    // With a menu bar the window has no menu: the bar shows it.
+    return m_pMenuBar != NULL ? NULL : TBase::LoadFrameMenu(nIDResource);
+}
+
+template <class TBase>
+BOOL SECFrameBase<TBase>::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    m_nMenuBarMenuID = nIDResource;
+    if (!TBase::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
+        return FALSE;
+    if (m_pMenuBar != NULL)
+    {
+        HINSTANCE hInst = AfxGetResourceHandle();
+        if (::FindResource(hInst, MAKEINTRESOURCE(nIDResource), RT_MENU) != NULL)
+            m_hMenuBarMenu = ::LoadMenu(hInst, MAKEINTRESOURCE(nIDResource));
+        SetMenuBarMenu((UINT)-1);
+    }
+    return TRUE;
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::SetMenuBarMenu(UINT nID)
+{
+    auto* pFeature = DYNAMIC_DOWNCAST(SECMenuBarFeature, m_pPlugIn);
+    if (m_pMenuBar == NULL || pFeature == NULL)
+        return;
+    if (nID == (UINT)-1 || nID == 0)
+        nID = m_nMenuBarMenuID;
+    // 0 names the frame's own menu to the bar.
+    m_pMenuBar->SetMenuForId(0, m_hMenuBarMenu);
+    if (HMENU hMenu = GetTemplateMenu(nID))
+        m_pMenuBar->SetMenuForId(nID, hMenu);
+    pFeature->SelectMenuById(nID);
 }
 
 template <class TBase>

@@ -1,5 +1,6 @@
 #include <frames/controlbar.h>
 #include <frames/mdiframe.h>
+#include <frames/workbook.h>
 
 IMPLEMENT_DYNCREATE(SECMDIChildWnd, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(SECControlBarMDIChildWnd, SECMDIChildWnd)
@@ -9,16 +10,29 @@ IMPLEMENT_DYNCREATE(SECControlBarMDIChildWnd, SECMDIChildWnd)
 BEGIN_MESSAGE_MAP(SECMDIChildWnd, CMDIChildWnd)
     ON_WM_MOUSEACTIVATE()
     ON_MESSAGE(WM_CHILDACTIVATE, OnChildActivate)
+    ON_MESSAGE(WM_MDIACTIVATE, OnMDIActivateMessage)
+    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-SECMDIChildWnd::SECMDIChildWnd() : m_nIDResource(0)
+SECMDIChildWnd::SECMDIChildWnd() : m_nIDResource(0), m_nMenuBarMenuID(0), m_hMenuAlt(NULL)
 {
 }
 
 BOOL SECMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
     m_nIDResource = nIDResource;
-    return CMDIChildWnd::LoadFrame(nIDResource, dwDefaultStyle | WS_CHILD, pParentWnd, pContext);
+    // The child is activated while it is made: its menu-bar id comes first.
+    auto* pFrame = DYNAMIC_DOWNCAST(SECMDIFrameWnd, pParentWnd != NULL ? pParentWnd : AfxGetMainWnd());
+    if (pFrame != NULL && pFrame->GetMenuBar() != NULL)
+    {
+        auto* pTemplate = pContext != NULL ? DYNAMIC_DOWNCAST(CMultiDocTemplate, pContext->m_pNewDocTemplate) : NULL;
+        m_nMenuBarMenuID = pTemplate != NULL ? pTemplate->GetResourceID() : nIDResource;
+    }
+    if (!CMDIChildWnd::LoadFrame(nIDResource, dwDefaultStyle | WS_CHILD, pParentWnd, pContext))
+        return FALSE;
+    if (m_nMenuBarMenuID != 0)
+        m_hMenuShared = NULL;  // the menu bar shows the template's menu
+    return TRUE;
 }
 
 SECMDIFrameWnd* SECMDIChildWnd::GetSECMDIFrame() const
@@ -26,13 +40,39 @@ SECMDIFrameWnd* SECMDIChildWnd::GetSECMDIFrame() const
     return DYNAMIC_DOWNCAST(SECMDIFrameWnd, GetMDIFrame());
 }
 
+SECMDIFrameWnd* SECMDIChildWnd::GetMenuBarFrame() const
+{
+    SECMDIFrameWnd* pFrame = GetSECMDIFrame();
+    return pFrame != NULL && pFrame->GetMenuBar() != NULL ? pFrame : NULL;
+}
+
+void SECMDIChildWnd::OnUpdateFrameMenu(BOOL bActivate, CWnd* pActivateWnd, HMENU hMenuAlt)
+{
+    m_hMenuAlt = hMenuAlt;
+    SECMDIFrameWnd* pMenuBarFrame = GetMenuBarFrame();
+    if (pMenuBarFrame != NULL)
+        m_hMenuShared = NULL;  // no menu on the frame's window: the bar shows it
+    CMDIChildWnd::OnUpdateFrameMenu(bActivate, pActivateWnd, hMenuAlt);
+    if (pMenuBarFrame != NULL)
+        pMenuBarFrame->RefreshWindowMenu();
+}
+
+void SECMDIChildWnd::RefreshFrameMenu(CWnd* pActivateWnd)
+{
+    OnUpdateFrameMenu(TRUE, pActivateWnd, m_hMenuAlt);
+}
+
 // An MDI child that becomes active takes the place of an active floating
 // frame. Its frame may be a plain MDI frame, which has none.
 int SECMDIChildWnd::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message)
 {
-    if (SECMDIFrameWnd* pFrame = GetSECMDIFrame())
+    SECMDIFrameWnd* pFrame = GetSECMDIFrame();
+    if (pFrame != NULL)
         pFrame->DeactivateFloatingFrame(FALSE);
-    return CMDIChildWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+    int nResult = CMDIChildWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+    if (pFrame != NULL)
+        pFrame->SetMenuBarMenu(m_nMenuBarMenuID);
+    return nResult;
 }
 
 LRESULT SECMDIChildWnd::OnChildActivate(WPARAM, LPARAM)
@@ -42,43 +82,69 @@ LRESULT SECMDIChildWnd::OnChildActivate(WPARAM, LPARAM)
     return Default();
 }
 
+// The menu bar shows the active child's menu, and the frame's own once the
+// last child went without a successor.
+LRESULT SECMDIChildWnd::OnMDIActivateMessage(WPARAM wParam, LPARAM lParam)
+{
+    LRESULT lResult = CMDIChildWnd::OnMDIActivateMessage(wParam, lParam);
+    SECMDIFrameWnd* pFrame = GetMenuBarFrame();
+    if (pFrame == NULL || m_nMenuBarMenuID == 0)
+        return lResult;
+    if ((HWND)lParam == m_hWnd)
+        pFrame->SetMenuBarMenu(m_nMenuBarMenuID);
+    else if (lParam == 0)
+        pFrame->SetMenuBarMenu((UINT)-1);
+    return lResult;
+}
+
+// Maximising, restoring and minimising show or hide the child's icon and
+// caption buttons on the menu bar.
+void SECMDIChildWnd::OnSize(UINT nType, int cx, int cy)
+{
+    if (nType == SIZE_RESTORED || nType == SIZE_MINIMIZED || nType == SIZE_MAXIMIZED)
+    {
+        if (SECMDIFrameWnd* pFrame = GetMenuBarFrame())
+            pFrame->RefreshMenuBar();
+    }
+    CMDIChildWnd::OnSize(nType, cx, cy);
+}
+
 // ---------------------------------------------- children that float bars
 
 BEGIN_MESSAGE_MAP(SECControlBarMDIChildWnd, SECMDIChildWnd)
-    ON_WM_SIZE()
-    ON_WM_CLOSE()
-    ON_WM_WINDOWPOSCHANGED()
-    ON_WM_SHOWWINDOW()
-    ON_MESSAGE(WM_ENTERSIZEMOVE, OnEnterSizeMove)
-    ON_MESSAGE(WM_EXITSIZEMOVE, OnExitSizeMove)
+    SEC_FLOAT_BAR_CHILD_MESSAGES()
 END_MESSAGE_MAP()
 
-SECControlBarMDIChildWnd::SECControlBarMDIChildWnd()
-    : m_wndSECDockBar(TRUE), m_sizeClient(0, 0), m_bUserSizing(FALSE)
+template <class TBase>
+SECFloatBarChild<TBase>::SECFloatBarChild() : m_wndSECDockBar(TRUE), m_sizeClient(0, 0), m_bUserSizing(FALSE)
 {
     m_wndSECDockBar.m_bMdiChild = TRUE;
 }
 
-BOOL SECControlBarMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs)
+template <class TBase>
+BOOL SECFloatBarChild<TBase>::PreCreateWindow(CREATESTRUCT& cs)
 {
-    if (!SECMDIChildWnd::PreCreateWindow(cs))
+    if (!TBase::PreCreateWindow(cs))
         return FALSE;
     cs.dwExStyle &= ~WS_EX_CLIENTEDGE;
     return TRUE;
 }
 
-BOOL SECControlBarMDIChildWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
+template <class TBase>
+BOOL SECFloatBarChild<TBase>::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
 {
     // Made as the MDI frame's child, so that it joins the frame's bars
     // (and its saved layout), then moved in here. Top-aligned as a floating
     // frame's: a bar keeps its floating size and is not stretched along it.
-    if (!m_wndSECDockBar.Create(GetParentFrame(), WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_FLOAT))
+    if (!m_wndSECDockBar.Create(this->GetParentFrame(), WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP,
+                                AFX_IDW_DOCKBAR_FLOAT))
         return FALSE;
     m_wndSECDockBar.SetParent(this);
     return TRUE;
 }
 
-CControlBar* SECControlBarMDIChildWnd::GetSingleBar() const
+template <class TBase>
+CControlBar* SECFloatBarChild<TBase>::GetSingleBar() const
 {
     if (m_wndSECDockBar.m_hWnd == NULL || (m_wndSECDockBar.m_dwStyle & CBRS_FLOAT_MULTI))
         return NULL;
@@ -91,36 +157,41 @@ CControlBar* SECControlBarMDIChildWnd::GetSingleBar() const
 }
 
 // The child shows while it holds a visible bar, like a floating frame.
-void SECControlBarMDIChildWnd::RecalcLayout(BOOL bNotify)
+template <class TBase>
+void SECFloatBarChild<TBase>::RecalcLayout(BOOL bNotify)
 {
-    if (m_bInRecalcLayout || m_wndSECDockBar.m_hWnd == NULL)
+    if (this->m_bInRecalcLayout || m_wndSECDockBar.m_hWnd == NULL)
         return;
     if (m_wndSECDockBar.GetDockedVisibleCount() == 0)
     {
-        ShowWindow(SW_HIDE);
+        this->ShowWindow(SW_HIDE);
         return;
     }
-    SECMDIChildWnd::RecalcLayout(bNotify);
-    CString title;
+    TBase::RecalcLayout(bNotify);
+    CString title, current;
     m_wndSECDockBar.GetWindowText(title);
-    SetWindowText(title);
-    if (!IsWindowVisible())
-        ShowWindow(SW_SHOWNA);
+    this->GetWindowText(current);
+    if (title != current)
+        this->SetWindowText(title);
+    if (!this->IsWindowVisible())
+        this->ShowWindow(SW_SHOWNA);
 }
 
-void SECControlBarMDIChildWnd::SizeToBars()
+template <class TBase>
+void SECFloatBarChild<TBase>::SizeToBars()
 {
     CRect size;
     CRect unbounded(0, 0, 32767, 32767);
-    RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposQuery, &size, &unbounded, FALSE);
-    CalcWindowRect(&size);
-    SetWindowPos(NULL, 0, 0, size.Width(), size.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    this->RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, CWnd::reposQuery, &size, &unbounded, FALSE);
+    this->CalcWindowRect(&size);
+    this->SetWindowPos(NULL, 0, 0, size.Width(), size.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // While the user sizes the child, a bar alone in it grows and shrinks with
 // the client area; sizes the program gives (a layout, a restored
 // placement) leave the bar's own size alone.
-void SECControlBarMDIChildWnd::OnSize(UINT nType, int cx, int cy)
+template <class TBase>
+void SECFloatBarChild<TBase>::OnSize(UINT nType, int cx, int cy)
 {
     CControlBar* pBar = GetSingleBar();
     if (m_bUserSizing && pBar != NULL && pBar->IsVisible() && nType == SIZE_RESTORED)
@@ -133,51 +204,59 @@ void SECControlBarMDIChildWnd::OnSize(UINT nType, int cx, int cy)
             pBar->CalcDynamicLayout(size.cy + change.cy, LM_LENGTHY | LM_MRUWIDTH | LM_COMMIT);
     }
     m_sizeClient = CSize(cx, cy);
-    SECMDIChildWnd::OnSize(nType, cx, cy);
+    TBase::OnSize(nType, cx, cy);
 }
 
-LRESULT SECControlBarMDIChildWnd::OnEnterSizeMove(WPARAM, LPARAM)
+template <class TBase>
+LRESULT SECFloatBarChild<TBase>::OnEnterSizeMove(WPARAM, LPARAM)
 {
     m_bUserSizing = TRUE;
-    return Default();
+    return this->Default();
 }
 
-LRESULT SECControlBarMDIChildWnd::OnExitSizeMove(WPARAM, LPARAM)
+template <class TBase>
+LRESULT SECFloatBarChild<TBase>::OnExitSizeMove(WPARAM, LPARAM)
 {
     m_bUserSizing = FALSE;
-    return Default();
+    return this->Default();
 }
 
 // Closing a child with one bar hides the bar (and with it the child).
-void SECControlBarMDIChildWnd::OnClose()
+template <class TBase>
+void SECFloatBarChild<TBase>::OnClose()
 {
     CControlBar* pBar = GetSingleBar();
     CFrameWnd* pDockSite = pBar != NULL ? pBar->GetDockingFrame() : NULL;
     if (pDockSite == NULL)
     {
-        SECMDIChildWnd::OnClose();
+        TBase::OnClose();
         return;
     }
-    ::SendMessage(::GetParent(m_hWnd), WM_MDIRESTORE, (WPARAM)m_hWnd, 0);
+    ::SendMessage(::GetParent(this->m_hWnd), WM_MDIRESTORE, (WPARAM)this->m_hWnd, 0);
     pDockSite->ShowControlBar(pBar, FALSE, FALSE);
 }
 
 // Where the child stands is where the bar floats as an MDI child next time.
-void SECControlBarMDIChildWnd::OnWindowPosChanged(WINDOWPOS* lpwndpos)
+template <class TBase>
+void SECFloatBarChild<TBase>::OnWindowPosChanged(WINDOWPOS* lpwndpos)
 {
     CControlBar* pBar = GetSingleBar();
     if (pBar != NULL && pBar->m_pDockContext != NULL)
     {
         CRect rect;
-        GetWindowRect(&rect);
+        this->GetWindowRect(&rect);
         pBar->m_pDockContext->m_ptMRUFloatPos = rect.TopLeft();
     }
-    SECMDIChildWnd::OnWindowPosChanged(lpwndpos);
+    TBase::OnWindowPosChanged(lpwndpos);
 }
 
-void SECControlBarMDIChildWnd::OnShowWindow(BOOL bShow, UINT nStatus)
+template <class TBase>
+void SECFloatBarChild<TBase>::OnShowWindow(BOOL bShow, UINT nStatus)
 {
-    SECMDIChildWnd::OnShowWindow(bShow, nStatus);
+    TBase::OnShowWindow(bShow, nStatus);
     // The Window menu lists only the children that show.
-    ::PostMessage(::GetParent(m_hWnd), WM_MDIREFRESHMENU, 0, 0);
+    ::PostMessage(::GetParent(this->m_hWnd), WM_MDIREFRESHMENU, 0, 0);
 }
+
+template class SECFloatBarChild<SECMDIChildWnd>;
+template class SECFloatBarChild<SECWorksheet>;

@@ -3,6 +3,8 @@
 #include <frames/dockstate.h>
 #include <frames/framewnd.h>
 #include <frames/mdiframe.h>
+#include <frames/menubar.h>
+#include <frames/templateutils.h>
 
 #include <algorithm>
 
@@ -49,12 +51,18 @@ void SECMDIFrameWnd::FloatControlBarFromMdi(CControlBar* pBar, CPoint point, DWO
     FloatInNewFrame(pBar, point, dwStyle);
 }
 
-SECControlBarMDIChildWnd* SECMDIFrameWnd::CreateMdiFloatingFrame(DWORD dwStyle)
+SECMDIChildWnd* SECMDIFrameWnd::CreateMdiFloatingFrame(DWORD dwStyle)
 {
     (void)dwStyle;  // the child's dock bar takes its own alignment
-    auto* pChild = (SECControlBarMDIChildWnd*)m_pMdiFloatClass->CreateObject();
-    if (pChild == NULL)
+    CObject* pObject = m_pMdiFloatClass->CreateObject();
+    if (pObject == NULL)
         AfxThrowMemoryException();
+    auto* pChild = DYNAMIC_DOWNCAST(SECMDIChildWnd, pObject);
+    if (pChild == NULL || SECFloatBarHost::Of(pChild) == NULL)
+    {
+        delete pObject;  // a class that cannot float bars
+        return NULL;
+    }
     if (!pChild->LoadFrame(IDR_SEC_MDIFLOAT, kMdiFloatStyle, this, NULL))
     {
         if (pChild->m_hWnd == NULL)
@@ -88,17 +96,18 @@ void SECMDIFrameWnd::FloatControlBarInMdiChild(CControlBar* pBar, CPoint point, 
     point.x = std::max(0L, std::min(point.x, (LONG)client.Width()));
     point.y = std::max(0L, std::min(point.y, (LONG)client.Height() - s_nMdiFloatMargin));
 
-    if (CFrameWnd* pChild = SECLoneFloatingFrame(pBar, dwStyle, RUNTIME_CLASS(SECControlBarMDIChildWnd)))
+    if (CFrameWnd* pChild = SECLoneFloatingFrame(pBar, dwStyle, RUNTIME_CLASS(SECMDIChildWnd)))
     {
         pChild->SetWindowPos(NULL, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         pChild->RecalcLayout();
         pChild->UpdateWindow();
     }
-    else if (SECControlBarMDIChildWnd* pNew = CreateMdiFloatingFrame(SECFloatStyleFor(pBar, dwStyle)))
+    else if (SECMDIChildWnd* pNew = CreateMdiFloatingFrame(SECFloatStyleFor(pBar, dwStyle)))
     {
+        SECFloatBarHost* pHost = SECFloatBarHost::Of(pNew);
         pBar->m_pDockSite = this;
-        pNew->m_wndSECDockBar.DockControlBar(pBar);
-        pNew->SizeToBars();
+        pHost->GetFloatDockBar().DockControlBar(pBar);
+        pHost->SizeToBars();
         pNew->SetWindowPos(NULL, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         pNew->RecalcLayout();
         pNew->UpdateWindow();
@@ -122,6 +131,15 @@ void SECMDIFrameWnd::SetActiveFloatingFrame(CFrameWnd* pFrame)
     }
     m_pActiveFloatingFrame = pFrame;
     OnUpdateFrameTitle(TRUE);
+    if (m_pMenuBar != NULL)
+    {
+        // The menu of the floating frame's document kind, else the frame's own.
+        CView* pView = pFrame != NULL ? pFrame->GetActiveView() : NULL;
+        CDocTemplate* pTemplate = SECDocTemplateUtils().FindTemplateForFrame(
+            pView != NULL ? pView->GetDocument() : NULL, pView, pFrame);
+        SetMenuBarMenu(pTemplate != NULL ? pTemplate->GetResourceID() : (UINT)-1);
+        return;
+    }
     OnUpdateFrameMenu(NULL);
     DrawMenuBar();
 }
@@ -174,15 +192,21 @@ LRESULT SECMDIFrameWnd::OnActivateApp(WPARAM, LPARAM)
 void SECMDIFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt)
 {
     if (auto* pFloating = DYNAMIC_DOWNCAST(SECFrameWnd, m_pActiveFloatingFrame))
+    {
         pFloating->OnUpdateFloatingFrameMenu(TRUE, pFloating, hMenuAlt);
-    else
-        CMDIFrameWnd::OnUpdateFrameMenu(hMenuAlt);
+        return;
+    }
+    CMDIFrameWnd::OnUpdateFrameMenu(hMenuAlt);
+    if (m_pMenuBar != NULL && MDIGetActive() == NULL)
+        RefreshWindowMenu();
 }
 
 // ------------------------------------------------------------------ menus
 
 HMENU SECMDIFrameWnd::GetTemplateMenu(UINT nIDResource)
 {
+    if (HMENU hMenuBarMenu = SECFrameBase<CMDIFrameWnd>::GetTemplateMenu(nIDResource))
+        return hMenuBarMenu;
     if (CWinApp* pApp = AfxGetApp())
     {
         for (POSITION pos = pApp->GetFirstDocTemplatePosition(); pos != NULL;)
@@ -194,6 +218,32 @@ HMENU SECMDIFrameWnd::GetTemplateMenu(UINT nIDResource)
     }
     HMENU hMenu = NULL;
     return m_mapTemplateMenus.Lookup(nIDResource, hMenu) ? hMenu : NULL;
+}
+
+void SECMDIFrameWnd::SetMenuBarMenu(UINT nID)
+{
+    SECFrameBase<CMDIFrameWnd>::SetMenuBarMenu(nID);
+    if (m_pMenuBar == NULL)
+        return;
+    RefreshMenuBar();
+    RefreshWindowMenu();
+}
+
+void SECMDIFrameWnd::RefreshMenuBar()
+{
+    auto* pBar = DYNAMIC_DOWNCAST(SECMDIMenuBar, m_pMenuBar);
+    if (pBar == NULL || pBar->m_hWnd == NULL || !pBar->SyncWithChild())
+        return;
+    pBar->Invalidate();
+    RecalcLayout();
+}
+
+void SECMDIFrameWnd::RefreshWindowMenu()
+{
+    if (m_pMenuBar == NULL || m_hWndMDIClient == NULL)
+        return;
+    if (HMENU hWindowMenu = GetWindowMenuPopup(m_pMenuBar->GetMenu()))
+        ::SendMessage(m_hWndMDIClient, WM_MDISETMENU, 0, (LPARAM)hWindowMenu);
 }
 
 // A bar's context menu: Float In Main Window for a bar that may float as an

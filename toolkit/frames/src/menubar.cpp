@@ -1,9 +1,11 @@
 #include <frames/mdiframe.h>
 #include <frames/menubar.h>
+#include <frames/templateutils.h>
 
 #include <mbstring.h>
 
 IMPLEMENT_DYNCREATE(SECMenuBar, SECCustomToolBar)
+IMPLEMENT_DYNCREATE(SECMDIMenuBar, SECMenuBar)
 IMPLEMENT_DYNAMIC(SECMenuBarFeature, SECBmpMenuPlugIn)
 
 namespace
@@ -93,7 +95,18 @@ void SECMenuBar::CreateMenuFont()
         m_hMenuFont = (HFONT)::GetStockObject(DEFAULT_GUI_FONT);
 }
 
+BOOL SECMenuBar::CreateEx(DWORD dwExStyle, CWnd* pParentWnd, DWORD dwStyle, UINT nID, LPCTSTR lpszTitle)
+{
+    return SECCustomToolBar::CreateEx(dwExStyle | CBRS_EX_OWNROW, pParentWnd, dwStyle, nID, lpszTitle);
+}
+
 void SECMenuBar::SetMenu(HMENU hMenu)
+{
+    MakeTitleButtons(hMenu);
+    RecalcAndRepaint();
+}
+
+void SECMenuBar::MakeTitleButtons(HMENU hMenu)
 {
     RemoveAllButtons();
     m_nWidestButton = 0;
@@ -109,15 +122,15 @@ void SECMenuBar::SetMenu(HMENU hMenu)
         pBtn->Setup(this, params);
         m_btns.push_back(pBtn);
     }
-    RecalcAndRepaint();
 }
 
 BOOL SECMenuBar::SelectMenu(UINT nID)
 {
     auto it = m_menus.find(nID);
-    if (it == m_menus.end())
+    if (it == m_menus.end() || it->second == NULL)
         return FALSE;
-    SetMenu(it->second);
+    if (it->second != m_hMenu)
+        SetMenu(it->second);
     return TRUE;
 }
 
@@ -151,6 +164,116 @@ void SECMenuBar::OnSettingChange(UINT, LPCTSTR)
     CreateMenuFont();
     RecalcButtonSizes();
     RecalcAndRepaint();
+}
+
+// --------------------------------------------------------------- MDI bar
+
+BEGIN_MESSAGE_MAP(SECMDIMenuBar, SECMenuBar)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+void SECMDIMenuBar::SetMenu(HMENU hMenu)
+{
+    MakeTitleButtons(hMenu);
+    auto* pIcon = new SECCapMenuBtn;
+    pIcon->m_nStyle = TBBS_NOAUTODISABLE | TBBS_HIDDEN;
+    pIcon->Setup(this, NULL);
+    m_btns.insert(m_btns.begin(), pIcon);
+    auto* pCaption = new SECBtnCaption;
+    pCaption->m_nStyle = TBBS_NOAUTODISABLE | TBBS_HIDDEN;
+    pCaption->Setup(this, NULL);
+    m_btns.push_back(pCaption);
+    SyncWithChild();
+    RecalcAndRepaint();
+}
+
+CMDIChildWnd* SECMDIMenuBar::GetMaximizedChild() const
+{
+    CFrameWnd* pFrame = m_pDockSite != NULL ? m_pDockSite : GetParentFrame();
+    auto* pMDIFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, pFrame);
+    BOOL bMaximized = FALSE;
+    CMDIChildWnd* pChild = pMDIFrame != NULL ? pMDIFrame->MDIGetActive(&bMaximized) : NULL;
+    return pChild != NULL && bMaximized && pChild->IsWindowVisible() ? pChild : NULL;
+}
+
+BOOL SECMDIMenuBar::SyncWithChild()
+{
+    if (m_btns.size() < 2 || m_btns.front()->m_nType != SECStdBtn::kCaptionMenu ||
+        m_btns.back()->m_nType != SECStdBtn::kCaption)
+        return FALSE;
+    auto* pIcon = (SECCapMenuBtn*)m_btns.front();
+    SECStdBtn* pCaption = m_btns.back();
+    CMDIChildWnd* pChild = GetMaximizedChild();
+    HICON hIcon = NULL;
+    if (pChild != NULL)
+    {
+        // The child's small icon, its class's, else the system's application icon.
+        hIcon = (HICON)pChild->SendMessage(WM_GETICON, ICON_SMALL, 0);
+        if (hIcon == NULL)
+            hIcon = (HICON)::GetClassLongPtr(pChild->m_hWnd, GCLP_HICONSM);
+        if (hIcon == NULL)
+            hIcon = (HICON)::GetClassLongPtr(pChild->m_hWnd, GCLP_HICON);
+        if (hIcon == NULL)
+            hIcon = ::LoadIcon(NULL, IDI_APPLICATION);
+    }
+    UINT nHidden = pChild != NULL ? 0 : TBBS_HIDDEN;
+    if ((pIcon->m_nStyle & TBBS_HIDDEN) == nHidden && pIcon->m_hIcon == hIcon)
+        return FALSE;
+    pIcon->m_hIcon = hIcon;
+    pIcon->m_nStyle = (pIcon->m_nStyle & ~TBBS_HIDDEN) | nHidden;
+    pCaption->m_nStyle = (pCaption->m_nStyle & ~TBBS_HIDDEN) | nHidden;
+    if (pIcon->m_nStyle & TBBS_HIDDEN)
+    {
+        // A hidden icon keeps no open menu.
+        if (m_nMenuBtn == 0)
+            m_nMenuBtn = -1;
+    }
+    m_bFloatDirty = m_bHorzDirty = m_bVertDirty = TRUE;
+    return TRUE;
+}
+
+void SECMDIMenuBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
+{
+    SECMenuBar::OnUpdateCmdUI(pTarget, bDisableIfNoHndler);
+    if (!SyncWithChild())
+        return;
+    Invalidate();
+    if (CFrameWnd* pFrame = GetParentFrame())
+        pFrame->DelayRecalcLayout();
+}
+
+void SECMDIMenuBar::PlaceButtons(const CRect& inside)
+{
+    SECMenuBar::PlaceButtons(inside);
+    AlignCaptionButtons();
+}
+
+void SECMDIMenuBar::AlignCaptionButtons()
+{
+    if (m_btns.empty() || m_hWnd == NULL || !(m_dwStyle & CBRS_ORIENT_HORZ) || IsFloating())
+        return;
+    SECStdBtn* pCaption = m_btns.back();
+    if (pCaption->m_nType != SECStdBtn::kCaption || (pCaption->m_nStyle & TBBS_HIDDEN))
+        return;
+    // Only on one row: a wrapped bar keeps its buttons where the rows put them.
+    for (size_t i = 0; i + 1 < m_btns.size(); ++i)
+    {
+        if (m_btns[i]->m_nStyle & TBBS_WRAPPED)
+            return;
+    }
+    CRect inside;
+    GetClientRect(&inside);
+    CalcInsideRect(inside, TRUE, TRUE);
+    int x = inside.right - pCaption->m_cx;
+    if (x > pCaption->m_x)
+        pCaption->SetPos(x, pCaption->m_y);
+}
+
+void SECMDIMenuBar::OnSize(UINT nType, int cx, int cy)
+{
+    SECMenuBar::OnSize(nType, cx, cy);
+    AlignCaptionButtons();
+    Invalidate();
 }
 
 // -------------------------------------------------------------- messages
@@ -196,6 +319,10 @@ void SECMenuBarMessages::CancelMenu()
 
 void SECMenuBarMessages::SelectMenuById(UINT nID)
 {
+    // The children that float bars have an icon and no menu: the
+    // application's menu shows while one is active.
+    if (nID == IDR_SEC_MDIFLOAT)
+        nID = SECDocTemplateUtils().GetFrameResourceId(DYNAMIC_DOWNCAST(CFrameWnd, AfxGetMainWnd()));
     if (m_pMenuBar == NULL || !m_pMenuBar->SelectMenu(nID))
         return;
     if (CFrameWnd* pFrame = m_pMenuBar->GetParentFrame())

@@ -1,4 +1,6 @@
 #include <frames/bmpmgr.h>
+#include <frames/framewnd.h>
+#include <frames/mdiframe.h>
 #include <frames/menubar.h>
 #include <frames/perstree.h>
 #include <frames/tbmanager.h>
@@ -327,7 +329,8 @@ void SECToolBarManager::CreateDefaultToolBars()
 {
     if (m_pFrameWnd == NULL)
         return;
-    if (m_pMenuBar != NULL && m_pMenuBar->m_hWnd == NULL)
+    SECMenuBar* pMenuBar = GetMenuBar();
+    if (pMenuBar != NULL && pMenuBar->m_hWnd == NULL)
         MakeMenuBar(kMenuBarID, TRUE);
     for (const auto& pDef : m_definitions)
     {
@@ -362,16 +365,28 @@ void SECToolBarManager::CreateDefaultToolBars()
     }
 }
 
+SECMenuBar* SECToolBarManager::GetMenuBar() const
+{
+    if (m_pMenuBar != NULL)
+        return m_pMenuBar;
+    if (auto* pFrame = DYNAMIC_DOWNCAST(SECMDIFrameWnd, m_pFrameWnd))
+        return pFrame->GetMenuBar();
+    if (auto* pFrame = DYNAMIC_DOWNCAST(SECFrameWnd, m_pFrameWnd))
+        return pFrame->GetMenuBar();
+    return NULL;
+}
+
 SECCustomToolBar* SECToolBarManager::MakeMenuBar(UINT nID, BOOL bDock)
 {
-    if (MakeToolBar(nID, SECLoadString(IDS_SEC_MENUBAR_TITLE), m_pMenuBar) == NULL)
+    SECMenuBar* pMenuBar = GetMenuBar();
+    if (MakeToolBar(nID, SECLoadString(IDS_SEC_MENUBAR_TITLE), pMenuBar) == NULL)
         return NULL;
     if (!m_menuBarIDs.empty())
-        m_pMenuBar->SetButtons(m_menuBarIDs.data(), (int)m_menuBarIDs.size());
-    m_pMenuBar->EnableDocking(CBRS_ALIGN_ANY);
+        pMenuBar->SetButtons(m_menuBarIDs.data(), (int)m_menuBarIDs.size());
+    pMenuBar->EnableDocking(CBRS_ALIGN_ANY);
     if (bDock)
-        m_pFrameWnd->DockControlBar(m_pMenuBar, AFX_IDW_DOCKBAR_TOP);
-    return m_pMenuBar;
+        m_pFrameWnd->DockControlBar(pMenuBar, AFX_IDW_DOCKBAR_TOP);
+    return pMenuBar;
 }
 
 void SECToolBarManager::AttachToolBars()
@@ -408,7 +423,7 @@ CControlBar* SECToolBarManager::CreateBar(SECControlBarInfo* pInfo)
         return NULL;
     // The menu bar is the frame's own object, given its window again.
     if (pInfo->m_dwTypeID == kMenuBarTypeId)
-        return m_pMenuBar != NULL && m_pMenuBar->m_hWnd == NULL ? MakeMenuBar(pInfo->m_nBarID, FALSE) : NULL;
+        return GetMenuBar() != NULL && GetMenuBar()->m_hWnd == NULL ? MakeMenuBar(pInfo->m_nBarID, FALSE) : NULL;
     if (pInfo->m_dwTypeID != kToolBarTypeId)
         return NULL;
     SECCustomToolBar* pBar = MakeToolBar(pInfo->m_nBarID, NULL);

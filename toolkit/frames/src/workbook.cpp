@@ -5,6 +5,7 @@
 
 IMPLEMENT_DYNCREATE(SECWorkbook, SECMDIFrameWnd)
 IMPLEMENT_DYNCREATE(SECWorksheet, SECMDIChildWnd)
+IMPLEMENT_DYNCREATE(SECControlBarWorksheet, SECWorksheet)
 
 // ------------------------------------------------------------ MDI client
 
@@ -61,6 +62,7 @@ SECWorkbook::SECWorkbook()
     : m_bShowTabs(FALSE), m_bShowIcons(TRUE), m_pClient(NULL), m_nTabWidth(100), m_nActiveIndex(0),
       m_bToolTips(FALSE)
 {
+    m_pMdiFloatClass = RUNTIME_CLASS(SECControlBarWorksheet);
 }
 
 SECWorkbook::~SECWorkbook()
@@ -511,4 +513,17 @@ void SECWorksheet::OnShowWindow(BOOL bShow, UINT nStatus)
     SECMDIChildWnd::OnShowWindow(bShow, nStatus);
     if (SECWorkbook* pBook = GetWorkbook())
         pBook->InvalidateTabs(m_nTabIndex);
+}
+
+// ------------------------------------------------- sheets that float bars
+
+BEGIN_MESSAGE_MAP(SECControlBarWorksheet, SECWorksheet)
+    SEC_FLOAT_BAR_CHILD_MESSAGES()
+END_MESSAGE_MAP()
+
+void SECControlBarWorksheet::RecalcLayout(BOOL bNotify)
+{
+    SECFloatBarChild<SECWorksheet>::RecalcLayout(bNotify);
+    if (SECWorkbook* pBook = GetWorkbook())
+        pBook->InvalidateTab(this);
 }

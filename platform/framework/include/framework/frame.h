@@ -55,6 +55,10 @@ public:
     // line of the string) of nIDResource; FALSE when the window cannot be made.
     virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                            CWnd* pParentWnd = NULL, CCreateContext* pContext = NULL);
+    // The menu LoadFrame creates the window with (it becomes the default
+    // menu): nIDResource's when the resource exists, else NULL. A frame
+    // that shows its menu some other way returns NULL.
+    virtual HMENU LoadFrameMenu(UINT nIDResource);
     // Makes the pane window of pContext's view class (none without one).
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
     // Makes a view of pContext's class as the child nID; NULL on failure.

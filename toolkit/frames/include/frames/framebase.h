@@ -11,6 +11,7 @@
 #include <frames/minidock.h>
 
 class SECControlBarManager;
+class SECMenuBar;
 class SECWndPlugIn;
 
 // The registered message "WM_SECGETMENU": wParam a resource id, lParam an
@@ -94,7 +95,23 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
-    // The menu registered for a resource id; none here.
+    // The menu bar. A derived frame sets m_pMenuBar (owned) before its
+    // window is made; the frame then keeps the menu of its resource id off
+    // its window, loads it for the bar (m_hMenuBarMenu, owned) and drops
+    // the bar's popups through an SECMenuBarFeature plug-in made in
+    // WM_CREATE. The bar's window is made by the toolbar manager
+    // (SECToolBarManager::SetMenuBar) or by the derived frame.
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* pParentWnd = NULL, CCreateContext* pContext = NULL) override;
+    HMENU LoadFrameMenu(UINT nIDResource) override;
+    SECMenuBar* GetMenuBar() const { return m_pMenuBar; }
+    // The menu-bar menu when a menu bar is used, else the default menu.
+    virtual HMENU GetMenuHandle() { return m_pMenuBar != NULL ? m_hMenuBarMenu : this->m_hMenuDefault; }
+    // The bar shows the menu of nID (GetTemplateMenu); -1 and 0 name the
+    // frame's own. Nothing without a menu bar.
+    virtual void SetMenuBarMenu(UINT nID);
+
+    // The menu for a resource id: the menu-bar menu for its id, else NULL.
     virtual HMENU GetTemplateMenu(UINT nIDResource);
 
     // The caption painted by the toolkit: a black-to-caption-colour
@@ -122,6 +139,9 @@ public:
     SECControlBarManager* m_pControlBarManager;
     BOOL m_bBmpMenus;
     BOOL m_bBmpMenuOption;
+    SECMenuBar* m_pMenuBar;  // owned; set before the window is made
+    HMENU m_hMenuBarMenu;    // owned
+    UINT m_nMenuBarMenuID;
 
 protected:
     // The dock bar nDockBarID, or (0, or one the frame lacks) the side of

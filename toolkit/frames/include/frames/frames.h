@@ -123,15 +123,21 @@
 // - Workbook (SECWorkbook, workbook.h): an MDI frame showing its
 //   SECWorksheet children as tabs below the client, each
 //   min((client width + 5) / sheets, 90) pixels wide; long titles end in
-//   "..." with the whole title as a tooltip.
+//   "..." with the whole title as a tooltip. A bar floated in its main
+//   window is a sheet too (SECControlBarWorksheet), hidden with its bar.
 // - Workspaces (SECWorkspaceManager, workspace.h; its dialog
 //   SECWorkspaceManagerDialog, workspacedlg.h): named snapshots of the
 //   open documents, window places, docking layout and toolbar options in
 //   the user's registry, read within what the store holds.
-// - The menu bar (SECMenuBar, menubar.h) shows a menu as a toolbar of
-//   titles; SECMenuBarFeature, the host's plug-in, drops their popups and
-//   moves between them with the mouse, Alt+letter, Left and Right, and
-//   opens the system menu past the last title.
+// - The menu bar (SECMenuBar, menubar.h) shows a menu as a full-length
+//   toolbar of titles; SECMenuBarFeature, the host's plug-in, drops their
+//   popups and moves between them with the mouse, Alt+letter, Left and
+//   Right, and opens the system menu past the last title. A toolkit frame
+//   with a menu bar keeps its menu off its window and shows it on the bar;
+//   an MDI frame's bar (SECMDIMenuBar) shows the active child's menu, the
+//   maximised child's icon and its minimise, restore and close buttons,
+//   and the MDI client lists the children in the Window popup of the menu
+//   shown.
 // - The Toolbars dialog (SECToolbarListDialog, tbdialogs.h) shows, hides,
 //   makes, resets, deletes and renames a manager's toolbars while they are
 //   in customize mode, its list following "WM_BARNOTIFY".
@@ -155,6 +161,11 @@
 //   SECBmpMenuPlugIn with the manager's images, which sees the frame's
 //   messages first and goes as the window is destroyed. Another window
 //   hosts a plug-in through SECWndPlugIn::HostWindowProc (plugin.h).
+// - A menu bar: before LoadFrame set the frame's m_pMenuBar to a new
+//   SECMenuBar (SECMDIMenuBar in an MDI frame; the frame owns it); in
+//   WM_CREATE the toolbar manager's CreateDefaultToolBars makes its window
+//   (the manager finds the frame's bar). Document children loaded from
+//   a multi-document template bring their template's menu to the bar.
 // - Workspaces: include <frames/workspace.h> and link toolkit_workspace
 //   (which brings the control toolkit's list-box editor and the dialog's
 //   resources); the application's frame gives the manager its toolbar
@@ -174,8 +185,7 @@
 // - The cursors in g_sysColors are shared handles: never destroy them.
 // - Row shares are truncated to whole pixels: a bar held at the minimum
 //   share of a row with splitters is 17 pixels long.
-// - Not here yet: the menu bar made by the frames themselves, and ActiveX
-//   controls in dialog bars.
+// - Not here yet: ActiveX controls in dialog bars.
 #pragma once
 
 #include <framework/framework.h>

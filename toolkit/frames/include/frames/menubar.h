@@ -3,6 +3,8 @@
 // like a menu (SECMenuBarFeature).
 //
 // GUARANTEES
+// - The bar is full length (CBRS_EX_OWNROW): alone in its row, docked
+//   across the whole side.
 // - SECMenuBar::SetMenu makes one text menu button (SECTBMenuBtn) per
 //   top-level item, with the item's text and mnemonic, measured in the
 //   system menu font (made again on WM_SETTINGCHANGE). Titles have no
@@ -33,6 +35,13 @@
 // - One menu is tracked at a time: a request while one is open closes it
 //   (WM_CANCELMODE to the host) and is served next; the latest wins.
 // - The popups are bitmap menus (SECBmpMenuPlugIn, custom marks on).
+// - SECMDIMenuBar, the bar of an MDI frame: while the active child is
+//   maximised, its icon (which drops the child's system menu) stands
+//   before the titles and its minimise, restore and close buttons at the
+//   bar's right end; they send SC_MINIMIZE, SC_RESTORE and SC_CLOSE to the
+//   child. Otherwise both are hidden.
+// - SelectMenuById of the icon id of the children that float bars
+//   (IDR_SEC_MDIFLOAT, which has no menu) shows the frame's own menu.
 //
 // USE
 // - The host makes the feature in its WM_CREATE, gives it the bar
@@ -56,12 +65,18 @@ class SECMenuBar : public SECCustomToolBar
 public:
     SECMenuBar();
 
+    // Full length: CBRS_EX_OWNROW is added to dwExStyle.
+    BOOL CreateEx(DWORD dwExStyle, CWnd* pParentWnd, DWORD dwStyle, UINT nID, LPCTSTR lpszTitle = NULL) override;
+    using SECCustomToolBar::CreateEx;
+
     // One text button per top-level item of hMenu (not owned).
     virtual void SetMenu(HMENU hMenu);
     HMENU GetMenu() const { return m_hMenu; }
-    // The menu for a document kind's id, shown by SelectMenu.
+    // The menu for a document kind's id, shown by SelectMenu; 0 names the
+    // frame's own menu.
     void SetMenuForId(UINT nID, HMENU hMenu) { m_menus[nID] = hMenu; }
-    // Shows the menu stored for nID; FALSE when none is.
+    // Shows the menu stored for nID (the buttons stay when it shows
+    // already); FALSE when none is stored.
     BOOL SelectMenu(UINT nID);
     // The visible title whose mnemonic is ch (either case), -1.
     virtual int FindMnemonic(TCHAR ch) const;
@@ -71,12 +86,36 @@ public:
 
 protected:
     void CreateMenuFont();
+    // The title buttons of hMenu, replacing all; no layout.
+    void MakeTitleButtons(HMENU hMenu);
     afx_msg void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
     DECLARE_MESSAGE_MAP()
 
     HMENU m_hMenu;
     CFont m_menuFont;
     std::map<UINT, HMENU> m_menus;
+};
+
+class SECMDIMenuBar : public SECMenuBar
+{
+    DECLARE_DYNCREATE(SECMDIMenuBar)
+public:
+    // The child's icon first, the titles, then the caption buttons.
+    void SetMenu(HMENU hMenu) override;
+    // Shows or hides the icon and caption buttons as the active child is
+    // maximised or not, with the child's icon; TRUE when that changed.
+    BOOL SyncWithChild();
+    // The idle update keeps the buttons in step with the child.
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+    // The maximised child whose buttons the bar shows, or NULL.
+    CMDIChildWnd* GetMaximizedChild() const;
+
+protected:
+    void PlaceButtons(const CRect& inside) override;
+    // Docked across, the caption buttons stand at the bar's right end.
+    void AlignCaptionButtons();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
 };
 
 // A menu request: what a menu button's notification carries, kept while

@@ -16,9 +16,10 @@
 //   names, "True"/"False"); loading applies them to every toolbar, also
 //   when the tree has no "ToolBarMgr" node (then tooltips and cool look
 //   on, large buttons off).
-// - A menu bar given to the manager (SetMenuBar) is made first by
-//   CreateDefaultToolBars: id kMenuBarID (59647), titled "Menu bar", docked
-//   at the top, its buttons from SetMenuBarButtons; a saved layout's record
+// - The menu bar (given with SetMenuBar, else the toolkit frame's own) is
+//   made first by CreateDefaultToolBars: id kMenuBarID (59647), titled
+//   "Menu bar", docked at the top, its buttons from SetMenuBarButtons (a
+//   frame's bar shows its menu instead); a saved layout's record
 //   of type kMenuBarTypeId makes it again with its saved id.
 // - Listeners get the registered message "WM_BARNOTIFY" (wParam the bar's
 //   id, lParam the code: 0 shown, 1 hidden, 2 created, 3 destroyed, 4
@@ -110,9 +111,10 @@ public:
     SECBtnCommandSource* AddRefCommandSource();
     SECBtnCommandSource* GetCommandSource() const { return m_pCommandSource; }
     // The frame's menu bar, made by CreateDefaultToolBars or from a saved
-    // layout (not owned; NULL: none).
+    // layout (not owned): the one given, else the toolkit frame's own
+    // (SECFrameWnd or SECMDIFrameWnd GetMenuBar); NULL: none.
     void SetMenuBar(SECMenuBar* pMenuBar) { m_pMenuBar = pMenuBar; }
-    SECMenuBar* GetMenuBar() const { return m_pMenuBar; }
+    SECMenuBar* GetMenuBar() const;
     // The ids the menu bar's buttons are made from (copied).
     void SetMenuBarButtons(const UINT* pIDs, int nCount) { m_menuBarIDs.assign(pIDs, pIDs + nCount); }
     // A new floating-ready user toolbar titled lpszTitle (NULL: "ToolBar<n>"),

@@ -37,8 +37,11 @@
 //   button closes the menu (kNotifyCloseMenu), and a press on the open
 //   menu's own button closes it.
 //
+// - A bar with CBRS_EX_OWNROW is alone in its row and, docked, as long as
+//   its dock bar.
+//
 // LIMITS
-// - Not here yet: full-length bars (CBRS_EX_OWNROW) and rebar bands. A
+// - Not here yet: rebar bands. A
 //   floating bar being hidden while customizing hides as any bar.
 #pragma once
 
@@ -242,7 +245,7 @@ protected:
     // The button area for the wrap request: a width, or a height to fit.
     CSize CalcWrapped(int nLength, BOOL bLengthIsHeight);
     CSize CalcLayout(int nLength, DWORD dwMode);
-    void PlaceButtons(const CRect& inside);
+    virtual void PlaceButtons(const CRect& inside);
     void RecalcAndRepaint();
     BOOL HoldsManagerSelection() const;
     // The hot button for a point of the mouse, over this bar or not.

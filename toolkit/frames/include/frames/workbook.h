@@ -12,6 +12,8 @@
 // - A title that does not fit its tab is shortened one character at a time
 //   and ends in "..."; the tab then has a tooltip with the whole title.
 // - A click on a tab activates its sheet.
+// - A bar floated in the main window is a sheet (SECControlBarWorksheet)
+//   titled as the bar; closing it hides the bar, and its tab goes with it.
 #pragma once
 
 #include <frames/mdiframe.h>
@@ -143,5 +145,19 @@ public:
 protected:
     afx_msg void OnDestroy();
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+    DECLARE_MESSAGE_MAP()
+};
+
+extern template class SECFloatBarChild<SECWorksheet>;
+
+// The sheet in which a bar floats inside the workbook's client.
+class SECControlBarWorksheet : public SECFloatBarChild<SECWorksheet>
+{
+    DECLARE_DYNCREATE(SECControlBarWorksheet)
+public:
+    // The child's layout; the tab shows the title it takes from its bars.
+    void RecalcLayout(BOOL bNotify = TRUE) override;
+
+protected:
     DECLARE_MESSAGE_MAP()
 };
