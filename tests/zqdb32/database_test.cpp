@@ -769,6 +769,10 @@ TEST(zqdb32ImageWriter, WritesTheBytesOfADatabaseGivenTheSameObjects)
         const unsigned char* bytes = writer.finish(&length);
         EXPECT_EQ(ImageWithoutSalt(Bytes(bytes, bytes + length)), ImageWithoutSalt(expected))
             << order.size() << " objects";
+        // Written into the caller's memory instead: the same bytes.
+        Bytes into(writer.finishedLength());
+        writer.finishInto(into.data());
+        EXPECT_EQ(into, Bytes(bytes, bytes + length)) << order.size() << " objects";
     }
 }
 

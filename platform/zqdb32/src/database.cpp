@@ -1654,20 +1654,30 @@ void CNeoImageWriter::add(CNeoPersist* object)
     }
 }
 
+unsigned long CNeoImageWriter::finishedLength() const
+{
+    return kDataStart + (fOrder.empty() ? 0 : kBlockHeader + fUsed);
+}
+
+void CNeoImageWriter::finishInto(unsigned char* image)
+{
+    std::copy(fHeader.begin(), fHeader.end(), image);
+    if (fOrder.empty())
+        return;
+    std::sort(fOrder.begin(), fOrder.end(),
+              [](const Record& a, const Record& b) { return a.id < b.id; });
+    unsigned char* payload = image + kDataStart + kBlockHeader;
+    for (const Record& r : fOrder) {
+        memcpy(payload, &fRecords[r.offset], r.length);
+        payload += r.length;
+    }
+    WriteBlockHeader(image + kDataStart, fSalt, kDataStart, 1, fUsed);
+}
+
 const unsigned char* CNeoImageWriter::finish(unsigned long* length)
 {
-    fImage.assign(fHeader.begin(), fHeader.end());
-    if (!fOrder.empty()) {
-        std::sort(fOrder.begin(), fOrder.end(),
-                  [](const Record& a, const Record& b) { return a.id < b.id; });
-        fImage.resize(kDataStart + kBlockHeader + fUsed);
-        unsigned char* payload = &fImage[kDataStart + kBlockHeader];
-        for (const Record& r : fOrder) {
-            memcpy(payload, &fRecords[r.offset], r.length);
-            payload += r.length;
-        }
-        WriteBlockHeader(&fImage[kDataStart], fSalt, kDataStart, 1, fUsed);
-    }
-    *length = (unsigned long)fImage.size();
+    *length = finishedLength();
+    fImage.resize(*length);
+    finishInto(&fImage[0]);
     return &fImage[0];
 }
