@@ -26,14 +26,17 @@ void SessionDatabase::LoadImage(const RpcBlob* blob)
 
 namespace {
 
-void FillBlob(const BYTE* bytes, unsigned long length, RpcBlob* blob)
+// The writer's finished image, written straight into a blob of the stubs'
+// memory.
+void FillBlob(CNeoImageWriter& writer, RpcBlob* blob)
 {
-    BYTE* copy = static_cast<BYTE*>(MIDL_user_allocate(length ? length : 1));
-    if (copy == NULL)
+    unsigned long length = writer.finishedLength();
+    BYTE* bytes = static_cast<BYTE*>(MIDL_user_allocate(length));
+    if (bytes == NULL)
         throw 8UL;
-    memcpy(copy, bytes, length);
+    writer.finishInto(bytes);
     blob->size = length;
-    blob->data = copy;
+    blob->data = bytes;
 }
 
 }  // namespace
@@ -42,9 +45,7 @@ void SessionDatabase::SendObject(CPPersistBase* object, RpcBlob* blob)
 {
     m_writer.start();
     CopyIntoImage(&m_writer, m_server, object);
-    unsigned long length = 0;
-    const BYTE* bytes = m_writer.finish(&length);
-    FillBlob(bytes, length, blob);
+    FillBlob(m_writer, blob);
 }
 
 void SessionDatabase::SendObjects(const CObArray& objects, RpcBlob* blob)
@@ -52,9 +53,7 @@ void SessionDatabase::SendObjects(const CObArray& objects, RpcBlob* blob)
     m_writer.start();
     for (int i = 0; i < objects.GetSize(); ++i)
         m_writer.add(static_cast<CNeoPersist*>(objects.GetAt(i)));
-    unsigned long length = 0;
-    const BYTE* bytes = m_writer.finish(&length);
-    FillBlob(bytes, length, blob);
+    FillBlob(m_writer, blob);
 }
 
 CPPersistBase* SessionDatabase::FindInServer(NeoClassID classID, const CPPersistBase* object)

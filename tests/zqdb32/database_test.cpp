@@ -707,6 +707,32 @@ TEST(zqdb32MemoryImage, ACutImageIsRefusedNotOpenedShort)
     error->Delete();
 }
 
+// Block checksums are the standard CRC-32 of the payload, whatever its
+// length: short ones, around the 16- and 64-byte steps of the folded path,
+// and long ones with a tail.
+TEST(zqdb32MemoryImage, BlockChecksumsAreTheStandardCrcOfEveryLength)
+{
+    RegisterThings();
+    const size_t kNoteLengths[] = {0, 1, 15, 16, 17, 47, 48, 63, 64, 65, 79, 80, 127, 128, 129,
+                                   1000, 4095, 40961};
+    CNeoDatabase db;
+    CMemoryStream* stream = new CMemoryStream(&db);
+    db.setStream(stream);
+    db.open();
+    NeoID id = 1;
+    for (size_t length : kNoteLengths) {
+        std::string note(length, 'n');
+        for (size_t i = 0; i < length; ++i)
+            note[i] = (char)('a' + (i * 7 + length) % 26);
+        CThing* thing = MakeThing(kThingID, "thing", 0, (long)length, note.c_str());
+        thing->setID(id++);
+        db.addObject(thing);
+        thing->unrefer();
+        db.commit();
+    }
+    EXPECT_EQ(WholeBlocks(stream->bytes()).size(), std::size(kNoteLengths));
+}
+
 TEST(zqdb32ImageWriter, WritesTheBytesOfADatabaseGivenTheSameObjects)
 {
     RegisterThings();
@@ -743,6 +769,10 @@ TEST(zqdb32ImageWriter, WritesTheBytesOfADatabaseGivenTheSameObjects)
         const unsigned char* bytes = writer.finish(&length);
         EXPECT_EQ(ImageWithoutSalt(Bytes(bytes, bytes + length)), ImageWithoutSalt(expected))
             << order.size() << " objects";
+        // Written into the caller's memory instead: the same bytes.
+        Bytes into(writer.finishedLength());
+        writer.finishInto(into.data());
+        EXPECT_EQ(into, Bytes(bytes, bytes + length)) << order.size() << " objects";
     }
 }
 

@@ -34,6 +34,7 @@
 #include <zqdb32/zqdb32.h>
 
 #include <algorithm>
+#include <immintrin.h>
 #include <iterator>
 #include <limits.h>
 #include <stdint.h>
@@ -56,8 +57,10 @@ const unsigned long kCompactWindow = 1024 * 1024;  // compaction reads the file 
 const unsigned long kCheckpointBytes = 256 * 1024;  // log grown since the last checkpoint
 const unsigned long kFileGrowth = 256 * 1024;       // a file grows by whole steps of zeros
 
-// CRC-32 (reflected, polynomial 0xEDB88320), eight bytes a step.
-unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc = 0)
+// CRC-32 (reflected, polynomial 0xEDB88320). Eight bytes a step from
+// tables; on processors with carry-less multiplication, runs of 64 bytes and
+// more are folded sixteen bytes at a time instead, with the same result.
+uint32_t Crc32Tables(const unsigned char* data, size_t length, uint32_t c)
 {
     static uint32_t table[8][256];
     static bool ready = false;
@@ -73,7 +76,6 @@ unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc 
                 table[t][i] = (table[t - 1][i] >> 8) ^ table[0][table[t - 1][i] & 0xFF];
         ready = true;
     }
-    uint32_t c = (uint32_t)crc ^ 0xFFFFFFFFU;
     for (; length >= 8; data += 8, length -= 8) {
         uint32_t low = c ^ (data[0] | (data[1] << 8) | (data[2] << 16) | ((uint32_t)data[3] << 24));
         c = table[7][low & 0xFF] ^ table[6][(low >> 8) & 0xFF] ^ table[5][(low >> 16) & 0xFF] ^
@@ -82,7 +84,80 @@ unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc 
     }
     for (; length > 0; ++data, --length)
         c = table[0][(c ^ *data) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFU;
+    return c;
+}
+
+#define CRC_FOLD_TARGET __attribute__((target("pclmul,sse2")))
+
+CRC_FOLD_TARGET inline __m128i Load16(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// a times k (low halves, and high halves) added to b: a moved forward by
+// the distance k stands for, onto b.
+CRC_FOLD_TARGET inline __m128i Fold(__m128i a, __m128i k, __m128i b)
+{
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), b);
+}
+
+// Folds `length` bytes (at least 64, a multiple of 16) into the running
+// value c: four lanes of 16 bytes folded 64 bytes ahead, merged into one,
+// then reduced to 32 bits (Barrett). The constants are powers of x modulo
+// the polynomial, bit-reflected.
+CRC_FOLD_TARGET uint32_t Crc32Folded(const unsigned char* data, size_t length, uint32_t c)
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596LL, 0x0154442bd4LL);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009eLL, 0x01751997d0LL);
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124LL);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641LL, 0x01db710641LL);
+    const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+    __m128i x1 = _mm_xor_si128(Load16(data), _mm_cvtsi32_si128((int)c));
+    __m128i x2 = Load16(data + 16);
+    __m128i x3 = Load16(data + 32);
+    __m128i x4 = Load16(data + 48);
+    data += 64;
+    length -= 64;
+    for (; length >= 64; data += 64, length -= 64) {
+        x1 = Fold(x1, k1k2, Load16(data));
+        x2 = Fold(x2, k1k2, Load16(data + 16));
+        x3 = Fold(x3, k1k2, Load16(data + 32));
+        x4 = Fold(x4, k1k2, Load16(data + 48));
+    }
+    x1 = Fold(x1, k3k4, x2);
+    x1 = Fold(x1, k3k4, x3);
+    x1 = Fold(x1, k3k4, x4);
+    for (; length >= 16; data += 16, length -= 16)
+        x1 = Fold(x1, k3k4, Load16(data));
+    // 128 bits to 64.
+    __m128i x2r = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2r);
+    x2r = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), x2r);
+    // Barrett reduction to 32 bits.
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+    x1 = _mm_xor_si128(x1, t);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(x1, 4));
+}
+
+bool CanFold()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return can;
+}
+
+unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc = 0)
+{
+    uint32_t c = (uint32_t)crc ^ 0xFFFFFFFFU;
+    if (length >= 64 && CanFold()) {
+        size_t folded = length & ~(size_t)15;
+        c = Crc32Folded(data, folded, c);
+        data += folded;
+        length -= folded;
+    }
+    return Crc32Tables(data, length, c) ^ 0xFFFFFFFFU;
 }
 
 void Put32(std::vector<unsigned char>& out, unsigned long value)
@@ -1579,20 +1654,30 @@ void CNeoImageWriter::add(CNeoPersist* object)
     }
 }
 
+unsigned long CNeoImageWriter::finishedLength() const
+{
+    return kDataStart + (fOrder.empty() ? 0 : kBlockHeader + fUsed);
+}
+
+void CNeoImageWriter::finishInto(unsigned char* image)
+{
+    std::copy(fHeader.begin(), fHeader.end(), image);
+    if (fOrder.empty())
+        return;
+    std::sort(fOrder.begin(), fOrder.end(),
+              [](const Record& a, const Record& b) { return a.id < b.id; });
+    unsigned char* payload = image + kDataStart + kBlockHeader;
+    for (const Record& r : fOrder) {
+        memcpy(payload, &fRecords[r.offset], r.length);
+        payload += r.length;
+    }
+    WriteBlockHeader(image + kDataStart, fSalt, kDataStart, 1, fUsed);
+}
+
 const unsigned char* CNeoImageWriter::finish(unsigned long* length)
 {
-    fImage.assign(fHeader.begin(), fHeader.end());
-    if (!fOrder.empty()) {
-        std::sort(fOrder.begin(), fOrder.end(),
-                  [](const Record& a, const Record& b) { return a.id < b.id; });
-        fImage.resize(kDataStart + kBlockHeader + fUsed);
-        unsigned char* payload = &fImage[kDataStart + kBlockHeader];
-        for (const Record& r : fOrder) {
-            memcpy(payload, &fRecords[r.offset], r.length);
-            payload += r.length;
-        }
-        WriteBlockHeader(&fImage[kDataStart], fSalt, kDataStart, 1, fUsed);
-    }
-    *length = (unsigned long)fImage.size();
+    *length = finishedLength();
+    fImage.resize(*length);
+    finishInto(&fImage[0]);
     return &fImage[0];
 }

@@ -961,6 +961,10 @@ public:
     void add(CNeoPersist* object);
     // The finished image; the bytes stay valid until the next start().
     const unsigned char* finish(unsigned long* length);
+    // The same image written into memory of the caller's that holds
+    // finishedLength() bytes, without the writer keeping a copy of it.
+    unsigned long finishedLength() const;
+    void finishInto(unsigned char* image);
 
 private:
     struct Record {
