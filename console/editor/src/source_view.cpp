@@ -435,11 +435,16 @@ void CSourceView::OnUpdate(const SourceUpdateHint* pHint)
 
 // ---------------------------------------------------------------- metrics and focus
 
-void CSourceView::UpdateMetrics(CDC* pDC, BOOL bPrinting)
+HGDIOBJ CSourceView::GetDefaultFontHandle(BOOL bPrinting)
 {
     CFont* pFont = NULL;
     HGDIOBJ hFont = GetDefaultStyle()->GetFont(pFont, bPrinting) && pFont != NULL ? pFont->GetSafeHandle() : NULL;
-    HGDIOBJ hOld = ::SelectObject(pDC->m_hDC, hFont != NULL ? hFont : ::GetStockObject(ANSI_FIXED_FONT));
+    return hFont != NULL ? hFont : ::GetStockObject(ANSI_FIXED_FONT);
+}
+
+void CSourceView::UpdateMetrics(CDC* pDC, BOOL bPrinting)
+{
+    HGDIOBJ hOld = ::SelectObject(pDC->m_hDC, GetDefaultFontHandle(bPrinting));
     TEXTMETRIC tm;
     ::GetTextMetrics(pDC->m_hAttribDC, &tm);
     ::SelectObject(pDC->m_hDC, hOld);

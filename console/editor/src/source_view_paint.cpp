@@ -321,7 +321,7 @@ void CSourceView::DrawChars(const char* pText, int nCount, SourcePaintContext& c
     int nSkip = 0;
     if (!ctx.bPrinting && cw > 0 && IsOptionSet(SV_OPT_MARGIN) && IsOptionSet(SV_OPT_FIXEDMARGIN))
         nSkip = std::max(m_nMarginCells * m_nCharWidth - ctx.x, 0) / cw;
-    if (nSkip < nCount)
+    if (nSkip < nCount && !ctx.bMeasuring)
         ::TextOutA(ctx.hDC, ctx.x + nSkip * cw, ctx.y, pText + nSkip, nCount - nSkip);
     ctx.nColumn += nCount;
     ctx.x += nCount * cw;

@@ -36,7 +36,8 @@ const int kWheelNotch = 120;
 const int kLinesPerNotch = 3;
 }  // namespace
 
-CSourceViewMfc::CSourceViewMfc() : m_nWheelRemainder(0), m_bInUpdateScrollBars(FALSE)
+CSourceViewMfc::CSourceViewMfc()
+    : m_nWheelRemainder(0), m_bInUpdateScrollBars(FALSE), m_printRect(), m_bPrintSelection(FALSE)
 {
 }
 

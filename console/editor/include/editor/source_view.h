@@ -29,6 +29,8 @@
 
 #include <framework/framework.h>
 
+#include <vector>
+
 // Process-wide editor options (SetSourceEditorOption).
 #define SV_OPT_MARGIN 1        // a left margin of MarginCells() cells
 #define SV_OPT_TABSPACES 2     // Tab and auto-indent insert blanks
@@ -94,6 +96,15 @@ struct SourcePaintContext
     int nLastColumn;      // printing: the last display column of a line
     BOOL bMarked;         // the line is drawn in the marked colours
     COLORREF crMarkedText, crMarkedBack;
+    BOOL bMeasuring;      // printing: runs advance and stop without drawing
+};
+
+// Where a printed page starts: a source line and the byte offset inside it
+// where the page continues a wrapped line (0: the line's start).
+struct SourcePageStart
+{
+    int line;
+    int offset;
 };
 
 class CSourceView
@@ -144,6 +155,35 @@ public:
     virtual void UpdateScrollBars() = 0;
     // Called after a double-click selected a word.
     virtual void OnWordDoubleClicked(int nLine, LPCSTR pszLine, int nColumn, int nLength);
+
+    // ------------------------------------------------ printing
+    // Pages are laid out in cells of the printer font (UpdateMetrics with
+    // bPrinting first): long lines wrap onto the next printed lines, a page
+    // break inside a line resumes at its byte offset, and every page's first
+    // printed line carries its source line's number again.
+    // The margins in inches: 0.75 each.
+    virtual void GetPrintMargins(double& rLeft, double& rRight, double& rTop, double& rBottom);
+    // The text rectangle in device units of the printer for the margins;
+    // FALSE when a margin lies inside the unprintable border or the
+    // rectangle is empty. A device without a physical page (a metafile or
+    // memory DC) counts its whole surface as the page.
+    BOOL ComputePrintRect(CDC* pDC, double dLeft, double dRight, double dTop, double dBottom, RECT& rRect);
+    // The page table's entry of a page (page 1 is entry 1), created zeroed.
+    SourcePageStart& GetPageStart(int nPage);
+    // Lays out one page from its start entry inside the text rectangle,
+    // draws it when bDraw is set and records the next page's start; TRUE
+    // when another page follows. With bSelectionOnly the lines from the
+    // selection's first to its last are printed, from page 1 on.
+    BOOL PrintPage(int nPage, BOOL bDraw, CDC* pDC, int left, int top, int right, int bottom, BOOL bSelectionOnly);
+    // 0 without SV_OPT_LINENUMBERS, else room for "%d: " of the last line.
+    virtual int GetLineNumberWidth();
+    virtual void DrawLineNumber(int nLine, SourcePaintContext& ctx);
+    // The wrap glyph in the printer cell at (x, y): a right half circle
+    // with an arrowhead at its bottom.
+    virtual void DrawWrapMark(CDC* pDC, int x, int y);
+    // The page number centred below the text, black on white.
+    virtual void DrawPageDecoration(int nPage, CDC* pDC, const RECT& page, const RECT& text);
+    void ClearPageTable() { m_pageStarts.clear(); }
 
     // ------------------------------------------------ positions and selection
     void SetAnchor(SourcePos p);
@@ -203,6 +243,8 @@ public:
     BOOL HasFocus() const { return m_bHasFocus; }
     int GetCharWidth() const { return m_nCharWidth; }
     int GetLineHeight() const { return m_nLineHeight; }
+    int GetPrinterCharWidth() const { return m_nPrCharWidth; }
+    int GetPrinterLineHeight() const { return m_nPrLineHeight; }
     int GetMarginCells() const { return m_nMarginCells; }
 
     // Process-wide state.
@@ -242,6 +284,9 @@ protected:
     void DrawChars(const char* pText, int nCount, SourcePaintContext& ctx);
     void SetRunColours(SourcePaintContext& ctx, COLORREF crText, COLORREF crBack);
     void SetCursorAt(CPoint point);
+    // The default style's font of the screen or printer set, or the stock
+    // fixed font when it has none: what the metrics are measured with.
+    HGDIOBJ GetDefaultFontHandle(BOOL bPrinting);
     SourcePos PositionAtPoint(CPoint point);
 
     int m_nCharWidth;
@@ -262,4 +307,5 @@ protected:
     UINT_PTR m_nTimer;
     BOOL m_bCaretHiddenByMargin;
     BOOL m_bLineSelecting;
+    std::vector<SourcePageStart> m_pageStarts;  // the page table, entry 0 unused
 };

@@ -45,6 +45,18 @@ public:
     // Adds a wheel delta and scrolls three lines per whole notch.
     void ScrollByWheel(short zDelta);
 
+    // Printing: the dialog offers the selection when there is one; the
+    // text rectangle is computed on the chosen printer (a failure shows
+    // "Invalid printing margins." and cancels); the pages are counted
+    // before the first is printed.
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    // The document's path name centred above the text, then the page number.
+    void DrawPageDecoration(int nPage, CDC* pDC, const RECT& page, const RECT& text) override;
+    const RECT& GetPrintRect() const { return m_printRect; }
+
 protected:
     // The largest position of a bar.
     int GetScrollLimit(int nBar);
@@ -72,6 +84,8 @@ protected:
 
     int m_nWheelRemainder;
     BOOL m_bInUpdateScrollBars;
+    RECT m_printRect;        // the text rectangle of the print job
+    BOOL m_bPrintSelection;  // the job prints the selection's lines
     DECLARE_MESSAGE_MAP()
 };
 
