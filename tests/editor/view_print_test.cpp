@@ -4,6 +4,7 @@
 // of a printed page. Sizes come from the DC's font, never assumed.
 #include "view_fixture.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -144,11 +145,12 @@ std::vector<int> LineNumbers(const Recording& rec)
     return numbers;
 }
 
-int CountText(const Recording& rec, const std::string& text)
+// How often the text was drawn (on line y, when given).
+int CountText(const Recording& rec, const std::string& text, int y = INT_MIN)
 {
     int nCount = 0;
     for (const Drawn& d : rec.texts)
-        nCount += d.text == text;
+        nCount += d.text == text && (y == INT_MIN || d.y == y);
     return nCount;
 }
 
@@ -287,7 +289,10 @@ TEST(SourcePrint, PageContinuingAWrappedLineShowsItsNumberAndMark)
         { kPath, -2, -1 },          { "2", 4, -1 }, { "4: ", 0, 0 }, { "jklmnopqr", 0, 3 },
         { "stuvwxy", 1, 3 },        { "5: ", 2, 0 }, { "e", 2, 3 },
     };
-    ASSERT_EQ(sizeof(kTexts) / sizeof(kTexts[0]), rec.texts.size());
+    std::string drawn;
+    for (const Drawn& d : rec.texts)
+        drawn += "[" + d.text + "] ";
+    ASSERT_EQ(sizeof(kTexts) / sizeof(kTexts[0]), rec.texts.size()) << drawn;
     for (size_t i = 0; i < rec.texts.size(); ++i)
     {
         const Expected& e = kTexts[i];
@@ -296,7 +301,9 @@ TEST(SourcePrint, PageContinuingAWrappedLineShowsItsNumberAndMark)
         int y = e.nLine == 4 ? rect.bottom + lh : rect.top + e.nLine * lh;
         EXPECT_EQ(y, d.y) << d.text;
         if (e.nCell >= 0)
+        {
             EXPECT_EQ(rect.left + e.nCell * cw, d.x) << d.text;
+        }
     }
     EXPECT_EQ(1, rec.nArcs) << "one wrap mark on the page";
 }
@@ -348,8 +355,9 @@ TEST(SourcePrint, PrintJobPrintsTheDocumentOrItsSelection)
         ASSERT_GT(nPerPage, 0);
         int nPages = ((int)expected.size() + nPerPage - 1) / nPerPage;
         EXPECT_EQ(nPages, CountText(rec, kPath));
+        int yPageNumber = text.bottom + pView->GetPrinterLineHeight();
         for (int nPage = 1; nPage <= nPages + 1; ++nPage)
-            EXPECT_EQ(nPage <= nPages ? 1 : 0, CountText(rec, std::to_string(nPage))) << "page " << nPage;
+            EXPECT_EQ(nPage <= nPages ? 1 : 0, CountText(rec, std::to_string(nPage), yPageNumber)) << "page " << nPage;
     }
 }
 
