@@ -198,19 +198,24 @@ Picture EditorHost::Render(int nPane) const
     CSourceViewMfc* pView = View(nPane);
     CRect client;
     pView->GetClientRect(&client);
+    return RenderPicture(client.Size(), [&](CDC* pDC) { pView->Draw(pDC); });
+}
+
+Picture RenderPicture(CSize size, const std::function<void(CDC*)>& draw)
+{
     CDC dc;
     dc.CreateCompatibleDC(NULL);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = client.Width();
-    info.bmiHeader.biHeight = -client.Height();
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* pBits = NULL;
     HBITMAP hBitmap = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &pBits, NULL, 0);
     HGDIOBJ hOld = ::SelectObject(dc.m_hDC, hBitmap);
-    pView->Draw(&dc);
-    Picture picture = Picture::OfDC(dc.m_hDC, 0, 0, client.Width(), client.Height());
+    draw(&dc);
+    Picture picture = Picture::OfDC(dc.m_hDC, 0, 0, size.cx, size.cy);
     ::SelectObject(dc.m_hDC, hOld);
     ::DeleteObject(hBitmap);
     return picture;

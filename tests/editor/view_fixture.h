@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
 private:
     std::vector<CSourceViewMfc*> m_views;
 };
+
+// Draws into a 32-bit memory picture of the size through a memory DC.
+Picture RenderPicture(CSize size, const std::function<void(CDC*)>& draw);
 
 // Captures message box texts and types while it lives (answering OK).
 class ErrorBoxes

@@ -429,36 +429,26 @@ TEST(SourcePrint, PictureOfAPrintedPage)
     host.doc.SetPathName(kPath, FALSE);
     CSourceViewMfc* pView = host.View();
 
-    CDC dc;
-    ASSERT_TRUE(dc.CreateCompatibleDC(NULL));
-    CSize page(::GetDeviceCaps(dc.m_hDC, HORZRES), ::GetDeviceCaps(dc.m_hDC, VERTRES));
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = page.cx;
-    info.bmiHeader.biHeight = -page.cy;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* pBits = NULL;
-    HBITMAP hBitmap = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &pBits, NULL, 0);
-    ASSERT_NE((HBITMAP)NULL, hBitmap);
-    HGDIOBJ hOld = ::SelectObject(dc.m_hDC, hBitmap);
-    RECT all = { 0, 0, page.cx, page.cy };
-    ::FillRect(dc.m_hDC, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
-
-    // A narrow text rectangle so that the long line wraps.
-    pView->UpdateMetrics(&dc, TRUE);
+    // The page is the memory DC's surface; the text rectangle keeps 60
+    // cells and 16 lines, so that the long line wraps and the page number
+    // stays near the text.
+    CDC screen;
+    ASSERT_TRUE(screen.CreateCompatibleDC(NULL));
+    CSize page(::GetDeviceCaps(screen.m_hDC, HORZRES), ::GetDeviceCaps(screen.m_hDC, VERTRES));
+    pView->UpdateMetrics(&screen, TRUE);
     RECT rect;
-    ASSERT_TRUE(pView->ComputePrintRect(&dc, 0.75, 0.75, 0.75, 0.75, rect));
-    // A text rectangle of 60 cells and 16 lines, so that the long line
-    // wraps and the page number stays near the text.
+    ASSERT_TRUE(pView->ComputePrintRect(&screen, 0.75, 0.75, 0.75, 0.75, rect));
     int cw = pView->GetPrinterCharWidth(), lh = pView->GetPrinterLineHeight();
     rect.right = std::min((int)rect.right, (int)rect.left + pView->GetLineNumberWidth() + 60 * cw);
     rect.bottom = std::min((int)rect.bottom, (int)rect.top + 16 * lh);
     pView->ClearPageTable();
-    EXPECT_FALSE(pView->PrintPage(1, TRUE, &dc, rect.left, rect.top, rect.right, rect.bottom, FALSE));
-    Picture picture = Picture::OfDC(dc.m_hDC, 0, 0, page.cx, std::min((int)page.cy, (int)rect.bottom + 3 * lh));
+    BOOL bMore = TRUE;
+    Picture picture = RenderPicture(CSize(page.cx, std::min((int)page.cy, (int)rect.bottom + 3 * lh)), [&](CDC* pDC) {
+        RECT all = { 0, 0, page.cx, page.cy };
+        ::FillRect(pDC->m_hDC, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+        bMore = pView->PrintPage(1, TRUE, pDC, rect.left, rect.top, rect.right, rect.bottom, FALSE);
+    });
+    EXPECT_FALSE(bMore);
     EXPECT_FALSE(picture.SavePng("editor_print").empty());
-    ::SelectObject(dc.m_hDC, hOld);
-    ::DeleteObject(hBitmap);
 }
 }  // namespace
