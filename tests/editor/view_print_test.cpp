@@ -216,6 +216,7 @@ TEST(SourcePrint, PagesBreakAndWrapInPrinterCells)
         { "a line over three pages", 0, 10, 2, { Repeat(45) }, { { 0, 0 }, { 0, 20 }, { 0, 40 } } },
         { "line numbers leave the text its cells", SV_OPT_LINENUMBERS, 10, 3, { Repeat(11), "b", "c" },
           { { 0, 0 }, { 2, 0 } } },
+        { "a one-cell line takes a character each", SV_OPT_WRAPMARK, 1, 2, { "abc" }, { { 0, 0 }, { 0, 2 } } },
         { "empty lines take a printed line each", 0, 10, 2, { "", "", "" }, { { 0, 0 }, { 2, 0 } } },
     };
     EditorHost host;

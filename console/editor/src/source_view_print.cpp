@@ -187,9 +187,13 @@ BOOL CSourceView::PrintPage(int nPage, BOOL bDraw, CDC* pDC, int left, int top, 
             {
                 int nUsed = 0;
                 DrawRun(pText + nFrom, nLeft, run.nToken, ctx, &nUsed);
-                // A printed line too narrow for one character still moves on.
+                // A printed line too narrow for the wrap mark still takes
+                // one character, so that the layout moves on.
                 if (nUsed == 0 && ctx.nColumn == 0)
+                {
+                    DrawRun(pText + nFrom, 1, run.nToken, ctx, &nUsed);
                     nUsed = 1;
+                }
                 nFrom += nUsed;
                 nLeft -= nUsed;
                 if (nLeft == 0)
