@@ -332,10 +332,10 @@ void CEditorColorDlg::ShowItem(int nItem)
         SelectSystemOrSwatch(m_back, m_dwBackground, kSystemWindow);
         return;
     }
-    int nEntry = EntryOf(nItem);
-    if (nEntry < 0 || nEntry >= m_table.GetSize())
+    const CTokenStyle* pEntry = ShownEntry();
+    if (pEntry == NULL)
         return;
-    const CTokenStyle& style = m_table[nEntry];
+    const CTokenStyle& style = *pEntry;
     DWORD dwFore = 0, dwBack = 0;
     BOOL bFore = style.GetForeColour(dwFore, m_bPrinter);
     BOOL bBack = style.GetBackColour(dwBack, m_bPrinter);
@@ -371,44 +371,44 @@ void CEditorColorDlg::OnItemChanged()
         ShowItem(nItem);
 }
 
+CTokenStyle* CEditorColorDlg::ShownEntry()
+{
+    int nEntry = EntryOf(m_nItem);
+    return nEntry >= 0 && nEntry < m_table.GetSize() ? &m_table[nEntry] : NULL;
+}
+
+void CEditorColorDlg::StoreColour(int nChoice, BOOL bFore)
+{
+    CTokenStyle* pEntry = ShownEntry();
+    if (nChoice < 0 || pEntry == NULL)
+        return;
+    // The default text keeps a colour: its first item is the system one.
+    BOOL bDefaultText = m_nItem == 1;
+    DWORD dwFirst = bDefaultText ? (bFore ? kSystemText : kSystemWindow) : 0;
+    (bFore ? SetFore : SetBack)(*pEntry, ChosenColour(nChoice, dwFirst), bDefaultText || nChoice > 0, m_bPrinter);
+}
+
 void CEditorColorDlg::OnForeChanged()
 {
-    int nChoice = m_fore.GetCurSel();
-    int nEntry = EntryOf(m_nItem);
-    if (m_nItem == 0 || nChoice < 0 || nEntry < 0 || nEntry >= m_table.GetSize())
-        return;
-    if (m_nItem == 1)
-        SetFore(m_table[0], ChosenColour(nChoice, kSystemText), TRUE, m_bPrinter);
-    else
-        SetFore(m_table[nEntry], ChosenColour(nChoice, 0), nChoice > 0, m_bPrinter);
+    if (m_nItem != 0)
+        StoreColour(m_fore.GetCurSel(), TRUE);
 }
 
 void CEditorColorDlg::OnBackChanged()
 {
     int nChoice = m_back.GetCurSel();
-    if (nChoice < 0)
-        return;
-    if (m_nItem == 0)
-    {
+    if (m_nItem != 0)
+        StoreColour(nChoice, FALSE);
+    else if (nChoice >= 0)
         m_dwBackground = ChosenColour(nChoice, kSystemWindow);
-        return;
-    }
-    int nEntry = EntryOf(m_nItem);
-    if (nEntry < 0 || nEntry >= m_table.GetSize())
-        return;
-    if (m_nItem == 1)
-        SetBack(m_table[0], ChosenColour(nChoice, kSystemWindow), TRUE, m_bPrinter);
-    else
-        SetBack(m_table[nEntry], ChosenColour(nChoice, 0), nChoice > 0, m_bPrinter);
 }
 
 void CEditorColorDlg::OnStyleChanged()
 {
     int nChoice = m_style.GetCurSel();
-    int nEntry = EntryOf(m_nItem);
-    if (m_nItem < 2 || nChoice < 0 || nEntry < 0 || nEntry >= m_table.GetSize())
-        return;
-    m_table[nEntry].SetStyle(nChoice, m_bPrinter, nChoice > 0);
+    CTokenStyle* pEntry = ShownEntry();
+    if (m_nItem >= 2 && nChoice >= 0 && pEntry != NULL)
+        pEntry->SetStyle(nChoice, m_bPrinter, nChoice > 0);
 }
 
 void CEditorColorDlg::OnOK()

@@ -107,6 +107,10 @@ protected:
 
     // The table entry of item nItem (items 0 and 1 have their fixed ones).
     int EntryOf(int nItem) const;
+    // The table entry of the item shown, or NULL.
+    CTokenStyle* ShownEntry();
+    // Stores the choice of the foreground or background box into it.
+    void StoreColour(int nChoice, BOOL bFore);
     // Selects item 0 of a box when the colour is set and equals the system
     // reference it names, or the colour's swatch.
     void SelectSystemOrSwatch(CColorCombo& box, DWORD dwColour, DWORD dwSystem);
