@@ -403,6 +403,12 @@ TEST_F(ColourDialogTest, OkRepaintsTheBackgroundOfEveryOpenSourceView)
 TEST_F(ColourDialogTest, PictureOfTheDialogWithItsColourBoxOpen)
 {
     ScriptedColorDlg dlg([&](ScriptedColorDlg& d) {
+        // The window background has no foreground: its box is greyed.
+        SettleWindows();
+        CRect fore;
+        d.GetDlgItem(IDC_COLOR_FORE)->GetClientRect(&fore);
+        Picture greyed = Picture::OfWindow(d.GetDlgItem(IDC_COLOR_FORE)->m_hWnd);
+        EXPECT_EQ(0xC0C0C0u, greyed.At(fore.Width() / 3, fore.Height() / 2));
         d.Choose(IDC_COLOR_ITEMS, 2);  // Number: a grey swatch chosen
         CComboBox* pFore = static_cast<CComboBox*>(d.GetDlgItem(IDC_COLOR_FORE));
         pFore->ShowDropDown(TRUE);
