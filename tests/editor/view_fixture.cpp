@@ -9,6 +9,8 @@ namespace
 GuiTestApp g_app(TEXT("Editor view tests"));
 }  // namespace
 
+IMPLEMENT_DYNCREATE(TableView, CSourceViewMfc)
+
 SourcePos Pos(int nCol, int nLine)
 {
     SourcePos p;

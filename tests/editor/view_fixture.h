@@ -62,6 +62,18 @@ private:
 // Draws into a 32-bit memory picture of the size through a memory DC.
 Picture RenderPicture(CSize size, const std::function<void(CDC*)>& draw);
 
+// A view coloured by the user's table, as the script window's view is.
+class TableView : public CSourceViewMfc
+{
+    DECLARE_DYNCREATE(TableView)
+public:
+    CTokenStyle* GetTokenStyle(int nToken) override
+    {
+        return nToken >= 0 && nToken < g_tokenStyles.GetSize() ? &g_tokenStyles[nToken] : NULL;
+    }
+    CTokenStyle* GetDefaultStyle() override { return &g_tokenStyles[0]; }
+};
+
 // Captures message box texts and types while it lives (answering OK).
 class ErrorBoxes
 {

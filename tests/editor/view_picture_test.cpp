@@ -8,19 +8,6 @@
 
 namespace
 {
-// A view coloured by the user's table, as the script window's view is.
-class TableView : public CSourceViewMfc
-{
-    DECLARE_DYNCREATE(TableView)
-public:
-    CTokenStyle* GetTokenStyle(int nToken) override
-    {
-        return nToken >= 0 && nToken < g_tokenStyles.GetSize() ? &g_tokenStyles[nToken] : NULL;
-    }
-    CTokenStyle* GetDefaultStyle() override { return &g_tokenStyles[0]; }
-};
-IMPLEMENT_DYNCREATE(TableView, CSourceViewMfc)
-
 // A BASIC-like language: ' comments, "strings", a few reserved words.
 class ScriptLanguage : public CSourceLanguage
 {
