@@ -226,6 +226,14 @@ TEST(BatchNodes, MutatedArchivesLoadOrFailButNeverCrash)
     doc.m_bAutoDelete = FALSE;
     AddSmallBatch(doc);
     const Bytes original = StoreDocument(doc);
+    {
+        // Unmutated, the batch with its links comes back byte for byte.
+        CGoDocument loaded;
+        loaded.m_bAutoDelete = FALSE;
+        LoadDocument(loaded, original);
+        EXPECT_EQ(8, loaded.GetObjectCount()) << "four nodes, two links and their labels";
+        EXPECT_EQ(original, StoreDocument(loaded));
+    }
     const unsigned seed = MutationSeed();
     srand(seed);
     const int kRuns = 400;
@@ -288,7 +296,7 @@ TEST(BatchNodes, PartReferencesMustNameTheNodesOwnChildren)
     doc.m_bAutoDelete = FALSE;
     doc.AddObjectTail(
         new CGoText(0, 0, 0, 50, TEXT("stray"), NULL, FW_NORMAL, FALSE, FALSE, kGoAlignLeft, FALSE, FALSE));
-    CBatchProcNode* pNode = AddBatchNode<CBatchProcNode>(doc, kX, kY, TEXT("Step"), kBatchIconProcessStep, 1);
+    AddBatchNode<CBatchProcNode>(doc, kX, kY, TEXT("Step"), kBatchIconProcessStep, 1);
     const Bytes good = StoreDocument(doc);
     const WORD kStrayText = 2;
     WORD wMarkTag;
@@ -327,7 +335,6 @@ TEST(BatchNodes, PartReferencesMustNameTheNodesOwnChildren)
         EXPECT_EQ(c.bLoads, bLoaded) << c.pszName;
         EXPECT_EQ(c.bLoads ? 2 : 0, loaded.GetObjectCount()) << c.pszName;
     }
-    (void)pNode;
 }
 
 struct ClickCase

@@ -24,15 +24,15 @@ CGoText* MakeText(CPoint at, int nWrap, int nHeight, LPCTSTR lpszText)
     return new CGoText(at.x, at.y, nWrap, nHeight, lpszText, NULL, FW_NORMAL, FALSE, FALSE, kGoAlignLeft, FALSE, FALSE);
 }
 
-// The part a loaded reference names, which must be one of the node's own
-// children; anything else is a broken archive.
+// The part a loaded reference names, which must be listed among the node's
+// children. (Its parent may not be read yet: a link stored before the node
+// reaches the node through a port. A listed child that names another parent
+// fails the document's load as a whole.)
 template <class T>
 T* ReadPart(CArchive& ar, CGoArea* pNode, CRuntimeClass* pClass)
 {
     T* pPart = static_cast<T*>(ar.ReadObject(pClass));
-    if (pPart == NULL || pPart->GetParent() != pNode)
-        AfxThrowArchiveException(CArchiveException::badIndex);
-    for (POSITION pos = pNode->GetFirstChildPos(); pos != NULL;)
+    for (POSITION pos = pNode->GetFirstChildPos(); pPart != NULL && pos != NULL;)
         if (pNode->GetNextChild(pos) == pPart)
             return pPart;
     AfxThrowArchiveException(CArchiveException::badIndex);

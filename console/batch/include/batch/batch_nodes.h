@@ -12,10 +12,11 @@
 // - Archives: store order is load order; storing, loading and storing again
 //   gives the same bytes. The icon's two pictures (colour and mask) are
 //   stored with it, so a chosen icon comes back without its file.
-// - Loading checks that the eight part references name children of the node
-//   itself, of the right classes, the bitmap reference being null; any other
-//   archive throws CArchiveException (and the document that loads it is left
-//   empty, see diagram.h). A node never points at a part it does not own.
+// - Loading checks that the eight part references name children listed by
+//   the node itself, of the right classes, the bitmap reference being null;
+//   any other archive throws CArchiveException (and the document that loads
+//   it is left empty, see diagram.h). A node never points at a part it does
+//   not own.
 // - An icon never drawn yet is prepared (its resource turned into the two
 //   pictures) before it is stored, so a new node can be stored at once.
 //
@@ -35,8 +36,8 @@
 //   the nodes' popup menus) come with it.
 // - The batch document derives from CGoDocument and IBatchNodeHost: a node
 //   reaches the host through its document (GetHost). Without a host a double
-//   click and a right click only select; menus keep their optional items
-//   greyed.
+//   click does nothing, and a right click selects the node and shows its
+//   menu with the optional item greyed.
 #pragma once
 
 #include <diagram/diagram.h>
