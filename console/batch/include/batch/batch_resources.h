@@ -1,0 +1,17 @@
+// Resource and command numbers of the batch diagram's nodes.
+#pragma once
+
+#define IDI_SCRIPT_STEP 182
+#define IDI_PROCESS_STEP 236
+#define IDI_SCHEDULE_TRIGGER 255
+#define IDI_DIRECTORY_TRIGGER 256
+#define IDB_NODE_PORT 203
+#define IDB_NODE_PORT_MASK 204
+#define IDR_STEP_NODE_MENU 232
+#define IDR_TRIGGER_NODE_MENU 264
+
+#define ID_NODE_CHANGE_ICON 32905
+#define ID_NODE_PROPERTIES 32906
+#define ID_EDIT_SERVER_SCRIPT 32909
+#define ID_NODE_DELETE 32911
+#define ID_EDIT_SCHEDULE 32940
