@@ -1,0 +1,44 @@
+#include "shell_test_app.h"
+
+#include <shell_resources.h>
+
+std::string TestMainFrame::s_host;
+int TestMainFrame::s_dialogRuns = 0;
+
+namespace
+{
+ShellTestApp g_app;
+const TCHAR kTestCompany[] = TEXT("Orvane Shell Tests");
+}  // namespace
+
+ShellTestApp& TheShellApp()
+{
+    return g_app;
+}
+
+CMainFrame* ShellTestApp::OpenFrame()
+{
+    if (m_pszRegistryKey == NULL)
+        SetRegistryKey(kTestCompany);
+    if (!RegisterInstanceClass() && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return NULL;
+    CMainFrame* pFrame = CreateMainFrame();
+    if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        delete pFrame;
+        return NULL;
+    }
+    m_pMainFrame = pFrame;
+    m_pMainWnd = pFrame;
+    return pFrame;
+}
+
+void ShellTestApp::CloseFrame()
+{
+    if (m_pMainFrame != NULL)
+        m_pMainFrame->DestroyWindow();
+    m_pMainFrame = NULL;
+    m_pMainWnd = NULL;
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
