@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the console's bitmaps (toolbars, tree images, splash, wizard panel)
+"""Draws the console's bitmaps (toolbars, splash, wizard panel, icon)
 as 24-bit BMP files into console/shell/res. Run it again after changing a
 picture; the files it writes are kept in the repository."""
 import math
@@ -7,7 +7,6 @@ import os
 import struct
 
 GRAY = (192, 192, 192)      # toolbar background: the button face
-MAGENTA = (255, 0, 255)     # tree images: transparent
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
 NAVY = (0, 0, 128)
@@ -170,22 +169,6 @@ def zoom(c, x, y):
     c.line(x + 9, y + 9, x + 13, y + 13, BLACK)
 
 
-def folder(colour):
-    def draw(c, x, y):
-        c.box(x + 1, y + 3, x + 6, y + 5, colour)
-        c.box(x + 1, y + 5, x + 14, y + 13, colour)
-    return draw
-
-
-def open_folder(colour):
-    def draw(c, x, y):
-        c.box(x + 1, y + 3, x + 6, y + 5, colour)
-        c.box(x + 1, y + 5, x + 13, y + 13, colour)
-        c.line(x + 3, y + 8, x + 15, y + 8, BLACK)
-        c.fill(x + 3, y + 9, x + 14, y + 12, WHITE)
-    return draw
-
-
 def cut(c, x, y):
     c.disc(x + 4, y + 11, 2, WHITE)
     c.disc(x + 11, y + 11, 2, WHITE)
@@ -302,15 +285,6 @@ def main():
     toolbar(os.path.join(res, 'script.bmp'),
             [cut, copy, paste, arrow(-1), arrow(1), find, replace, execute, stop, run_to,
              step_into, step_over, breakpoint, watch])
-    # Tree images 0-20 (see the navigator's folder table).
-    images = [computer, process, folder(YELLOW), link, script, folder(GREEN), folder(YELLOW),
-              open_folder(GREEN), agent, folder(TEAL), folder(BLUE), open_folder(BLUE),
-              open_folder(YELLOW), clock, diagram, open_folder(YELLOW), open_folder(TEAL), trigger,
-              folder(BROWN), open_folder(BROWN), properties]
-    c = Canvas(16 * len(images), 16, MAGENTA)
-    for i, glyph in enumerate(images):
-        glyph(c, 16 * i, 0)
-    c.save(os.path.join(res, 'tree.bmp'))
     splash(os.path.join(res, 'splash.bmp'))
     panel(os.path.join(res, 'wizard.bmp'))
     icon = Canvas(32, 32, NAVY)

@@ -6,22 +6,16 @@
 
 #include <shell/agent_wizard.h>
 
-#include <console/console_rpc.h>
-#include <model/persist_base.h>
 #include <server/transfer_records.h>
 
 #include <picture.h>
 #include <piped_program.h>
 #include <processes.h>
 
-#include "zqadmin_driver.h"
-#include "zqserver_copy.h"
-
-#include <gtest/gtest.h>
+#include "server_fixture.h"
 
 namespace
 {
-const DWORD kStartWait = 30000;
 // The agent announces itself every 10 seconds in its first minute.
 const DWORD kHeardWait = 40000;
 const DWORD kScanWait = 60000;
@@ -61,29 +55,18 @@ bool PumpUntil(Done done, DWORD timeoutMs)
     return true;
 }
 
-class AgentWizardTest : public ::testing::Test
+class AgentWizardTest : public ConnectedConsole
 {
 protected:
-    static void SetUpTestSuite() { RegisterModelKeys(kConsoleProgram); }
-
     void SetUp() override
     {
-        gServerConnection = &m_connection;
-        ASSERT_TRUE(m_server.copied);
-        ASSERT_TRUE(m_server.StartDebug());
+        ConnectedConsole::SetUp();
         ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
-        bool connected = false;
-        for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < kStartWait; Sleep(100))
-            connected = m_connection.Connect(m_local.c_str()) == 0;
-        ASSERT_TRUE(connected);
     }
     void TearDown() override
     {
-        m_connection.Disconnect();
-        StopConsoleRpcServer();
-        gServerConnection = NULL;
         m_agent.Kill();
-        m_server.Kill();
+        ConnectedConsole::TearDown();
     }
 
     // Deletes the local machine's agent object and waits until the server
@@ -111,10 +94,7 @@ protected:
         return false;
     }
 
-    const std::string m_local = LocalComputerName();
-    ZqserverCopy m_server;
     PipedProgram m_agent{ProgramBesideMe("zqagent.exe"), "-debug"};
-    ServerConnection m_connection;
 };
 
 TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnceAndStoredByFinish)

@@ -16,8 +16,6 @@
 namespace
 {
 const char kConnectMessage[] = "0x0401";  // CMainFrame::WM_CONNECT
-const UINT kNavigatorBarID = 101;
-const UINT kControllerBarID = 107;
 
 // Dispatches what is queued for the frame; TRUE when a WM_QUIT was posted.
 BOOL PumpFrame(CMainFrame* pFrame)
@@ -88,7 +86,7 @@ TEST_F(MainFrameTest, CarriesTheBarsAndToolbars)
     pFrame->ShowWindow(SW_SHOWNOACTIVATE);
     pFrame->RecalcLayout();
     CControlBar* pNavigator = pFrame->GetControlBar(kNavigatorBarID);
-    CControlBar* pController = pFrame->GetControlBar(kControllerBarID);
+    CControlBar* pController = pFrame->GetControlBar(kBatchControllerBarID);
     ASSERT_TRUE(pNavigator != NULL && pController != NULL);
     CRect navigator, controller;
     pNavigator->GetWindowRect(&navigator);
@@ -154,7 +152,7 @@ TEST_F(MainFrameTest, DamagedToolbarStateStillOpensTheFrame)
         CMainFrame* pFrame = TheShellApp().OpenFrame();
         ASSERT_TRUE(pFrame != NULL) << damage.what;
         EXPECT_TRUE(pFrame->GetControlBar(kNavigatorBarID) != NULL) << damage.what;
-        EXPECT_TRUE(pFrame->GetControlBar(kControllerBarID) != NULL) << damage.what;
+        EXPECT_TRUE(pFrame->GetControlBar(kBatchControllerBarID) != NULL) << damage.what;
         EXPECT_TRUE(pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR) != NULL) << damage.what;
         TheShellApp().CloseFrame();
     }

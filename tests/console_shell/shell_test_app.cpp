@@ -1,4 +1,5 @@
 #include "shell_test_app.h"
+#include "shell_documents.h"
 
 #include <shell_resources.h>
 
@@ -41,4 +42,18 @@ void ShellTestApp::CloseFrame()
     MSG msg;
     while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
+}
+
+BOOL StandInBatchDoc::s_saveWorks = TRUE;
+int StandInBatchDoc::s_saves = 0;
+IMPLEMENT_DYNCREATE(StandInBatchDoc, CDocumentBase)
+IMPLEMENT_DYNCREATE(StandInView, CView)
+
+void ShellTestApp::InstallBatchTemplate()
+{
+    if (m_pBatchTemplate != NULL)
+        return;
+    m_pBatchTemplate = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(StandInBatchDoc),
+                                             RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(StandInView));
+    AddDocTemplate(m_pBatchTemplate);
 }

@@ -38,7 +38,8 @@ public:
     // Destroys the frame and drops the WM_QUIT it may have posted.
     void CloseFrame();
 
-    using ConsoleApp::m_pBatchTemplate;
+    // The batch template with the stand-in batch document (once).
+    void InstallBatchTemplate();
 
 protected:
     CMainFrame* CreateMainFrame() override { return new RecordedWindow<TestMainFrame>; }

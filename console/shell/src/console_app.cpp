@@ -11,7 +11,7 @@
 
 #include <shell_resources.h>
 
-#include <richedit.h>
+#include <vector>
 
 const TCHAR kInstanceClassName[] = TEXT("ZQInstanceClass");
 SECWorkspaceManager gWorkspaceManager;
@@ -177,15 +177,29 @@ CMultiDocTemplate* ConsoleApp::TemplateOf(long type) const
     return NULL;
 }
 
+namespace
+{
+BOOL IsRegistered(CDocumentBase* pDoc)
+{
+    for (int i = 0; i < GetDocumentCount(); ++i)
+        if (GetDocumentAt(i) == pDoc)
+            return TRUE;
+    return FALSE;
+}
+}  // namespace
+
 BOOL ConsoleApp::SaveAllModified()
 {
     // Each modified document asks its own question as it closes; closing
     // changes the registry, so the documents are taken first.
-    for (CDocumentBase* pDoc : OpenDocuments()) {
-        if (!IsDocumentOpen(pDoc) || !pDoc->IsModified())
+    std::vector<CDocumentBase*> documents;
+    for (int i = 0; i < GetDocumentCount(); ++i)
+        documents.push_back(GetDocumentAt(i));
+    for (CDocumentBase* pDoc : documents) {
+        if (!IsRegistered(pDoc) || !pDoc->IsModified())
             continue;
         pDoc->OnCloseDocument();
-        if (IsDocumentOpen(pDoc) && !pDoc->MayClose())
+        if (IsRegistered(pDoc) && !pDoc->MayClose())
             return FALSE;
     }
     return CNeoAppMFC::SaveAllModified();

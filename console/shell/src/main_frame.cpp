@@ -15,8 +15,6 @@
 
 #include <shell_resources.h>
 
-BatchControllerBar* gBatchController = NULL;
-
 namespace
 {
 const UINT kFileButtons[] = {ID_NEW_BATCH, ID_NEW_SCHEDULE, ID_NEW_PROCESS, ID_NEW_SCRIPT,
@@ -43,8 +41,6 @@ const DWORD kCoolBits = 0x300;
 const DWORD kBarWindowStyle = 0x10004114;
 const DWORD kBarStyle = 0xf31;
 const int kBarSize = 240;
-const UINT kNavigatorBarID = 101;
-const UINT kControllerBarID = 107;
 }  // namespace
 
 const TCHAR CMainFrame::kBarStateName[] = TEXT("Toolbar State");
@@ -62,6 +58,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, SECMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_VIEW_NAVIGATOR, OnUpdateViewBar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_CONTROLLER, OnUpdateViewBar)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STANDARD, ID_VIEW_SCRIPTING, OnUpdateViewBar)
+    ON_COMMAND_RANGE(ID_NAV_REFRESH, ID_NAV_RENAME, OnNavigatorCommand)
+    ON_COMMAND(ID_NAV_OPEN, OnNavigatorCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_NAV_REFRESH, ID_NAV_RENAME, OnUpdateNavigatorCommand)
+    ON_UPDATE_COMMAND_UI(ID_NAV_OPEN, OnUpdateNavigatorCommand)
     ON_COMMAND(ID_HELP_CONTACT, OnHelpContact)
     ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
     ON_COMMAND(ID_MAIN_NOTHING_1, OnNothing)
@@ -80,8 +80,6 @@ CMainFrame::~CMainFrame()
 {
     SetControlBarManager(NULL);
     delete m_pToolBarManager;
-    delete gBatchController;
-    gBatchController = NULL;
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
@@ -124,14 +122,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (!m_pNavigator->Create(this, TEXT("Navigator"), kBarWindowStyle, kBarStyle, kNavigatorBarID))
         return -1;
     m_pNavigator->EnableDocking(CBRS_ALIGN_ANY);
-    DockControlBarEx(m_pNavigator.get(), AFX_IDW_DOCKBAR_LEFT, 0, 0, 0.5f, kBarSize);
+    DockControlBarEx(m_pNavigator.get(), AFX_IDW_DOCKBAR_LEFT, 0, 1, 0.5f, kBarSize);
 
-    gBatchController = new BatchControllerBar;
-    if (!gBatchController->Create(this, TEXT("Batch Controller"), kBarWindowStyle, kBarStyle,
-                                  kControllerBarID))
+    m_pController.reset(new BatchControllerBar);
+    if (!m_pController->Create(this, TEXT("Batch Controller"), kBarWindowStyle, kBarStyle,
+                               kBatchControllerBarID))
         return -1;
-    gBatchController->EnableDocking(CBRS_ALIGN_ANY);
-    DockControlBarEx(gBatchController, AFX_IDW_DOCKBAR_LEFT, 0, 1, 0.5f, kBarSize);
+    m_pController->EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBarEx(m_pController.get(), AFX_IDW_DOCKBAR_LEFT, 1, 1, 0.5f, kBarSize);
 
     m_pToolBarManager->EnableCoolLook(TRUE, kCoolBits);
     m_pToolBarManager->EnableFlyBy(TRUE);
@@ -141,6 +139,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     m_pToolBarManager->CreateDefaultToolBars();
     LoadBarState(kBarStateName);
     m_pToolBarManager->LoadState(kBarStateName);
+
+    // Server events reach the bars from now on, on this thread.
+    m_notifications.Start(m_pNavigator.get(), m_pController.get());
     return 0;
 }
 
@@ -169,8 +170,7 @@ LRESULT CMainFrame::OnConnect(WPARAM, LPARAM)
     }
     m_pNavigator->ClearTree();
     m_pNavigator->BuildTree();
-    if (gBatchController != NULL)
-        gBatchController->Refresh();
+    m_pController->Refresh();
     return 0;
 }
 
@@ -185,8 +185,7 @@ void CMainFrame::OnClose()
 BOOL CMainFrame::DestroyWindow()
 {
     // Server events stop before the bars they reach go.
-    gNotificationQueue.SetSink(NULL);
-    gNotificationQueue.StopThread();
+    m_notifications.Stop();
     if (gServerConnection != NULL && gServerConnection->IsConnected() && m_pNavigator) {
         CWaitCursor wait;
         if (m_pNavigator->ClearTree())
@@ -197,8 +196,8 @@ BOOL CMainFrame::DestroyWindow()
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    if (gBatchController != NULL && gBatchController->m_hWnd != NULL &&
-        gBatchController->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    if (m_pController && m_pController->m_hWnd != NULL &&
+        m_pController->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return SECMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
@@ -219,7 +218,7 @@ UINT BarOfCommand(UINT nCommand)
 {
     switch (nCommand) {
     case ID_VIEW_NAVIGATOR: return kNavigatorBarID;
-    case ID_VIEW_CONTROLLER: return kControllerBarID;
+    case ID_VIEW_CONTROLLER: return kBatchControllerBarID;
     case ID_VIEW_STANDARD: return IDW_FILE_BAR;
     case ID_VIEW_BATCH: return IDW_BATCH_BAR;
     case ID_VIEW_SCRIPTING: return IDW_SCRIPT_BAR;
@@ -243,6 +242,22 @@ void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI)
     CControlBar* pBar = FindBar(BarOfCommand(pCmdUI->m_nID));
     pCmdUI->Enable(pBar != NULL);
     pCmdUI->SetCheck(pBar != NULL && (pBar->GetStyle() & WS_VISIBLE) != 0);
+}
+
+void CMainFrame::OnNavigatorCommand(UINT nID)
+{
+    switch (nID) {
+    case ID_NAV_OPEN: m_pNavigator->OpenSelection(); break;
+    case ID_NAV_DELETE: m_pNavigator->DeleteSelection(); break;
+    case ID_NAV_REFRESH: m_pNavigator->Refresh(); break;
+    case ID_NAV_RENAME: m_pNavigator->RenameSelection(); break;
+    }
+}
+
+void CMainFrame::OnUpdateNavigatorCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pNavigator && m_pNavigator->m_hWnd != NULL &&
+                   m_pNavigator->IsCommandEnabled(pCmdUI->m_nID));
 }
 
 void CMainFrame::OnHelpContact() { AfxGetApp()->WinHelp(HID_BASE_COMMAND + ID_HELP_CONTACT); }

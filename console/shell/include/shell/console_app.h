@@ -27,6 +27,8 @@
 
 #include <frames/workspace.h>
 
+#include <shell/navigator.h>
+
 class CMainFrame;
 class CDocumentBase;
 
@@ -35,7 +37,7 @@ extern const TCHAR kInstanceClassName[];
 // The console's workspace manager, bound to the profile at start-up.
 extern SECWorkspaceManager gWorkspaceManager;
 
-class ConsoleApp : public CNeoAppMFC, public CGoGlobals
+class ConsoleApp : public CNeoAppMFC, public CGoGlobals, public ObjectOpener
 {
 public:
     ConsoleApp();
@@ -48,7 +50,7 @@ public:
 
     // Opens the stored object of (type, id) in its document, or brings its
     // open document forward.
-    void OpenObject(long type, long id);
+    void OpenObject(long type, long id) override;
     // A new document of type 21, 23 or 31 with its navigator item; NULL
     // when the type has no template or the document could not be made.
     CDocumentBase* NewDocument(long type);

@@ -23,6 +23,8 @@
 #include <frames/statusbar.h>
 #include <frames/tbmanager.h>
 
+#include <shell/notifications.h>
+
 #include <memory>
 
 class CNavigator;
@@ -45,6 +47,7 @@ public:
     void SetZoomText(int nPercent, BOOL bShow);
 
     CNavigator& GetNavigator() { return *m_pNavigator; }
+    BatchControllerBar& GetBatchController() { return *m_pController; }
     SECStatusBar& GetStatusBar() { return m_wndStatusBar; }
     SECToolBarManager* GetToolBarManager() const { return m_pToolBarManager; }
     BOOL IsConnectStarted() const { return m_bConnectStarted; }
@@ -69,6 +72,8 @@ protected:
     afx_msg void OnViewController();
     afx_msg void OnViewToolBar(UINT nID);
     afx_msg void OnUpdateViewBar(CCmdUI* pCmdUI);
+    afx_msg void OnNavigatorCommand(UINT nID);
+    afx_msg void OnUpdateNavigatorCommand(CCmdUI* pCmdUI);
     afx_msg void OnHelpContact();
     afx_msg void OnHelpContents();
     afx_msg void OnNothing();
@@ -79,6 +84,8 @@ private:
     std::unique_ptr<CNavigator> m_pNavigator;
     BOOL m_bConnectStarted;
     SECToolBarManager* m_pToolBarManager;
+    std::unique_ptr<BatchControllerBar> m_pController;
+    ShellNotifications m_notifications;
 };
 
 // The MDI child frame of batch diagrams and schedule templates.
@@ -110,6 +117,3 @@ public:
 private:
     CFont m_font;
 };
-
-// The Batch Controller bar of the main frame (NULL while there is none).
-extern BatchControllerBar* gBatchController;
