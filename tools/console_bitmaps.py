@@ -82,6 +82,25 @@ class Canvas:
         with open(path, 'wb') as out:
             out.write(head + entry + image)
 
+    def save_indexed(self, path):
+        """8 bits per pixel with the colours used as the palette, the form
+        toolbar bitmaps take (their system colours are mapped by index)."""
+        colours = sorted({c for row in self.pixels for c in row})
+        assert len(colours) <= 256
+        index = {c: i for i, c in enumerate(colours)}
+        row = (self.width + 3) & ~3
+        data = bytearray()
+        for y in range(self.height - 1, -1, -1):
+            line = bytes(index[c] for c in self.pixels[y])
+            data += line + bytes(row - len(line))
+        table = b''.join(bytes((b, g, r, 0)) for r, g, b in colours)
+        offset = 54 + len(table)
+        header = struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset)
+        info = struct.pack('<IiiHHIIiiII', 40, self.width, self.height, 1, 8, 0, len(data),
+                           2835, 2835, len(colours), 0)
+        with open(path, 'wb') as out:
+            out.write(header + info + table + data)
+
     def save(self, path):
         row = (self.width * 3 + 3) & ~3
         data = bytearray()
@@ -242,7 +261,7 @@ def toolbar(path, glyphs, height=15):
     c = Canvas(16 * len(glyphs), height, GRAY)
     for i, glyph in enumerate(glyphs):
         glyph(c, 16 * i, 0)
-    c.save(path)
+    c.save_indexed(path)
 
 
 def splash(path):

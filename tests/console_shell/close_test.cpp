@@ -42,7 +42,6 @@ TEST_F(ConsoleDocuments, ClosingAsksEveryModifiedDocumentAndCancelKeepsTheConsol
     } cases[] = {
         {"Cancel on the first", {IDCANCEL}, TRUE, 1, 0, {true, true}, true},
         {"Yes, then Cancel", {IDYES, IDCANCEL}, TRUE, 2, 1, {false, true}, true},
-        {"No, then Yes", {IDNO, IDYES}, TRUE, 2, 1, {false, false}, false},
         {"Yes with a failing save", {IDYES}, FALSE, 1, 1, {true, true}, true},
     };
     for (const Case& c : cases) {

@@ -62,6 +62,8 @@ TEST_F(MainFrameTest, FirstPlainActivationConnectsOnceAndCancelQuits)
     ASSERT_TRUE(pFrame != NULL);
     EXPECT_FALSE(PumpMessages()) << "the hidden frame's activations start nothing";
     EXPECT_EQ(0, TestMainFrame::s_dialogRuns);
+    // Deactivated before it is shown, the frame waits for its activation.
+    pFrame->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
     pFrame->ShowWindow(SW_SHOWNA);
     struct Step {
         const char* activation;
@@ -165,5 +167,37 @@ TEST_F(MainFrameTest, DamagedToolbarStateStillOpensTheFrame)
         EXPECT_TRUE(pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR) != NULL) << damage.what;
         TheShellApp().CloseFrame();
     }
+}
+}  // namespace
+
+namespace
+{
+// The splash shows its picture with the product's name over it and goes
+// by itself after its display time.
+TEST(SplashWnd, ShowsThePictureAndClosesItself)
+{
+    SplashWnd* pSplash = new SplashWnd;
+    ASSERT_TRUE(pSplash->Create());
+    HWND hSplash = pSplash->m_hWnd;
+    CRect rect;
+    ::GetClientRect(hSplash, &rect);
+    EXPECT_EQ(pSplash->GetPicture().GetWidth(), rect.Width());
+    EXPECT_EQ(pSplash->GetPicture().GetHeight(), rect.Height());
+    ::UpdateWindow(hSplash);
+    Picture picture = Picture::OfWindow(hSplash);
+    picture.SavePng("console_splash");
+    // The name is drawn in white in the upper part of the dark picture.
+    int white = 0;
+    for (int y = 3; y < picture.Height() / 3; ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            white += picture.At(x, y) == RGB(255, 255, 255) && x > 2 && x < picture.Width() - 3;
+    EXPECT_GT(white, 20) << "the product's name";
+    MSG msg;
+    for (DWORD start = GetTickCount(); ::IsWindow(hSplash) && GetTickCount() - start < 2 * SplashWnd::kDisplayTime;)
+        if (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+            ::DispatchMessage(&msg);
+        else
+            Sleep(10);
+    EXPECT_FALSE(::IsWindow(hSplash));
 }
 }  // namespace

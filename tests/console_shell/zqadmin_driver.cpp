@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <string.h>
+
 namespace
 {
 const int kHostCombo = 1003;
@@ -11,7 +13,7 @@ const DWORD kPoll = 100;
 struct Search {
     DWORD processId;
     const char* className;
-    const char* title;
+    const char* title;  // the start of the window's title
     HWND found;
 };
 
@@ -30,7 +32,7 @@ BOOL CALLBACK MatchWindow(HWND hWnd, LPARAM lParam)
     }
     if (search->title != NULL) {
         GetWindowTextA(hWnd, text, sizeof text);
-        if (lstrcmpA(text, search->title) != 0)
+        if (strncmp(text, search->title, strlen(search->title)) != 0)
             return TRUE;
     }
     search->found = hWnd;

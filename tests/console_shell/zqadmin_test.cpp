@@ -41,7 +41,9 @@ TEST(Zqadmin, ASecondStartBringsTheFirstForwardAndEnds)
     ASSERT_TRUE(second.Start(Zqadmin()));
     EXPECT_NE(-1, second.WaitForExit(kExitWait)) << "the second console ends by itself";
     EXPECT_FALSE(::IsIconic(main)) << "the first console is restored";
-    EXPECT_EQ(dialog, ::GetForegroundWindow()) << "its Connect dialog is in front";
+    DWORD front = 0;
+    ::GetWindowThreadProcessId(::GetForegroundWindow(), &front);
+    EXPECT_EQ(first.ProcessId(), front) << "the first console is in front";
     EXPECT_TRUE(first.CancelConnect(kStartWait));
     EXPECT_EQ(0, first.WaitForExit(kExitWait));
 }

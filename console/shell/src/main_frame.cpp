@@ -50,6 +50,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, SECMDIFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, SECMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_ACTIVATE()
+    ON_WM_SHOWWINDOW()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_CONNECT, OnConnect)
     ON_COMMAND(ID_VIEW_NAVIGATOR, OnViewNavigator)
@@ -69,7 +70,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, SECMDIFrameWnd)
     ON_COMMAND(ID_MAIN_NOTHING_3, OnNothing)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() : m_bConnectStarted(FALSE)
+CMainFrame::CMainFrame() : m_bConnectStarted(FALSE), m_bActivatedHidden(FALSE)
 {
     m_pToolBarManager = new SECToolBarManager(this);
     SetControlBarManager(m_pToolBarManager);
@@ -148,10 +149,27 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 {
     SECMDIFrameWnd::OnActivate(nState, pWndOther, bMinimized);
-    // The frame is activated while still hidden when its creation focuses
-    // the navigator: the connect waits until it is shown.
+    if (nState == WA_INACTIVE)
+        m_bActivatedHidden = FALSE;
+    else if (nState == WA_ACTIVE && !IsWindowVisible())
+        m_bActivatedHidden = TRUE;  // its creation focused the navigator
+    else if (nState == WA_ACTIVE)
+        StartConnect();
+}
+
+void CMainFrame::OnShowWindow(BOOL bShow, UINT nStatus)
+{
+    SECMDIFrameWnd::OnShowWindow(bShow, nStatus);
+    if (bShow && m_bActivatedHidden) {
+        m_bActivatedHidden = FALSE;
+        StartConnect();
+    }
+}
+
+void CMainFrame::StartConnect()
+{
     BOOL bConnected = gServerConnection != NULL && gServerConnection->IsConnected();
-    if (nState == WA_ACTIVE && IsWindowVisible() && !bConnected && !m_bConnectStarted) {
+    if (!bConnected && !m_bConnectStarted) {
         m_bConnectStarted = TRUE;
         PostMessage(WM_CONNECT);
     }

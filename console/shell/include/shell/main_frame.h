@@ -4,9 +4,11 @@
 // SplashWnd, the start-up picture.
 //
 // GUARANTEES
-// - The frame's first activation that is not a mouse click, once it is
-//   visible, posts the connect sequence (WM_CONNECT) once; a click
-//   activation starts nothing.
+// - The frame's first activation that is not a mouse click posts the
+//   connect sequence (WM_CONNECT) once; a click activation starts nothing.
+//   An activation while the frame is still hidden (its creation focuses
+//   the navigator) counts when the frame is shown, unless it was
+//   deactivated meanwhile.
 //   The sequence runs the Connect dialog; when no connection was made the
 //   console quits (WM_QUIT), otherwise the navigator is built and the Batch
 //   Controller filled.
@@ -60,6 +62,8 @@ protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // The Connect dialog, modal; the connection is what counts, not its answer.
     virtual void RunConnectDialog();
+    // Posts the connect sequence unless connected or posted before.
+    void StartConnect();
     // The bar of that id among the frame's toolkit control bars, or NULL.
     CControlBar* FindBar(UINT nID);
     // Shows or hides the bar of a View command, at the next layout.
@@ -67,6 +71,7 @@ protected:
 
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
     afx_msg void OnClose();
     afx_msg LRESULT OnConnect(WPARAM, LPARAM);
     afx_msg void OnViewNavigator();
@@ -84,6 +89,7 @@ private:
     SECStatusBar m_wndStatusBar;
     std::unique_ptr<CNavigator> m_pNavigator;
     BOOL m_bConnectStarted;
+    BOOL m_bActivatedHidden;
     SECToolBarManager* m_pToolBarManager;
     std::unique_ptr<BatchControllerBar> m_pController;
     ShellNotifications m_notifications;
