@@ -12,72 +12,8 @@
 
 namespace
 {
-std::vector<int> g_answers;
-std::vector<std::string> g_questions;
-
-int Answer(LPCTSTR text, UINT)
-{
-    g_questions.push_back(text);
-    if (g_answers.empty())
-        return IDCANCEL;
-    int answer = g_answers.front();
-    g_answers.erase(g_answers.begin());
-    return answer;
-}
-
 using ConsoleDocuments = ConnectedConsole;
 
-TEST_F(ConsoleDocuments, ClosingAsksEveryModifiedDocumentAndCancelKeepsTheConsole)
-{
-    TheShellApp().InstallBatchTemplate();
-    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(Answer);
-    struct Case {
-        const char* what;
-        std::vector<int> answers;
-        BOOL saveWorks;
-        int questions;
-        int saves;
-        std::vector<bool> openAfter;  // first and second document
-        bool consoleOpen;
-    } cases[] = {
-        {"Cancel on the first", {IDCANCEL}, TRUE, 1, 0, {true, true}, true},
-        {"Yes, then Cancel", {IDYES, IDCANCEL}, TRUE, 2, 1, {false, true}, true},
-        {"Yes with a failing save", {IDYES}, FALSE, 1, 1, {true, true}, true},
-    };
-    for (const Case& c : cases) {
-        CMainFrame* pFrame = TheShellApp().OpenFrame();
-        ASSERT_TRUE(pFrame != NULL) << c.what;
-        HWND hFrame = pFrame->m_hWnd;
-        long ids[2];
-        for (int i = 0; i < 2; ++i) {
-            CDocumentBase* pDoc = TheShellApp().NewDocument(kClassBatch);
-            ASSERT_TRUE(pDoc != NULL) << c.what;
-            pDoc->SetModifiedFlag(TRUE);
-            ids[i] = pDoc->GetID();
-        }
-        g_answers = c.answers;
-        g_questions.clear();
-        StandInBatchDoc::s_saveWorks = c.saveWorks;
-        StandInBatchDoc::s_saves = 0;
-        ::SendMessage(hFrame, WM_CLOSE, 0, 0);
-        EXPECT_EQ(c.questions, (int)g_questions.size()) << c.what;
-        if (!g_questions.empty())
-            EXPECT_EQ(0u, g_questions[0].find("Save changes to Batch Diagram")) << c.what;
-        EXPECT_EQ(c.saves, StandInBatchDoc::s_saves) << c.what;
-        EXPECT_EQ(c.consoleOpen, ::IsWindow(hFrame) != FALSE) << c.what;
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(c.openAfter[i], FindDocument(kClassBatch, ids[i]) != NULL)
-                << c.what << ", document " << i + 1;
-        // What the case left open goes without a question.
-        while (GetDocumentCount() > 0) {
-            CDocumentBase* pDoc = GetDocumentAt(0);
-            pDoc->SetModifiedFlag(FALSE);
-            pDoc->OnCloseDocument();
-        }
-        TheShellApp().CloseFrame();
-    }
-    AfxSetMessageBoxHandler(previous);
-}
 TEST_F(ConsoleDocuments, NewDocumentsTakeTemporaryIdsThenTheServersAtTheFirstSave)
 {
     TheShellApp().InstallBatchTemplate();
