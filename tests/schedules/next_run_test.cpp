@@ -10,6 +10,7 @@
 #include "random_period.h"
 #include "time_zone.h"
 
+#include <ctype.h>
 #include <locale.h>
 #include <stdio.h>
 #include <string.h>
@@ -17,6 +18,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,7 +69,8 @@ void InPinnedZone(const std::function<void()>& checks)
     InTimeZone(kZone, [&] {
         ASSERT_EQ(Local(2024, 3, 10, 3, 0) - Local(2024, 3, 10, 1, 59), 60);
         ASSERT_EQ(Local(2024, 11, 3, 3, 0) - Local(2024, 11, 3, 0, 0), 4 * 3600);
-        ASSERT_EQ(localtime(&gNow = Local(2024, 7, 1, 12, 0))->tm_isdst, 1);
+        gNow = Local(2024, 7, 1, 12, 0);
+        ASSERT_EQ(localtime(&gNow)->tm_isdst, 1);
         SetClock(TestNow);
         checks();
         SetClock(NULL);
@@ -290,11 +293,12 @@ TEST(NextRun, SettersWriteTheTypeAndWholeMasks)
     struct {
         long rule;
         long start, end, unit, count, limit;
-    } rules[] = {{kValidBetween, 100, 200, 100, 100, 100},
-                 {kValidForPeriods, 300, 200, 3, 7, 100},
-                 {kValidForRuns, 400, 200, 3, 7, 5}};
+    } rules[] = {{kValidBetween, 10, 200, 100, 100, 100},
+                 {kValidForPeriods, 20, 100, 3, 7, 100},
+                 {kValidForRuns, 30, 100, 100, 100, 5}};
     for (const auto& r : rules) {
-        e.SetValidity(r.rule, r.start, 200, 3, 7, 5);
+        e.m_end = e.m_periodUnit = e.m_periodCount = e.m_runLimit = 100;
+        EXPECT_EQ(e.SetValidity(r.rule, r.start, 200, 3, 7, 5), 0);
         long got[6];
         e.GetValidity(&got[0], &got[1], &got[2], &got[3], &got[4], &got[5]);
         EXPECT_EQ(std::vector<long>(got, got + 6),
@@ -387,8 +391,14 @@ TEST(NextRun, TheFirstMinuteTheDueTestFiresIsTheNextRunShown)
             setlocale(LC_TIME, "C");
             std::string text(ScheduleEvaluator(e).GetNextRunText());
             bool waiting = e.m_type != kScheduleOnce && e.m_start != 0 && e.m_start > from;
-            if (next == ScheduleEvaluator::kNextRunFound && !waiting)
-                EXPECT_EQ(text, RunText(run));
+            if (e.m_type == kScheduleOnce)
+                EXPECT_EQ(text.find("(Duration has ended)") == std::string::npos,
+                          next == ScheduleEvaluator::kNextRunFound);
+            else if (next == ScheduleEvaluator::kNextRunFound)
+                EXPECT_EQ(text, waiting ? "Waiting for duration to begin" : RunText(run));
+            else
+                EXPECT_EQ(text, next == ScheduleEvaluator::kNextRunNever ? "Invalid Schedule Item"
+                                                                         : "Duration has ended");
             if (HasFailure())
                 break;
         }

@@ -74,7 +74,7 @@ TEST(OleDateToTime, RoundsToTheSecondAndRefusesWhatIsNoDate)
         EXPECT_EQ(parts.tm_min, c.minute);
         EXPECT_EQ(parts.tm_sec, c.secondOfMinute);
     }
-    for (double date : {NAN, 2958466.0, -657435.0, 0.0, -1.25, 2958465.0}) {
+    for (double date : {(double)NAN, 2958466.0, -657435.0, 0.0, -1.25, 2958465.0}) {
         EXPECT_EQ(OleDateToTime(date), 0) << date;  // no date, or no time here
     }
 }

@@ -95,8 +95,9 @@ TEST(OrdinalRangeList, MasksRoundTripThroughText)
         COrdinalRangeList::BitmapToText(text, mask, c.size * 8 - 1);
         COrdinalRangeList back;
         back.Set(text, c.low, c.high);
-        if (!c.bits.empty())
+        if (!c.bits.empty()) {
             EXPECT_STREQ(back.Format(), list.Format());
+        }
     }
     unsigned char minutes[8] = {0x05};
     CString text;

@@ -36,7 +36,7 @@ public:
                                                       : 32;
         SetSome(e.m_daySet, days, 1 + Below(days < 40 ? 8 : 40));
         e.m_onceTime = (long)(around + Spread());
-        e.m_validity = Below(12) == 0 ? 3 : Below(3);
+        e.m_validity = Below(12) == 0 ? 3 : Below(2) == 0 ? kValidBetween : Below(3);
         e.m_start = Below(3) == 0 ? 0 : (long)(around + Spread());
         e.m_end = Below(2) == 0 ? 0 : (long)(around + Spread() + 30 * 86400);
         e.m_periodUnit = Below(5);
