@@ -3,7 +3,7 @@ ARCH  = $(shell tools/arch.sh)
 BUILD = build/$(ARCH)
 JOBS := $(shell nproc)
 
-.PHONY: all setup configure build test demo bench clean
+.PHONY: all setup configure build test demo console bench clean
 
 all: build
 
@@ -28,6 +28,13 @@ demo: configure
 	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || \
 	  { tail -n 60 $(BUILD)/build.log; exit 1; }
 	@BUILD_DIR=$(CURDIR)/$(BUILD) tools/demo.sh
+
+# The console connected to the demo's server, agent and batch.
+console: configure
+	@echo "Building (progress in $(BUILD)/build.log)..."
+	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || \
+	  { tail -n 60 $(BUILD)/build.log; exit 1; }
+	@BUILD_DIR=$(CURDIR)/$(BUILD) tools/console.sh
 
 bench: build
 	@BUILD_DIR=$(CURDIR)/$(BUILD) tools/run-bench.sh

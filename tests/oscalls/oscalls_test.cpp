@@ -84,6 +84,7 @@ TEST(Facilities, StandInsNestAndLeaveThePlatformsChoice)
     ExpectStandInsTakeItsPlace<ProcessTimeCalls, FallbackProcessTimeCalls>();
     ExpectStandInsTakeItsPlace<SlotCalls, FallbackSlotCalls>();
     ExpectStandInsTakeItsPlace<PipeBindingCalls, FallbackPipeBindingCalls>();
+    ExpectStandInsTakeItsPlace<BrowseCalls, FallbackBrowseCalls>();
 }
 
 ULONGLONG Ticks(const FILETIME& time)
@@ -159,6 +160,38 @@ TEST(Facilities, FallbackSlotIsThisMachinesSlotOfTheName)
     EXPECT_EQ(std::string("hello"), std::string(text, read));
     CloseHandle(writer);
     CloseHandle(reader);
+}
+
+// Where the browser lists nothing, the fallback lists this machine; where
+// it lists machines, the fallback gives the same list.
+TEST(Facilities, FallbackBrowseListsAtLeastThisMachine)
+{
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof computer;
+    ASSERT_TRUE(GetComputerNameA(computer, &length));
+    const DWORD types = SV_TYPE_WORKSTATION | SV_TYPE_NT;
+    BYTE* real = NULL;
+    DWORD realRead = 0, realTotal = 0;
+    NET_API_STATUS realStatus =
+        Win32BrowseCalls().ServerEnum(types, MAX_PREFERRED_LENGTH, &real, &realRead, &realTotal);
+    if (realStatus == NERR_Success && real != NULL)
+        NetApiBufferFree(real);
+    FallbackBrowseCalls fallback;
+    BYTE* buffer = NULL;
+    DWORD read = 0, total = 0;
+    ASSERT_EQ(NET_API_STATUS(NERR_Success),
+              fallback.ServerEnum(types, MAX_PREFERRED_LENGTH, &buffer, &read, &total));
+    ASSERT_NE(nullptr, buffer);
+    if (realStatus != NERR_Success || realRead == 0) {
+        ASSERT_EQ(1u, read);
+        char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+        WideCharToMultiByte(CP_ACP, 0, ((SERVER_INFO_100*)buffer)->sv100_name, -1, name,
+                            sizeof name, NULL, NULL);
+        EXPECT_STREQ(computer, name);
+    } else {
+        EXPECT_EQ(realRead, read);
+    }
+    EXPECT_EQ(NET_API_STATUS(NERR_Success), fallback.FreeBuffer(buffer));
 }
 
 }  // namespace

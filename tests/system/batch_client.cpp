@@ -58,6 +58,10 @@ private:
 };
 
 const char kCommandShell[] = "C:\\windows\\system32\\cmd.exe";
+// Steps of a batch carry step type 2 (process) or 4 (script), as the
+// console files them, which keeps them out of the template folders.
+const long kBatchProcessStep = 2;
+const long kBatchScriptStep = 4;
 
 // Reads a stored object with its children into `image`; the caller holds the
 // library lock, which the remote call gives up while it waits.
@@ -178,12 +182,14 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
         if (!planned.script.empty()) {
             CPProcessScript* script = static_cast<CPProcessScript*>(CPProcessScript::Create());
             script->SetScript(planned.script.c_str());
+            script->SetStepType(kBatchScriptStep);
             step = script;
         } else {
             CPProcessExe* exe = static_cast<CPProcessExe*>(CPProcessExe::Create());
             bool shell = planned.program.empty();
             exe->SetProgramPath(shell ? kCommandShell : planned.program.c_str());
             exe->SetArguments(((shell ? "/c " : "") + planned.commands).c_str());
+            exe->SetStepType(kBatchProcessStep);
             step = exe;
         }
         step->GetAllowedAgents().Append(&allowed);

@@ -18,7 +18,8 @@ void NotifyObjectEvent(long code, long classID, long id, const char* oldName, co
 }
 
 // ---------------------------------------------------------------------------
-NotificationQueue::NotificationQueue() : m_sink(NULL), m_thread(NULL), m_stopEvent(NULL)
+NotificationQueue::NotificationQueue()
+    : m_sink(NULL), m_wakeWindow(NULL), m_wakePosted(FALSE), m_thread(NULL), m_stopEvent(NULL)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -62,10 +63,12 @@ void NotificationQueue::AppendEx(long code, long classID, long id, const char* o
     LeaveCriticalSection(&m_lock);
 }
 
-void NotificationQueue::SetSink(NotificationSink* sink)
+void NotificationQueue::SetSink(NotificationSink* sink, HWND wakeWindow)
 {
     EnterCriticalSection(&m_lock);
     m_sink = sink;
+    m_wakeWindow = wakeWindow;
+    m_wakePosted = FALSE;
     LeaveCriticalSection(&m_lock);
 }
 
@@ -118,6 +121,7 @@ BOOL NotificationQueue::Deliver(const ConsoleNotification* record)
 void NotificationQueue::Dispatch()
 {
     EnterCriticalSection(&m_lock);
+    m_wakePosted = FALSE;
     for (POSITION at = GetHeadPosition(); at != NULL;) {
         POSITION current = at;
         ConsoleNotification* record = static_cast<ConsoleNotification*>(GetNext(at));
@@ -126,6 +130,18 @@ void NotificationQueue::Dispatch()
             delete record;
         }
     }
+    LeaveCriticalSection(&m_lock);
+}
+
+void NotificationQueue::Round()
+{
+    // Under the (re-entrant) lock, so that a sink set meanwhile is never
+    // called on this thread.
+    EnterCriticalSection(&m_lock);
+    if (m_wakeWindow == NULL)
+        Dispatch();
+    else if (!m_wakePosted && !IsEmpty())
+        m_wakePosted = PostMessage(m_wakeWindow, kWakeMessage, 0, 0);
     LeaveCriticalSection(&m_lock);
 }
 
@@ -143,7 +159,7 @@ DWORD WINAPI NotificationQueue::ThreadMain(void* parameter)
 {
     DispatchThread* thread = static_cast<DispatchThread*>(parameter);
     do
-        thread->queue->Dispatch();
+        thread->queue->Round();
     while (WaitForSingleObject(thread->stop, kDispatchPeriod) == WAIT_TIMEOUT);
     CloseHandle(thread->stop);
     delete thread;

@@ -1,28 +1,208 @@
 #include <console/docbase.h>
 
+#include <console/server_connection.h>
+
+#include <model/persist_base.h>
+
 IMPLEMENT_DYNCREATE(CDocumentBase, CDocument)
 
-CDocumentBase::CDocumentBase() : m_bNew(TRUE)
+namespace
+{
+DocumentNavigator* gNavigator = NULL;
+
+// The open documents, in registration order.
+CPtrList& Registry()
+{
+    static CPtrList registry(10);
+    return registry;
+}
+
+POSITION FindPosition(long type, long id)
+{
+    for (POSITION at = Registry().GetHeadPosition(); at != NULL;) {
+        POSITION current = at;
+        CDocumentBase* document = static_cast<CDocumentBase*>(Registry().GetNext(at));
+        if (document->GetType() == type && document->GetID() == id)
+            return current;
+    }
+    return NULL;
+}
+}  // namespace
+
+void SetDocumentNavigator(DocumentNavigator* navigator)
+{
+    gNavigator = navigator;
+}
+
+DocumentNavigator* GetDocumentNavigator()
+{
+    return gNavigator;
+}
+
+CDocumentBase* FindDocument(long type, long id)
+{
+    POSITION at = FindPosition(type, id);
+    return at ? static_cast<CDocumentBase*>(Registry().GetAt(at)) : NULL;
+}
+
+CDocumentBase* RegisterDocument(CDocumentBase* document, long type, long id)
+{
+    document->SetKey(type, id);
+    if (CDocumentBase* registered = FindDocument(type, id))
+        return registered;
+    Registry().AddTail(document);
+    return document;
+}
+
+void UnregisterDocument(long type, long id)
+{
+    if (POSITION at = FindPosition(type, id))
+        Registry().RemoveAt(at);
+}
+
+void RefreshAllDocuments()
+{
+    // A refresh may close its document: walk a copy.
+    CPtrList documents;
+    documents.AddTail(&Registry());
+    for (POSITION at = documents.GetHeadPosition(); at != NULL;) {
+        CDocumentBase* document = static_cast<CDocumentBase*>(documents.GetNext(at));
+        if (Registry().Find(document))
+            document->Refresh();
+    }
+}
+
+int GetDocumentCount()
+{
+    return (int)Registry().GetCount();
+}
+
+CDocumentBase* GetDocumentAt(int index)
+{
+    POSITION at = Registry().FindIndex(index);
+    return at ? static_cast<CDocumentBase*>(Registry().GetAt(at)) : NULL;
+}
+
+// ---------------------------------------------------------------------------
+CDocumentBase::CDocumentBase()
+    : m_nType(0), m_nID(0), m_bTitleSet(FALSE), m_hFrameWnd(NULL), m_pDatabase(NULL),
+      m_bClosing(FALSE), m_bMayClose(TRUE), m_bNew(TRUE), m_pOwnerBatchDoc(NULL)
 {
 }
 
 CDocumentBase::~CDocumentBase()
 {
+    // Only this document leaves the registry: another one registered under
+    // the same key (RegisterDocument refused this one) stays.
+    if (POSITION at = Registry().Find(this))
+        Registry().RemoveAt(at);
+    delete m_pDatabase;
+}
+
+void CDocumentBase::MakeDatabase()
+{
+    if (m_pDatabase == NULL)
+        m_pDatabase = new ConsoleDatabase;
+}
+
+void CDocumentBase::UpdateNavigatorPart(CPPersistBase* object)
+{
+    const NeoClassID classID = object->getClassID();
+    if ((classID == kClassProcessExe || classID == kClassBatchLink) && gNavigator)
+        gNavigator->UpdatePartItem(object, m_nType, m_nID);
+}
+
+void CDocumentBase::SetDefaultTitle(const char* name)
+{
+    CString title;
+    title.Format("%s %d", name, (int)gServerConnection->NextDocumentNumber());
+    SetTitle(title);
+}
+
+void CDocumentBase::SetObject(CPPersistBase*, long type, long id)
+{
+    m_nType = type;
+    m_nID = id;
 }
 
 BOOL CDocumentBase::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return FALSE;
+    MakeDatabase();
     SetModifiedFlag(TRUE);
     m_bNew = TRUE;
     return TRUE;
 }
 
-BOOL CDocumentBase::OnOpenDocument(LPCTSTR lpszPathName)
+BOOL CDocumentBase::OnOpenDocument(LPCTSTR)
 {
-    (void)lpszPathName;
+    MakeDatabase();
     m_bNew = FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+BOOL CDocumentBase::OnSaveDocument(LPCTSTR)
+{
+    m_bNew = FALSE;
+    const long storedID = GetObjectID();
+    if (gNavigator)
+        gNavigator->SetItemId(m_nType, m_nID, storedID);
+    m_nID = storedID;
+    return TRUE;
+}
+
+void CDocumentBase::LeaveNavigator()
+{
+    if (gNavigator == NULL)
+        return;
+    gNavigator->RemoveAllPartItems(m_nType, m_nID);
+    if (m_bNew)
+        gNavigator->RemoveItem(m_nType, m_nID);
+}
+
+void CDocumentBase::OnCloseDocument()
+{
+    if (IsModified()) {
+        switch (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDCANCEL:
+            m_bMayClose = FALSE;
+            m_bClosing = FALSE;
+            return;
+        case IDYES:
+            m_bClosing = TRUE;
+            if (!OnSaveDocument(NULL)) {
+                // A failed or cancelled save keeps the document and its work.
+                m_bClosing = FALSE;
+                m_bMayClose = FALSE;
+                return;
+            }
+            break;
+        default:
+            m_bClosing = TRUE;
+            break;
+        }
+        m_bMayClose = TRUE;
+    }
+    LeaveNavigator();
+    CDocument::OnCloseDocument();
+}
+
+void CDocumentBase::SetTitle(LPCTSTR lpszTitle)
+{
+    if (m_bTitleSet)
+        CDocument::SetTitle(lpszTitle);
+    m_bTitleSet = TRUE;
+    if (CWnd* main = AfxGetMainWnd())
+        main->Invalidate();
+}
+
+void CDocumentBase::ActivateFrame()
+{
+    POSITION at = GetFirstViewPosition();
+    if (at == NULL)
+        return;
+    if (CFrameWnd* frame = GetNextView(at)->GetParentFrame())
+        frame->ActivateFrame();
 }

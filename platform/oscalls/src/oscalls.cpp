@@ -321,3 +321,53 @@ DWORD Win32NetworkDriveCalls::GetUniversalName(const char* path, void* buffer, D
 {
     return WNetGetUniversalNameA(path, UNIVERSAL_NAME_INFO_LEVEL, buffer, size);
 }
+
+// ---------------------------------------------------------------------------
+// Network browsing.
+
+BrowseCalls& BrowseCalls::Platform()
+{
+    return PlatformChoice<Win32BrowseCalls, FallbackBrowseCalls>();
+}
+
+NET_API_STATUS Win32BrowseCalls::ServerEnum(DWORD types, DWORD maxLength, BYTE** buffer,
+                                            DWORD* entriesRead, DWORD* totalEntries)
+{
+    return ::NetServerEnum(NULL, 100, buffer, maxLength, entriesRead, totalEntries, types, NULL,
+                           NULL);
+}
+
+NET_API_STATUS Win32BrowseCalls::FreeBuffer(void* buffer)
+{
+    return ::NetApiBufferFree(buffer);
+}
+
+NET_API_STATUS FallbackBrowseCalls::ServerEnum(DWORD types, DWORD maxLength, BYTE** buffer,
+                                               DWORD* entriesRead, DWORD* totalEntries)
+{
+    NET_API_STATUS status =
+        Win32BrowseCalls::ServerEnum(types, maxLength, buffer, entriesRead, totalEntries);
+    if ((status == NERR_Success || status == ERROR_MORE_DATA) && *entriesRead > 0)
+        return status;
+    if (status == NERR_Success && *buffer != NULL)
+        FreeBuffer(*buffer);
+    *buffer = NULL;
+    *entriesRead = *totalEntries = 0;
+    // One SERVER_INFO_100 naming this machine, its name stored behind it.
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &length))
+        return GetLastError();
+    void* block = NULL;
+    DWORD size = sizeof(SERVER_INFO_100) + (length + 1) * sizeof(wchar_t);
+    status = NetApiBufferAllocate(size, &block);
+    if (status != NERR_Success)
+        return status;
+    SERVER_INFO_100* info = (SERVER_INFO_100*)block;
+    info->sv100_platform_id = PLATFORM_ID_NT;
+    info->sv100_name = (LMSTR)(info + 1);
+    memcpy(info->sv100_name, name, (length + 1) * sizeof(wchar_t));
+    *buffer = (BYTE*)block;
+    *entriesRead = *totalEntries = 1;
+    return NERR_Success;
+}

@@ -2,7 +2,8 @@
 // calls ConsoleInterface on \pipe\zqadmin1 for batch and object events; each
 // call appends one record to the queue and returns at once, so a server is
 // never held up by the console's windows. A thread of the console drains the
-// queue four times a second into a NotificationSink (the main frame).
+// queue four times a second into a NotificationSink (the navigator and the
+// Batch Controller, through ShellNotifications).
 //
 // GUARANTEES
 // - At most kMaxRecords records wait; a record beyond them is dropped, and
@@ -11,6 +12,11 @@
 //   sink; while the sink is busy (or none is set) they stay, in their
 //   order, for a later round. Code 2 (run phase) is dropped unseen, busy or
 //   not; so is a record of an unknown code.
+// - With a wake window the records reach the sink on that window's thread
+//   only: the dispatch thread posts kWakeMessage to it (one at a time) when
+//   records wait, and the window's thread runs Dispatch. Without one the
+//   dispatch thread calls the sink itself.
+// - After SetSink(NULL) no record reaches the old sink.
 // - StopThread never waits while holding the queue lock, and waits at most
 //   kStopWait for the thread; a round still running then ends on its own.
 // - StartConsoleRpcServer returns a status and never ends the process; a
@@ -68,8 +74,12 @@ public:
     void Append(long code, const char* name, long id, long value);
     void AppendEx(long code, long classID, long id, const char* oldName, const char* newName);
 
-    // The sink the dispatch delivers to (NULL: records wait).
-    void SetSink(NotificationSink* sink);
+    // Posted to the wake window when records wait; its handler calls Dispatch.
+    static constexpr UINT kWakeMessage = WM_APP + 0x135;
+
+    // The sink the dispatch delivers to (NULL: records wait), and the
+    // window on whose thread it is called (NULL: the dispatch thread).
+    void SetSink(NotificationSink* sink, HWND wakeWindow = NULL);
     // One dispatch round.
     void Dispatch();
     // Records waiting.
@@ -83,10 +93,14 @@ public:
 private:
     // TRUE when the record was handled and leaves the queue.
     BOOL Deliver(const ConsoleNotification* record);
+    // The dispatch thread's round: dispatches, or wakes the sink's window.
+    void Round();
     static DWORD WINAPI ThreadMain(void* queue);
 
     CRITICAL_SECTION m_lock;
     NotificationSink* m_sink;
+    HWND m_wakeWindow;
+    BOOL m_wakePosted;
     HANDLE m_thread;
     HANDLE m_stopEvent;
 };

@@ -1,17 +1,61 @@
-// CDocumentBase: the base of every console document. A console document
-// stands for one object stored on the server; it never reads or writes a
-// file of its own, so the new and open routines only set its state and the
-// derived classes load from and store to the server around them.
+// CDocumentBase: the base of every console document, and the registry of
+// the open documents. A console document stands for one object stored on
+// the server (its type is the object's class ID, its ID the object's ID,
+// negative while the document was never stored); it never reads or writes a
+// file of its own: the derived classes load from and store to the server in
+// their open and save routines, around the base routines here.
 //
 // GUARANTEES
-// - OnNewDocument empties the document and marks it modified and new;
-//   it returns TRUE.
+// - OnNewDocument gives the document an empty database of its own and
+//   marks it modified and new; it returns TRUE.
 // - OnOpenDocument ignores its path, reads nothing, and clears the new and
 //   modified marks; it returns TRUE. Derived classes load their object
 //   first.
+// - OnSaveDocument ignores its path: it clears the new mark and moves the
+//   navigator item and the document from (type, old ID) to the ID that
+//   GetObjectID now answers. Derived classes store their object first and
+//   return FALSE, without calling it, when that failed.
+// - OnCloseDocument of a modified document asks "Save changes to <title>"
+//   with Yes, No and Cancel. Cancel, or a Yes whose save fails or is
+//   cancelled, leaves the document open, registered and modified, with
+//   MayClose FALSE; nothing of it is lost. Yes with a save that works, and
+//   No, close it. A document closed without ever being stored takes its
+//   navigator item with it.
+// - The first SetTitle after construction only marks the title as set (the
+//   framework's automatic title is never shown); later calls set it.
+// - The registry holds each document at most once and at most one
+//   document per (type, ID); a document leaves it when it is destroyed,
+//   and only that document does.
+//
+// LIMITS
+// - GUI thread only; the registry has no lock.
 #pragma once
 
+#include <console/console_database.h>
+
 #include <framework/framework.h>
+
+class CPPersistBase;
+
+// What a document tells the navigator about its object. The navigator
+// implements it and announces itself with SetDocumentNavigator; without one
+// the calls go nowhere.
+class DocumentNavigator
+{
+public:
+    virtual ~DocumentNavigator() {}
+    // The item of (type, oldID) now stands for newID (a first save).
+    virtual void SetItemId(long type, long oldID, long newID) = 0;
+    // Deletes the items of (type, id).
+    virtual void RemoveItem(long type, long id) = 0;
+    // Deletes the sub-items (steps, triggers, links) under (type, parentID).
+    virtual void RemoveAllPartItems(long type, long parentID) = 0;
+    // The sub-item of the object under (type, parentID) shows its name.
+    virtual void UpdatePartItem(CPPersistBase* object, long type, long parentID) = 0;
+};
+
+void SetDocumentNavigator(DocumentNavigator* navigator);
+DocumentNavigator* GetDocumentNavigator();
 
 class CDocumentBase : public CDocument
 {
@@ -20,12 +64,84 @@ public:
     CDocumentBase();
     ~CDocumentBase() override;
 
+    // The class ID and ID of the document's stored object; each document
+    // class answers for its own object (the base answers 0).
+    virtual long GetObjectClassID() { return 0; }
+    virtual long GetObjectID() { return 0; }
+    // A process step (class 32) or batch link (class 38) of this document
+    // was stored: its navigator sub-item shows its name.
+    virtual void UpdateNavigatorPart(CPPersistBase* object);
+    // "<name> <n>" with the server's next document number.
+    virtual void SetDefaultTitle(const char* name);
+    // Reloads or redraws the document; the base does nothing.
+    virtual void Refresh() {}
+    virtual void SetTitleText(const CString& title) { SetTitle(title); }
+    // Stores the type and ID (the object itself is read by the open routine).
+    virtual void SetObject(CPPersistBase* object, long type, long id);
+
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
+    void OnCloseDocument() override;
+    // The framework's save question is never asked: the close routine asks.
+    BOOL SaveModified() override { return TRUE; }
+    void SetTitle(LPCTSTR lpszTitle) override;
+    // Brings the frame of the first view to the top.
+    virtual void ActivateFrame();
 
+    long GetType() const { return m_nType; }
+    long GetID() const { return m_nID; }
     // TRUE until the document's object is stored or opened from the server.
     BOOL IsNew() const { return m_bNew; }
+    // TRUE while a close the user confirmed (Yes or No) runs.
+    BOOL IsClosing() const { return m_bClosing; }
+    // FALSE after the user cancelled the save question or the save failed.
+    BOOL MayClose() const { return m_bMayClose; }
+    // The document's own database (NULL before OnNewDocument or OnOpenDocument).
+    CNeoDatabase* GetDatabase() { return m_pDatabase ? m_pDatabase->get() : NULL; }
+    // The MDI child frame of batch and schedule windows, set by the frame.
+    HWND GetFrameWindow() const { return m_hFrameWnd; }
+    void SetFrameWindow(HWND hFrameWnd) { m_hFrameWnd = hFrameWnd; }
+    // The batch document that owns the edited object of a window opened
+    // from a batch diagram; NULL otherwise.
+    CDocumentBase* GetOwnerBatchDocument() const { return m_pOwnerBatchDoc; }
+    void SetOwnerBatchDocument(CDocumentBase* owner) { m_pOwnerBatchDoc = owner; }
 
 protected:
+    // Sets the type and ID (the registry does; see RegisterDocument).
+    void SetKey(long type, long id)
+    {
+        m_nType = type;
+        m_nID = id;
+    }
+    friend CDocumentBase* RegisterDocument(CDocumentBase* document, long type, long id);
+
+    long m_nType;
+    long m_nID;
+    BOOL m_bTitleSet;
+    HWND m_hFrameWnd;
+    ConsoleDatabase* m_pDatabase;
+    BOOL m_bClosing;
+    BOOL m_bMayClose;
     BOOL m_bNew;
+    CDocumentBase* m_pOwnerBatchDoc;
+
+private:
+    void MakeDatabase();
+    // Takes the document's items out of the navigator as it closes.
+    void LeaveNavigator();
 };
+
+// The registry of open documents, keyed by (type, ID).
+// The first registered document of (type, id), or NULL.
+CDocumentBase* FindDocument(long type, long id);
+// Sets the document's type and ID and adds it; when a document of (type,
+// id) is registered already, that one is returned and nothing is added.
+CDocumentBase* RegisterDocument(CDocumentBase* document, long type, long id);
+// Removes the first document of (type, id).
+void UnregisterDocument(long type, long id);
+// Refresh of every registered document, in registration order.
+void RefreshAllDocuments();
+// The registered documents, in registration order.
+int GetDocumentCount();
+CDocumentBase* GetDocumentAt(int index);

@@ -305,4 +305,36 @@ public:
     virtual DWORD GetUniversalName(const char* path, void* buffer, DWORD* size);
 };
 
+// ---------------------------------------------------------------------------
+// Network browsing: the machines of the network that the browser lists.
+
+class BrowseCalls {
+public:
+    virtual ~BrowseCalls() {}
+    static BrowseCalls& Platform();
+
+    // NetServerEnum at level 100 for the machine types `types` in the
+    // primary domain, as much as fits into `maxLength` bytes: NERR_Success
+    // or ERROR_MORE_DATA with SERVER_INFO_100 records in *buffer (free it
+    // with FreeBuffer), or the error.
+    virtual NET_API_STATUS ServerEnum(DWORD types, DWORD maxLength, BYTE** buffer,
+                                      DWORD* entriesRead, DWORD* totalEntries) = 0;
+    virtual NET_API_STATUS FreeBuffer(void* buffer) = 0;
+};
+
+class Win32BrowseCalls : public BrowseCalls {
+public:
+    virtual NET_API_STATUS ServerEnum(DWORD types, DWORD maxLength, BYTE** buffer,
+                                      DWORD* entriesRead, DWORD* totalEntries);
+    virtual NET_API_STATUS FreeBuffer(void* buffer);
+};
+
+// The browser lists no machine at all: an enumeration that finds none
+// answers this machine instead, so that its own agent can be found.
+class FallbackBrowseCalls : public Win32BrowseCalls {
+public:
+    virtual NET_API_STATUS ServerEnum(DWORD types, DWORD maxLength, BYTE** buffer,
+                                      DWORD* entriesRead, DWORD* totalEntries);
+};
+
 #endif

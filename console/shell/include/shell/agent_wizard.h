@@ -1,0 +1,105 @@
+// The agent wizard ("New Agent Wizard"): finds machines that run an agent
+// and have no agent object on the server, lets the user pick some, and
+// stores one agent object per pick.
+//
+// GUARANTEES
+// - The Choose page lists, checked, the machines the server heard and has
+//   no agent object for; Scan Workstations adds, unchecked, the machines of
+//   the network whose agent answers and whose name is free on the server.
+//   No name is listed twice.
+// - The scan runs on a thread of its own that only probes agents: it passes
+//   each machine that answered to the page by a posted message, and the
+//   page asks the server on the GUI thread. The scan ends by itself after
+//   one pass over the network's list; Stop Scan ends it after the machine
+//   being probed. Closing the wizard stops the scan and waits for its end.
+// - Finish stores one new agent object per listed name in one StoreObjects;
+//   with no name it stores nothing. Server failures are not shown.
+#pragma once
+
+#include <shell/bitmap_page.h>
+
+#include <atomic>
+#include <vector>
+
+class CAgentGreetingPage : public CPropertyPageBitmap
+{
+public:
+    CAgentGreetingPage();
+    BOOL OnSetActive() override;
+};
+
+class CAgentChoosePage : public CPropertyPageBitmap
+{
+public:
+    // Posted by the scan thread: a machine whose agent answered (lParam a
+    // new CString the page deletes), and the end of the scan.
+    enum { WM_AGENT_ANSWERED = WM_APP + 0x40, WM_SCAN_ENDED };
+
+    CAgentChoosePage();
+    ~CAgentChoosePage() override;
+
+    BOOL OnSetActive() override;
+    // The checked names, in list order.
+    std::vector<CString> GetCheckedNames() const;
+    // Every listed name with its check, in list order.
+    std::vector<std::pair<CString, BOOL>> GetEntries() const;
+    BOOL IsScanned() const { return m_bScanned; }
+    BOOL IsScanning() const { return m_hThread != NULL; }
+
+    // Starts the scan (Scan Workstations) and stops it (Stop Scan).
+    void StartScan();
+    void StopScan() { m_stop = true; }
+
+protected:
+    BOOL OnInitDialog() override;
+    afx_msg void OnScan();
+    afx_msg void OnStopScan();
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnAgentAnswered(WPARAM, LPARAM lParam);
+    afx_msg LRESULT OnScanEnded(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    static DWORD WINAPI ScanThread(void* page);
+    void Scan();
+    // Adds the name unless it is listed; TRUE when added.
+    BOOL AddName(const CString& name, BOOL bChecked);
+    void JoinScan();
+    void SetScanButtons(BOOL bScanning);
+
+    CListCtrl m_list;
+    BOOL m_bScanned;
+    HANDLE m_hThread;
+    HWND m_hWndPage;  // read by the scan thread
+    std::atomic<bool> m_stop;
+};
+
+class CAgentFinishPage : public CPropertyPageBitmap
+{
+public:
+    explicit CAgentFinishPage(CAgentChoosePage& choose);
+    BOOL OnSetActive() override;
+    BOOL OnWizardFinish() override;
+    const std::vector<CString>& GetNames() const { return m_names; }
+    // The number of agents the finish stored.
+    int GetStoredCount() const { return m_nStored; }
+
+private:
+    CAgentChoosePage& m_choose;
+    std::vector<CString> m_names;
+    int m_nStored;
+};
+
+class CAgentWizard : public CPropertySheet
+{
+public:
+    explicit CAgentWizard(CWnd* pParent = NULL);
+
+    // Stores a new agent object for each name (IDs from the server): the
+    // number stored, 0 when there was none or the server refused them.
+    static int RegisterAgents(const std::vector<CString>& names);
+
+    CAgentGreetingPage m_greeting;
+    CAgentChoosePage m_choose;
+    CAgentFinishPage m_finish;
+};

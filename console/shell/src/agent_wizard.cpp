@@ -1,0 +1,274 @@
+#include <shell/agent_wizard.h>
+
+#include <console/agent_connection.h>
+#include <console/console_database.h>
+#include <console/server_connection.h>
+#include <model/batch.h>
+#include <oscalls/oscalls.h>
+#include <server/transfer_records.h>
+
+#include <shell_resources.h>
+
+namespace
+{
+const DWORD kScannedTypes = SV_TYPE_WORKSTATION | SV_TYPE_NT;
+}  // namespace
+
+// ------------------------------------------------------------------ greeting
+
+CAgentGreetingPage::CAgentGreetingPage()
+    : CPropertyPageBitmap(IDB_WIZARD_PANEL, IDD_AGENT_GREETING, IDD_AGENT_GREETING)
+{
+}
+
+BOOL CAgentGreetingPage::OnSetActive()
+{
+    GetSheet()->SetWizardButtons(PSWIZB_NEXT);
+    return CPropertyPageBitmap::OnSetActive();
+}
+
+// -------------------------------------------------------------------- choose
+
+BEGIN_MESSAGE_MAP(CAgentChoosePage, CPropertyPageBitmap)
+    ON_BN_CLICKED(IDC_SCAN, OnScan)
+    ON_BN_CLICKED(IDC_STOP_SCAN, OnStopScan)
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_AGENT_ANSWERED, OnAgentAnswered)
+    ON_MESSAGE(WM_SCAN_ENDED, OnScanEnded)
+END_MESSAGE_MAP()
+
+CAgentChoosePage::CAgentChoosePage()
+    : CPropertyPageBitmap(IDB_WIZARD_PANEL, IDD_AGENT_CHOOSE, IDD_AGENT_CHOOSE),
+      m_bScanned(FALSE), m_hThread(NULL), m_hWndPage(NULL), m_stop(false)
+{
+}
+
+CAgentChoosePage::~CAgentChoosePage()
+{
+    JoinScan();
+}
+
+BOOL CAgentChoosePage::OnInitDialog()
+{
+    CPropertyPageBitmap::OnInitDialog();
+    m_list.SubclassDlgItem(IDC_AGENT_LIST, this);
+    m_list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    CRect client;
+    m_list.GetClientRect(&client);
+    m_list.InsertColumn(0, "", LVCFMT_LEFT, client.Width());
+    m_hWndPage = m_hWnd;
+    GetDlgItem(IDC_STOP_SCAN)->EnableWindow(FALSE);
+    return TRUE;
+}
+
+BOOL CAgentChoosePage::OnSetActive()
+{
+    m_stop = false;
+    CObList heard;
+    {
+        CWaitCursor wait;
+        m_list.SetRedraw(FALSE);
+        if (gServerConnection != NULL && gServerConnection->ListUnregisteredAgents(heard) == 1)
+            for (POSITION at = heard.GetHeadPosition(); at;)
+                AddName(static_cast<CSObjectNames*>(heard.GetNext(at))->GetName(), TRUE);
+        DeleteTransferList(heard);
+        m_list.SetRedraw(TRUE);
+        m_list.Invalidate();
+    }
+    GetSheet()->SetWizardButtons(IsScanning() ? 0 : PSWIZB_BACK | PSWIZB_NEXT);
+    return CPropertyPageBitmap::OnSetActive();
+}
+
+BOOL CAgentChoosePage::AddName(const CString& name, BOOL bChecked)
+{
+    if (name.IsEmpty())
+        return FALSE;
+    for (int i = 0; i < m_list.GetItemCount(); ++i)
+        if (m_list.GetItemText(i, 0).CompareNoCase(name) == 0)
+            return FALSE;
+    int item = m_list.InsertItem(m_list.GetItemCount(), name);
+    ListView_SetCheckState(m_list.m_hWnd, item, bChecked);
+    return TRUE;
+}
+
+std::vector<std::pair<CString, BOOL>> CAgentChoosePage::GetEntries() const
+{
+    std::vector<std::pair<CString, BOOL>> entries;
+    if (m_list.m_hWnd == NULL)
+        return entries;
+    for (int i = 0; i < m_list.GetItemCount(); ++i)
+        entries.push_back({m_list.GetItemText(i, 0), ListView_GetCheckState(m_list.m_hWnd, i) != 0});
+    return entries;
+}
+
+std::vector<CString> CAgentChoosePage::GetCheckedNames() const
+{
+    std::vector<CString> names;
+    for (const auto& entry : GetEntries())
+        if (entry.second)
+            names.push_back(entry.first);
+    return names;
+}
+
+void CAgentChoosePage::SetScanButtons(BOOL bScanning)
+{
+    GetSheet()->SetWizardButtons(bScanning ? 0 : PSWIZB_BACK | PSWIZB_NEXT);
+    GetDlgItem(IDC_SCAN)->EnableWindow(!bScanning && !m_bScanned);
+    GetDlgItem(IDC_STOP_SCAN)->EnableWindow(bScanning);
+}
+
+void CAgentChoosePage::OnScan()
+{
+    StartScan();
+}
+
+void CAgentChoosePage::OnStopScan()
+{
+    StopScan();
+}
+
+void CAgentChoosePage::StartScan()
+{
+    if (m_bScanned || m_hThread != NULL)
+        return;
+    m_stop = false;
+    m_hThread = CreateThread(NULL, 0, ScanThread, this, 0, NULL);
+    SetScanButtons(m_hThread != NULL);
+}
+
+DWORD WINAPI CAgentChoosePage::ScanThread(void* page)
+{
+    static_cast<CAgentChoosePage*>(page)->Scan();
+    return 0;
+}
+
+// One pass over the network's machine list, asked for whole: each machine
+// whose agent answers the probe goes to the page.
+void CAgentChoosePage::Scan()
+{
+    BrowseCalls& browse = Os<BrowseCalls>();
+    BYTE* buffer = NULL;
+    DWORD read = 0, total = 0;
+    NET_API_STATUS status = browse.ServerEnum(kScannedTypes, MAX_PREFERRED_LENGTH, &buffer, &read, &total);
+    if ((status == NERR_Success || status == ERROR_MORE_DATA) && buffer != NULL) {
+        const SERVER_INFO_100* machines = (const SERVER_INFO_100*)buffer;
+        AgentConnection probe;
+        for (DWORD i = 0; i < read && !m_stop; ++i) {
+            char name[MAX_PATH] = "";
+            if (WideCharToMultiByte(CP_ACP, 0, machines[i].sv100_name, -1, name, sizeof name, NULL,
+                                    NULL) == 0)
+                continue;
+            if (probe.Connect(name) != 0)
+                continue;
+            BOOL answered = probe.Ping();
+            probe.Disconnect();
+            if (!answered)
+                continue;
+            CString* found = new CString(name);
+            if (!::PostMessage(m_hWndPage, WM_AGENT_ANSWERED, 0, (LPARAM)found))
+                delete found;
+        }
+    }
+    if (buffer != NULL)
+        browse.FreeBuffer(buffer);
+    ::PostMessage(m_hWndPage, WM_SCAN_ENDED, 0, 0);
+}
+
+LRESULT CAgentChoosePage::OnAgentAnswered(WPARAM, LPARAM lParam)
+{
+    CString* name = (CString*)lParam;
+    // An agent object of that name means the machine is registered.
+    if (gServerConnection != NULL && gServerConnection->IsNameFree(kClassAgent, *name) == 1)
+        AddName(*name, FALSE);
+    delete name;
+    return 0;
+}
+
+LRESULT CAgentChoosePage::OnScanEnded(WPARAM, LPARAM)
+{
+    JoinScan();
+    m_bScanned = TRUE;
+    SetScanButtons(FALSE);
+    return 0;
+}
+
+void CAgentChoosePage::JoinScan()
+{
+    if (m_hThread == NULL)
+        return;
+    m_stop = true;
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+    m_hThread = NULL;
+}
+
+void CAgentChoosePage::OnDestroy()
+{
+    JoinScan();
+    // Machines the scan posted that were not taken yet.
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, WM_AGENT_ANSWERED, WM_AGENT_ANSWERED, PM_REMOVE))
+        delete (CString*)msg.lParam;
+    m_hWndPage = NULL;
+    CPropertyPageBitmap::OnDestroy();
+}
+
+// -------------------------------------------------------------------- finish
+
+CAgentFinishPage::CAgentFinishPage(CAgentChoosePage& choose)
+    : CPropertyPageBitmap(IDB_WIZARD_PANEL, IDD_AGENT_FINISH, IDD_AGENT_FINISH), m_choose(choose),
+      m_nStored(0)
+{
+}
+
+BOOL CAgentFinishPage::OnSetActive()
+{
+    GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+    m_names = m_choose.GetCheckedNames();
+    CListBox* list = (CListBox*)GetDlgItem(IDC_AGENT_LIST);
+    list->ResetContent();
+    for (const CString& name : m_names)
+        list->AddString(name);
+    return CPropertyPageBitmap::OnSetActive();
+}
+
+BOOL CAgentFinishPage::OnWizardFinish()
+{
+    CWaitCursor wait;
+    m_nStored = CAgentWizard::RegisterAgents(m_names);
+    return CPropertyPageBitmap::OnWizardFinish();
+}
+
+// -------------------------------------------------------------------- wizard
+
+CAgentWizard::CAgentWizard(CWnd* pParent)
+    : CPropertySheet("New Agent Wizard", pParent), m_finish(m_choose)
+{
+    AddPage(&m_greeting);
+    AddPage(&m_choose);
+    AddPage(&m_finish);
+    SetWizardMode();
+}
+
+int CAgentWizard::RegisterAgents(const std::vector<CString>& names)
+{
+    if (names.empty() || gServerConnection == NULL)
+        return 0;
+    CNeoLock lock;
+    ConsoleDatabase image;
+    int created = 0;
+    for (const CString& name : names) {
+        NeoID id = gServerConnection->NewObjectID();
+        if (id == 0)
+            continue;
+        CNeoRef<CPAgent> agent(static_cast<CPAgent*>(CPAgent::Create()));
+        agent->setID(id);
+        agent->SetNewObject(TRUE);
+        agent->SetName(name);
+        image->addObject(agent.get(), TRUE, NULL);
+        ++created;
+    }
+    if (created == 0 || gServerConnection->StoreObjects(image.get()) != 0)
+        return 0;
+    return created;
+}

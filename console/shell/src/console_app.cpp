@@ -1,0 +1,279 @@
+#include <shell/console_app.h>
+
+#include <shell/agent_wizard.h>
+#include <shell/main_frame.h>
+#include <shell/navigator.h>
+
+#include <console/console_rpc.h>
+#include <console/docbase.h>
+#include <console/server_connection.h>
+#include <model/persist_base.h>
+
+#include <shell_resources.h>
+
+#include <vector>
+
+const TCHAR kInstanceClassName[] = TEXT("ZQInstanceClass");
+SECWorkspaceManager gWorkspaceManager;
+
+namespace
+{
+const TCHAR kCompanyKey[] = TEXT("Orvane\\Vantorel");
+const int kRecentFiles = 4;
+
+const char* DefaultNameOf(long type)
+{
+    switch (type) {
+    case kClassBatch: return "Batch Diagram";
+    case kClassSchedule: return "Schedule";
+    case kClassProcessScript: return "Server Script";
+    }
+    return "";
+}
+
+long TypeOfNewCommand(UINT nID)
+{
+    switch (nID) {
+    case ID_NEW_BATCH: return kClassBatch;
+    case ID_NEW_SCHEDULE: return kClassSchedule;
+    case ID_NEW_SCRIPT: return kClassProcessScript;
+    }
+    return 0;
+}
+}  // namespace
+
+BEGIN_MESSAGE_MAP(ConsoleApp, CNeoAppMFC)
+    ON_COMMAND(ID_NEW_BATCH, OnNewBatch)
+    ON_COMMAND(ID_NEW_SCHEDULE, OnNewSchedule)
+    ON_COMMAND(ID_NEW_SCRIPT, OnNewScript)
+    ON_UPDATE_COMMAND_UI(ID_NEW_BATCH, OnUpdateNewDocument)
+    ON_UPDATE_COMMAND_UI(ID_NEW_SCHEDULE, OnUpdateNewDocument)
+    ON_UPDATE_COMMAND_UI(ID_NEW_SCRIPT, OnUpdateNewDocument)
+    ON_COMMAND(ID_AGENT_WIZARD, OnAgentWizard)
+    ON_UPDATE_COMMAND_UI(ID_AGENT_WIZARD, OnUpdateAgentWizard)
+    ON_COMMAND(ID_NO_ACTION, OnNothing)
+END_MESSAGE_MAP()
+
+ConsoleApp::ConsoleApp()
+    : CNeoAppMFC("Vantorel Administrator"), m_pMainFrame(NULL), m_nTemporaryId(0),
+      m_pScheduleTemplate(NULL), m_pScriptTemplate(NULL), m_pBatchTemplate(NULL),
+      m_pBatchLogTemplate(NULL), m_bClassRegistered(FALSE)
+{
+}
+
+ConsoleApp::~ConsoleApp() {}
+
+BOOL ConsoleApp::BringRunningConsoleForward()
+{
+    HWND running = ::FindWindow(kInstanceClassName, NULL);
+    if (running == NULL)
+        return FALSE;
+    if (::IsIconic(running))
+        ::ShowWindow(running, SW_RESTORE);
+    ::SetForegroundWindow(::GetLastActivePopup(running));
+    return TRUE;
+}
+
+BOOL ConsoleApp::RegisterInstanceClass()
+{
+    WNDCLASS wc = {};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hIcon = ::LoadIcon(wc.hInstance, MAKEINTRESOURCE(IDR_MAINFRAME));
+    wc.hCursor = ::LoadCursor(NULL, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = kInstanceClassName;
+    m_bClassRegistered = ::RegisterClass(&wc) != 0;
+    return m_bClassRegistered;
+}
+
+BOOL ConsoleApp::InitInstance()
+{
+    if (BringRunningConsoleForward() || !RegisterInstanceClass())
+        return FALSE;
+    ::LoadLibrary(TEXT("riched20.dll"));
+
+    char exe[MAX_PATH] = "";
+    ::GetModuleFileNameA(NULL, exe, sizeof exe);
+    m_strHelpPath = exe;
+    m_strHelpPath = m_strHelpPath.Left(m_strHelpPath.ReverseFind('\\') + 1) + "Help\\zqhelp.chm";
+    m_pszHelpFilePath = m_strHelpPath;
+
+    RegisterModelKeys(kConsoleProgram);
+
+    SplashWnd* pSplash = new SplashWnd;
+    if (pSplash->Create())
+        pSplash->UpdateWindow();
+    else
+        delete pSplash;
+
+    gServerConnection = new ServerConnection;
+    if (!CGoGlobals::Init())
+        return FALSE;
+
+    SetRegistryKey(kCompanyKey);
+    LoadStdProfileSettings(kRecentFiles);
+    AfxOleInit();
+
+    // Source-editor options come with the script editor.
+    CreateDocTemplates();
+
+    m_pMainFrame = CreateMainFrame();
+    if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        delete m_pMainFrame;
+        m_pMainFrame = NULL;
+        return FALSE;
+    }
+    m_pMainWnd = m_pMainFrame;
+
+    // The command line opens nothing: every document comes from the server.
+    m_pMainFrame->ShowWindow(m_nCmdShow);
+    m_pMainFrame->UpdateWindow();
+
+    CString base;
+    base.LoadString(IDS_REGISTRY_BASE);
+    gWorkspaceManager.Create(base + TEXT("\\Workspace Manager"));
+
+    gNotificationQueue.StartThread();
+    return TRUE;
+}
+
+void ConsoleApp::CreateDocTemplates() {}
+
+CMainFrame* ConsoleApp::CreateMainFrame()
+{
+    return new CMainFrame;
+}
+
+int ConsoleApp::ExitInstance()
+{
+    delete gServerConnection;
+    gServerConnection = NULL;
+    CGoGlobals::Exit();
+    gNotificationQueue.StopThread();
+    StopConsoleRpcServer();
+    if (m_bClassRegistered)
+        ::UnregisterClass(kInstanceClassName, AfxGetInstanceHandle());
+    m_bClassRegistered = FALSE;
+    return CNeoAppMFC::ExitInstance();
+}
+
+BOOL ConsoleApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CNeoAppMFC::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return gWorkspaceManager.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+CMultiDocTemplate* ConsoleApp::TemplateOf(long type) const
+{
+    switch (type) {
+    case kClassBatch: return m_pBatchTemplate;
+    case kClassSchedule: return m_pScheduleTemplate;
+    case kClassProcessScript: return m_pScriptTemplate;
+    case kClassBatchLogConnector: return m_pBatchLogTemplate;
+    }
+    return NULL;
+}
+
+namespace
+{
+BOOL IsRegistered(CDocumentBase* pDoc)
+{
+    for (int i = 0; i < GetDocumentCount(); ++i)
+        if (GetDocumentAt(i) == pDoc)
+            return TRUE;
+    return FALSE;
+}
+}  // namespace
+
+BOOL ConsoleApp::SaveAllModified()
+{
+    // Each modified document asks its own question as it closes; closing
+    // changes the registry, so the documents are taken first.
+    std::vector<CDocumentBase*> documents;
+    for (int i = 0; i < GetDocumentCount(); ++i)
+        documents.push_back(GetDocumentAt(i));
+    for (CDocumentBase* pDoc : documents) {
+        if (!IsRegistered(pDoc) || !pDoc->IsModified())
+            continue;
+        pDoc->OnCloseDocument();
+        if (IsRegistered(pDoc) && !pDoc->MayClose())
+            return FALSE;
+    }
+    return CNeoAppMFC::SaveAllModified();
+}
+
+void ConsoleApp::OpenObject(long type, long id)
+{
+    if (CDocumentBase* pOpen = FindDocument(type, id)) {
+        pOpen->ActivateFrame();
+        return;
+    }
+    if (gServerConnection == NULL)
+        return;
+    CNeoLock lock;
+    if (gServerConnection->GetObjectByID(m_objects.get(), type, id) != 0)
+        return;
+    CNeoRef<CPPersistBase> object(m_objects.Find(type, id));
+    CMultiDocTemplate* pTemplate = TemplateOf(type);
+    if (!object || pTemplate == NULL)
+        return;
+    CDocumentBase* pDoc = DYNAMIC_DOWNCAST(CDocumentBase, pTemplate->CreateNewDocument());
+    if (pDoc == NULL)
+        return;
+    CFrameWnd* pFrame = pTemplate->CreateNewFrame(pDoc, NULL);
+    if (pFrame == NULL) {
+        delete pDoc;
+        return;
+    }
+    pDoc->SetObject(NULL, type, id);
+    pDoc->SetTitle(object->GetName());
+    RegisterDocument(pDoc, type, id);
+    if (!pDoc->OnOpenDocument(NULL)) {
+        pFrame->DestroyWindow();
+        return;
+    }
+    pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
+}
+
+CDocumentBase* ConsoleApp::NewDocument(long type)
+{
+    CMultiDocTemplate* pTemplate = TemplateOf(type);
+    if (pTemplate == NULL)
+        return NULL;
+    CDocumentBase* pDoc = DYNAMIC_DOWNCAST(CDocumentBase, pTemplate->OpenDocumentFile(NULL));
+    if (pDoc == NULL)
+        return NULL;
+    pDoc->SetDefaultTitle(DefaultNameOf(type));
+    --m_nTemporaryId;
+    RegisterDocument(pDoc, type, m_nTemporaryId);
+    if (m_pMainFrame != NULL)
+        m_pMainFrame->GetNavigator().AddItem(pDoc->GetTitle(), type, m_nTemporaryId);
+    return pDoc;
+}
+
+void ConsoleApp::OnNewBatch() { NewDocument(kClassBatch); }
+void ConsoleApp::OnNewSchedule() { NewDocument(kClassSchedule); }
+void ConsoleApp::OnNewScript() { NewDocument(kClassProcessScript); }
+
+void ConsoleApp::OnUpdateNewDocument(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TemplateOf(TypeOfNewCommand(pCmdUI->m_nID)) != NULL);
+}
+
+void ConsoleApp::OnAgentWizard()
+{
+    CAgentWizard wizard(m_pMainWnd);
+    wizard.DoModal();
+    if (wizard.m_finish.GetStoredCount() > 0 && m_pMainFrame != NULL)
+        m_pMainFrame->GetNavigator().Refresh();
+}
+
+void ConsoleApp::OnUpdateAgentWizard(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(gServerConnection != NULL && gServerConnection->IsConnected());
+}
+
+void ConsoleApp::OnNothing() {}

@@ -1,0 +1,160 @@
+// The main frame as the console makes it: its first activation, its bars
+// and toolbars, and a damaged saved layout.
+#include "shell_test_app.h"
+
+#include <shell_resources.h>
+
+#include <frames/controlbar.h>
+
+#include <picture.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const char kConnectMessage[] = "0x0401";  // CMainFrame::WM_CONNECT
+
+// Dispatches what is queued for the frame; TRUE when a WM_QUIT was posted.
+BOOL PumpFrame(CMainFrame* pFrame)
+{
+    MSG msg;
+    while (::PeekMessage(&msg, pFrame->m_hWnd, 0, 0, PM_REMOVE))
+        ::DispatchMessage(&msg);
+    return ::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+std::vector<std::string> Only(const std::vector<std::string>& names, const std::set<std::string>& kept)
+{
+    std::vector<std::string> only;
+    for (const std::string& name : names)
+        if (kept.count(name))
+            only.push_back(name);
+    return only;
+}
+
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        TheShellApp().CloseFrame();
+        TestMainFrame::s_host.clear();
+        TestMainFrame::s_dialogRuns = 0;
+    }
+};
+
+// A click that activates the frame starts nothing; the first plain
+// activation starts the connect sequence once; a cancelled Connect dialog
+// ends the console.
+TEST_F(MainFrameTest, FirstPlainActivationConnectsOnceAndCancelQuits)
+{
+    MessageRecorder recorder;
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    struct Step {
+        const char* activation;
+        UINT state;
+        std::vector<std::string> messages;
+        int dialogRuns;
+        BOOL quits;
+    } steps[] = {
+        {"by a click", WA_CLICKACTIVE, {"WM_ACTIVATE"}, 0, FALSE},
+        {"plainly", WA_ACTIVE, {"WM_ACTIVATE", kConnectMessage}, 1, TRUE},
+        {"again", WA_ACTIVE, {"WM_ACTIVATE"}, 1, FALSE},
+    };
+    for (const Step& step : steps) {
+        recorder.Clear();
+        pFrame->SendMessage(WM_ACTIVATE, step.state, 0);
+        BOOL quits = PumpFrame(pFrame);
+        EXPECT_EQ(step.messages, Only(recorder.Names(pFrame->m_hWnd), {"WM_ACTIVATE", kConnectMessage}))
+            << "activated " << step.activation;
+        EXPECT_EQ(step.dialogRuns, TestMainFrame::s_dialogRuns) << "activated " << step.activation;
+        EXPECT_EQ(step.quits, quits) << "activated " << step.activation;
+    }
+}
+
+// The frame carries the status bar, the two docked bars on the left, one
+// above the other, and the three toolbars with their buttons.
+TEST_F(MainFrameTest, CarriesTheBarsAndToolbars)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->SetWindowPos(NULL, 0, 0, 900, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+    pFrame->ShowWindow(SW_SHOWNOACTIVATE);
+    pFrame->RecalcLayout();
+    CControlBar* pNavigator = pFrame->GetControlBar(kNavigatorBarID);
+    CControlBar* pController = pFrame->GetControlBar(kBatchControllerBarID);
+    ASSERT_TRUE(pNavigator != NULL && pController != NULL);
+    CRect navigator, controller;
+    pNavigator->GetWindowRect(&navigator);
+    pController->GetWindowRect(&controller);
+    EXPECT_EQ(navigator.left, controller.left);
+    EXPECT_LT(navigator.bottom, controller.top + 8);
+    EXPECT_TRUE(pFrame->IsCustomCaption());
+
+    struct Bar {
+        UINT id;
+        const char* title;
+        int buttons;
+    } bars[] = {
+        {IDW_FILE_BAR, "File", 7},
+        {IDW_BATCH_BAR, "Batch Diagrams", 11},
+        {IDW_SCRIPT_BAR, "Server Script", 17},
+    };
+    for (const Bar& bar : bars) {
+        SECCustomToolBar* pBar = pFrame->GetToolBarManager()->FindToolBarById(bar.id);
+        ASSERT_TRUE(pBar != NULL) << bar.title;
+        CString title;
+        pBar->GetWindowText(title);
+        EXPECT_STREQ(bar.title, title) << bar.title;
+        EXPECT_EQ(bar.buttons, pBar->GetButtonCount()) << bar.title;
+        EXPECT_TRUE(pBar->IsWindowVisible()) << bar.title;
+    }
+    ASSERT_TRUE(pFrame->GetStatusBar().m_hWnd != NULL);
+    pFrame->SetZoomText(150, TRUE);
+    EXPECT_STREQ("Zoom 150%", pFrame->GetStatusBar().GetPaneText(1));
+    pFrame->SetCaretPosText(7, 12, TRUE);
+    EXPECT_STREQ("Line 12, Column 7", pFrame->GetStatusBar().GetPaneText(1));
+    pFrame->SetCaretPosText(7, 12, FALSE);
+    EXPECT_STREQ("", pFrame->GetStatusBar().GetPaneText(1));
+}
+
+// Whatever the saved layout holds, the frame opens with its bars.
+TEST_F(MainFrameTest, DamagedToolbarStateStillOpensTheFrame)
+{
+    TheShellApp().SetRegistryKey(TEXT("Orvane Shell Tests"));
+    struct Damage {
+        const char* what;
+        std::vector<std::pair<std::string, std::pair<std::string, std::string>>> entries;
+    } damages[] = {
+        {"bars counted but not saved", {{"Toolbar State-Summary", {"Bars", "9"}}}},
+        {"a bar on a dock bar that does not exist",
+         {{"Toolbar State-Summary", {"Bars", "1"}},
+          {"Toolbar State-Bar0", {"BarID", "101"}},
+          {"Toolbar State-Bar0", {"Docking", "1"}},
+          {"Toolbar State-Bar0", {"MRUDockID", "12345"}},
+          {"Toolbar State-Bar0", {"Bars", "70000"}}}},
+        {"nonsense numbers",
+         {{"Toolbar State-Summary", {"Bars", "-4"}},
+          {"Toolbar State-Bar0", {"BarID", "zz"}},
+          {"Toolbar State-Bar0", {"PctWidth", "not a number"}},
+          {"Toolbar State-ToolBarManager", {"CoolLook", "x"}}}},
+    };
+    for (const Damage& damage : damages) {
+        for (const char* section : {"Toolbar State-Summary", "Toolbar State-Bar0", "Toolbar State-ToolBarManager"})
+            ::RegDeleteKeyA(AfxGetApp()->GetAppRegistryKey(), section);
+        for (const auto& entry : damage.entries)
+            AfxGetApp()->WriteProfileString(entry.first.c_str(), entry.second.first.c_str(),
+                                            entry.second.second.c_str());
+        CMainFrame* pFrame = TheShellApp().OpenFrame();
+        ASSERT_TRUE(pFrame != NULL) << damage.what;
+        EXPECT_TRUE(pFrame->GetControlBar(kNavigatorBarID) != NULL) << damage.what;
+        EXPECT_TRUE(pFrame->GetControlBar(kBatchControllerBarID) != NULL) << damage.what;
+        EXPECT_TRUE(pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR) != NULL) << damage.what;
+        TheShellApp().CloseFrame();
+    }
+}
+}  // namespace

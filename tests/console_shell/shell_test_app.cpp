@@ -1,0 +1,59 @@
+#include "shell_test_app.h"
+#include "shell_documents.h"
+
+#include <shell_resources.h>
+
+std::string TestMainFrame::s_host;
+int TestMainFrame::s_dialogRuns = 0;
+
+namespace
+{
+ShellTestApp g_app;
+const TCHAR kTestCompany[] = TEXT("Orvane Shell Tests");
+}  // namespace
+
+ShellTestApp& TheShellApp()
+{
+    return g_app;
+}
+
+CMainFrame* ShellTestApp::OpenFrame()
+{
+    if (m_pszRegistryKey == NULL)
+        SetRegistryKey(kTestCompany);
+    if (!RegisterInstanceClass() && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return NULL;
+    CMainFrame* pFrame = CreateMainFrame();
+    if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        delete pFrame;
+        return NULL;
+    }
+    m_pMainFrame = pFrame;
+    m_pMainWnd = pFrame;
+    return pFrame;
+}
+
+void ShellTestApp::CloseFrame()
+{
+    if (m_pMainFrame != NULL)
+        m_pMainFrame->DestroyWindow();
+    m_pMainFrame = NULL;
+    m_pMainWnd = NULL;
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+BOOL StandInBatchDoc::s_saveWorks = TRUE;
+int StandInBatchDoc::s_saves = 0;
+IMPLEMENT_DYNCREATE(StandInBatchDoc, CDocumentBase)
+IMPLEMENT_DYNCREATE(StandInView, CView)
+
+void ShellTestApp::InstallBatchTemplate()
+{
+    if (m_pBatchTemplate != NULL)
+        return;
+    m_pBatchTemplate = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(StandInBatchDoc),
+                                             RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(StandInView));
+    AddDocTemplate(m_pBatchTemplate);
+}

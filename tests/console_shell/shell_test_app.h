@@ -1,0 +1,48 @@
+// The application object of the console shell's test programs: the
+// console's own application, whose tests start only the parts they need.
+// Its main frame answers the Connect dialog as the test says: it connects
+// to a host, or cancels.
+#pragma once
+
+#include <shell/console_app.h>
+#include <shell/main_frame.h>
+
+#include <console/server_connection.h>
+
+#include <recorder.h>
+
+#include <string>
+
+class TestMainFrame : public CMainFrame
+{
+public:
+    // The host the Connect dialog connects to; empty: the user cancels.
+    static std::string s_host;
+    static int s_dialogRuns;
+
+protected:
+    void RunConnectDialog() override
+    {
+        ++s_dialogRuns;
+        if (!s_host.empty() && gServerConnection != NULL)
+            gServerConnection->Connect(s_host.c_str());
+    }
+};
+
+class ShellTestApp : public ConsoleApp
+{
+public:
+    // The main frame as start-up makes it, hidden; its messages go to the
+    // thread's MessageRecorder.
+    CMainFrame* OpenFrame();
+    // Destroys the frame and drops the WM_QUIT it may have posted.
+    void CloseFrame();
+
+    // The batch template with the stand-in batch document (once).
+    void InstallBatchTemplate();
+
+protected:
+    CMainFrame* CreateMainFrame() override { return new RecordedWindow<TestMainFrame>; }
+};
+
+ShellTestApp& TheShellApp();

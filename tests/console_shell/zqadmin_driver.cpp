@@ -1,0 +1,156 @@
+#include "zqadmin_driver.h"
+
+#include <commctrl.h>
+
+namespace
+{
+const int kHostCombo = 1003;
+const int kControllerList = 108;
+const DWORD kPoll = 100;
+
+struct Search {
+    DWORD processId;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hWnd, LPARAM lParam)
+{
+    Search* search = (Search*)lParam;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hWnd, &processId);
+    if (processId != search->processId || !IsWindowVisible(hWnd))
+        return TRUE;
+    char text[256] = "";
+    if (search->className != NULL) {
+        GetClassNameA(hWnd, text, sizeof text);
+        if (lstrcmpA(text, search->className) != 0)
+            return TRUE;
+    }
+    if (search->title != NULL) {
+        GetWindowTextA(hWnd, text, sizeof text);
+        if (lstrcmpA(text, search->title) != 0)
+            return TRUE;
+    }
+    search->found = hWnd;
+    return FALSE;
+}
+
+HWND FindDescendant(HWND parent, int id)
+{
+    if (HWND child = GetDlgItem(parent, id))
+        return child;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (HWND found = FindDescendant(child, id))
+            return found;
+    return NULL;
+}
+}  // namespace
+
+std::string LocalComputerName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof name;
+    GetComputerNameA(name, &length);
+    return name;
+}
+
+ZqadminProcess::~ZqadminProcess()
+{
+    Kill();
+}
+
+bool ZqadminProcess::Start(const std::string& path)
+{
+    STARTUPINFOA startup = {sizeof startup};
+    std::string commandLine = "\"" + path + "\"";
+    return CreateProcessA(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                          &m_process) != FALSE;
+}
+
+HWND ZqadminProcess::FindTopWindow(const char* className, const char* title) const
+{
+    Search search = {m_process.dwProcessId, className, title, NULL};
+    EnumWindows(MatchWindow, (LPARAM)&search);
+    return search.found;
+}
+
+HWND ZqadminProcess::WaitForConnectDialog(DWORD timeoutMs)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll))
+        if (HWND dialog = FindTopWindow("#32770", "Connect"))
+            return dialog;
+    return NULL;
+}
+
+bool ZqadminProcess::Connect(const std::string& host, DWORD timeoutMs)
+{
+    HWND dialog = WaitForConnectDialog(timeoutMs);
+    if (dialog == NULL)
+        return false;
+    HWND combo = GetDlgItem(dialog, kHostCombo);
+    SendMessageA(combo, WM_SETTEXT, 0, (LPARAM)host.c_str());
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    return true;
+}
+
+bool ZqadminProcess::CancelConnect(DWORD timeoutMs)
+{
+    HWND dialog = WaitForConnectDialog(timeoutMs);
+    if (dialog == NULL)
+        return false;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 (LPARAM)GetDlgItem(dialog, IDCANCEL));
+    return true;
+}
+
+HWND ZqadminProcess::MainWindow() const
+{
+    return FindTopWindow("ZQInstanceClass", NULL);
+}
+
+int ZqadminProcess::BatchRows() const
+{
+    HWND main = MainWindow();
+    if (main == NULL)
+        return -1;
+    HWND list = FindDescendant(main, kControllerList);
+    return list != NULL ? (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) : -1;
+}
+
+bool ZqadminProcess::WaitForBatchRows(int rows, DWORD timeoutMs) const
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll))
+        if (BatchRows() >= rows)
+            return true;
+    return false;
+}
+
+void ZqadminProcess::Close() const
+{
+    if (HWND main = MainWindow())
+        PostMessageA(main, WM_CLOSE, 0, 0);
+}
+
+int ZqadminProcess::WaitForExit(DWORD timeoutMs)
+{
+    if (m_process.hProcess == NULL)
+        return -1;
+    if (WaitForSingleObject(m_process.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(m_process.hProcess, &code);
+    CloseHandle(m_process.hProcess);
+    CloseHandle(m_process.hThread);
+    m_process = {};
+    return (int)code;
+}
+
+void ZqadminProcess::Kill()
+{
+    if (m_process.hProcess == NULL)
+        return;
+    TerminateProcess(m_process.hProcess, 1);
+    WaitForExit(5000);
+}

@@ -1,0 +1,47 @@
+// zqadmin.exe run as a user runs it, driven from another process through
+// its windows: the Connect dialog, the main frame and the Batch Controller's
+// rows. The end-to-end tests and the console demo share it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class ZqadminProcess
+{
+public:
+    ZqadminProcess() = default;
+    // Ends a console still running.
+    ~ZqadminProcess();
+    ZqadminProcess(const ZqadminProcess&) = delete;
+    ZqadminProcess& operator=(const ZqadminProcess&) = delete;
+
+    // Starts the program; FALSE when it cannot be started.
+    bool Start(const std::string& path);
+    // The program's Connect dialog, once it shows; NULL after `timeoutMs`.
+    HWND WaitForConnectDialog(DWORD timeoutMs);
+    // Names the host in the Connect dialog and presses Connect (or Cancel).
+    bool Connect(const std::string& host, DWORD timeoutMs);
+    bool CancelConnect(DWORD timeoutMs);
+    // The program's main frame, or NULL.
+    HWND MainWindow() const;
+    // Rows of the Batch Controller: -1 without a main window.
+    int BatchRows() const;
+    // Waits until the Batch Controller has at least `rows` rows.
+    bool WaitForBatchRows(int rows, DWORD timeoutMs) const;
+    // Asks the main frame to close (WM_CLOSE).
+    void Close() const;
+    // The exit code once the program ended; -1 when it still runs after
+    // `timeoutMs`.
+    int WaitForExit(DWORD timeoutMs);
+    void Kill();
+    DWORD ProcessId() const { return m_process.dwProcessId; }
+
+private:
+    HWND FindTopWindow(const char* className, const char* title) const;
+
+    PROCESS_INFORMATION m_process = {};
+};
+
+// The computer's name, the host a local console connects to.
+std::string LocalComputerName();

@@ -1,0 +1,80 @@
+// zqadmin.exe as a user runs it: a second start brings the first forward,
+// Cancel in the Connect dialog ends the console, and a console connected to
+// a real zqserver fills the navigator and the Batch Controller.
+#include "batch_client.h"
+#include "zqadmin_driver.h"
+#include "zqserver_copy.h"
+
+#include <picture.h>
+#include <processes.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const DWORD kStartWait = 30000;
+const DWORD kExitWait = 20000;
+const int kBatches = 3;
+
+std::string Zqadmin()
+{
+    return ProgramBesideMe("zqadmin.exe");
+}
+
+TEST(Zqadmin, CancelInTheConnectDialogEndsTheConsole)
+{
+    ZqadminProcess console;
+    ASSERT_TRUE(console.Start(Zqadmin()));
+    ASSERT_TRUE(console.CancelConnect(kStartWait));
+    EXPECT_EQ(0, console.WaitForExit(kExitWait));
+}
+
+TEST(Zqadmin, ASecondStartBringsTheFirstForwardAndEnds)
+{
+    ZqadminProcess first, second;
+    ASSERT_TRUE(first.Start(Zqadmin()));
+    HWND dialog = first.WaitForConnectDialog(kStartWait);
+    ASSERT_TRUE(dialog != NULL);
+    HWND main = first.MainWindow();
+    ASSERT_TRUE(main != NULL);
+    ::ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(second.Start(Zqadmin()));
+    EXPECT_NE(-1, second.WaitForExit(kExitWait)) << "the second console ends by itself";
+    EXPECT_FALSE(::IsIconic(main)) << "the first console is restored";
+    EXPECT_EQ(dialog, ::GetForegroundWindow()) << "its Connect dialog is in front";
+    EXPECT_TRUE(first.CancelConnect(kStartWait));
+    EXPECT_EQ(0, first.WaitForExit(kExitWait));
+}
+
+TEST(Zqadmin, ConnectedConsoleFillsBothBars)
+{
+    ZqserverCopy server;
+    ASSERT_TRUE(server.copied);
+    ASSERT_TRUE(server.StartDebug());
+    {
+        BatchClient client;
+        ASSERT_TRUE(client.Connect(kStartWait));
+        NeoID agentID = client.LocalAgentID();
+        ASSERT_NE(0, agentID);
+        for (int i = 0; i < kBatches; ++i) {
+            long status = -1;
+            std::string name = "nightly " + std::to_string(i + 1);
+            ASSERT_NE(0, client.StoreBatch(ThreeStepPlan(name.c_str(), 0), agentID, &status))
+                << status;
+        }
+    }
+    ZqadminProcess console;
+    ASSERT_TRUE(console.Start(Zqadmin()));
+    ASSERT_TRUE(console.Connect(LocalComputerName(), kStartWait));
+    ASSERT_TRUE(console.WaitForBatchRows(kBatches, kStartWait));
+    HWND main = console.MainWindow();
+    ::SetWindowPos(main, NULL, 0, 0, 1000, 700, SWP_NOZORDER);
+    Sleep(1000);
+    ::RedrawWindow(main, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    Sleep(500);
+    Picture::OfWindow(main).SavePng("console_connected");
+    console.Close();
+    EXPECT_EQ(0, console.WaitForExit(kExitWait));
+    server.Kill();
+}
+}  // namespace

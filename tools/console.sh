@@ -1,0 +1,28 @@
+#!/bin/sh
+# The console demo: zqserver, zqagent and the demo's batch under Wine in a
+# scratch folder (build/console-demo) on a fresh database, then zqadmin
+# connected to them. On the user's X display zqadmin stays until the user
+# closes it; without a display it runs on a private one, is pictured into
+# build/<arch>/pictures/console-demo.png and closed.
+. "$(dirname "$0")/wine-env.sh"
+build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
+demo="$here/build/console-demo"
+rm -rf "$demo" && mkdir -p "$demo" "$build/pictures" || exit 1
+cp "$build/server/zqserver.exe" "$build/agent/zqagent.exe" "$build/console/shell/zqadmin.exe" \
+   "$build/tests/console_shell/console_demo.exe" "$demo/" || exit 1
+cd "$demo" || exit 1
+if [ -n "$DISPLAY" ] && command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1; then
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$WINE" wineboot </dev/null >/dev/null 2>&1
+  "$WINE" console_demo.exe
+  status=$?
+  wineserver -k </dev/null >/dev/null 2>&1
+  exit $status
+fi
+start_wineserver
+"$WINE" console_demo.exe -picture console-demo.png
+status=$?
+stop_wineserver
+[ -f console-demo.png ] && cp console-demo.png "$build/pictures/console-demo.png" &&
+  echo "--- the connected console: $build/pictures/console-demo.png"
+exit $status
