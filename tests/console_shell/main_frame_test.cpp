@@ -4,7 +4,8 @@
 
 #include <shell_resources.h>
 
-#include <frames/controlbar.h>
+#include <shell/batch_controller.h>
+#include <shell/navigator.h>
 
 #include <picture.h>
 
@@ -17,13 +18,18 @@ namespace
 {
 const char kConnectMessage[] = "0x0401";  // CMainFrame::WM_CONNECT
 
-// Dispatches what is queued for the frame; TRUE when a WM_QUIT was posted.
-BOOL PumpFrame(CMainFrame* pFrame)
+// Dispatches what is queued; TRUE when a WM_QUIT came.
+BOOL PumpMessages()
 {
+    BOOL quit = FALSE;
     MSG msg;
-    while (::PeekMessage(&msg, pFrame->m_hWnd, 0, 0, PM_REMOVE))
-        ::DispatchMessage(&msg);
-    return ::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE);
+    while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            quit = TRUE;
+        else
+            ::DispatchMessage(&msg);
+    }
+    return quit;
 }
 
 std::vector<std::string> Only(const std::vector<std::string>& names, const std::set<std::string>& kept)
@@ -41,7 +47,7 @@ protected:
     void TearDown() override
     {
         TheShellApp().CloseFrame();
-        TestMainFrame::s_host.clear();
+        TestMainFrame::s_connectHost.clear();
         TestMainFrame::s_dialogRuns = 0;
     }
 };
@@ -54,6 +60,9 @@ TEST_F(MainFrameTest, FirstPlainActivationConnectsOnceAndCancelQuits)
     MessageRecorder recorder;
     CMainFrame* pFrame = TheShellApp().OpenFrame();
     ASSERT_TRUE(pFrame != NULL);
+    EXPECT_FALSE(PumpMessages()) << "the hidden frame's activations start nothing";
+    EXPECT_EQ(0, TestMainFrame::s_dialogRuns);
+    pFrame->ShowWindow(SW_SHOWNA);
     struct Step {
         const char* activation;
         UINT state;
@@ -61,15 +70,15 @@ TEST_F(MainFrameTest, FirstPlainActivationConnectsOnceAndCancelQuits)
         int dialogRuns;
         BOOL quits;
     } steps[] = {
-        {"by a click", WA_CLICKACTIVE, {"WM_ACTIVATE"}, 0, FALSE},
-        {"plainly", WA_ACTIVE, {"WM_ACTIVATE", kConnectMessage}, 1, TRUE},
-        {"again", WA_ACTIVE, {"WM_ACTIVATE"}, 1, FALSE},
+        {"by a click", WA_CLICKACTIVE, {}, 0, FALSE},
+        {"plainly", WA_ACTIVE, {kConnectMessage}, 1, TRUE},
+        {"again", WA_ACTIVE, {}, 1, FALSE},
     };
     for (const Step& step : steps) {
         recorder.Clear();
         pFrame->SendMessage(WM_ACTIVATE, step.state, 0);
-        BOOL quits = PumpFrame(pFrame);
-        EXPECT_EQ(step.messages, Only(recorder.Names(pFrame->m_hWnd), {"WM_ACTIVATE", kConnectMessage}))
+        BOOL quits = PumpMessages();
+        EXPECT_EQ(step.messages, Only(recorder.Names(pFrame->m_hWnd), {kConnectMessage}))
             << "activated " << step.activation;
         EXPECT_EQ(step.dialogRuns, TestMainFrame::s_dialogRuns) << "activated " << step.activation;
         EXPECT_EQ(step.quits, quits) << "activated " << step.activation;

@@ -3,7 +3,7 @@
 
 #include <shell_resources.h>
 
-std::string TestMainFrame::s_host;
+std::string TestMainFrame::s_connectHost;
 int TestMainFrame::s_dialogRuns = 0;
 
 namespace

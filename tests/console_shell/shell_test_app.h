@@ -17,15 +17,15 @@ class TestMainFrame : public CMainFrame
 {
 public:
     // The host the Connect dialog connects to; empty: the user cancels.
-    static std::string s_host;
+    static std::string s_connectHost;
     static int s_dialogRuns;
 
 protected:
     void RunConnectDialog() override
     {
         ++s_dialogRuns;
-        if (!s_host.empty() && gServerConnection != NULL)
-            gServerConnection->Connect(s_host.c_str());
+        if (!s_connectHost.empty() && gServerConnection != NULL)
+            gServerConnection->Connect(s_connectHost.c_str());
     }
 };
 

@@ -59,7 +59,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, SECMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_VIEW_CONTROLLER, OnUpdateViewBar)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STANDARD, ID_VIEW_SCRIPTING, OnUpdateViewBar)
     ON_COMMAND_RANGE(ID_NAV_REFRESH, ID_NAV_RENAME, OnNavigatorCommand)
-    ON_COMMAND(ID_NAV_OPEN, OnNavigatorCommand)
+    ON_COMMAND_RANGE(ID_NAV_OPEN, ID_NAV_OPEN, OnNavigatorCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_NAV_REFRESH, ID_NAV_RENAME, OnUpdateNavigatorCommand)
     ON_UPDATE_COMMAND_UI(ID_NAV_OPEN, OnUpdateNavigatorCommand)
     ON_COMMAND(ID_HELP_CONTACT, OnHelpContact)
@@ -148,8 +148,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 {
     SECMDIFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+    // The frame is activated while still hidden when its creation focuses
+    // the navigator: the connect waits until it is shown.
     BOOL bConnected = gServerConnection != NULL && gServerConnection->IsConnected();
-    if (nState == WA_ACTIVE && !bConnected && !m_bConnectStarted) {
+    if (nState == WA_ACTIVE && IsWindowVisible() && !bConnected && !m_bConnectStarted) {
         m_bConnectStarted = TRUE;
         PostMessage(WM_CONNECT);
     }
@@ -266,17 +268,17 @@ void CMainFrame::OnNothing() {}
 
 void CMainFrame::SetCaretPosText(int nColumn, int nLine, BOOL bShow)
 {
-    CString text;
-    if (bShow)
-        text.Format(IDS_CARET_POSITION, nLine, nColumn);
+    CString format, text;
+    if (bShow && format.LoadString(IDS_CARET_POSITION))
+        text.Format(format, nLine, nColumn);
     m_wndStatusBar.SetPaneText(1, text, TRUE);
 }
 
 void CMainFrame::SetZoomText(int nPercent, BOOL bShow)
 {
-    CString text;
-    if (bShow)
-        text.Format(IDS_ZOOM, nPercent);
+    CString format, text;
+    if (bShow && format.LoadString(IDS_ZOOM))
+        text.Format(format, nPercent);
     m_wndStatusBar.SetPaneText(1, text, TRUE);
 }
 

@@ -80,6 +80,7 @@ protected:
     afx_msg void OnNothing();
     DECLARE_MESSAGE_MAP()
 
+protected:
     CMainFrame* m_pMainFrame;
     long m_nTemporaryId;
     ConsoleDatabase m_objects;
@@ -88,7 +89,7 @@ protected:
     CMultiDocTemplate* m_pBatchTemplate;
     CMultiDocTemplate* m_pBatchLogTemplate;
 
-    // Start-up step 1's class; FALSE when it cannot be registered.
+    // The main frame's window class; FALSE when it cannot be registered.
     BOOL RegisterInstanceClass();
 
 private:

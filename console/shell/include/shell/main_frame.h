@@ -4,8 +4,9 @@
 // SplashWnd, the start-up picture.
 //
 // GUARANTEES
-// - The frame's first activation that is not a mouse click posts the
-//   connect sequence (WM_CONNECT) once; a click activation starts nothing.
+// - The frame's first activation that is not a mouse click, once it is
+//   visible, posts the connect sequence (WM_CONNECT) once; a click
+//   activation starts nothing.
 //   The sequence runs the Connect dialog; when no connection was made the
 //   console quits (WM_QUIT), otherwise the navigator is built and the Batch
 //   Controller filled.
