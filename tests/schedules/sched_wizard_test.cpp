@@ -3,6 +3,8 @@
 // and the pages as pictures.
 #include <schedules/sched_wizard.h>
 
+#include <model/clock.h>
+
 #include <gui_test_app.h>
 #include <picture.h>
 
@@ -19,10 +21,11 @@ GuiTestApp g_app(TEXT("Schedule Wizard Tests"));
 namespace {
 
 std::vector<std::string> g_messages;
+int g_answer = IDOK;
 int Record(LPCTSTR text, UINT)
 {
     g_messages.push_back(text);
-    return IDOK;
+    return g_answer;
 }
 
 void Pump()
@@ -37,7 +40,7 @@ void Pump()
     }
 }
 
-const int kGreeting = 0, kOccur = 1, kTypePage = 2, kFinishAfterType = 3;
+const int kGreeting = 0, kOccur = 1, kTypePage = 2, kAfterTypePage = 3;
 
 // A modeless wizard over a fresh period.
 struct Wizard {
@@ -234,7 +237,7 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
             continue;
         }
         EXPECT_TRUE(g_messages.empty());
-        EXPECT_EQ(w.wizard.GetActiveIndex(), kFinishAfterType);
+        EXPECT_EQ(w.wizard.GetActiveIndex(), kAfterTypePage);
         EXPECT_EQ(record.m_type, c.recordType);
         EXPECT_EQ(Bits(record.m_minuteSet), c.minutes);
         EXPECT_EQ(Bits(record.m_hourSet), c.hours);
@@ -309,6 +312,7 @@ TEST(SchedWizard, AWeeklyPeriodFromGreetingToFinish)
 {
     Wizard w;
     w.period.SetName("");
+    ASSERT_EQ(w.wizard.GetActiveIndex(), kGreeting);
     CWnd* greeting = w.wizard.GetActivePage();
     Pump();
     EXPECT_FALSE(w.ButtonEnabled(ID_WIZNEXT)) << "no name yet";
@@ -331,7 +335,7 @@ TEST(SchedWizard, AWeeklyPeriodFromGreetingToFinish)
     Picture::OfWindow(w.wizard.m_hWnd).SavePng("schedule_wizard_occur");
     w.Next();
     ASSERT_EQ(w.wizard.GetActiveIndex(), kTypePage);
-    EXPECT_EQ(w.wizard.GetPageCount(), 4);
+    EXPECT_EQ(w.wizard.GetPageCount(), 5);
     EXPECT_EQ(w.period.GetEvaluator().m_including, 0);
 
     CWnd* weekly = w.wizard.GetActivePage();
@@ -340,7 +344,10 @@ TEST(SchedWizard, AWeeklyPeriodFromGreetingToFinish)
     Text(weekly, IDC_MINUTES, "0");
     Picture::OfWindow(w.wizard.m_hWnd).SavePng("schedule_wizard_weekly");
     w.Next();
-    ASSERT_EQ(w.wizard.GetActiveIndex(), kFinishAfterType);
+    ASSERT_EQ(w.wizard.GetActiveIndex(), kAfterTypePage);
+    Picture::OfWindow(w.wizard.m_hWnd).SavePng("schedule_wizard_duration");
+    w.Next();
+    ASSERT_EQ(w.wizard.GetActiveIndex(), kAfterTypePage + 1);
     CString summary;
     w.wizard.GetActivePage()->GetDlgItemText(IDC_SUMMARY, summary);
     EXPECT_STREQ(summary, "Name:\t\tNightly\r\nType:\t\tExclusive\r\nOccurs:\t\tWeekly\r\n");
@@ -387,6 +394,132 @@ TEST(SchedWizard, TypePagesAsPictures)
         w.wizard.UpdateWindow();
         EXPECT_FALSE(Picture::OfWindow(w.wizard.m_hWnd).SavePng(p.picture).empty());
     }
+}
+
+time_t gNow;
+time_t TestNow()
+{
+    return gNow;
+}
+
+COleDateTime Date(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return COleDateTime(year, month, day, hour, minute, second);
+}
+
+TEST(SchedWizard, DatesOutsideTheStoredRangeAreRefusedAndPastOnesConfirmed)
+{
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(Record);
+    SetClock(TestNow);
+    gNow = OleDateToTime(Date(2024, 5, 14, 10, 0).m_dt);
+    const char* invalid =
+        "An invalid date has been selected. Dates must fall\nbetween January 1, 1970 and "
+        "January 18, 2038";
+    const char* past =
+        "Warning! An earlier time than the current time has been selected. Use Anyway?";
+    struct {
+        const char* name;
+        COleDateTime date;
+        BOOL warn;
+        int answer;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"last second", Date(2038, 1, 18, 14, 14, 7), TRUE, IDOK, 0, NULL},
+        {"one second later", Date(2038, 1, 18, 14, 14, 8), TRUE, IDOK, 1, invalid},
+        {"before 1970", Date(1969, 12, 31, 23, 59, 59), FALSE, IDOK, 1, invalid},
+        {"past, confirmed", Date(2024, 5, 14, 9, 0), TRUE, IDYES, 0, past},
+        {"past, declined", Date(2024, 5, 14, 9, 0), TRUE, IDNO, 1, past},
+        {"past, not asked", Date(2024, 5, 14, 9, 0), FALSE, IDNO, 0, NULL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        g_answer = c.answer;
+        EXPECT_EQ(CSchedWizard::CheckDate(c.date, c.warn), c.result);
+        EXPECT_EQ(g_messages, c.message ? std::vector<std::string>{c.message}
+                                        : std::vector<std::string>{});
+    }
+    SetClock(NULL);
+    AfxSetMessageBoxHandler(previous);
+}
+
+TEST(SchedWizard, OnceAndDurationPagesWriteTheTimeAndTheWindow)
+{
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(Record);
+    SetClock(TestNow);
+    gNow = OleDateToTime(Date(2024, 5, 14, 10, 0).m_dt);
+    {
+        Wizard w;
+        w.wizard.SetType(kScheduleOnce);
+        w.wizard.SetActivePage(kTypePage);
+        Pump();
+        w.wizard.m_once.m_date.SetDateTime(Date(2024, 5, 14, 9, 30));
+        g_answer = IDNO;
+        w.Next();
+        EXPECT_EQ(w.wizard.GetActiveIndex(), kTypePage) << "a past time declined";
+        EXPECT_EQ(w.period.GetEvaluator().GetOnce(), 0);
+        w.wizard.m_once.m_date.SetDateTime(Date(2024, 5, 15, 7, 5));
+        Picture::OfWindow(w.wizard.m_hWnd).SavePng("schedule_wizard_once");
+        w.Next();
+        EXPECT_EQ(w.wizard.GetActiveIndex(), kAfterTypePage);
+        EXPECT_EQ(w.period.GetEvaluator().GetOnce(), OleDateToTime(Date(2024, 5, 15, 7, 5).m_dt));
+    }
+    struct {
+        const char* name;
+        bool startFrom;
+        COleDateTime start, until;
+        int answer;
+        bool kept;
+        long rule, storedStart, storedEnd;
+        size_t questions;
+    } cases[] = {
+        {"no window", false, Date(2024, 5, 1, 0, 0), Date(2024, 6, 1, 0, 0), IDOK, false,
+         kValidBetween, 0, 0, 0},
+        {"start in the past is not asked about", true, Date(2024, 5, 1, 0, 0),
+         Date(2024, 6, 1, 0, 0), IDOK, false, kValidBetween, (long)OleDateToTime(Date(2024, 5, 1, 0, 0).m_dt),
+         (long)OleDateToTime(Date(2024, 6, 1, 0, 0).m_dt), 0},
+        {"end before start, declined", true, Date(2024, 6, 1, 0, 0), Date(2024, 5, 1, 0, 0), IDNO,
+         true, kValidBetween, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard w;
+        w.TypePage(kScheduleHourly);
+        w.wizard.SetActivePage(kAfterTypePage);
+        Pump();
+        CSchedWizDuration& page = w.wizard.m_duration;
+        if (c.startFrom)
+            page.CheckDlgButton(IDC_START_FROM, BST_CHECKED), Click(&page, IDC_START_FROM);
+        page.m_start.SetDateTime(c.start);
+        page.m_until.SetDateTime(c.until);
+        g_messages.clear();
+        g_answer = c.answer;
+        w.Next();
+        EXPECT_EQ(g_messages.size(), c.questions);
+        EXPECT_EQ(w.wizard.GetActiveIndex(), c.kept ? kAfterTypePage : kAfterTypePage + 1);
+        const ScheduleEvaluator& record = w.period.GetEvaluator();
+        EXPECT_EQ(record.m_validity, c.rule);
+        EXPECT_EQ(record.m_start, c.storedStart);
+        EXPECT_EQ(record.m_end, c.storedEnd);
+    }
+
+    // A period valid for 5 days keeps its unit and count when edited.
+    Wizard w;
+    w.period.GetEvaluator().SetValidity(kValidForPeriods, 1000000, 0, kPeriodDays, 5, 0);
+    w.wizard.SetEditing(TRUE);
+    w.TypePage(kScheduleHourly);
+    w.wizard.SetActivePage(kAfterTypePage);
+    Pump();
+    w.wizard.m_duration.m_start.SetDateTime(Date(2024, 5, 20, 0, 0));
+    w.Next();
+    const ScheduleEvaluator& record = w.period.GetEvaluator();
+    EXPECT_EQ(record.m_validity, kValidForPeriods);
+    EXPECT_EQ(record.m_periodUnit, kPeriodDays);
+    EXPECT_EQ(record.m_periodCount, 5);
+    EXPECT_EQ(record.m_start, (long)OleDateToTime(Date(2024, 5, 20, 0, 0).m_dt));
+    SetClock(NULL);
+    AfxSetMessageBoxHandler(previous);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "schedules_resources.h"
 
+#include <model/clock.h>
+
 namespace {
 
 // The Occur page's choices, in the order of its combo.
@@ -139,6 +141,146 @@ LRESULT CSchedWizOccur::OnWizardNext()
     return CSchedWizPage::OnWizardNext();
 }
 
+namespace {
+
+const char kDateFormat[] = "dddd d MMMM yyyy  HH:mm";
+
+// A date control over the placeholder edit of a page.
+void CreateDateControl(SECDateTimeCtrl& control, UINT placeholderID, CWnd* page)
+{
+    control.CreateOverPlaceholder(placeholderID, page, 0, WS_CHILD | WS_TABSTOP | WS_VISIBLE,
+                                  WS_EX_CLIENTEDGE);
+    control.SetFormat(kDateFormat);
+}
+
+COleDateTime DateOf(long time)
+{
+    return COleDateTime((time_t)time);
+}
+
+}  // namespace
+
+CSchedWizOnce::CSchedWizOnce(CSchedWizard* wizard) : CSchedWizPage(wizard, IDD_SCHED_ONCE)
+{
+}
+
+BOOL CSchedWizOnce::OnInitDialog()
+{
+    CSchedWizPage::OnInitDialog();
+    CreateDateControl(m_date, IDC_ONCE_DATE, this);
+    m_date.SetDateTime(ClockNowDate());
+    return TRUE;
+}
+
+BOOL CSchedWizOnce::OnSetActive()
+{
+    if (IsEditing())
+        m_date.SetDateTime(DateOf(Record().GetOnce()));
+    SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    return CSchedWizPage::OnSetActive();
+}
+
+LRESULT CSchedWizOnce::OnWizardNext()
+{
+    if (CSchedWizard::CheckDate(m_date.GetDateTime(), TRUE))
+        return -1;
+    Record().SetOnce(OleDateToTime(m_date.GetDateTime().m_dt));
+    return CSchedWizPage::OnWizardNext();
+}
+
+BEGIN_MESSAGE_MAP(CSchedWizDuration, CSchedWizPage)
+    ON_BN_CLICKED(IDC_START_FROM, OnStartFrom)
+END_MESSAGE_MAP()
+
+CSchedWizDuration::CSchedWizDuration(CSchedWizard* wizard)
+    : CSchedWizPage(wizard, IDD_SCHED_DURATION), m_mode(-1), m_unit(0), m_count(1), m_runs(1)
+{
+}
+
+BOOL CSchedWizDuration::OnInitDialog()
+{
+    CSchedWizPage::OnInitDialog();
+    CreateDateControl(m_start, IDC_START_DATE, this);
+    CreateDateControl(m_until, IDC_UNTIL_DATE, this);
+    m_start.SetDateTime(ClockNowDate());
+    m_until.SetDateTime(ClockNowDate());
+    for (const char* unit : {"Hour(s)", "Day(s)", "Week(s)", "Month(s)"})
+        SendDlgItemMessage(IDC_UNIT, CB_ADDSTRING, 0, (LPARAM)unit);
+    for (UINT spin : {IDC_GO_FOR_SPIN, IDC_RUN_SPIN}) {
+        SendDlgItemMessage(spin, UDM_SETRANGE32, 1, 32767);
+        SendDlgItemMessage(spin, UDM_SETPOS32, 0, 1);
+    }
+    OnStartFrom();
+    return TRUE;
+}
+
+void CSchedWizDuration::OnStartFrom()
+{
+    BOOL on = IsDlgButtonChecked(IDC_START_FROM);
+    m_start.EnableWindow(on);
+    m_until.EnableWindow(on);
+    if (on)
+        m_start.SetFocus();
+}
+
+BOOL CSchedWizDuration::OnSetActive()
+{
+    SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    if (IsEditing()) {
+        long rule, start, end, unit, count, limit;
+        Record().GetValidity(&rule, &start, &end, &unit, &count, &limit);
+        if (start != 0 || end != 0) {
+            CheckDlgButton(IDC_START_FROM, BST_CHECKED);
+            m_mode = rule;
+            m_start.SetDateTime(DateOf(start));
+            if (rule == kValidBetween)
+                m_until.SetDateTime(DateOf(end));
+            m_unit = unit;
+            m_count = count;
+            m_runs = limit;
+        }
+        OnStartFrom();
+    }
+    return CSchedWizPage::OnSetActive();
+}
+
+BOOL CSchedWizDuration::OnKillActive()
+{
+    SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    return CSchedWizPage::OnKillActive();
+}
+
+LRESULT CSchedWizDuration::OnWizardNext()
+{
+    ScheduleEvaluator& record = Record();
+    if (!IsDlgButtonChecked(IDC_START_FROM)) {
+        // No window: the period is valid at any time.
+        record.SetValidity(kValidBetween, 0, 0, 0, 0, 0);
+        m_mode = -1;
+        return CSchedWizPage::OnWizardNext();
+    }
+    COleDateTime startDate = m_start.GetDateTime();
+    if (CSchedWizard::CheckDate(startDate, FALSE))
+        return -1;
+    long start = (long)OleDateToTime(startDate.m_dt);
+    if (m_mode == kValidForPeriods) {
+        record.SetValidity(kValidForPeriods, start, 0, m_unit, m_count, 0);
+    } else if (m_mode == kValidForRuns) {
+        record.SetValidity(kValidForRuns, start, 0, 0, 0, m_runs);
+    } else {
+        COleDateTime until = m_until.GetDateTime();
+        if (CSchedWizard::CheckDate(until, FALSE))
+            return -1;
+        if (until < startDate &&
+            AfxMessageBox("Warning! The end time is earlier than the start time. Use Anyway?",
+                          MB_YESNO | MB_ICONQUESTION) == IDNO)
+            return -1;
+        m_mode = kValidBetween;
+        record.SetValidity(kValidBetween, start, (long)OleDateToTime(until.m_dt), 0, 0, 0);
+    }
+    return CSchedWizPage::OnWizardNext();
+}
+
 CSchedWizFinish::CSchedWizFinish(CSchedWizard* wizard) : CSchedWizPage(wizard, IDD_SCHED_FINISH)
 {
 }
@@ -162,6 +304,8 @@ CSchedWizard::CSchedWizard(LPCTSTR caption, CWnd* parent, UINT firstPage)
       m_monthly(this),
       m_yearly(this),
       m_greeting(this),
+      m_once(this),
+      m_duration(this),
       m_finish(this),
       m_occur(this),
       m_period(NULL),
@@ -176,9 +320,30 @@ void CSchedWizard::SetType(long type)
 {
     while (GetPageCount() > 2)
         RemovePage(2);
-    CSchedWizTypePage* pages[] = {NULL, &m_hourly, &m_daily, NULL, &m_yearly,
-                                  NULL, &m_weekly, &m_monthly, &m_yearly};
-    if (type >= 1 && type <= 8 && pages[type])
-        AddPage(pages[type]);
+    if (type == kScheduleOnce) {
+        AddPage(&m_once);
+    } else {
+        CSchedWizTypePage* pages[] = {NULL, &m_hourly, &m_daily, NULL, &m_yearly,
+                                      NULL, &m_weekly, &m_monthly, &m_yearly};
+        if (type >= 1 && type <= 8 && pages[type])
+            AddPage(pages[type]);
+        AddPage(&m_duration);
+    }
     AddPage(&m_finish);
+}
+
+int CSchedWizard::CheckDate(const COleDateTime& date, BOOL warnWhenPast)
+{
+    if (date < COleDateTime(1970, 1, 1, 0, 0, 0) || date > COleDateTime(2038, 1, 18, 14, 14, 7)) {
+        AfxMessageBox("An invalid date has been selected. Dates must fall\nbetween January 1, "
+                      "1970 and January 18, 2038",
+                      MB_OK | MB_ICONINFORMATION);
+        return 1;
+    }
+    if (warnWhenPast && date < ClockNowDate() &&
+        AfxMessageBox("Warning! An earlier time than the current time has been selected. Use "
+                      "Anyway?",
+                      MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return 1;
+    return 0;
 }

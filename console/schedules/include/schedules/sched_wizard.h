@@ -22,6 +22,8 @@
 
 #include <model/schedule.h>
 
+#include <controls/datetime.h>
+
 class CSchedWizard;
 
 // A page of the schedule wizard: it reaches the period through the sheet.
@@ -164,6 +166,43 @@ private:
     long m_lastType;
 };
 
+class CSchedWizOnce : public CSchedWizPage
+{
+public:
+    explicit CSchedWizOnce(CSchedWizard* wizard);
+    BOOL OnSetActive() override;
+    LRESULT OnWizardNext() override;
+
+    SECDateTimeCtrl m_date;
+
+protected:
+    BOOL OnInitDialog() override;
+};
+
+// The validity window: "Start From:" a date "Until:" a date; without
+// "Start From:" the period has no window. A period that counts periods or
+// runs keeps its rule and its counts, with the new start.
+class CSchedWizDuration : public CSchedWizPage
+{
+public:
+    explicit CSchedWizDuration(CSchedWizard* wizard);
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    LRESULT OnWizardNext() override;
+
+    SECDateTimeCtrl m_start;
+    SECDateTimeCtrl m_until;
+
+protected:
+    BOOL OnInitDialog() override;
+    afx_msg void OnStartFrom();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    long m_mode;  // the validity rule the page writes; -1 none
+    long m_unit, m_count, m_runs;
+};
+
 class CSchedWizFinish : public CSchedWizPage
 {
 public:
@@ -185,8 +224,13 @@ public:
     BOOL IsEditing() const { return m_editing; }
 
     // Keeps Greeting and Occur and adds the pages of the type after them:
-    // the type page (none for other types) and Finish.
+    // Once and Finish for a once period, otherwise the type page (none for
+    // an unknown type), Duration and Finish.
     void SetType(long type);
+    // 1 when the date is refused: outside 1 January 1970 to 18 January 2038
+    // 14:14:07 (said in a message), or, when warning, earlier than now and
+    // the user does not confirm it; otherwise 0.
+    static int CheckDate(const COleDateTime& date, BOOL warnWhenPast);
 
     CSchedWizHourly m_hourly;
     CSchedWizDaily m_daily;
@@ -194,6 +238,8 @@ public:
     CSchedWizMonthly m_monthly;
     CSchedWizYearly m_yearly;
     CSchedWizGreeting m_greeting;
+    CSchedWizOnce m_once;
+    CSchedWizDuration m_duration;
     CSchedWizFinish m_finish;
     CSchedWizOccur m_occur;
 
