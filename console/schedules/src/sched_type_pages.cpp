@@ -257,42 +257,97 @@ LRESULT CSchedWizWeekly::OnWizardNext()
     return CSchedWizTypePage::OnWizardNext();
 }
 
-// Monthly: positions 0-4 count weeks from the first day ("First" to
-// "Fifth"), 5-9 from the last ("Last" to "Fifth Last"); both "First" and
-// "Last" name week block 1.
-BEGIN_MESSAGE_MAP(CSchedWizMonthly, CSchedWizTypePage)
+BEGIN_MESSAGE_MAP(CSchedWizDaysOfMonthPage, CSchedWizTypePage)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_BY_DAYS, IDC_BY_WEEKS, OnSubModeClicked)
 END_MESSAGE_MAP()
 
-CSchedWizMonthly::CSchedWizMonthly(CSchedWizard* wizard)
-    : CSchedWizTypePage(wizard, IDD_SCHED_MONTHLY)
+CSchedWizDaysOfMonthPage::CSchedWizDaysOfMonthPage(CSchedWizard* wizard, UINT nIDTemplate,
+                                                   int positionsFromStart)
+    : CSchedWizTypePage(wizard, nIDTemplate), m_positionsFromStart(positionsFromStart)
 {
 }
 
-BOOL CSchedWizMonthly::OnInitDialog()
+BOOL CSchedWizDaysOfMonthPage::OnInitDialog()
 {
     CSchedWizTypePage::OnInitDialog();
-    FillCombo(this, IDC_WEEK_POSITION,
-              {"First", "Second", "Third", "Fourth", "Fifth", "Last", "Second Last",
-               "Third Last", "Fourth Last", "Fifth Last"});
+    const char* positions[] = {"First", "Second", "Third", "Fourth", "Fifth"};
+    const char* lastPositions[] = {"Last", "Second Last", "Third Last", "Fourth Last",
+                                   "Fifth Last"};
+    for (const char** names : {positions, lastPositions})
+        for (int i = 0; i < m_positionsFromStart; ++i)
+            SendDlgItemMessage(IDC_WEEK_POSITION, CB_ADDSTRING, 0, (LPARAM)names[i]);
+    SetComboIndex(this, IDC_WEEK_POSITION, 0);
     FillCombo(this, IDC_DAYS_FROM, {"begining", "end"});
     CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, IDC_BY_WEEKS);
     OnSubMode();
     return TRUE;
 }
 
-void CSchedWizMonthly::OnSubModeClicked(UINT id)
+void CSchedWizDaysOfMonthPage::OnSubModeClicked(UINT id)
 {
     CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, id);
     OnSubMode();
 }
 
-void CSchedWizMonthly::OnSubMode()
+void CSchedWizDaysOfMonthPage::OnSubMode()
 {
     BOOL weeks = IsDlgButtonChecked(IDC_BY_WEEKS);
     Enable(this, {IDC_WEEK_POSITION, IDC_SUN, IDC_MON, IDC_TUE, IDC_WED, IDC_THU, IDC_FRI, IDC_SAT},
            weeks);
-    Enable(this, {IDC_DAYS_OF_MONTH, IDC_DAYS_FROM, IDC_FROM_TEXT, IDC_OF_MONTH_TEXT}, !weeks);
+    Enable(this, {IDC_DAYS_OF_MONTH, IDC_DAYS_FROM, IDC_FROM_TEXT}, !weeks);
+}
+
+void CSchedWizDaysOfMonthPage::LoadDaysOfMonth(const unsigned char (&days)[46], long dayMode,
+                                               long daySubMode)
+{
+    if (daySubMode == kWeekPositions) {
+        int position, weekDays;
+        ReadWeekPositions(days, &position, &weekDays);
+        SetComboIndex(this, IDC_WEEK_POSITION,
+                      position + (dayMode == kFromEnd ? m_positionsFromStart : 0));
+        SetCheckedWeekDays(weekDays);
+        CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, IDC_BY_WEEKS);
+    } else {
+        MaskToField(IDC_DAYS_OF_MONTH, days);
+        SetComboIndex(this, IDC_DAYS_FROM, dayMode == kFromEnd ? 1 : 0);
+        CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, IDC_BY_DAYS);
+    }
+}
+
+LRESULT CSchedWizDaysOfMonthPage::DaysOfMonthToMask(const char* noWeekDaysMessage,
+                                                    unsigned char (&days)[46], long* dayMode,
+                                                    long* daySubMode)
+{
+    memset(days, 0, sizeof days);
+    if (IsDlgButtonChecked(IDC_BY_WEEKS)) {
+        int weekDays = GetCheckedWeekDays();
+        if (!weekDays)
+            return Refuse(noWeekDaysMessage, IDC_MON);
+        // "First" and "Last" both name week block 1.
+        int position = ComboIndex(this, IDC_WEEK_POSITION);
+        bool fromStart = position < m_positionsFromStart;
+        int block = fromStart ? position : position - m_positionsFromStart;
+        WriteWeekPositions(7 * block + 1, weekDays, days);
+        *dayMode = fromStart ? kFromStart : kFromEnd;
+        *daySubMode = kWeekPositions;
+    } else {
+        if (!FieldToMask(IDC_DAYS_OF_MONTH, days, sizeof days))
+            return Refuse(kBadDays, IDC_DAYS_OF_MONTH);
+        *dayMode = ComboIndex(this, IDC_DAYS_FROM) == 0 ? kFromStart : kFromEnd;
+        *daySubMode = kDayNumbers;
+    }
+    return 0;
+}
+
+CSchedWizMonthly::CSchedWizMonthly(CSchedWizard* wizard)
+    : CSchedWizDaysOfMonthPage(wizard, IDD_SCHED_MONTHLY, 5)
+{
+}
+
+void CSchedWizMonthly::OnSubMode()
+{
+    CSchedWizDaysOfMonthPage::OnSubMode();
+    Enable(this, {IDC_OF_MONTH_TEXT}, !IsDlgButtonChecked(IDC_BY_WEEKS));
 }
 
 void CSchedWizMonthly::Load()
@@ -302,69 +357,38 @@ void CSchedWizMonthly::Load()
     Record().GetMonthly(minutes, hours, days, &dayMode, &subMode);
     MaskToField(IDC_MINUTES, minutes);
     MaskToField(IDC_HOURS, hours);
-    if (dayMode != kFromStart && dayMode != kFromEnd)
-        return;
-    if (subMode == kWeekPositions) {
-        int position, weekDays;
-        ReadWeekPositions(days, &position, &weekDays);
-        SetComboIndex(this, IDC_WEEK_POSITION, position + (dayMode == kFromEnd ? 5 : 0));
-        SetCheckedWeekDays(weekDays);
-        CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, IDC_BY_WEEKS);
-    } else {
-        MaskToField(IDC_DAYS_OF_MONTH, days);
-        SetComboIndex(this, IDC_DAYS_FROM, dayMode == kFromEnd ? 1 : 0);
-        CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, IDC_BY_DAYS);
-    }
+    if (dayMode == kFromStart || dayMode == kFromEnd)
+        LoadDaysOfMonth(days, dayMode, subMode);
     OnSubMode();
 }
 
 LRESULT CSchedWizMonthly::OnWizardNext()
 {
-    unsigned char minutes[8], hours[3], days[46] = {};
+    unsigned char minutes[8], hours[3], days[46];
     long dayMode, subMode;
-    if (IsDlgButtonChecked(IDC_BY_WEEKS)) {
-        int weekDays = GetCheckedWeekDays();
-        if (!weekDays)
-            return Refuse(kNoWeekDays, IDC_MON);
-        int position = ComboIndex(this, IDC_WEEK_POSITION);
-        WriteWeekPositions(position < 5 ? 7 * position + 1 : 7 * position - 34, weekDays, days);
-        dayMode = position < 5 ? kFromStart : kFromEnd;
-        subMode = kWeekPositions;
-    } else {
-        if (!FieldToMask(IDC_DAYS_OF_MONTH, days, sizeof days))
-            return Refuse(kBadDays, IDC_DAYS_OF_MONTH);
-        dayMode = ComboIndex(this, IDC_DAYS_FROM) == 0 ? kFromStart : kFromEnd;
-        subMode = kDayNumbers;
-    }
-    if (MinutesAndHours(minutes, &hours))
+    if (DaysOfMonthToMask(kNoWeekDays, days, &dayMode, &subMode) ||
+        MinutesAndHours(minutes, &hours))
         return -1;
     Record().SetMonthly(minutes, 0, hours, 0, days, dayMode, subMode);
     return CSchedWizTypePage::OnWizardNext();
 }
 
-// Yearly: "Month(s):" selects months with "The" n-th week day(s) (positions
-// 0-3 from the first day, 4-7 from the last) or "Day(s)" of those months;
-// "Day(s):" selects days of the year.
-BEGIN_MESSAGE_MAP(CSchedWizYearly, CSchedWizTypePage)
+// Yearly: "Month(s):" selects months with days of the month; "Day(s):"
+// selects days of the year.
+BEGIN_MESSAGE_MAP(CSchedWizYearly, CSchedWizDaysOfMonthPage)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_BY_MONTHS, IDC_BY_DAYS_OF_YEAR, OnYearModeClicked)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_BY_DAYS, IDC_BY_WEEKS, OnSubModeClicked)
 END_MESSAGE_MAP()
 
 CSchedWizYearly::CSchedWizYearly(CSchedWizard* wizard)
-    : CSchedWizTypePage(wizard, IDD_SCHED_YEARLY)
+    : CSchedWizDaysOfMonthPage(wizard, IDD_SCHED_YEARLY, 4)
 {
 }
 
 BOOL CSchedWizYearly::OnInitDialog()
 {
-    CSchedWizTypePage::OnInitDialog();
-    FillCombo(this, IDC_WEEK_POSITION,
-              {"First", "Second", "Third", "Fourth", "Last", "Second Last", "Third Last",
-               "Fourth Last"});
-    FillCombo(this, IDC_DAYS_FROM, {"begining", "end"});
+    CSchedWizDaysOfMonthPage::OnInitDialog();
     FillCombo(this, IDC_DAYS_OF_YEAR_FROM, {"begining", "end"});
     CheckRadioButton(IDC_BY_MONTHS, IDC_BY_DAYS_OF_YEAR, IDC_BY_MONTHS);
-    CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, IDC_BY_WEEKS);
     OnYearMode();
     return TRUE;
 }
@@ -373,12 +397,6 @@ void CSchedWizYearly::OnYearModeClicked(UINT id)
 {
     CheckRadioButton(IDC_BY_MONTHS, IDC_BY_DAYS_OF_YEAR, id);
     OnYearMode();
-}
-
-void CSchedWizYearly::OnSubModeClicked(UINT id)
-{
-    CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, id);
-    OnSubMode();
 }
 
 void CSchedWizYearly::OnYearMode()
@@ -396,14 +414,6 @@ void CSchedWizYearly::OnYearMode()
                       IDC_SAT, IDC_DAYS_OF_MONTH, IDC_DAYS_FROM, IDC_FROM_TEXT},
                FALSE);
     }
-}
-
-void CSchedWizYearly::OnSubMode()
-{
-    BOOL weeks = IsDlgButtonChecked(IDC_BY_WEEKS);
-    Enable(this, {IDC_WEEK_POSITION, IDC_SUN, IDC_MON, IDC_TUE, IDC_WED, IDC_THU, IDC_FRI, IDC_SAT},
-           weeks);
-    Enable(this, {IDC_DAYS_OF_MONTH, IDC_DAYS_FROM, IDC_FROM_TEXT}, !weeks);
 }
 
 void CSchedWizYearly::Load()
@@ -427,17 +437,8 @@ void CSchedWizYearly::Load()
         for (int month = 0; month < 12; ++month)
             CheckDlgButton(kMonthBoxes[month], ScheduleEvaluator::IsBitSet(months, month));
         CheckRadioButton(IDC_BY_MONTHS, IDC_BY_DAYS_OF_YEAR, IDC_BY_MONTHS);
-        if (subMode == kWeekPositions && (dayMode == kFromStart || dayMode == kFromEnd)) {
-            int position, weekDays;
-            ReadWeekPositions(days, &position, &weekDays);
-            SetComboIndex(this, IDC_WEEK_POSITION, position + (dayMode == kFromEnd ? 4 : 0));
-            SetCheckedWeekDays(weekDays);
-            CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, IDC_BY_WEEKS);
-        } else if (dayMode == kFromStart || dayMode == kFromEnd) {
-            MaskToField(IDC_DAYS_OF_MONTH, days);
-            SetComboIndex(this, IDC_DAYS_FROM, dayMode == kFromEnd ? 1 : 0);
-            CheckRadioButton(IDC_BY_DAYS, IDC_BY_WEEKS, IDC_BY_DAYS);
-        }
+        if (dayMode == kFromStart || dayMode == kFromEnd)
+            LoadDaysOfMonth(days, dayMode, subMode);
     }
     OnYearMode();
 }
@@ -453,20 +454,8 @@ LRESULT CSchedWizYearly::OnWizardNext()
                 ScheduleEvaluator::SetBit(months, month);
         if (!months[0] && !months[1])
             return Refuse(kNoMonths, IDC_JAN);
-        if (IsDlgButtonChecked(IDC_BY_WEEKS)) {
-            int weekDays = GetCheckedWeekDays();
-            if (!weekDays)
-                return Refuse(kNoYearWeekDays, IDC_MON);
-            int position = ComboIndex(this, IDC_WEEK_POSITION);
-            WriteWeekPositions(position < 4 ? 7 * position + 1 : 7 * position - 27, weekDays,
-                               days);
-            dayMode = position < 4 ? kFromStart : kFromEnd;
-            subMode = kWeekPositions;
-        } else {
-            if (!FieldToMask(IDC_DAYS_OF_MONTH, days, sizeof days))
-                return Refuse(kBadDays, IDC_DAYS_OF_MONTH);
-            dayMode = ComboIndex(this, IDC_DAYS_FROM) == 0 ? kFromStart : kFromEnd;
-        }
+        if (DaysOfMonthToMask(kNoYearWeekDays, days, &dayMode, &subMode))
+            return -1;
     } else {
         if (!FieldToMask(IDC_DAYS_OF_YEAR, days, sizeof days))
             return Refuse(kBadDays, IDC_DAYS_OF_YEAR);

@@ -103,24 +103,44 @@ protected:
     void Load() override;
 };
 
-// Monthly and yearly by months: "The" n-th week day(s) or "Day(s)" of the
-// month, counted from the beginning or the end.
-class CSchedWizMonthly : public CSchedWizTypePage
+// A page that names days of the month: "The" n-th week day(s) in a week
+// position, or "Day(s)" of the month counted from the beginning or the end.
+// Positions below `positionsFromStart` count from the first day, the others
+// from the last.
+class CSchedWizDaysOfMonthPage : public CSchedWizTypePage
+{
+public:
+    CSchedWizDaysOfMonthPage(CSchedWizard* wizard, UINT nIDTemplate, int positionsFromStart);
+
+protected:
+    BOOL OnInitDialog() override;
+    // Shows a day mask of either sub-mode (day mode 1 or 2).
+    void LoadDaysOfMonth(const unsigned char (&days)[46], long dayMode, long daySubMode);
+    // The day mask, day mode and sub-mode of the chosen sub-mode; -1 (after
+    // the message) when it names no day.
+    LRESULT DaysOfMonthToMask(const char* noWeekDaysMessage, unsigned char (&days)[46],
+                              long* dayMode, long* daySubMode);
+    afx_msg void OnSubModeClicked(UINT id);
+    // Enables the controls of the chosen sub-mode.
+    virtual void OnSubMode();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int m_positionsFromStart;
+};
+
+class CSchedWizMonthly : public CSchedWizDaysOfMonthPage
 {
 public:
     explicit CSchedWizMonthly(CSchedWizard* wizard);
     LRESULT OnWizardNext() override;
 
 protected:
-    BOOL OnInitDialog() override;
     void Load() override;
-    afx_msg void OnSubModeClicked(UINT id);
-    // Enables the controls of the chosen sub-mode.
-    void OnSubMode();
-    DECLARE_MESSAGE_MAP()
+    void OnSubMode() override;
 };
 
-class CSchedWizYearly : public CSchedWizTypePage
+class CSchedWizYearly : public CSchedWizDaysOfMonthPage
 {
 public:
     explicit CSchedWizYearly(CSchedWizard* wizard);
@@ -130,10 +150,8 @@ protected:
     BOOL OnInitDialog() override;
     void Load() override;
     afx_msg void OnYearModeClicked(UINT id);
-    afx_msg void OnSubModeClicked(UINT id);
-    // Enable the controls of the chosen mode and sub-mode.
+    // Enables the controls of the chosen mode and sub-mode.
     void OnYearMode();
-    void OnSubMode();
     DECLARE_MESSAGE_MAP()
 };
 
