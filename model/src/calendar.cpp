@@ -156,14 +156,22 @@ int GetDayOfWeek(int year, int month, int day)
     return (int)FloorMod(n, 7);
 }
 
+bool LocalTimeOf(time_t time, struct tm* parts)
+{
+    struct tm* local = localtime(&time);
+    if (!local)
+        return false;
+    *parts = *local;
+    return true;
+}
+
 time_t AddMonths(time_t time, int months)
 {
     if (months == 0)
         return time;
-    struct tm* parts = localtime(&time);
-    if (!parts)
+    struct tm date;
+    if (!LocalTimeOf(time, &date))
         return (time_t)-1;
-    struct tm date = *parts;
     long month = date.tm_mon + (long)months;
     date.tm_year += (int)FloorDiv(month, 12);
     date.tm_mon = (int)FloorMod(month, 12);

@@ -5,20 +5,6 @@
 #include <locale.h>
 #include <string.h>
 
-namespace {
-
-// The local-time breakdown of a time; false when the C run time has none.
-bool LocalParts(time_t time, struct tm& parts)
-{
-    struct tm* local = localtime(&time);
-    if (!local)
-        return false;
-    parts = *local;
-    return true;
-}
-
-}  // namespace
-
 ScheduleEvaluator::ScheduleEvaluator() : m_owner(NULL)
 {
     Init();
@@ -46,53 +32,48 @@ void ScheduleEvaluator::Init()
     m_afterRunLimit = 0;
     m_evaluationTime = ClockNow();
     memset(&m_now, 0, sizeof m_now);
-    LocalParts(m_evaluationTime, m_now);
+    LocalTimeOf(m_evaluationTime, &m_now);
 }
 
 bool ScheduleEvaluator::IsDueNow()
 {
     m_evaluationTime = ClockNow();
-    if (!LocalParts(m_evaluationTime, m_now))
-        return false;
-    // Each chain stops at the first test that fails.
-    bool due;
-    switch (m_type) {
-    case kScheduleOnce:
-        due = IsOnceTimeNow();
-        break;
-    case kScheduleHourly:
-        due = IsInValidityWindow(m_evaluationTime) && MinuteMatches();
-        break;
-    case kScheduleDaily:
-        due = IsInValidityWindow(m_evaluationTime) && HourMatches() && MinuteMatches();
-        break;
-    case kScheduleYearlyByDay:
-        due = IsInValidityWindow(m_evaluationTime) && DayOfYearMatches() && HourMatches() &&
-              MinuteMatches();
-        break;
-    case kScheduleWeekly:
-        due = IsInValidityWindow(m_evaluationTime) && WeekdayMatches() && HourMatches() &&
-              MinuteMatches();
-        break;
-    case kScheduleMonthly:
-        due = IsInValidityWindow(m_evaluationTime) && DayOfMonthMatches() && HourMatches() &&
-              MinuteMatches();
-        break;
-    case kScheduleYearlyByMonth:
-        due = IsInValidityWindow(m_evaluationTime) && MonthMatches() && DayOfMonthMatches() &&
-              HourMatches() && MinuteMatches();
-        break;
-    default:
-        due = false;
-        break;
-    }
-    if (!due)
+    if (!LocalTimeOf(m_evaluationTime, &m_now) || !IsDueAt(m_evaluationTime, m_now))
         return false;
     ++m_runCounter;
     // The count limits the runs of rule kValidForRuns: it must reach the disk.
     if (m_owner)
         m_owner->setDirty(kNeoChanged);
     return true;
+}
+
+bool ScheduleEvaluator::IsDueAt(time_t when, const struct tm& at) const
+{
+    if (m_type == kScheduleOnce)
+        return IsOnceTimeAt(at);
+    // Each chain stops at the first test that fails; an hourly period has no
+    // hour test.
+    return IsInValidityWindow(when) && DateMatches(at) &&
+           (m_type == kScheduleHourly || HourMatches(at)) && MinuteMatches(at);
+}
+
+bool ScheduleEvaluator::DateMatches(const struct tm& at) const
+{
+    switch (m_type) {
+    case kScheduleHourly:
+    case kScheduleDaily:
+        return true;
+    case kScheduleYearlyByDay:
+        return DayOfYearMatches(at);
+    case kScheduleWeekly:
+        return WeekdayMatches(at);
+    case kScheduleMonthly:
+        return DayOfMonthMatches(at);
+    case kScheduleYearlyByMonth:
+        return MonthMatches(at) && DayOfMonthMatches(at);
+    default:
+        return false;
+    }
 }
 
 bool ScheduleEvaluator::IsInValidityWindow(time_t now) const
@@ -130,26 +111,35 @@ bool ScheduleEvaluator::IsInValidityWindow(time_t now) const
 
 bool ScheduleEvaluator::IsOnceTimeNow() const
 {
+    return IsOnceTimeAt(m_now);
+}
+
+bool ScheduleEvaluator::IsOnceTimeAt(const struct tm& at) const
+{
     struct tm once;
-    if (!LocalParts(m_onceTime, once))
+    if (!LocalTimeOf(m_onceTime, &once))
         return false;
-    return once.tm_year == m_now.tm_year && once.tm_mon == m_now.tm_mon &&
-           once.tm_mday == m_now.tm_mday && once.tm_hour == m_now.tm_hour &&
-           once.tm_min == m_now.tm_min;
+    return once.tm_year == at.tm_year && once.tm_mon == at.tm_mon &&
+           once.tm_mday == at.tm_mday && once.tm_hour == at.tm_hour && once.tm_min == at.tm_min;
 }
 
 int ScheduleEvaluator::GetCurrentValue(int index) const
 {
-    int year = m_now.tm_year + 1900;
-    int day = m_now.tm_mday;
-    int daysInMonth = GetDaysInMonth(m_now.tm_mon + 1, year);
+    return CurrentValue(m_now, index);
+}
+
+int ScheduleEvaluator::CurrentValue(const struct tm& at, int index)
+{
+    int year = at.tm_year + 1900;
+    int day = at.tm_mday;
+    int daysInMonth = GetDaysInMonth(at.tm_mon + 1, year);
     switch (index) {
     case kCurrentMinute:
-        return m_now.tm_min;
+        return at.tm_min;
     case kCurrentHour:
-        return m_now.tm_hour;
+        return at.tm_hour;
     case kCurrentWeekday:
-        return m_now.tm_wday;
+        return at.tm_wday;
     case kCurrentDay:
         return day;
     case kCurrentWeekFromFirst:
@@ -159,29 +149,29 @@ int ScheduleEvaluator::GetCurrentValue(int index) const
     case kCurrentDaysInMonth:
         return daysInMonth;
     case kCurrentDayOfYear:
-        return m_now.tm_yday + 1;
+        return at.tm_yday + 1;
     case kCurrentDaysInYear:
         return GetDaysInYear(year);
     case kCurrentWeekdayWeek: {
-        int firstWeekday = ((m_now.tm_wday - (day - 1)) % 7 + 7) % 7;
+        int firstWeekday = ((at.tm_wday - (day - 1)) % 7 + 7) % 7;
         return (firstWeekday + day) / 7 + 1;
     }
     case kCurrentWholeWeeksInMonth:
         return daysInMonth / 7;
     case kCurrentWeekOfYear:
-        return GetWeekOfYear(day, m_now.tm_mon + 1, year);
+        return GetWeekOfYear(day, at.tm_mon + 1, year);
     case kCurrentWholeWeeksInYear:
         return GetDaysInYear(year) / 7;
     case kCurrentMonth:
-        return m_now.tm_mon;
+        return at.tm_mon;
     default:
         return 0;
     }
 }
 
-bool ScheduleEvaluator::MinuteMatches() const
+bool ScheduleEvaluator::MinuteMatches(const struct tm& at) const
 {
-    int minute = GetCurrentValue(kCurrentMinute);
+    int minute = CurrentValue(at, kCurrentMinute);
     switch (m_minuteMode) {
     case 1:
         return IsBitSet(m_minuteSet, 0);
@@ -192,9 +182,9 @@ bool ScheduleEvaluator::MinuteMatches() const
     }
 }
 
-bool ScheduleEvaluator::HourMatches() const
+bool ScheduleEvaluator::HourMatches(const struct tm& at) const
 {
-    int hour = GetCurrentValue(kCurrentHour);
+    int hour = CurrentValue(at, kCurrentHour);
     switch (m_hourMode) {
     case 1:
         return IsBitSet(m_hourSet, 0);
@@ -205,7 +195,7 @@ bool ScheduleEvaluator::HourMatches() const
     }
 }
 
-bool ScheduleEvaluator::MonthMatches() const
+bool ScheduleEvaluator::MonthMatches(const struct tm& at) const
 {
     switch (m_monthMode) {
     case 1:
@@ -213,27 +203,27 @@ bool ScheduleEvaluator::MonthMatches() const
     case 2:
         return IsBitSet(m_monthSet, 12);
     default:
-        return IsBitSet(m_monthSet, GetCurrentValue(kCurrentMonth));
+        return IsBitSet(m_monthSet, CurrentValue(at, kCurrentMonth));
     }
 }
 
-bool ScheduleEvaluator::DayOfYearMatches() const
+bool ScheduleEvaluator::DayOfYearMatches(const struct tm& at) const
 {
-    int day = GetCurrentValue(kCurrentDayOfYear);
+    int day = CurrentValue(at, kCurrentDayOfYear);
     switch (m_dayMode) {
     case 0:
     case 1:
         return IsBitSet(m_daySet, day);
     case 2:
-        return IsBitSet(m_daySet, GetCurrentValue(kCurrentDaysInYear) - day + 1);
+        return IsBitSet(m_daySet, CurrentValue(at, kCurrentDaysInYear) - day + 1);
     default:
         return true;
     }
 }
 
-bool ScheduleEvaluator::WeekdayMatches() const
+bool ScheduleEvaluator::WeekdayMatches(const struct tm& at) const
 {
-    int weekday = GetCurrentValue(kCurrentWeekday);
+    int weekday = CurrentValue(at, kCurrentWeekday);
     switch (m_dayMode) {
     case 0:
         return IsBitSet(m_daySet, weekday);
@@ -246,22 +236,22 @@ bool ScheduleEvaluator::WeekdayMatches() const
     }
 }
 
-bool ScheduleEvaluator::DayOfMonthMatches() const
+bool ScheduleEvaluator::DayOfMonthMatches(const struct tm& at) const
 {
-    int day = GetCurrentValue(kCurrentDay);
-    int weekday = GetCurrentValue(kCurrentWeekday);
+    int day = CurrentValue(at, kCurrentDay);
+    int weekday = CurrentValue(at, kCurrentWeekday);
     // Sub-mode 0 names the n-th weekday: bits 1-7 are Sunday to Saturday of
     // week 1, bits 8-14 those of week 2, and so on.
     if (m_dayMode == 0)
         return IsBitSet(m_daySet, day);
     if (m_dayMode == 1 && m_daySubMode == 0)
-        return IsBitSet(m_daySet, GetCurrentValue(kCurrentWeekFromFirst) * 7 + weekday - 6);
+        return IsBitSet(m_daySet, CurrentValue(at, kCurrentWeekFromFirst) * 7 + weekday - 6);
     if (m_dayMode == 1 && m_daySubMode == 1)
         return IsBitSet(m_daySet, day);
     if (m_dayMode == 2 && m_daySubMode == 0)
-        return IsBitSet(m_daySet, GetCurrentValue(kCurrentWeekFromLast) * 7 + weekday - 6);
+        return IsBitSet(m_daySet, CurrentValue(at, kCurrentWeekFromLast) * 7 + weekday - 6);
     // Counted from the end: bit 1 is the last day of the month.
     if (m_dayMode == 2 && m_daySubMode == 1)
-        return IsBitSet(m_daySet, GetCurrentValue(kCurrentDaysInMonth) - day + 1);
+        return IsBitSet(m_daySet, CurrentValue(at, kCurrentDaysInMonth) - day + 1);
     return true;
 }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "processes.h"
+#include "time_zone.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -146,32 +146,17 @@ TEST(Calendar, AddMonthsCutsTheDayAndCarriesTheYear)
     }
 }
 
-// The C run time reads the time zone once per process, so checks that need
-// daylight saving run in a child process that starts with TZ set.
 const char kZoneWithDaylightSaving[] = "CET-1CEST";
 
 void InZoneWithDaylightSaving(const std::function<void()>& checks)
 {
-    const char* zone = getenv("TZ");
-    if (zone && strcmp(zone, kZoneWithDaylightSaving) == 0) {
+    InTimeZone(kZoneWithDaylightSaving, [&] {
         // Without daylight saving in effect the checks would prove nothing.
         ASSERT_EQ(LocalParts(Local(2024, 7, 15, 12, 0)).tm_isdst, 1);
         ASSERT_EQ(LocalParts(Local(2024, 1, 15, 12, 0)).tm_isdst, 0);
         ASSERT_EQ(Local(2024, 7, 15, 12, 0) - Local(2024, 1, 15, 12, 0), 182 * 86400 - 3600);
         checks();
-        return;
-    }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    char program[MAX_PATH];
-    GetModuleFileNameA(NULL, program, MAX_PATH);
-    CString command;
-    command.Format("\"%s\" --gtest_filter=%s.%s", program, test->test_suite_name(), test->name());
-    SetEnvironmentVariableA("TZ", kZoneWithDaylightSaving);
-    std::string output;
-    int exitCode = RunProgram((const char*)command, output, 60000);
-    SetEnvironmentVariableA("TZ", NULL);
-    EXPECT_EQ(exitCode, 0) << "the checks failed in the child process:\n" << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    });
 }
 
 TEST(DaylightSaving, AddMonthsKeepsTheLocalTimeOfDay)

@@ -33,6 +33,9 @@ long DaysBeforeMonth(int month);
 // Days of that many whole years counted from 1 January of year 1.
 long DaysBeforeYear(long years);
 
+// The local-time breakdown of a time; false when the C run time has none.
+bool LocalTimeOf(time_t time, struct tm* parts);
+
 // The same local time `months` months later; the day is cut to the length of
 // the new month.
 time_t AddMonths(time_t time, int months);

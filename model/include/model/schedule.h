@@ -60,6 +60,70 @@ public:
     // A ScheduleCurrentValue of the evaluation time; 0 above 13.
     int GetCurrentValue(int index) const;
 
+#ifdef VANTOREL_CONSOLE_BUILD
+    // The console's members: model/src/schedule_next_run.cpp. Each setter
+    // sets the type and replaces the whole masks it names; all return 0.
+    int SetOnce(time_t once);
+    time_t GetOnce() const { return m_onceTime; }
+    int SetHourly(const unsigned char (&minutes)[8], long minuteMode);
+    void GetHourly(unsigned char (&minutes)[8]) const;
+    int SetDaily(const unsigned char (&minutes)[8], long minuteMode,
+                 const unsigned char (&hours)[3], long hourMode);
+    void GetDaily(unsigned char (&minutes)[8], unsigned char (&hours)[3]) const;
+    int SetWeekly(const unsigned char (&minutes)[8], long minuteMode,
+                  const unsigned char (&hours)[3], long hourMode,
+                  const unsigned char (&days)[46], long dayMode);
+    void GetWeekly(unsigned char (&minutes)[8], long* minuteMode, unsigned char (&hours)[3],
+                   long* hourMode, unsigned char (&days)[46], long* dayMode) const;
+    int SetMonthly(const unsigned char (&minutes)[8], long minuteMode,
+                   const unsigned char (&hours)[3], long hourMode,
+                   const unsigned char (&days)[46], long dayMode, long daySubMode);
+    void GetMonthly(unsigned char (&minutes)[8], unsigned char (&hours)[3],
+                    unsigned char (&days)[46], long* dayMode, long* daySubMode) const;
+    int SetYearlyByDays(const unsigned char (&minutes)[8], long minuteMode,
+                        const unsigned char (&hours)[3], long hourMode,
+                        const unsigned char (&days)[46], long dayMode);
+    void GetYearlyByDays(unsigned char (&minutes)[8], unsigned char (&hours)[3],
+                         unsigned char (&days)[46], long* dayMode) const;
+    int SetYearlyByMonths(const unsigned char (&minutes)[8], long minuteMode,
+                          const unsigned char (&hours)[3], long hourMode,
+                          const unsigned char (&days)[46], long dayMode,
+                          const unsigned char (&months)[2], long daySubMode);
+    void GetYearlyByMonths(unsigned char (&minutes)[8], unsigned char (&hours)[3],
+                           unsigned char (&days)[46], unsigned char (&months)[2], long* dayMode,
+                           long* daySubMode) const;
+    // Rule kValidBetween stores the end, kValidForPeriods the unit and the
+    // count, kValidForRuns the limit; the start is always stored and the
+    // other fields keep their values.
+    int SetValidity(long rule, long start, long end, long unit, long count, long limit);
+    void GetValidity(long* rule, long* start, long* end, long* unit, long* count,
+                     long* limit) const;
+
+    // "Once", "Hourly", "Daily", "Yearly (Days)", "Weekly", "Monthly",
+    // "Yearly (Months)"; "" for any other type.
+    const char* GetTypeName() const;
+
+    // What FindNextRun found.
+    enum NextRun {
+        kNextRunFound,
+        kNextRunWindowClosed,  // the validity window has closed for good
+        kNextRunNever,         // the due test never fires while the window is open
+    };
+    // The first instant from `from` on at which the due test (without its
+    // run count) is true, cut to its minute: the minute in which the server
+    // fires the period. Searched within 30 years, which holds the rarest
+    // period (the fifth Sunday of February); never fails to end.
+    NextRun FindNextRun(time_t from, time_t* run) const;
+    // The text of the schedule view's next occurrence, taken at the current
+    // time, which becomes the evaluation time: the minute FindNextRun finds,
+    // as "%a  %x  %H:%M" in the locale's names; a once period shows its
+    // minute, followed by "(Duration has ended)" once that minute is over.
+    // Otherwise "Waiting for duration to begin" before the validity start,
+    // "Duration has ended" after the window, "Invalid Schedule Item" for a
+    // period that can never be due.
+    CString GetNextRunText();
+#endif
+
     // The stored object that holds this evaluator.
     void SetOwner(CNeoPersist* owner) { m_owner = owner; }
 
@@ -107,12 +171,28 @@ public:
     long m_afterRunLimit;           // kept and copied
 
 private:
-    bool MinuteMatches() const;
-    bool HourMatches() const;
-    bool MonthMatches() const;
-    bool DayOfYearMatches() const;
-    bool WeekdayMatches() const;
-    bool DayOfMonthMatches() const;
+    // The tests of the due test, on a local-time breakdown `at`.
+    static int CurrentValue(const struct tm& at, int index);
+    // The due test at `when` (broken down as `at`), without counting a run.
+    bool IsDueAt(time_t when, const struct tm& at) const;
+    bool IsOnceTimeAt(const struct tm& at) const;
+    // The tests that depend on the date alone; false for a type that is
+    // never due.
+    bool DateMatches(const struct tm& at) const;
+    bool MinuteMatches(const struct tm& at) const;
+    bool HourMatches(const struct tm& at) const;
+    bool MonthMatches(const struct tm& at) const;
+    bool DayOfYearMatches(const struct tm& at) const;
+    bool WeekdayMatches(const struct tm& at) const;
+    bool DayOfMonthMatches(const struct tm& at) const;
+#ifdef VANTOREL_CONSOLE_BUILD
+    // Whether some minute (or hour) of an hour (or day) passes its test.
+    bool SomeMinuteMatches() const;
+    bool SomeHourMatches() const;
+    // The first instant after `t` at which the validity window can open;
+    // `t` itself when it cannot open later.
+    time_t WindowOpening(time_t t) const;
+#endif
 
     time_t m_evaluationTime;
     struct tm m_now;  // m_evaluationTime in local time
@@ -136,6 +216,11 @@ public:
     // Stamps the first (0) or the second (1) time stamp with the current time.
     void StampTime(int which);
     long GetTimeStamp(int which) const { return which == 0 ? m_firstStamp : m_secondStamp; }
+#ifdef VANTOREL_CONSOLE_BUILD
+    // The summary of the wizard's last page: the name, "Inclusive" or
+    // "Exclusive", and the type name, one line each.
+    void GetSummaryText(CString& text) const;
+#endif
 
 private:
     ScheduleEvaluator m_evaluator;
