@@ -39,6 +39,7 @@ void Notify(CSourceViewMfc* pView, DWORD dwFlags, const char* pszFind, const cha
 {
     CFindReplaceDialog dialog;
     dialog.m_fr.Flags = dwFlags;
+    dialog.m_fr.lCustData = (LPARAM)&dialog;
     lstrcpyA(dialog.m_fr.lpstrFindWhat, pszFind);
     lstrcpyA(dialog.m_fr.lpstrReplaceWith, pszReplace);
     pView->SendMessage(CSourceViewMfc::s_nFindReplaceMessage, 0, (LPARAM)&dialog.m_fr);
@@ -106,7 +107,9 @@ TEST(SourceFind, FindNextFollowsDirectionCaseWholeWordAndWrap)
         std::vector<std::string> shown = boxes.Take();
         EXPECT_EQ(nNotFound, (int)shown.size());
         if (!shown.empty())
+        {
             EXPECT_EQ("Cannot find the string '" + std::string(c.pszFind) + "'", shown[0]);
+        }
         EXPECT_EQ(c.bWrap ? 1 : nNotFound, WrapView::s_nAsked);
     }
     // The state keeps the last search for the next dialog.

@@ -28,7 +28,7 @@ CRect MoveDialogOffMatch(const CRect& dialog, const CRect& match, int cyScreen)
         return dialog;
     int nTop;
     if (cyScreen - match.bottom < match.top)
-        nTop = std::max(match.top - kDialogGap - dialog.Height(), 0);
+        nTop = std::max((int)match.top - kDialogGap - dialog.Height(), 0);
     else
         nTop = match.bottom + kDialogGap;
     CRect moved = dialog;
@@ -57,7 +57,7 @@ void CSourceViewMfc::OnEditFindReplace(BOOL bFindOnly)
     {
         if (s_find.findOnly == bFindOnly)
         {
-            s_find.dialog->SetActiveWindow();
+            ::SetActiveWindow(s_find.dialog->m_hWnd);
             s_find.dialog->ShowWindow(SW_SHOW);
             return;
         }
@@ -86,7 +86,7 @@ void CSourceViewMfc::OnEditFindReplace(BOOL bFindOnly)
     }
     s_find.dialog = pDialog;
     s_find.findOnly = bFindOnly;
-    pDialog->SetActiveWindow();
+    ::SetActiveWindow(pDialog->m_hWnd);
     pDialog->ShowWindow(SW_SHOW);
 }
 
