@@ -28,6 +28,9 @@ BEGIN_MESSAGE_MAP(CSourceViewMfc, CView)
     ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateNeedSelection)
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateNeedSelection)
     ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+    ON_COMMAND(ID_EDIT_FIND, OnEditFind)
+    ON_COMMAND(ID_EDIT_REPLACE, OnEditReplace)
+    ON_REGISTERED_MESSAGE(CSourceViewMfc::s_nFindReplaceMessage, OnFindReplace)
 END_MESSAGE_MAP()
 
 namespace

@@ -11,6 +11,10 @@
 //   they make a notch. Inside a splitter the view leaves the wheel to it.
 // - Edit Cut and Copy are enabled with a selection, Paste when the
 //   clipboard holds text.
+// - Edit Find and Edit Replace share one modeless dialog in the process
+//   (source_view_find.cpp); it reports to the view that opened it. A search
+//   selects its match or clears the selection; Replace All over the
+//   selection or the document is one undoable step.
 #pragma once
 
 #include <editor/source_view.h>
@@ -57,6 +61,26 @@ public:
     void DrawPageDecoration(int nPage, CDC* pDC, const RECT& page, const RECT& text) override;
     const RECT& GetPrintRect() const { return m_printRect; }
 
+    // Find and replace.
+    // Whether a search that reached one end of the document goes on from
+    // the other; the plain view answers FALSE.
+    virtual BOOL AskWrapSearch(const CString& strFind);
+    // Selects the next match of pszText from the state's start in its
+    // direction (asking to wrap at the end) and stores it in found; without
+    // one the selection is cleared and the result is FALSE.
+    BOOL FindNext(SourceFindState& state, LPCSTR pszText, SourcePos& found);
+    // Scrolls the match at (column, line) into view and moves the dialog
+    // out of its way.
+    void ShowMatch(LPCSTR pszText, int nColumn, int nLine, CWnd* pDialog);
+    // Opens the find dialog (bFindOnly) or the replace dialog, or brings
+    // the open one of that kind forward.
+    void OnEditFindReplace(BOOL bFindOnly);
+
+    // The last search and the open dialog, for the whole process.
+    static SourceFindState s_find;
+    // The dialog's registered message.
+    static const UINT s_nFindReplaceMessage;
+
 protected:
     // The largest position of a bar.
     int GetScrollLimit(int nBar);
@@ -81,6 +105,9 @@ protected:
     afx_msg void OnEditPaste();
     afx_msg void OnUpdateNeedSelection(CCmdUI* pCmdUI);
     afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    afx_msg void OnEditFind();
+    afx_msg void OnEditReplace();
+    afx_msg LRESULT OnFindReplace(WPARAM wParam, LPARAM lParam);
 
     int m_nWheelRemainder;
     BOOL m_bInUpdateScrollBars;
@@ -88,6 +115,12 @@ protected:
     BOOL m_bPrintSelection;  // the job prints the selection's lines
     DECLARE_MESSAGE_MAP()
 };
+
+// Where a dialog at dialog goes so that it no longer covers the match: moved
+// vertically, 20 pixels above the match when there is less room below it on
+// a screen cyScreen high (never above the screen top), else 20 pixels below;
+// a dialog that does not overlap the match stays.
+CRect MoveDialogOffMatch(const CRect& dialog, const CRect& match, int cyScreen);
 
 // A splitter whose wheel scrolls every source view of the active pane's row.
 class CSourceSplitterWnd : public CSplitterWnd
