@@ -14,6 +14,10 @@ namespace {
 
 const char kLoopback[] = "127.0.0.1";
 const int kTimeoutSeconds = 2;
+// An endless POP3 listing or message must reach the client's 64 MB limit
+// before its command's deadline, which a loaded machine does not do in 2 s:
+// those cases give the clock room, so that the limit is what ends them.
+const int kEndlessTimeoutSeconds = 40;
 // Far below what the peers would send to a client that never stops reading
 // (256 MB), and above a 64 MB message held while it grows.
 const SIZE_T kMemoryBound = 320u * 1024 * 1024;
@@ -96,17 +100,18 @@ TEST(HostilePeers, Pop3CommandsFailWithTheirCause)
         const char* scenario;
         Step step;  // the step that fails; those before it succeed
         int errorCode;
+        int timeoutSeconds;
     } cases[] = {
-        {"POP_ENDLESS_STATUS", kGreeting, kTooLong},
-        {"POP_ENDLESS_LIST", kList, kTooLong},
-        {"POP_ENDLESS_RETR", kRetr, kTooLong},
-        {"POP_TRICKLE", kList, kTimedOut},
+        {"POP_ENDLESS_STATUS", kGreeting, kTooLong, kEndlessTimeoutSeconds},
+        {"POP_ENDLESS_LIST", kList, kTooLong, kEndlessTimeoutSeconds},
+        {"POP_ENDLESS_RETR", kRetr, kTooLong, kEndlessTimeoutSeconds},
+        {"POP_TRICKLE", kList, kTimedOut, kTimeoutSeconds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         ASSERT_NE(PortOf(c.scenario), 0) << "run by hostile_peer.py";
         CPop3Client client;
-        client.SetTimeout(kTimeoutSeconds);
+        client.SetTimeout(c.timeoutSeconds);
         DWORD start = GetTickCount();
         int status = client.Connect(kLoopback, PortOf(c.scenario));
         if (c.step > kGreeting) {
