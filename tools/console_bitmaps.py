@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the console's bitmaps (toolbars, splash, wizard panel, icon)
-as 24-bit BMP files into console/shell/res. Run it again after changing a
+into console/shell/res: toolbar strips as 8-bit indexed BMP files (the
+toolbar manager takes only 1, 4 or 8 bits per pixel and shows empty buttons
+for anything deeper), the rest as 24-bit ones. Run it again after changing a
 picture; the files it writes are kept in the repository."""
 import math
 import os
