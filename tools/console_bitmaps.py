@@ -248,12 +248,6 @@ def breakpoint(c, x, y):
     c.disc(x + 7, y + 7, 5, RED)
 
 
-def watch(c, x, y):
-    c.disc(x + 4, y + 7, 3, WHITE)
-    c.disc(x + 11, y + 7, 3, WHITE)
-    c.line(x + 7, y + 6, x + 8, y + 6, BLACK)
-
-
 def agent(c, x, y):
     computer(c, x, y)
     c.fill(x + 4, y + 3, x + 11, y + 7, (160, 255, 160))
@@ -305,7 +299,7 @@ def main():
     # Server Script: cut, copy, paste, undo, redo, find, replace, runner.
     toolbar(os.path.join(res, 'script.bmp'),
             [cut, copy, paste, arrow(-1), arrow(1), find, replace, execute, stop, run_to,
-             step_into, step_over, breakpoint, watch])
+             step_into, step_over, breakpoint])
     splash(os.path.join(res, 'splash.bmp'))
     panel(os.path.join(res, 'wizard.bmp'))
     icon = Canvas(32, 32, NAVY)
