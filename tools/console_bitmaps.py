@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the console's bitmaps (toolbars, splash, wizard panel, icon)
-as 24-bit BMP files into console/shell/res. Run it again after changing a
+into console/shell/res: toolbar strips as 8-bit indexed BMP files (the
+toolbar manager takes only 1, 4 or 8 bits per pixel and shows empty buttons
+for anything deeper), the rest as 24-bit ones. Run it again after changing a
 picture; the files it writes are kept in the repository."""
 import math
 import os
@@ -246,12 +248,6 @@ def breakpoint(c, x, y):
     c.disc(x + 7, y + 7, 5, RED)
 
 
-def watch(c, x, y):
-    c.disc(x + 4, y + 7, 3, WHITE)
-    c.disc(x + 11, y + 7, 3, WHITE)
-    c.line(x + 7, y + 6, x + 8, y + 6, BLACK)
-
-
 def agent(c, x, y):
     computer(c, x, y)
     c.fill(x + 4, y + 3, x + 11, y + 7, (160, 255, 160))
@@ -303,7 +299,7 @@ def main():
     # Server Script: cut, copy, paste, undo, redo, find, replace, runner.
     toolbar(os.path.join(res, 'script.bmp'),
             [cut, copy, paste, arrow(-1), arrow(1), find, replace, execute, stop, run_to,
-             step_into, step_over, breakpoint, watch])
+             step_into, step_over, breakpoint])
     splash(os.path.join(res, 'splash.bmp'))
     panel(os.path.join(res, 'wizard.bmp'))
     icon = Canvas(32, 32, NAVY)

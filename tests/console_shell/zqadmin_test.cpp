@@ -2,6 +2,7 @@
 // Cancel in the Connect dialog ends the console, and a console connected to
 // a real zqserver fills the navigator and the Batch Controller.
 #include "batch_client.h"
+#include "shell_resources.h"
 #include "zqadmin_driver.h"
 #include "zqserver_copy.h"
 
@@ -19,6 +20,35 @@ const int kBatches = 3;
 std::string Zqadmin()
 {
     return ProgramBesideMe("zqadmin.exe");
+}
+
+// Each toolbar's bitmap holds one 16-pixel image per button, at no more than
+// 8 bits per pixel: the toolbar manager shows deeper bitmaps as empty buttons.
+TEST(Zqadmin, ToolbarBitmapsAreIndexedWithAnImagePerButton)
+{
+    const WORD kToolbarType = 241;
+    const WORD kImageWidth = 16;
+    const WORD kToolbars[] = {IDR_MAINFRAME, IDR_BATCHTYPE, IDR_SCRIPTTYPE};
+    HMODULE exe = ::LoadLibraryExA(Zqadmin().c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(exe != NULL);
+    for (WORD id : kToolbars)
+    {
+        HRSRC bar = ::FindResourceA(exe, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(kToolbarType));
+        HRSRC bits = ::FindResourceA(exe, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2));
+        ASSERT_TRUE(bar != NULL && bits != NULL) << "toolbar " << id;
+        // version, image width, image height, item count, then one ID per item (0: separator)
+        const WORD* items = static_cast<const WORD*>(::LockResource(::LoadResource(exe, bar)));
+        int images = 0;
+        for (WORD i = 0; i < items[3]; ++i)
+            images += items[4 + i] != 0;
+        const BITMAPINFOHEADER* info =
+            static_cast<const BITMAPINFOHEADER*>(::LockResource(::LoadResource(exe, bits)));
+        EXPECT_EQ(kImageWidth, items[1]) << "toolbar " << id;
+        EXPECT_LE(info->biBitCount, 8) << "toolbar " << id;
+        EXPECT_EQ(images * kImageWidth, info->biWidth) << "toolbar " << id;
+        EXPECT_EQ(items[2], info->biHeight) << "toolbar " << id;
+    }
+    ::FreeLibrary(exe);
 }
 
 TEST(Zqadmin, CancelInTheConnectDialogEndsTheConsole)
