@@ -51,12 +51,29 @@ TEST(Zqadmin, ToolbarBitmapsAreIndexedWithAnImagePerButton)
     ::FreeLibrary(exe);
 }
 
-TEST(Zqadmin, CancelInTheConnectDialogEndsTheConsole)
+// The console's profile section of the editor's token colours, which its
+// exit writes and its start-up reads.
+const char kTokenInfoKey[] = "Software\\Orvane\\Vantorel\\Vantorel Administrator\\TokenInfo";
+
+bool TokenInfoSaved()
 {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTokenInfoKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD values = 0;
+    RegQueryInfoKeyA(key, NULL, NULL, NULL, NULL, NULL, NULL, &values, NULL, NULL, NULL, NULL);
+    RegCloseKey(key);
+    return values > 0;
+}
+
+TEST(Zqadmin, CancelInTheConnectDialogEndsTheConsoleWhichSavesItsEditorColours)
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, kTokenInfoKey);
     ZqadminProcess console;
     ASSERT_TRUE(console.Start(Zqadmin()));
     ASSERT_TRUE(console.CancelConnect(kStartWait));
     EXPECT_EQ(0, console.WaitForExit(kExitWait));
+    EXPECT_TRUE(TokenInfoSaved());
 }
 
 TEST(Zqadmin, ASecondStartBringsTheFirstForwardAndEnds)

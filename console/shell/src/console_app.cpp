@@ -7,6 +7,8 @@
 #include <console/console_rpc.h>
 #include <console/docbase.h>
 #include <console/server_connection.h>
+#include <editor/source_view.h>
+#include <editor/token_style.h>
 #include <model/persist_base.h>
 
 #include <shell_resources.h>
@@ -116,7 +118,10 @@ BOOL ConsoleApp::InitInstance()
     LoadStdProfileSettings(kRecentFiles);
     AfxOleInit();
 
-    // Source-editor options come with the script editor.
+    SetSourceEditorOption(SV_OPT_WRAPMARK | SV_OPT_AUTOINDENT | SV_OPT_MARGIN | SV_OPT_FIXEDMARGIN |
+                              SV_OPT_LINENUMBERS,
+                          TRUE);
+    g_tokenStyles.LoadFromProfile();
     CreateDocTemplates();
 
     m_pMainFrame = CreateMainFrame();
@@ -151,6 +156,7 @@ int ConsoleApp::ExitInstance()
     delete gServerConnection;
     gServerConnection = NULL;
     CGoGlobals::Exit();
+    g_tokenStyles.SaveToProfile();
     gNotificationQueue.StopThread();
     StopConsoleRpcServer();
     if (m_bClassRegistered)
