@@ -24,6 +24,9 @@ public:
     void RemoveItem(long type, long id) override { Log("remove " + Key(type, id)); }
     void RemoveAllPartItems(long type, long parentID) override { Log("parts " + Key(type, parentID)); }
     void UpdatePartItem(CPPersistBase*, long, long) override {}
+    void AddPartItem(CPPersistBase*, long, long) override {}
+    void RemovePartItem(CPPersistBase*, long, long) override {}
+    void RenameItem(long, long, const char*) override {}
 
     std::vector<std::string> lines;
 

@@ -51,9 +51,10 @@ IMPLEMENT_DYNCREATE(StandInView, CView)
 
 void ShellTestApp::InstallBatchTemplate()
 {
-    if (m_pBatchTemplate != NULL)
+    if (GetDocumentTemplate(kClassBatch) != NULL)
         return;
-    m_pBatchTemplate = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(StandInBatchDoc),
-                                             RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(StandInView));
-    AddDocTemplate(m_pBatchTemplate);
+    CMultiDocTemplate* pTemplate = new CMultiDocTemplate(
+        IDR_MAINFRAME, RUNTIME_CLASS(StandInBatchDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(StandInView));
+    AddDocTemplate(pTemplate);
+    SetDocumentTemplate(kClassBatch, pTemplate);
 }

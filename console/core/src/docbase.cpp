@@ -4,6 +4,8 @@
 
 #include <model/persist_base.h>
 
+#include <map>
+
 IMPLEMENT_DYNCREATE(CDocumentBase, CDocument)
 
 namespace
@@ -37,6 +39,27 @@ void SetDocumentNavigator(DocumentNavigator* navigator)
 DocumentNavigator* GetDocumentNavigator()
 {
     return gNavigator;
+}
+
+namespace
+{
+std::map<long, CMultiDocTemplate*> gTemplates;
+}
+
+void SetDocumentTemplate(long type, CMultiDocTemplate* pTemplate)
+{
+    gTemplates[type] = pTemplate;
+}
+
+CMultiDocTemplate* GetDocumentTemplate(long type)
+{
+    auto at = gTemplates.find(type);
+    return at == gTemplates.end() ? NULL : at->second;
+}
+
+void ForgetDocumentTemplates()
+{
+    gTemplates.clear();
 }
 
 CDocumentBase* FindDocument(long type, long id)

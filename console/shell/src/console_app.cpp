@@ -58,12 +58,14 @@ END_MESSAGE_MAP()
 
 ConsoleApp::ConsoleApp()
     : CNeoAppMFC("Vantorel Administrator"), m_pMainFrame(NULL), m_nTemporaryId(0),
-      m_pScheduleTemplate(NULL), m_pScriptTemplate(NULL), m_pBatchTemplate(NULL),
-      m_pBatchLogTemplate(NULL), m_bClassRegistered(FALSE)
+      m_bClassRegistered(FALSE)
 {
 }
 
-ConsoleApp::~ConsoleApp() {}
+ConsoleApp::~ConsoleApp()
+{
+    ForgetDocumentTemplates();
+}
 
 BOOL ConsoleApp::BringRunningConsoleForward()
 {
@@ -174,13 +176,7 @@ BOOL ConsoleApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 
 CMultiDocTemplate* ConsoleApp::TemplateOf(long type) const
 {
-    switch (type) {
-    case kClassBatch: return m_pBatchTemplate;
-    case kClassSchedule: return m_pScheduleTemplate;
-    case kClassProcessScript: return m_pScriptTemplate;
-    case kClassBatchLogConnector: return m_pBatchLogTemplate;
-    }
-    return NULL;
+    return GetDocumentTemplate(type);
 }
 
 namespace

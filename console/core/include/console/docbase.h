@@ -52,7 +52,27 @@ public:
     virtual void RemoveAllPartItems(long type, long parentID) = 0;
     // The sub-item of the object under (type, parentID) shows its name.
     virtual void UpdatePartItem(CPPersistBase* object, long type, long parentID) = 0;
+    // Adds or deletes the sub-item of a part (step, trigger, link) under
+    // the batch (type, parentID).
+    virtual void AddPartItem(CPPersistBase* object, long type, long parentID) = 0;
+    virtual void RemovePartItem(CPPersistBase* object, long type, long parentID) = 0;
+    // The item of (type, id) shows the name; without one, an open document
+    // of (type, id) takes it as its title.
+    virtual void RenameItem(long type, long id, const char* name) = 0;
 };
+
+// What the navigator asks of an open batch document about its parts (the
+// batch document implements it): select the part's node in the diagram,
+// show its properties, delete it (the navigator follows the document).
+class BatchPartEditor
+{
+public:
+    virtual ~BatchPartEditor() {}
+    virtual void SelectPart(long classID, long id) = 0;
+    virtual void ShowPartProperties(long classID, long id) = 0;
+    virtual void DeletePart(long classID, long id) = 0;
+};
+
 
 void SetDocumentNavigator(DocumentNavigator* navigator);
 DocumentNavigator* GetDocumentNavigator();
@@ -102,6 +122,15 @@ public:
     // The MDI child frame of batch and schedule windows, set by the frame.
     HWND GetFrameWindow() const { return m_hFrameWnd; }
     void SetFrameWindow(HWND hFrameWnd) { m_hFrameWnd = hFrameWnd; }
+    // A window opened from a batch diagram on one of its parts (a script
+    // step's script, a schedule trigger's schedule) edits the object of id
+    // in the owner's database: the batch document binds it after creating
+    // it, and again after each store of the batch. The base does nothing.
+    virtual void AttachEmbedded(BOOL bEmbedded, long id) {}
+    // The batch document closes the window: a modified one asks "Save
+    // changes to <title>" with Yes and No only. The base closes.
+    virtual void CloseEmbedded() { OnCloseDocument(); }
+
     // The batch document that owns the edited object of a window opened
     // from a batch diagram; NULL otherwise.
     CDocumentBase* GetOwnerBatchDocument() const { return m_pOwnerBatchDoc; }
@@ -131,6 +160,28 @@ private:
     // Takes the document's items out of the navigator as it closes.
     void LeaveNavigator();
 };
+
+// What a window opened from a batch diagram asks of its owner, the batch
+// document (found through GetOwnerBatchDocument).
+class EmbeddingOwner
+{
+public:
+    virtual ~EmbeddingOwner() {}
+    // The window of the object is closing: it leaves the owner's map.
+    virtual void ForgetScriptDocument(CPPersistBase* step) = 0;
+    virtual void ForgetScheduleDocument(CPPersistBase* schedule) = 0;
+    // The object (stored on the server) was removed: its ID goes with the
+    // batch's next store.
+    virtual void AddPendingDelete(CPPersistBase* object) = 0;
+};
+
+// The document template of each document type (21 batch, 23 schedule, 31
+// server script, 47 run log), registered by the application at start-up.
+void SetDocumentTemplate(long type, CMultiDocTemplate* pTemplate);
+// The template of the type, or NULL.
+CMultiDocTemplate* GetDocumentTemplate(long type);
+// Empties the template registry (the application deletes the templates).
+void ForgetDocumentTemplates();
 
 // The registry of open documents, keyed by (type, ID).
 // The first registered document of (type, id), or NULL.

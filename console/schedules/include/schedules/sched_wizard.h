@@ -18,7 +18,7 @@
 #pragma once
 
 #include <schedules/ordinal_range.h>
-#include <shell/bitmap_page.h>
+#include <console/bitmap_page.h>
 
 #include <model/schedule.h>
 

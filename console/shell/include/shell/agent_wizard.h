@@ -16,7 +16,7 @@
 //   with no name it stores nothing. Server failures are not shown.
 #pragma once
 
-#include <shell/bitmap_page.h>
+#include <console/bitmap_page.h>
 
 #include <atomic>
 #include <vector>

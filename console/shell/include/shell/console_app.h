@@ -84,10 +84,6 @@ protected:
     CMainFrame* m_pMainFrame;
     long m_nTemporaryId;
     ConsoleDatabase m_objects;
-    CMultiDocTemplate* m_pScheduleTemplate;
-    CMultiDocTemplate* m_pScriptTemplate;
-    CMultiDocTemplate* m_pBatchTemplate;
-    CMultiDocTemplate* m_pBatchLogTemplate;
 
     // The main frame's window class; FALSE when it cannot be registered.
     BOOL RegisterInstanceClass();

@@ -49,18 +49,6 @@ public:
     virtual void OpenObject(long type, long id) = 0;
 };
 
-// What the navigator asks of an open batch document about its parts (the
-// batch document implements it): select the part's node in the diagram,
-// show its properties, delete it (the navigator follows the document).
-class BatchPartEditor
-{
-public:
-    virtual ~BatchPartEditor() {}
-    virtual void SelectPart(long classID, long id) = 0;
-    virtual void ShowPartProperties(long classID, long id) = 0;
-    virtual void DeletePart(long classID, long id) = 0;
-};
-
 // The record behind a level-4 item.
 struct NavigatorPart
 {
@@ -113,9 +101,9 @@ public:
     void SetItemId(long type, long oldID, long newID) override;
     // The item of (type, id) shows the name; without one, an open document
     // of (type, id) takes it as its title.
-    void RenameItem(long type, long id, const char* name);
-    void AddPartItem(CPPersistBase* object, long type, long parentID);
-    void RemovePartItem(CPPersistBase* object, long type, long parentID);
+    void RenameItem(long type, long id, const char* name) override;
+    void AddPartItem(CPPersistBase* object, long type, long parentID) override;
+    void RemovePartItem(CPPersistBase* object, long type, long parentID) override;
     void RemoveAllPartItems(long type, long parentID) override;
     void UpdatePartItem(CPPersistBase* object, long type, long parentID) override;
     // The selected part's class ID and ID; FALSE when no part is selected.

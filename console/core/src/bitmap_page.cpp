@@ -1,4 +1,4 @@
-#include <shell/bitmap_page.h>
+#include <console/bitmap_page.h>
 
 IMPLEMENT_DYNCREATE(CPropertyPageBitmap, CPropertyPage)
 
