@@ -14,6 +14,20 @@ namespace
 {
 using ConsoleDocuments = ConnectedConsole;
 
+// The message boxes' answers, in turn, and the texts they were asked with.
+std::vector<int> g_answers;
+std::vector<std::string> g_asked;
+
+int AnswerInTurn(LPCTSTR lpszText, UINT)
+{
+    g_asked.push_back(lpszText);
+    if (g_answers.empty())
+        return IDCANCEL;
+    int answer = g_answers.front();
+    g_answers.erase(g_answers.begin());
+    return answer;
+}
+
 TEST_F(ConsoleDocuments, NewDocumentsTakeTemporaryIdsThenTheServersAtTheFirstSave)
 {
     TheShellApp().InstallBatchTemplate();
@@ -44,6 +58,58 @@ TEST_F(ConsoleDocuments, NewDocumentsTakeTemporaryIdsThenTheServersAtTheFirstSav
         pDoc->SetModifiedFlag(FALSE);
         pDoc->OnCloseDocument();
     }
+    TheShellApp().CloseFrame();
+}
+
+// Closing the console asks every modified document in turn; Cancel, or a
+// Yes whose save fails, stops the exit with that document and the ones not
+// yet asked still open and modified.
+TEST_F(ConsoleDocuments, ExitAsksEveryModifiedDocumentAndCancelStopsIt)
+{
+    TheShellApp().InstallBatchTemplate();
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    const int kDocuments = 3;
+    struct Case {
+        const char* what;
+        std::vector<int> answers;
+        BOOL saveWorks;
+        BOOL exits;
+        int asked;
+        int saves;
+        int leftOpen;
+    } cases[] = {
+        {"No to all", {IDNO, IDNO, IDNO}, TRUE, TRUE, 3, 0, 0},
+        {"Yes to all", {IDYES, IDYES, IDYES}, TRUE, TRUE, 3, 3, 0},
+        {"Yes, then Cancel", {IDYES, IDCANCEL}, TRUE, FALSE, 2, 1, 2},
+        {"Yes with a failing save", {IDYES}, FALSE, FALSE, 1, 1, 3},
+    };
+    AfxSetMessageBoxHandler(AnswerInTurn);
+    for (const Case& c : cases) {
+        for (int i = 0; i < kDocuments; ++i)
+            ASSERT_TRUE(TheShellApp().NewDocument(kClassBatch) != NULL) << c.what;
+        g_answers = c.answers;
+        g_asked.clear();
+        StandInBatchDoc::s_saveWorks = c.saveWorks;
+        StandInBatchDoc::s_saves = 0;
+
+        EXPECT_EQ(c.exits, TheShellApp().SaveAllModified()) << c.what;
+        EXPECT_EQ(c.asked, (int)g_asked.size()) << c.what;
+        for (const std::string& text : g_asked)
+            EXPECT_EQ(0u, text.find("Save changes to Batch Diagram")) << c.what << ": " << text;
+        EXPECT_EQ(c.saves, StandInBatchDoc::s_saves) << c.what;
+        EXPECT_EQ(c.leftOpen, GetDocumentCount()) << c.what;
+        for (int i = 0; i < GetDocumentCount(); ++i)
+            EXPECT_TRUE(GetDocumentAt(i)->IsModified()) << c.what << ": nothing of the work is lost";
+
+        while (GetDocumentCount() > 0) {
+            CDocumentBase* pDoc = GetDocumentAt(0);
+            pDoc->SetModifiedFlag(FALSE);
+            pDoc->OnCloseDocument();
+        }
+    }
+    AfxSetMessageBoxHandler(NULL);
+    StandInBatchDoc::s_saveWorks = TRUE;
     TheShellApp().CloseFrame();
 }
 }  // namespace

@@ -18,6 +18,8 @@ namespace
 const DWORD kStartWait = 30000;
 const DWORD kRunWait = 120000;
 const DWORD kExitWait = 20000;
+// The Tip of the Day follows the connect while the profile keeps it on.
+const DWORD kTipWait = 5000;
 const int kCheckExitCode = 3;
 
 // Stores the demo's batch and runs it once: TRUE when the run ended.
@@ -79,6 +81,7 @@ int RunConsole(const char* picture)
         console.WaitForExit(INFINITE);
         return 0;
     }
+    console.CloseTip(kTipWait);
     HWND main = console.MainWindow();
     SetWindowPos(main, NULL, 0, 0, 1000, 700, SWP_NOZORDER);
     Sleep(1500);

@@ -2,9 +2,11 @@
 // and toolbars, and a damaged saved layout.
 #include "shell_test_app.h"
 
+#include <console_core_resources.h>
 #include <shell_resources.h>
 
 #include <shell/batch_controller.h>
+#include <shell/help.h>
 #include <shell/navigator.h>
 
 #include <picture.h>
@@ -131,6 +133,46 @@ TEST_F(MainFrameTest, CarriesTheBarsAndToolbars)
     EXPECT_STREQ("Line 12, Column 7", pFrame->GetStatusBar().GetPaneText(1));
     pFrame->SetCaretPosText(7, 12, FALSE);
     EXPECT_STREQ("", pFrame->GetStatusBar().GetPaneText(1));
+}
+
+// Every help request reaches the application's help with the id of what it
+// is about: the Help menu's commands, and F1 over a property sheet's page,
+// over a dialog, or over the frame itself.
+TEST_F(MainFrameTest, HelpRequestsCarryTheIdOfWhatTheyAreAbout)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->ShowWindow(SW_SHOW);
+    CPropertySheet sheet(TEXT("Help"), pFrame);
+    CPropertyPage page(IDD_AGENT_CHOOSE);
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Create(pFrame, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_CONNECT, pFrame));
+
+    struct Request {
+        const char* what;
+        UINT command;
+        CWnd* active;  // NULL: the frame
+        DWORD_PTR helpId;
+    } requests[] = {
+        {"Contents && Index", ID_HELP_CONTENTS, NULL, kHelpIdBase + ID_HELP_CONTENTS},
+        {"Tutorial", ID_HELP_TUTORIAL, NULL, kHelpIdBase + ID_HELP_TUTORIAL},
+        {"Contact Us", ID_HELP_CONTACT, NULL, kHelpIdBase + ID_HELP_CONTACT},
+        {"F1 over a sheet", ID_HELP, &sheet, kHelpIdBase + IDD_AGENT_CHOOSE},
+        {"F1 over a dialog", ID_HELP, &dialog, kHelpIdBase + IDD_CONNECT},
+        {"F1 over the frame", ID_HELP, NULL, kHelpIdBase + IDR_MAINFRAME},
+    };
+    for (const Request& request : requests) {
+        CWnd* pActive = request.active != NULL ? request.active : pFrame;
+        pActive->ShowWindow(SW_SHOW);
+        ::SetActiveWindow(pActive->m_hWnd);
+        TheShellApp().helpIds.clear();
+        pFrame->SendMessage(WM_COMMAND, request.command);
+        EXPECT_EQ(std::vector<DWORD_PTR>{request.helpId}, TheShellApp().helpIds) << request.what;
+    }
+    dialog.DestroyWindow();
+    sheet.DestroyWindow();
 }
 
 // Whatever the saved layout holds, the frame opens with its bars.

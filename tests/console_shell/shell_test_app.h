@@ -12,6 +12,7 @@
 #include <recorder.h>
 
 #include <string>
+#include <vector>
 
 class TestMainFrame : public CMainFrame
 {
@@ -40,6 +41,11 @@ public:
 
     // The batch template with the stand-in batch document (once).
     void InstallBatchTemplate();
+
+    // Help requests are written down, never shown: no help viewer or
+    // browser is started by the tests.
+    void WinHelp(DWORD_PTR dwData, UINT) override { helpIds.push_back(dwData); }
+    std::vector<DWORD_PTR> helpIds;
 
 protected:
     CMainFrame* CreateMainFrame() override { return new RecordedWindow<TestMainFrame>; }

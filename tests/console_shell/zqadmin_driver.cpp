@@ -50,6 +50,17 @@ HWND FindDescendant(HWND parent, int id)
 }
 }  // namespace
 
+void SetTipAtStartUp(bool shown)
+{
+    HKEY key = NULL;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Orvane\\Vantorel\\Vantorel Administrator\\Tip", 0,
+                        NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) != ERROR_SUCCESS)
+        return;
+    DWORD value = shown ? 1 : 0;
+    RegSetValueExA(key, "StartUp", 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+    RegCloseKey(key);
+}
+
 std::string LocalComputerName()
 {
     char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
@@ -105,6 +116,16 @@ bool ZqadminProcess::CancelConnect(DWORD timeoutMs)
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  (LPARAM)GetDlgItem(dialog, IDCANCEL));
     return true;
+}
+
+bool ZqadminProcess::CloseTip(DWORD timeoutMs)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll))
+        if (HWND tip = FindTopWindow("#32770", "Tip of the Day")) {
+            PostMessageA(tip, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(tip, IDOK));
+            return true;
+        }
+    return false;
 }
 
 HWND ZqadminProcess::MainWindow() const

@@ -29,6 +29,9 @@ public:
     int BatchRows() const;
     // Waits until the Batch Controller has at least `rows` rows.
     bool WaitForBatchRows(int rows, DWORD timeoutMs) const;
+    // Waits for the Tip of the Day and presses Close; false when no tip
+    // showed within `timeoutMs`.
+    bool CloseTip(DWORD timeoutMs);
     // Asks the main frame to close (WM_CLOSE).
     void Close() const;
     // The exit code once the program ended; -1 when it still runs after
@@ -42,6 +45,10 @@ private:
 
     PROCESS_INFORMATION m_process = {};
 };
+
+// Switches the console's Tip of the Day after connecting on or off (the
+// "StartUp" value of its profile), for the consoles started after it.
+void SetTipAtStartUp(bool shown);
 
 // The computer's name, the host a local console connects to.
 std::string LocalComputerName();

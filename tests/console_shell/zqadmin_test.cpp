@@ -95,7 +95,7 @@ TEST(Zqadmin, ASecondStartBringsTheFirstForwardAndEnds)
     EXPECT_EQ(0, first.WaitForExit(kExitWait));
 }
 
-TEST(Zqadmin, ConnectedConsoleFillsBothBars)
+TEST(Zqadmin, ConnectedConsoleFillsBothBarsThenShowsTheTip)
 {
     ZqserverCopy server;
     ASSERT_TRUE(server.copied);
@@ -112,10 +112,12 @@ TEST(Zqadmin, ConnectedConsoleFillsBothBars)
                 << status;
         }
     }
+    SetTipAtStartUp(true);
     ZqadminProcess console;
     ASSERT_TRUE(console.Start(Zqadmin()));
     ASSERT_TRUE(console.Connect(LocalComputerName(), kStartWait));
     ASSERT_TRUE(console.WaitForBatchRows(kBatches, kStartWait));
+    EXPECT_TRUE(console.CloseTip(kStartWait)) << "the Tip of the Day follows the connect";
     HWND main = console.MainWindow();
     ::SetWindowPos(main, NULL, 0, 0, 1000, 700, SWP_NOZORDER);
     Sleep(1000);

@@ -1,5 +1,6 @@
 #include <shell/console_app.h>
 
+#include <shell/about.h>
 #include <shell/agent_wizard.h>
 #include <shell/main_frame.h>
 #include <shell/navigator.h>
@@ -54,6 +55,8 @@ BEGIN_MESSAGE_MAP(ConsoleApp, CNeoAppMFC)
     ON_COMMAND(ID_AGENT_WIZARD, OnAgentWizard)
     ON_UPDATE_COMMAND_UI(ID_AGENT_WIZARD, OnUpdateAgentWizard)
     ON_COMMAND(ID_NO_ACTION, OnNothing)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_HELP_TUTORIAL, OnHelpTutorial)
 END_MESSAGE_MAP()
 
 ConsoleApp::ConsoleApp()
@@ -98,10 +101,7 @@ BOOL ConsoleApp::InitInstance()
         return FALSE;
     ::LoadLibrary(TEXT("riched20.dll"));
 
-    char exe[MAX_PATH] = "";
-    ::GetModuleFileNameA(NULL, exe, sizeof exe);
-    m_strHelpPath = exe;
-    m_strHelpPath = m_strHelpPath.Left(m_strHelpPath.ReverseFind('\\') + 1) + "Help\\zqhelp.chm";
+    m_strHelpPath = HelpFilePath();
     m_pszHelpFilePath = m_strHelpPath;
 
     RegisterModelKeys(kConsoleProgram);
@@ -279,3 +279,19 @@ void ConsoleApp::OnUpdateAgentWizard(CCmdUI* pCmdUI)
 }
 
 void ConsoleApp::OnNothing() {}
+
+void ConsoleApp::OnAppAbout()
+{
+    AboutDialog dialog(m_pMainWnd);
+    dialog.DoModal();
+}
+
+void ConsoleApp::OnHelpTutorial()
+{
+    WinHelp(kHelpIdBase + ID_HELP_TUTORIAL);
+}
+
+void ConsoleApp::WinHelp(DWORD_PTR dwData, UINT)
+{
+    m_help.Show(dwData, m_pMainWnd->GetSafeHwnd(), m_pszHelpFilePath);
+}

@@ -11,7 +11,9 @@
 #include <frames/toolbarbtn.h>
 
 #include <shell/batch_controller.h>
+#include <shell/help.h>
 #include <shell/navigator.h>
+#include <shell/tips.h>
 
 #include <shell_resources.h>
 
@@ -65,6 +67,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, SECMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_NAV_OPEN, OnUpdateNavigatorCommand)
     ON_COMMAND(ID_HELP_CONTACT, OnHelpContact)
     ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
+    ON_COMMAND(ID_HELP_TIP, OnHelpTip)
+    ON_COMMAND(ID_HELP, OnHelpKey)
     ON_COMMAND(ID_MAIN_NOTHING_1, OnNothing)
     ON_COMMAND(ID_MAIN_NOTHING_2, OnNothing)
     ON_COMMAND(ID_MAIN_NOTHING_3, OnNothing)
@@ -191,6 +195,7 @@ LRESULT CMainFrame::OnConnect(WPARAM, LPARAM)
     m_pNavigator->ClearTree();
     m_pNavigator->BuildTree();
     m_pController->Refresh();
+    ShowTipOfTheDay(TRUE, this);
     return 0;
 }
 
@@ -280,8 +285,26 @@ void CMainFrame::OnUpdateNavigatorCommand(CCmdUI* pCmdUI)
                    m_pNavigator->IsCommandEnabled(pCmdUI->m_nID));
 }
 
-void CMainFrame::OnHelpContact() { AfxGetApp()->WinHelp(HID_BASE_COMMAND + ID_HELP_CONTACT); }
-void CMainFrame::OnHelpContents() { AfxGetApp()->WinHelp(HID_BASE_COMMAND + ID_HELP_CONTENTS); }
+void CMainFrame::OnHelpContact() { AfxGetApp()->WinHelp(kHelpIdBase + ID_HELP_CONTACT); }
+void CMainFrame::OnHelpContents() { AfxGetApp()->WinHelp(kHelpIdBase + ID_HELP_CONTENTS); }
+void CMainFrame::OnHelpTip() { ShowTipOfTheDay(FALSE, this); }
+
+void CMainFrame::OnHelpKey()
+{
+    // A modal sheet or dialog is the active window while the frame's
+    // accelerator turns its F1 into this command.
+    CWnd* pActive = CWnd::FromHandlePermanent(::GetActiveWindow());
+    if (CPropertySheet* pSheet = DYNAMIC_DOWNCAST(CPropertySheet, pActive)) {
+        if (CPropertyPage* pPage = pSheet->GetActivePage())
+            AfxGetApp()->WinHelp(kHelpIdBase + pPage->m_nIDHelp);
+        return;
+    }
+    if (CDialog* pDialog = DYNAMIC_DOWNCAST(CDialog, pActive)) {
+        AfxGetApp()->WinHelp(kHelpIdBase + pDialog->m_nIDHelp);
+        return;
+    }
+    OnHelp();
+}
 void CMainFrame::OnNothing() {}
 
 void CMainFrame::SetCaretPosText(int nColumn, int nLine, BOOL bShow)

@@ -27,6 +27,7 @@
 
 #include <frames/workspace.h>
 
+#include <shell/help.h>
 #include <shell/navigator.h>
 
 class CMainFrame;
@@ -47,6 +48,9 @@ public:
     int ExitInstance() override;
     BOOL SaveAllModified() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // Every help request ends here: the topic of the help id (0x20000 plus
+    // a resource or command id) in the help file beside the program.
+    void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
 
     // Opens the stored object of (type, id) in its document, or brings its
     // open document forward.
@@ -78,6 +82,8 @@ protected:
     afx_msg void OnAgentWizard();
     afx_msg void OnUpdateAgentWizard(CCmdUI* pCmdUI);
     afx_msg void OnNothing();
+    afx_msg void OnAppAbout();
+    afx_msg void OnHelpTutorial();
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -90,5 +96,6 @@ protected:
 
 private:
     CString m_strHelpPath;
+    ConsoleHelp m_help;
     BOOL m_bClassRegistered;
 };

@@ -82,6 +82,10 @@ protected:
     afx_msg void OnUpdateNavigatorCommand(CCmdUI* pCmdUI);
     afx_msg void OnHelpContact();
     afx_msg void OnHelpContents();
+    afx_msg void OnHelpTip();
+    // F1: the help of the active property sheet's page or dialog, else the
+    // frame's own (the window with the focus, then the frame).
+    afx_msg void OnHelpKey();
     afx_msg void OnNothing();
     DECLARE_MESSAGE_MAP()
 
