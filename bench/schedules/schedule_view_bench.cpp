@@ -9,15 +9,10 @@
 #include <stdio.h>
 
 #include "bench_clock.h"
+#include "bench_clock_seam.h"
 #include "random_period.h"
 
 namespace {
-
-time_t gNow;
-time_t BenchNow()
-{
-    return gNow;
-}
 
 CWinApp gApp(TEXT("Schedule view bench"));
 
@@ -34,15 +29,7 @@ int main()
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&init);
     RegisterModelKeys(kConsoleProgram);
-    struct tm start = {};
-    start.tm_year = 124;
-    start.tm_mon = 4;
-    start.tm_mday = 14;
-    start.tm_hour = 10;
-    start.tm_min = 20;
-    start.tm_isdst = -1;
-    gNow = mktime(&start);
-    SetClock(BenchNow);
+    const time_t now = PinBenchClock();
 
     CMDIFrameWnd* main = new CMDIFrameWnd;
     main->Create(NULL, "Schedules", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480));
@@ -64,7 +51,7 @@ int main()
         RandomPeriods random(38);
         for (int i = 0; i < kPeriods; ++i) {
             CNeoRef<CPScheduleItem> item(static_cast<CPScheduleItem*>(CPScheduleItem::Create()));
-            item->GetEvaluator() = random.Make(gNow);
+            item->GetEvaluator() = random.Make(now);
             item->GetEvaluator().SetOwner(item.get());
             item->setID(scheduleID + 1 + i);
             item->SetParentID(scheduleID);

@@ -293,6 +293,7 @@ TEST_F(ScheduleWindows, SavedPeriodsComeBackFromTheServer)
         EXPECT_EQ(reopened->GetItem(i)->GetRunInstance(), 1);
         EXPECT_FALSE(reopened->GetItem(i)->IsNewObject()) << "the server has it";
     }
+    EXPECT_TRUE(OpenSchedule(id + 1000) == NULL) << "a schedule the server does not have";
 }
 
 // A stored period deleted is deleted on the server with the next save; a
@@ -524,8 +525,8 @@ TEST_F(ScheduleWindows, AOncePeriodFromTheWizardStartsTheBatchInTheMinuteShown)
     // The batch, stored with the system tests' client in a session of its own.
     m_connection.Disconnect();
     NeoID batchID = 0;
+    BatchClient client;
     {
-        BatchClient client;
         ASSERT_TRUE(client.Connect(kStartWait));
         NeoID agentID = 0;
         for (DWORD start = GetTickCount(); (agentID = client.LocalAgentID()) == 0 &&
@@ -536,6 +537,7 @@ TEST_F(ScheduleWindows, AOncePeriodFromTheWizardStartsTheBatchInTheMinuteShown)
         long status = -1;
         batchID = client.StoreBatch(plan, agentID, &status);
         ASSERT_NE(batchID, 0) << status;
+        client.Disconnect();
     }
     ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
 
@@ -595,7 +597,6 @@ TEST_F(ScheduleWindows, AOncePeriodFromTheWizardStartsTheBatchInTheMinuteShown)
     EXPECT_EQ(started, shown);
     g_app.CloseAllDocuments(TRUE);
     m_connection.Disconnect();
-    BatchClient client;
     ASSERT_TRUE(client.Connect(kStartWait));
     ASSERT_TRUE(client.WaitForRunEnd(batchID, 1, kBatchQueued, 60000));
     std::vector<LoggedItem> log = client.LastRunLog(batchID);
