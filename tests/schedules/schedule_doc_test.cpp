@@ -246,6 +246,8 @@ protected:
 
     ZqserverCopy m_server;
     ServerConnection m_connection;
+    // The batch document of embedded windows, which outlives them.
+    OwnerDoc m_owner;
     CMDIFrameWnd* m_main = NULL;
     CMultiDocTemplate* m_template = NULL;
 };
@@ -365,7 +367,7 @@ TEST_F(ScheduleWindows, AFailedSaveKeepsTheDocumentModified)
 // save and puts the periods deleted since back.
 TEST_F(ScheduleWindows, EmbeddedNoRestoresTheLastSave)
 {
-    OwnerDoc owner;
+    OwnerDoc& owner = m_owner;
     ASSERT_TRUE(owner.OnNewDocument());
     CNeoDatabase* batchDatabase = owner.GetDatabase();
     NeoID scheduleID = 0;
@@ -502,7 +504,7 @@ TEST_F(ScheduleWindows, TheTriggerSheetWritesOnOkOnly)
     EXPECT_STREQ(trigger->GetDescription(), "Starts the nightly run.");
 
     // Run modally for a batch document, whose OK marks it modified.
-    OwnerDoc batch;
+    OwnerDoc& batch = m_owner;
     ASSERT_TRUE(batch.OnNewDocument());
     batch.SetModifiedFlag(FALSE);
     ::SetTimer(NULL, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
@@ -542,7 +544,7 @@ TEST_F(ScheduleWindows, AOncePeriodFromTheWizardStartsTheBatchInTheMinuteShown)
     ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
 
     // The batch document's part: the trigger gets a new schedule copy.
-    OwnerDoc batch;
+    OwnerDoc& batch = m_owner;
     ASSERT_TRUE(batch.OnNewDocument());
     ASSERT_EQ(m_connection.GetObjectByID(batch.GetDatabase(), kClassBatch, batchID), 0);
     NeoID scheduleID = 0;
