@@ -470,6 +470,51 @@ TEST_F(ScheduleWindows, PropertiesEditsTheRowLastClicked)
     EXPECT_TRUE(doc->IsModified());
 }
 
+// Select All needs rows; Properties and Delete Period a selected row. The
+// Delete key deletes the selection, F5 shows the periods again.
+TEST_F(ScheduleWindows, CommandsFollowTheRowsAndTheSelection)
+{
+    struct Probe : CCmdUI {
+        void Enable(BOOL bOn) override { enabled = bOn; }
+        BOOL enabled = -1;
+    };
+    auto enabled = [](CScheduleView* view, UINT id) {
+        Probe probe;
+        probe.m_nID = id;
+        probe.DoUpdate(view, FALSE);
+        return probe.enabled == TRUE;
+    };
+    CSchedFormDoc* doc = NewSchedule("Commands");
+    CScheduleView* view = ViewOf(doc);
+    const UINT commands[] = {ID_SELECT_ALL_PERIODS, ID_PERIOD_PROPERTIES, ID_DELETE_PERIOD};
+    const struct {
+        const char* state;
+        int rows;
+        int selected;
+        bool expected[3];
+    } cases[] = {
+        {"no rows", 0, -1, {false, false, false}},
+        {"rows, none selected", 2, -1, {true, false, false}},
+        {"one selected", 2, 0, {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        while (doc->CollectItems() < c.rows)
+            doc->AddItem(MakePeriod("period", kScheduleDaily));
+        doc->UpdateAllViews(NULL, kHintRebuild);
+        SelectRow(doc, c.selected);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(enabled(view, commands[i]), c.expected[i]) << commands[i];
+    }
+    g_answer = IDYES;
+    view->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(Rows(doc).size(), 1u);
+    doc->AddItem(MakePeriod("added", kScheduleHourly));
+    ASSERT_EQ(Rows(doc).size(), 1u) << "the view shows it on the next refresh";
+    view->SendMessage(WM_KEYDOWN, VK_F5, 0);
+    EXPECT_EQ(Rows(doc).size(), 2u);
+}
+
 // The trigger sheet shows the trigger's name, description and queue option
 // and writes them on OK; Cancel leaves the trigger as it was.
 TEST_F(ScheduleWindows, TheTriggerSheetWritesOnOkOnly)
