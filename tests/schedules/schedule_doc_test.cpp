@@ -363,8 +363,8 @@ TEST_F(ScheduleWindows, AFailedSaveKeepsTheDocumentModified)
 }
 
 // Embedded in a batch document: a save moves the snapshot and hands the
-// deleted stored periods to the owner; No restores the schedule of the last
-// save and puts the periods deleted since back.
+// deleted stored periods to the owner; No puts the schedule and its periods
+// back as the last save left them.
 TEST_F(ScheduleWindows, EmbeddedNoRestoresTheLastSave)
 {
     OwnerDoc& owner = m_owner;
@@ -410,11 +410,14 @@ TEST_F(ScheduleWindows, EmbeddedNoRestoresTheLastSave)
     EXPECT_TRUE(owner.IsModified()) << "the batch stores everything";
     EXPECT_EQ(owner.pendingDeletes, std::vector<NeoID>{storedIDs[1]});
 
-    // Then c deleted and the description changed again; No on closing.
+    // Then c deleted, a renamed, a period added and the description changed
+    // again; No on closing.
     doc->CollectItems();
     doc->DeleteItem(doc->GetItem(1));
+    doc->GetItem(0)->SetName("renamed");
+    doc->AddItem(MakePeriod("late", kScheduleHourly));
     doc->GetSchedule()->SetDescription("after the save");
-    EXPECT_EQ(Names(doc), std::vector<std::string>{"a"});
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"renamed", "late"}));
     g_answer = IDNO;
     const NeoID shownID = doc->GetSchedule()->getID();
     doc->OnCloseDocument();
@@ -431,7 +434,8 @@ TEST_F(ScheduleWindows, EmbeddedNoRestoresTheLastSave)
     std::vector<std::string> names;
     for (int i = 0; i < items.GetSize(); ++i)
         names.push_back((const char*)items.at<CPScheduleItem>(i)->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "c"})) << "c comes back, b stays deleted";
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "c"}))
+        << "c comes back, a has its name again, late goes, b stays deleted";
 }
 
 // Properties edits the period of the row last clicked, through a copy:

@@ -2,6 +2,8 @@
 
 #include <console/server_connection.h>
 
+#include <set>
+
 IMPLEMENT_DYNCREATE(CSchedFormDoc, CDocumentBase)
 
 BEGIN_MESSAGE_MAP(CSchedFormDoc, CDocumentBase)
@@ -97,8 +99,7 @@ BOOL CSchedFormDoc::OnOpenDocument(LPCTSTR lpszPathName)
         SetModifiedFlag(FALSE);
         if (m_pSchedule == NULL)
             return FALSE;
-        DropSnapshot();
-        m_pSnapshot = static_cast<CPSchedule*>(m_pSchedule->clone());
+        TakeSnapshot();
     } else {
         CNeoDatabase* database = CDocumentBase::GetDatabase();
         long status = gServerConnection->GetObjectByID(database, kClassSchedule, GetID());
@@ -139,8 +140,7 @@ void CSchedFormDoc::SaveEmbedded()
     SetModifiedFlag(FALSE);
     if (CDocumentBase* owner = GetOwnerBatchDocument())
         owner->SetModifiedFlag(TRUE);
-    if (m_pSnapshot)
-        m_pSnapshot->update(m_pSchedule);
+    TakeSnapshot();
     EmbeddingOwner* owner = Owner();
     while (!m_removedItems.IsEmpty()) {
         CPScheduleItem* item = static_cast<CPScheduleItem*>(m_removedItems.RemoveHead());
@@ -213,15 +213,7 @@ void CSchedFormDoc::OnCloseDocument()
         default: {
             CNeoLock lock;
             m_bClosing = TRUE;
-            if (m_pSnapshot) {
-                m_pSchedule->update(m_pSnapshot);
-                DropSnapshot();
-            }
-            // The periods deleted since the last save come back.
-            for (POSITION at = m_removedItems.GetHeadPosition(); at != NULL;)
-                GetDatabase()->addObject(static_cast<CPScheduleItem*>(m_removedItems.GetNext(at)),
-                                         TRUE, NULL);
-            ReleaseRemovedItems();
+            RestoreSnapshot();
             break;
         }
         }
@@ -290,11 +282,53 @@ void CSchedFormDoc::DeleteItem(CPScheduleItem* item)
     SetModifiedFlag(TRUE);
 }
 
+void CSchedFormDoc::TakeSnapshot()
+{
+    DropSnapshot();
+    m_pSnapshot = static_cast<CPSchedule*>(m_pSchedule->clone());
+    for (int i = 0, count = CollectItems(); i < count; ++i)
+        m_periodSnapshots.Add(GetItem(i)->clone());
+}
+
+void CSchedFormDoc::RestoreSnapshot()
+{
+    CNeoDatabase* database = GetDatabase();
+    // The periods deleted since the last save come back first, so that
+    // they are found by their ids below.
+    for (POSITION at = m_removedItems.GetHeadPosition(); at != NULL;)
+        database->addObject(static_cast<CPScheduleItem*>(m_removedItems.GetNext(at)), TRUE, NULL);
+    ReleaseRemovedItems();
+    if (m_pSnapshot == NULL)
+        return;
+    m_pSchedule->update(m_pSnapshot);
+    std::set<NeoID> saved;
+    for (INT_PTR i = 0; i < m_periodSnapshots.GetSize(); ++i) {
+        CPScheduleItem* copy = static_cast<CPScheduleItem*>(m_periodSnapshots[i]);
+        saved.insert(copy->getID());
+        CNeoRef<CPPersistBase> period(CPPersistBase::FindByID(database, kClassScheduleItem, copy->getID()));
+        if (period) {
+            period->update(copy);
+        } else {
+            CNeoRef<CNeoPersist> again(copy->clone());
+            database->addObject(again.get(), TRUE, NULL);
+        }
+    }
+    // Periods added since the last save go.
+    for (int i = 0, count = CollectItems(); i < count; ++i)
+        if (saved.count(GetItem(i)->getID()) == 0)
+            database->removeObject(GetItem(i), TRUE);
+    m_items.releaseAll();
+    DropSnapshot();
+}
+
 void CSchedFormDoc::DropSnapshot()
 {
     if (m_pSnapshot)
         m_pSnapshot->unrefer();
     m_pSnapshot = NULL;
+    for (INT_PTR i = 0; i < m_periodSnapshots.GetSize(); ++i)
+        static_cast<CNeoPersist*>(m_periodSnapshots[i])->unrefer();
+    m_periodSnapshots.RemoveAll();
 }
 
 void CSchedFormDoc::ReleaseRemovedItems()

@@ -12,9 +12,10 @@
 //   the document works in the owner batch document's database, reached
 //   through EmbeddingOwner. A save only marks the owner modified, hands the
 //   ids of deleted periods that exist on the server to the owner's pending
-//   deletions, and moves the snapshot of the schedule forward. Closing with
-//   No restores the schedule's own fields from the snapshot (the state of
-//   the last save, or of the opening) and puts the deleted periods back.
+//   deletions, and moves the snapshot of the schedule and its periods
+//   forward. Closing with No puts the schedule and its periods back as the
+//   snapshot has them (the state of the last save, or of the opening):
+//   deleted periods come back, edited ones are restored, added ones go.
 // - A period added here carries run-instance 1 (as every stored period)
 //   and the new-object flag 1 until the server has it: deleting it before a
 //   save sends nothing to the server.
@@ -76,6 +77,9 @@ private:
     EmbeddingOwner* Owner() const;
     BOOL SaveStandalone();
     void SaveEmbedded();
+    // The snapshot: free copies of the schedule and of its periods.
+    void TakeSnapshot();
+    void RestoreSnapshot();
     // Lets go the snapshot and the periods deleted while embedded.
     void DropSnapshot();
     void ReleaseRemovedItems();
@@ -85,5 +89,6 @@ private:
     CPtrList m_removedItems;    // embedded: deleted periods, referenced
     CPSchedule* m_pSchedule;    // referenced
     CPSchedule* m_pSnapshot;    // embedded: a free clone of the schedule
+    CObArray m_periodSnapshots; // embedded: free clones of its periods
     BOOL m_bEmbedded;
 };
