@@ -9,34 +9,17 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_clock_seam.h"
 #include "random_period.h"
-
-namespace {
-
-time_t gNow;
-time_t BenchNow()
-{
-    return gNow;
-}
-
-}  // namespace
 
 int main()
 {
     const int kPeriods = 1000;
-    struct tm start = {};
-    start.tm_year = 124;
-    start.tm_mon = 4;
-    start.tm_mday = 14;
-    start.tm_hour = 10;
-    start.tm_min = 20;
-    start.tm_isdst = -1;
-    gNow = mktime(&start);
-    SetClock(BenchNow);
+    const time_t now = PinBenchClock();
     RandomPeriods random(38);
     std::vector<ScheduleEvaluator> periods;
     for (int i = 0; i < kPeriods; ++i)
-        periods.push_back(random.Make(gNow));
+        periods.push_back(random.Make(now));
 
     double slowest = 0;
     size_t characters = 0;

@@ -1,5 +1,6 @@
-// Resource ids of the schedule wizard: its pages' dialogs, their controls
-// and the panel picture.
+// Resource ids of the schedule windows (their popup menu, row icons and
+// commands), of the schedule trigger sheet, and of the schedule wizard: its
+// pages' dialogs, their controls and the panel picture.
 #pragma once
 
 #define IDB_SCHEDULE_WIZARD 287
@@ -67,3 +68,18 @@
 #define IDC_OF_MONTH_TEXT 1301
 #define IDC_FROM_YEAR_TEXT 1302
 #define IDC_OF_YEAR_TEXT 1303
+
+// The schedule view: its popup menu, the row icons (inclusive, exclusive)
+// and its commands.
+#define IDR_SCHEDULE_POPUP 170
+#define IDB_SCHEDULE_TYPES 171
+#define ID_NEW_PERIOD 32815
+#define ID_PERIOD_PROPERTIES 32817
+#define ID_DELETE_PERIOD 32818
+#define ID_SELECT_ALL_PERIODS 32819
+#define ID_REFRESH_SCHEDULE 32821
+
+// The schedule trigger sheet's page.
+#define IDD_SCHEDULE_RULES 271
+#define IDC_TRIGGER_NAME 1058
+#define IDC_EXECUTE_NOW 1224

@@ -1,0 +1,62 @@
+// CScheduleView: the list of a schedule window, one row per period of the
+// schedule: an icon for inclusive or exclusive, the name, the next
+// occurrence (the minute the server fires the period, or why it does not)
+// and the type name. Its commands add periods through the schedule wizard,
+// edit the period of the row last clicked, and delete the selected rows.
+//
+// GUARANTEES
+// - Properties acts on the row under the last mouse click, not on the
+//   selection; without a row under the last click it does nothing.
+// - The wizard edits a copy of the period: Cancel leaves the period as it
+//   was; Finish copies the copy back and marks the document modified.
+// - Delete asks first ("this Schedule Period" for exactly one selected row,
+//   "selected Schedule Periods" otherwise) and then hands each selected
+//   period to the document.
+#pragma once
+
+#include <console/listview_ex.h>
+
+class CSchedFormDoc;
+class CSchedWizard;
+class CPScheduleItem;
+
+class CScheduleView : public CListViewEx
+{
+    DECLARE_DYNCREATE(CScheduleView)
+public:
+    CScheduleView();
+
+    CSchedFormDoc* GetDocument() const;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+
+    // The row under the last click, -1 when none.
+    int GetLastClickedRow() const { return m_nLastClicked; }
+
+    afx_msg void OnNewPeriod();
+    afx_msg void OnProperties();
+    afx_msg void OnDeletePeriod();
+    afx_msg void OnSelectAll();
+    afx_msg void OnRefresh();
+
+protected:
+    // Runs the wizard modally; its result (ID_WIZFINISH on Finish).
+    virtual INT_PTR RunWizard(CSchedWizard& wizard);
+    void OnDraw(CDC*) override {}
+    void AppendRow(CPScheduleItem* period);
+    // Remembers the point and the row under it.
+    void RememberClick(CPoint point);
+
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnRightClick(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnUpdateSelectAll(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+    CImageList m_images;
+    int m_nLastClicked;
+    CPoint m_lastClick;
+};

@@ -1,0 +1,338 @@
+#include <schedules/sched_doc.h>
+
+#include <console/server_connection.h>
+
+#include <set>
+
+IMPLEMENT_DYNCREATE(CSchedFormDoc, CDocumentBase)
+
+BEGIN_MESSAGE_MAP(CSchedFormDoc, CDocumentBase)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+END_MESSAGE_MAP()
+
+namespace
+{
+const long kStatusDone = 0;
+
+void ShowSaveFailure(const CString& title, long status)
+{
+    CString text;
+    text.Format("The Schedule \"%s\" could not be saved on the server (error %ld).",
+                (const char*)title, status);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+}  // namespace
+
+CSchedFormDoc::CSchedFormDoc() : m_removedItems(10), m_pSchedule(NULL), m_pSnapshot(NULL), m_bEmbedded(FALSE)
+{
+}
+
+CSchedFormDoc::~CSchedFormDoc()
+{
+    CNeoLock lock;
+    m_items.releaseAll();
+    ReleaseRemovedItems();
+    DropSnapshot();
+    if (m_pSchedule)
+        m_pSchedule->unrefer();
+}
+
+EmbeddingOwner* CSchedFormDoc::Owner() const
+{
+    return dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument());
+}
+
+CNeoDatabase* CSchedFormDoc::GetDatabase()
+{
+    if (m_bEmbedded && GetOwnerBatchDocument())
+        return GetOwnerBatchDocument()->GetDatabase();
+    return CDocumentBase::GetDatabase();
+}
+
+long CSchedFormDoc::GetObjectClassID()
+{
+    return m_pSchedule ? (long)m_pSchedule->getClassID() : kClassSchedule;
+}
+
+long CSchedFormDoc::GetObjectID()
+{
+    return m_pSchedule ? (long)m_pSchedule->getID() : 0;
+}
+
+BOOL CSchedFormDoc::OnNewDocument()
+{
+    if (!CDocumentBase::OnNewDocument())
+        return FALSE;
+    CNeoLock lock;
+    CPSchedule* schedule = static_cast<CPSchedule*>(CPSchedule::Create());
+    schedule->setID(gServerConnection->NewObjectID());
+    CDocumentBase::GetDatabase()->addObject(schedule, TRUE, NULL);
+    schedule->SetNewObject(TRUE);
+    if (m_pSchedule)
+        m_pSchedule->unrefer();
+    m_pSchedule = schedule;
+    return TRUE;
+}
+
+void CSchedFormDoc::AttachEmbedded(BOOL bEmbedded, long id)
+{
+    CNeoLock lock;
+    m_bEmbedded = bEmbedded;
+    const BOOL rebinding = m_pSchedule != NULL && (long)m_pSchedule->getID() == id;
+    CPSchedule* schedule =
+        static_cast<CPSchedule*>(CPPersistBase::FindByID(GetDatabase(), kClassSchedule, id));
+    if (m_pSchedule)
+        m_pSchedule->unrefer();
+    m_pSchedule = schedule;
+    // The owner read its database back after a store: the periods shown
+    // are those of the fresh image.
+    if (rebinding)
+        UpdateAllViews(NULL, kHintRebuild);
+}
+
+BOOL CSchedFormDoc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    if (!CDocumentBase::OnOpenDocument(lpszPathName))
+        return FALSE;
+    CNeoLock lock;
+    if (m_bEmbedded) {
+        SetModifiedFlag(FALSE);
+        if (m_pSchedule == NULL)
+            return FALSE;
+        TakeSnapshot();
+    } else {
+        CNeoDatabase* database = CDocumentBase::GetDatabase();
+        long status = gServerConnection->GetObjectByID(database, kClassSchedule, GetID());
+        if (m_pSchedule)
+            m_pSchedule->unrefer();
+        m_pSchedule = status == kStatusDone ? static_cast<CPSchedule*>(CPPersistBase::FindByID(
+                                                  database, kClassSchedule, GetID()))
+                                            : NULL;
+        // A schedule the server no longer has (or could not send) opens no
+        // window.
+        if (m_pSchedule == NULL)
+            return FALSE;
+    }
+    UpdateAllViews(NULL, kHintRebuild);
+    return TRUE;
+}
+
+void CSchedFormDoc::OnFileSave()
+{
+    OnSaveDocument(NULL);
+}
+
+BOOL CSchedFormDoc::OnSaveDocument(LPCTSTR lpszPathName)
+{
+    if (m_pSchedule == NULL)
+        return FALSE;
+    CWaitCursor wait;
+    if (m_bEmbedded)
+        SaveEmbedded();
+    else if (!SaveStandalone())
+        return FALSE;
+    return CDocumentBase::OnSaveDocument(lpszPathName);
+}
+
+void CSchedFormDoc::SaveEmbedded()
+{
+    CNeoLock lock;
+    SetModifiedFlag(FALSE);
+    if (CDocumentBase* owner = GetOwnerBatchDocument())
+        owner->SetModifiedFlag(TRUE);
+    TakeSnapshot();
+    EmbeddingOwner* owner = Owner();
+    while (!m_removedItems.IsEmpty()) {
+        CPScheduleItem* item = static_cast<CPScheduleItem*>(m_removedItems.RemoveHead());
+        if (!item->IsNewObject() && owner)
+            owner->AddPendingDelete(item);
+        item->unrefer();
+    }
+}
+
+BOOL CSchedFormDoc::SaveStandalone()
+{
+    CNeoLock lock;
+    m_pSchedule->SetName(GetTitle());
+    m_pSchedule->setDirty(2);
+    long status = kStatusDone;
+    if (m_removedIDs.GetSize() > 0) {
+        std::vector<long> ids(m_removedIDs.GetData(), m_removedIDs.GetData() + m_removedIDs.GetSize());
+        status = gServerConnection->DeleteObjects((long)ids.size(), ids.data());
+        // Periods the server no longer had are gone all the same.
+        if (status == kStatusDone || status == 232)
+            m_removedIDs.RemoveAll();
+    }
+    CNeoDatabase* database = CDocumentBase::GetDatabase();
+    if (m_removedIDs.GetSize() == 0)
+        status = gServerConnection->StoreObjects(database);
+    const NeoID id = m_pSchedule->getID();
+    if (status == kStatusDone) {
+        status = gServerConnection->GetObjectByID(database, kClassSchedule, id);
+        CPSchedule* stored = status == kStatusDone ? static_cast<CPSchedule*>(
+                                                         CPPersistBase::FindByID(database, kClassSchedule, id))
+                                                   : NULL;
+        if (stored) {
+            m_pSchedule->unrefer();
+            m_pSchedule = stored;
+        } else if (status == kStatusDone) {
+            status = 232;
+        }
+    }
+    UpdateAllViews(NULL, kHintRebuild);
+    if (status != kStatusDone) {
+        // Nothing is lost: the document keeps its periods and its deletions
+        // and stays modified, so that the next save sends them again.
+        SetModifiedFlag(TRUE);
+        ShowSaveFailure(GetTitle(), status);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CSchedFormDoc::OnCloseDocument()
+{
+    if (!m_bEmbedded) {
+        CDocumentBase::OnCloseDocument();
+        return;
+    }
+    EmbeddingOwner* owner = Owner();
+    if (IsModified()) {
+        switch (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDCANCEL:
+            m_bClosing = FALSE;
+            m_bMayClose = FALSE;
+            return;
+        case IDYES:
+            m_bClosing = TRUE;
+            m_pSchedule->setDirty(2);
+            OnSaveDocument(NULL);
+            DropSnapshot();
+            break;
+        default: {
+            CNeoLock lock;
+            m_bClosing = TRUE;
+            RestoreSnapshot();
+            break;
+        }
+        }
+        m_bMayClose = TRUE;
+    }
+    if (owner && m_pSchedule)
+        owner->ForgetScheduleDocument(m_pSchedule);
+    CDocument::OnCloseDocument();
+}
+
+void CSchedFormDoc::CloseEmbedded()
+{
+    if (IsModified()) {
+        if (CWnd* frame = CWnd::FromHandle(GetFrameWindow()))
+            frame->BringWindowToTop();
+        m_bClosing = TRUE;
+        if (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+            OnSaveDocument(NULL);
+    }
+    CDocument::OnCloseDocument();
+}
+
+int CSchedFormDoc::CollectItems()
+{
+    CNeoLock lock;
+    m_items.releaseAll();
+    if (m_pSchedule && GetDatabase())
+        FindChildren(GetDatabase(), kClassScheduleItem, m_pSchedule->getID(), TRUE, &m_items);
+    return (int)m_items.GetSize();
+}
+
+CPScheduleItem* CSchedFormDoc::GetItem(int index) const
+{
+    if (index < 0 || index >= m_items.GetSize())
+        return NULL;
+    return m_items.at<CPScheduleItem>(index);
+}
+
+void CSchedFormDoc::AddItem(CPScheduleItem* item)
+{
+    {
+        CNeoLock lock;
+        item->SetParentID(m_pSchedule->getID());
+        item->setID(gServerConnection->NewObjectID());
+        // Every period is stored with run-instance 1; the server has not
+        // seen this one yet.
+        item->SetRunInstance(1);
+        item->SetNewObject(TRUE);
+        GetDatabase()->addObject(item, TRUE, NULL);
+        item->setDirty(2);
+        item->unrefer();
+    }
+    UpdateAllViews(NULL, kHintNone);
+}
+
+void CSchedFormDoc::DeleteItem(CPScheduleItem* item)
+{
+    CNeoLock lock;
+    if (m_bEmbedded) {
+        item->refer();
+        m_removedItems.AddTail(item);
+    } else if (!item->IsNewObject()) {
+        m_removedIDs.Add((DWORD)item->getID());
+    }
+    GetDatabase()->removeObject(item, TRUE);
+    SetModifiedFlag(TRUE);
+}
+
+void CSchedFormDoc::TakeSnapshot()
+{
+    DropSnapshot();
+    m_pSnapshot = static_cast<CPSchedule*>(m_pSchedule->clone());
+    for (int i = 0, count = CollectItems(); i < count; ++i)
+        m_periodSnapshots.Add(GetItem(i)->clone());
+}
+
+void CSchedFormDoc::RestoreSnapshot()
+{
+    CNeoDatabase* database = GetDatabase();
+    // The periods deleted since the last save come back first, so that
+    // they are found by their ids below.
+    for (POSITION at = m_removedItems.GetHeadPosition(); at != NULL;)
+        database->addObject(static_cast<CPScheduleItem*>(m_removedItems.GetNext(at)), TRUE, NULL);
+    ReleaseRemovedItems();
+    if (m_pSnapshot == NULL)
+        return;
+    m_pSchedule->update(m_pSnapshot);
+    std::set<NeoID> saved;
+    for (INT_PTR i = 0; i < m_periodSnapshots.GetSize(); ++i) {
+        CPScheduleItem* copy = static_cast<CPScheduleItem*>(m_periodSnapshots[i]);
+        saved.insert(copy->getID());
+        CNeoRef<CPPersistBase> period(CPPersistBase::FindByID(database, kClassScheduleItem, copy->getID()));
+        if (period) {
+            period->update(copy);
+        } else {
+            CNeoRef<CNeoPersist> again(copy->clone());
+            database->addObject(again.get(), TRUE, NULL);
+        }
+    }
+    // Periods added since the last save go.
+    for (int i = 0, count = CollectItems(); i < count; ++i)
+        if (saved.count(GetItem(i)->getID()) == 0)
+            database->removeObject(GetItem(i), TRUE);
+    m_items.releaseAll();
+    DropSnapshot();
+}
+
+void CSchedFormDoc::DropSnapshot()
+{
+    if (m_pSnapshot)
+        m_pSnapshot->unrefer();
+    m_pSnapshot = NULL;
+    for (INT_PTR i = 0; i < m_periodSnapshots.GetSize(); ++i)
+        static_cast<CNeoPersist*>(m_periodSnapshots[i])->unrefer();
+    m_periodSnapshots.RemoveAll();
+}
+
+void CSchedFormDoc::ReleaseRemovedItems()
+{
+    while (!m_removedItems.IsEmpty())
+        static_cast<CPScheduleItem*>(m_removedItems.RemoveHead())->unrefer();
+}

@@ -1,0 +1,225 @@
+#include <schedules/schedule_view.h>
+
+#include <schedules/sched_doc.h>
+#include <schedules/sched_wizard.h>
+
+#include "schedules_resources.h"
+
+IMPLEMENT_DYNCREATE(CScheduleView, CListViewEx)
+
+BEGIN_MESSAGE_MAP(CScheduleView, CListViewEx)
+    ON_COMMAND(ID_NEW_PERIOD, OnNewPeriod)
+    ON_COMMAND(ID_PERIOD_PROPERTIES, OnProperties)
+    ON_COMMAND(ID_DELETE_PERIOD, OnDeletePeriod)
+    ON_COMMAND(ID_SELECT_ALL_PERIODS, OnSelectAll)
+    ON_COMMAND(ID_REFRESH_SCHEDULE, OnRefresh)
+    ON_UPDATE_COMMAND_UI(ID_SELECT_ALL_PERIODS, OnUpdateSelectAll)
+    ON_UPDATE_COMMAND_UI(ID_PERIOD_PROPERTIES, OnUpdateNeedsSelection)
+    ON_UPDATE_COMMAND_UI(ID_DELETE_PERIOD, OnUpdateNeedsSelection)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_KEYDOWN()
+    ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
+END_MESSAGE_MAP()
+
+namespace
+{
+enum Column { kColumnType, kColumnName, kColumnNext, kColumnOccurs };
+const int kImageInclusive = 0;
+const int kImageExclusive = 1;
+}  // namespace
+
+CScheduleView::CScheduleView() : m_nLastClicked(-1), m_lastClick(0, 0) {}
+
+CSchedFormDoc* CScheduleView::GetDocument() const
+{
+    return static_cast<CSchedFormDoc*>(m_pDocument);
+}
+
+void CScheduleView::OnInitialUpdate()
+{
+    CListCtrl& list = GetListCtrl();
+    if (m_images.GetSafeHandle() == NULL) {
+        m_images.Create(IDB_SCHEDULE_TYPES, 16, 1, RGB(255, 255, 255));
+        list.SetImageList(&m_images, LVSIL_SMALL);
+        list.InsertColumn(kColumnType, "Type", LVCFMT_CENTER, 40);
+        list.InsertColumn(kColumnName, "Name", LVCFMT_LEFT, 100);
+        list.InsertColumn(kColumnNext, "Next Occurrence", LVCFMT_LEFT, 150);
+        list.InsertColumn(kColumnOccurs, "Occurs", LVCFMT_LEFT, 100);
+        SetFullRowSel(TRUE);
+        ModifyStyle(LVS_TYPEMASK, LVS_REPORT);
+    }
+    CListViewEx::OnInitialUpdate();
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->ShowWindow(SW_SHOWMAXIMIZED);
+}
+
+void CScheduleView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
+{
+    if (lHint == kHintRebuild) {
+        CWaitCursor wait;
+        SetRedraw(FALSE);
+        GetListCtrl().DeleteAllItems();
+        m_nLastClicked = -1;
+        CSchedFormDoc* doc = GetDocument();
+        const int count = doc->CollectItems();
+        for (int i = 0; i < count; ++i)
+            AppendRow(doc->GetItem(i));
+        SetRedraw(TRUE);
+    } else if (lHint == kHintAppend && pHint != NULL) {
+        AppendRow(static_cast<CPScheduleItem*>(pHint));
+    }
+}
+
+void CScheduleView::AppendRow(CPScheduleItem* period)
+{
+    CListCtrl& list = GetListCtrl();
+    ScheduleEvaluator& record = period->GetEvaluator();
+    const int row = list.InsertItem(list.GetItemCount(), "",
+                                    record.m_including ? kImageInclusive : kImageExclusive);
+    list.SetItemText(row, kColumnName, period->GetName());
+    list.SetItemText(row, kColumnNext, record.GetNextRunText());
+    list.SetItemText(row, kColumnOccurs, record.GetTypeName());
+    list.SetItemData(row, (DWORD_PTR)period);
+}
+
+INT_PTR CScheduleView::RunWizard(CSchedWizard& wizard)
+{
+    return wizard.DoModal();
+}
+
+void CScheduleView::OnNewPeriod()
+{
+    CPScheduleItem* period = static_cast<CPScheduleItem*>(CPScheduleItem::Create());
+    CSchedWizard wizard("Schedule Wizard", this);
+    wizard.SetPeriod(period);
+    wizard.SetEditing(FALSE);
+    if (RunWizard(wizard) != ID_WIZFINISH) {
+        period->unrefer();
+        return;
+    }
+    CSchedFormDoc* doc = GetDocument();
+    doc->AddItem(period);
+    doc->UpdateAllViews(NULL, kHintAppend, period);
+    doc->SetModifiedFlag(TRUE);
+}
+
+void CScheduleView::OnProperties()
+{
+    if (m_nLastClicked < 0 || m_nLastClicked >= GetListCtrl().GetItemCount())
+        return;
+    CPScheduleItem* period = reinterpret_cast<CPScheduleItem*>(GetListCtrl().GetItemData(m_nLastClicked));
+    if (period == NULL)
+        return;
+    // The wizard writes the pages it leaves with Next: it works on a copy,
+    // so that Cancel leaves the period untouched.
+    CNeoRef<CPScheduleItem> copy(new CPScheduleItem);
+    copy->update(period);
+    CSchedWizard wizard("Schedule Wizard", this);
+    wizard.SetPeriod(copy.get());
+    wizard.SetEditing(TRUE);
+    if (RunWizard(wizard) != ID_WIZFINISH)
+        return;
+    {
+        CNeoLock lock;
+        period->update(copy.get());
+    }
+    CSchedFormDoc* doc = GetDocument();
+    doc->UpdateAllViews(NULL, kHintRebuild);
+    doc->SetModifiedFlag(TRUE);
+}
+
+void CScheduleView::OnDeletePeriod()
+{
+    CListCtrl& list = GetListCtrl();
+    const char* question = list.GetSelectedCount() == 1
+                               ? "Are you sure you want to delete this Schedule Period?"
+                               : "Are you sure you want to delete selected Schedule Periods?";
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    CWaitCursor wait;
+    SetRedraw(FALSE);
+    CSchedFormDoc* doc = GetDocument();
+    for (int row; (row = list.GetNextItem(-1, LVNI_SELECTED)) != -1;) {
+        CPScheduleItem* period = reinterpret_cast<CPScheduleItem*>(list.GetItemData(row));
+        list.DeleteItem(row);
+        if (period)
+            doc->DeleteItem(period);
+    }
+    m_nLastClicked = -1;
+    SetRedraw(TRUE);
+    Invalidate();
+    CNeoLock lock;
+    if (CNeoDatabase* database = doc->GetDatabase())
+        database->commit();
+}
+
+void CScheduleView::OnSelectAll()
+{
+    CListCtrl& list = GetListCtrl();
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void CScheduleView::OnRefresh()
+{
+    GetDocument()->UpdateAllViews(NULL, kHintRebuild);
+}
+
+void CScheduleView::OnUpdateSelectAll(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetListCtrl().GetItemCount() > 0);
+}
+
+void CScheduleView::OnUpdateNeedsSelection(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetListCtrl().GetSelectedCount() > 0);
+}
+
+void CScheduleView::RememberClick(CPoint point)
+{
+    m_lastClick = point;
+    m_nLastClicked = GetListCtrl().HitTest(point);
+}
+
+void CScheduleView::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    RememberClick(point);
+    CListViewEx::OnLButtonDown(nFlags, point);
+}
+
+void CScheduleView::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    RememberClick(point);
+    CListViewEx::OnRButtonDown(nFlags, point);
+}
+
+void CScheduleView::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    RememberClick(point);
+    CListViewEx::OnLButtonDblClk(nFlags, point);
+    OnProperties();
+}
+
+void CScheduleView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (nChar == VK_DELETE)
+        OnDeletePeriod();
+    else if (nChar == VK_F5)
+        OnRefresh();
+    else
+        CListViewEx::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CScheduleView::OnRightClick(NMHDR*, LRESULT* pResult)
+{
+    *pResult = 0;
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_SCHEDULE_POPUP))
+        return;
+    CPoint point = m_lastClick;
+    ClientToScreen(&point);
+    CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : this;
+    menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, owner);
+}
