@@ -117,8 +117,10 @@ public:
     BOOL IsClosing() const { return m_bClosing; }
     // FALSE after the user cancelled the save question or the save failed.
     BOOL MayClose() const { return m_bMayClose; }
-    // The document's own database (NULL before OnNewDocument or OnOpenDocument).
-    CNeoDatabase* GetDatabase() { return m_pDatabase ? m_pDatabase->get() : NULL; }
+    // The database the document works in: its own (NULL before
+    // OnNewDocument or OnOpenDocument); a window opened from a batch
+    // diagram answers with its owner's.
+    virtual CNeoDatabase* GetDatabase() { return m_pDatabase ? m_pDatabase->get() : NULL; }
     // The MDI child frame of batch and schedule windows, set by the frame.
     HWND GetFrameWindow() const { return m_hFrameWnd; }
     void SetFrameWindow(HWND hFrameWnd) { m_hFrameWnd = hFrameWnd; }

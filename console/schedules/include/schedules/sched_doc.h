@@ -50,7 +50,7 @@ public:
 
     // The database the schedule lives in: the document's own, or the owner
     // batch document's when embedded.
-    CNeoDatabase* GetDatabase();
+    CNeoDatabase* GetDatabase() override;
     BOOL IsEmbedded() const { return m_bEmbedded; }
     CPSchedule* GetSchedule() const { return m_pSchedule; }
 
