@@ -478,6 +478,17 @@ TEST_F(BatchDocTest, ANewBatchProposesTheServersAgentAndItsPartsJoinTheNavigator
     EXPECT_FALSE(doc->IsNameUnique(b)) << "a twin inside the document";
     b->SetName("B");
     EXPECT_TRUE(doc->IsNameUnique(b));
+
+    // The Rules page's removal: the trigger and its schedule copy go, the
+    // navigator follows, and the caller decides about the server.
+    m_navigator.Take();
+    const long scheduleID = schedule->getID(), triggerID = trigger->getID();
+    EXPECT_TRUE(doc->DeleteTrigger(triggerID));
+    EXPECT_FALSE(doc->DeleteTrigger(triggerID));
+    EXPECT_EQ(std::vector<std::string>{ "remove 36 nightly" }, m_navigator.Take());
+    EXPECT_EQ(nullptr, doc->FirstTrigger());
+    EXPECT_EQ(nullptr, doc->FindObject(kClassSchedule, scheduleID));
+    EXPECT_TRUE(doc->GetPendingDeletions().empty());
 }
 
 TEST_F(BatchDocTest, DiagramKeysCountOnFromTheBatchsCounter)
