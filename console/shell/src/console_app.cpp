@@ -11,6 +11,8 @@
 #include <editor/source_view.h>
 #include <editor/token_style.h>
 #include <model/persist_base.h>
+#include <schedules/sched_doc.h>
+#include <schedules/schedule_view.h>
 
 #include <shell_resources.h>
 
@@ -23,6 +25,8 @@ namespace
 {
 const TCHAR kCompanyKey[] = TEXT("Orvane\\Vantorel");
 const int kRecentFiles = 4;
+// The document templates' resources (menu, icon, strings).
+const UINT kScheduleTemplateID = 151;
 
 const char* DefaultNameOf(long type)
 {
@@ -146,7 +150,24 @@ BOOL ConsoleApp::InitInstance()
     return TRUE;
 }
 
-void ConsoleApp::CreateDocTemplates() {}
+void ConsoleApp::CreateDocTemplates()
+{
+    struct Template {
+        long type;
+        UINT resource;
+        CRuntimeClass* document;
+        CRuntimeClass* frame;
+        CRuntimeClass* view;
+    } templates[] = {
+        {kClassSchedule, kScheduleTemplateID, RUNTIME_CLASS(CSchedFormDoc), RUNTIME_CLASS(CChildFrame),
+         RUNTIME_CLASS(CScheduleView)},
+    };
+    for (const Template& t : templates) {
+        CMultiDocTemplate* pTemplate = new CMultiDocTemplate(t.resource, t.document, t.frame, t.view);
+        AddDocTemplate(pTemplate);
+        SetDocumentTemplate(t.type, pTemplate);
+    }
+}
 
 CMainFrame* ConsoleApp::CreateMainFrame()
 {
