@@ -1,10 +1,11 @@
 // Opening the run-log window on a log of about 1,000 items and clicking one
-// of its two looped steps, from zqserver -debug run from beside this program
-// on a fresh database. The log is what a run of two steps looped by links
-// with a traversal limit of 250 leaves: per round an item for each step and
-// for each of the two links. The anchor is the bare read of the same log
-// (GetObjectByID, class 42) into a scratch database in the same run. Both
-// are timed in turns, the median of each; the ratio is window / bare read.
+// of its two looped steps, against zqserver and zqagent run from beside this
+// program on a fresh database. The log is that of a real run: two steps
+// looped by links, the way back limited to 42 rounds, each step with ten
+// more links that are evaluated and never followed (each evaluation is an
+// item). The anchor is the bare read of the same log (GetObjectByID, class
+// 42) into a scratch database in the same run. Both are timed in turns, the
+// median of each; the ratio is window / bare read.
 #include "bench_clock.h"
 
 #include <runlog/batch_log_doc.h>
@@ -14,12 +15,10 @@
 #include <batch/batch_nodes.h>
 #include <console/console_database.h>
 #include <console/docbase.h>
-#include <console/server_connection.h>
 
-#include <model/batch.h>
 #include <model/run_log.h>
 
-#include "zqserver_copy.h"
+#include "looped_batch.h"
 
 #include <stdio.h>
 
@@ -29,10 +28,11 @@
 
 namespace
 {
-const int kRounds = 250;  // of the loop: four items each
+// 42 rounds of the two steps, each step with ten more links that are
+// evaluated and never followed: 24 items a round.
+const int kRounds = 42;
+const int kDeadEnds = 10;
 const int kTimings = 5;
-const DWORD kStartWait = 30000;
-const long kPingKey = 2, kPongKey = 3, kPingToPongKey = 4, kPongToPingKey = 5;
 
 class BenchApp : public CWinApp, public CGoGlobals
 {
@@ -47,106 +47,35 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-template <class T>
-T* Add(ConsoleDatabase& image, long parentID, const char* name, long key = -1)
+// A left click on the icon of the step's node, as the user gives it.
+void ClickStep(CBatchLogFrame* pFrame, CBatchLogDoc* pDoc, long key)
 {
-    T* object = static_cast<T*>(T::Create());
-    object->setID(gServerConnection->NewObjectID());
-    object->SetParentID(parentID);
-    object->SetName(name);
-    object->SetNewObject(TRUE);
-    object->SetDiagramKey(key);
-    image->addObject(object, TRUE, NULL);
-    return object;
-}
-
-// The two steps and their links as the batch diagram shows them.
-ENeoBlob Diagram()
-{
-    CGoDocument diagram;
-    diagram.m_bAutoDelete = FALSE;
-    auto node = [&](int x, LPCTSTR name, long key) {
-        CBatchProcNode* pNode = new CBatchProcNode;
-        pNode->Create(x, -100, 0, 0, TEXT(""), name, kBatchIconProcessStep);
-        pNode->SetUserValue(key);
-        diagram.AddObjectTail(pNode);
-        return pNode;
-    };
-    CBatchProcNode* pPing = node(100, TEXT("ping"), kPingKey);
-    CBatchProcNode* pPong = node(500, TEXT("pong"), kPongKey);
-    CGoLabeledLink* pThere = new CGoLabeledLink(pPing->GetRightPort(), pPong->GetLeftPort(), TEXT("= 0"));
-    pThere->SetUserValue(kPingToPongKey);
-    diagram.AddObjectTail(pThere);
-    CGoLabeledLink* pBack = new CGoLabeledLink(pPong->GetBottomPort(), pPing->GetBottomPort(), TEXT("= 0"));
-    pBack->SetUserValue(kPongToPingKey);
-    diagram.AddObjectTail(pBack);
-    CMemFile file;
+    CBatchLogView* pView = static_cast<CBatchLogView*>(pFrame->GetUpperSplitter().GetPane(0, 1));
+    for (POSITION pos = pDoc->GetFirstObjectPos(); pos != NULL;)
     {
-        CArchive archive(&file, CArchive::store);
-        diagram.Serialize(archive);
-        archive.Close();
+        CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, pDoc->GetNextObject(pos));
+        if (pNode == NULL || pNode->GetUserValue() != key)
+            continue;
+        CPoint at = pView->LPtoDP(pNode->GetIcon()->GetSpotLocation(kGoSpotCenter));
+        pView->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        pView->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        return;
     }
-    ENeoBlob blob;
-    DWORD length = file.GetLength();
-    BYTE* bytes = file.Detach();
-    blob.setBlob(bytes, length);
-    free(bytes);
-    return blob;
 }
 
-// Stores the batch's connector with one log of 4 x kRounds items; the
-// connector's ID and the log's, or 0.
-bool StoreLog(long& connectorID, long& logID)
-{
-    CNeoLock lock;
-    ConsoleDatabase image;
-    CFocusDatabases focus(image.get(), image.get());
-    CNeoRef<CPBatchLogConnector> connector(Add<CPBatchLogConnector>(image, 0, "looper"));
-    CNeoRef<CPBatchLog> log(Add<CPBatchLog>(image, connector->getID(), "looper"));
-    log->SetRunNumber(1);
-    log->SetBatchBlob(Diagram());
-    log->SetEndTimeNow();
-    const long keys[] = {kPingKey, kPingToPongKey, kPongKey, kPongToPingKey};
-    for (int round = 1; round <= kRounds; ++round)
-        for (long key : keys)
-        {
-            bool step = key == kPingKey || key == kPongKey;
-            CNeoRef<CPBatchLogItemBase> item(
-                step ? static_cast<CPBatchLogItemBase*>(Add<CPBatchLogItemProcess>(image, log->getID(), "step", key))
-                     : static_cast<CPBatchLogItemBase*>(Add<CPBatchLogItemLink>(image, log->getID(), "link", key)));
-            item->SetLoggedDiagramKey(key);
-            item->SetCounter(round);
-            item->SetEndTimeNow();
-            item->SetStandardOut("round done\r\n");
-        }
-    connectorID = connector->getID();
-    logID = log->getID();
-    return gServerConnection->StoreObjects(image.get()) == 0;
-}
 }  // namespace
 
 int main()
 {
-    RegisterModelKeys(kConsoleProgram);
-    ZqserverCopy server;
-    if (!server.copied || !server.StartDebug())
+    LoopedRun run;
+    std::string failure;
+    if (!run.Start(failure, kRounds, kDeadEnds))
     {
-        fprintf(stderr, "zqserver did not start\n");
+        fprintf(stderr, "%s\n", failure.c_str());
+        run.Stop();
         return 1;
     }
-    ServerConnection connection;
-    gServerConnection = &connection;
-    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD length = sizeof computer;
-    GetComputerNameA(computer, &length);
-    for (DWORD start = GetTickCount(); connection.Connect(computer) != 0 && GetTickCount() - start < kStartWait;)
-        Sleep(100);
-    long connectorID = 0, logID = 0;
-    if (!connection.IsConnected() || !StoreLog(connectorID, logID))
-    {
-        fprintf(stderr, "the log was not stored\n");
-        return 1;
-    }
+    const long connectorID = run.ConnectorID(), logID = run.LogID();
     CMDIFrameWnd* pMain = new CMDIFrameWnd;
     pMain->Create(NULL, TEXT("Run log bench"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1000, 700));
     g_app.m_pMainWnd = pMain;
@@ -155,7 +84,7 @@ int main()
     g_app.AddDocTemplate(pTemplate);
 
     std::vector<double> window, bare;
-    int listed = 0;
+    int listed = 0, itemCount = 0;
     for (int i = 0; i < kTimings; ++i)
     {
         double start = Now();
@@ -165,27 +94,31 @@ int main()
         RegisterDocument(pDoc, kClassBatchLogConnector, connectorID);
         pDoc->OnOpenDocument(NULL);
         pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
-        CLogHint step(kPongKey);
-        pDoc->UpdateAllViews(NULL, kHintStepItems, &step);
+        ClickStep(pFrame, pDoc, kKeyPong);
         pFrame->UpdateWindow();
         window.push_back(Now() - start);
         std::vector<CPBatchLogItemBase*> items;
-        pDoc->GetLogItems(items, kPongKey);
+        pDoc->GetLogItems(items, kKeyPong);
         listed = (int)items.size();
+        {
+            // Every item of the run, less the log itself.
+            CNeoLock lock;
+            CNeoFoundObjects all;
+            pDoc->GetDatabase()->findObject(kClassBatchLogItemBase, NULL, TRUE, NULL, &all);
+            itemCount = all.GetSize() - 1;
+        }
         pDoc->OnCloseDocument();
 
         start = Now();
         {
             CNeoLock lock;
             ConsoleDatabase scratch;
-            connection.GetObjectByID(scratch.get(), kClassBatchLog, logID);
+            gServerConnection->GetObjectByID(scratch.get(), kClassBatchLog, logID);
         }
         bare.push_back(Now() - start);
     }
     pMain->DestroyWindow();
-    connection.Disconnect();
-    gServerConnection = NULL;
-    server.Kill();
+    run.Stop();
     if (listed != kRounds)
     {
         fprintf(stderr, "the looped step lists %d instances\n", listed);
@@ -194,6 +127,6 @@ int main()
     double windowMs = Median(window) * 1000, bareMs = Median(bare) * 1000;
     printf("Run-log window opened on %d logged items and a looped step clicked: %.1f ms; "
            "the log read bare: %.1f ms; ratio %.2f\n",
-           4 * kRounds, windowMs, bareMs, windowMs / bareMs);
+           itemCount, windowMs, bareMs, windowMs / bareMs);
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -168,7 +169,12 @@ TEST_F(RunLog, ClicksOnTheDiagramShowTheItemsOfWhatTheyHit)
         }
         recorder.hints.clear();
         window.Click(at);
-        EXPECT_EQ(c.hints, recorder.hints);
+        // A pane's own hint, sent while it handles the click's, arrives
+        // first: the order is not compared.
+        std::sort(recorder.hints.begin(), recorder.hints.end());
+        std::vector<std::string> expected = c.hints;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, recorder.hints);
         EXPECT_EQ(c.caption, std::string(window.properties->GetCaption()));
         EXPECT_EQ(c.instancesShown, InstancesShown(window));
         if (!c.instancesShown)
@@ -248,7 +254,7 @@ TEST_F(RunLog, TheInstancesColumnComesBackWithItsWidthAndItsPaneIds)
         window.Click(trigger);
         EXPECT_FALSE(InstancesShown(window));
         EXPECT_EQ(lower.IdFromRowCol(0, 0), window.properties->GetDlgCtrlID()) << "the properties fill the row";
-        EXPECT_EQ(lower.IdFromRowCol(0, 1), window.instances->GetDlgCtrlID()) << "parked beside the shown column";
+        EXPECT_EQ(lower.IdFromRowCol(0, 2), window.instances->GetDlgCtrlID()) << "parked past the two columns";
         window.Click(step);
         EXPECT_TRUE(InstancesShown(window));
         EXPECT_EQ(lower.IdFromRowCol(0, 0), window.instances->GetDlgCtrlID());

@@ -143,6 +143,9 @@ void CLogBatchScriptProcessView::OnInitialUpdate()
     CLogPaneBase::OnInitialUpdate();
     if (CLogSplitter* pSplitter = GetLowerSplitter())
     {
+        // The log's own properties may have hidden the column already: its
+        // width is set while it is shown, so that it comes back with it.
+        pSplitter->ShowColumn(0);
         pSplitter->SetColumnInfo(0, kInstanceColumnWidth, 0);
         pSplitter->HideColumn(0);
     }

@@ -4,7 +4,7 @@
 // GUARANTEES
 // - HideColumn (with at least two columns shown) hides that column's pane
 //   in every row and parks it under the id first pane + row * 16 + the
-//   number of columns now shown; the panes to its right move one column
+//   number of columns shown before; the panes to its right move one column
 //   left (their ids follow). When the active pane was in that column, the
 //   next column's pane (or column 0's) becomes active.
 // - ShowColumn brings the parked panes back at that column (shown without
