@@ -366,17 +366,7 @@ TEST_F(RunLog, MutatedRunDiagramsNeverCrashTheWindow)
     for (int i = 0; i < kRuns; ++i)
     {
         std::vector<BYTE> mutated = bytes;
-        switch (i % 3)
-        {
-        case 0: mutated[rand() % mutated.size()] ^= (BYTE)(1 + rand() % 255); break;
-        case 1: mutated.resize(rand() % mutated.size()); break;
-        default:
-        {
-            size_t at = rand() % (mutated.size() - 3);
-            DWORD value = (DWORD)(rand() % 64);
-            memcpy(&mutated[at], &value, sizeof value);
-        }
-        }
+        MutateBytes(mutated, i);
         ENeoBlob blob;
         blob.setBlob(mutated.data(), (unsigned long)mutated.size());
         pLog->SetBatchBlob(blob);

@@ -44,11 +44,6 @@ BOOL CBatchLogDoc::OnOpenDocument(LPCTSTR lpszPathName)
     return TRUE;
 }
 
-BOOL CBatchLogDoc::OnNewDocument()
-{
-    return CGoDocument::OnNewDocument();
-}
-
 void CBatchLogDoc::OnCloseDocument()
 {
     DeleteRuns();

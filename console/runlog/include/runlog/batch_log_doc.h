@@ -70,7 +70,6 @@ public:
 
     // Ignores the path; FALSE when the diagram document cannot open.
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
-    BOOL OnNewDocument() override;
     void OnCloseDocument() override;
 
     // The first run of the connector, fetched anew from the server, or NULL;
