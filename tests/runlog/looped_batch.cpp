@@ -151,6 +151,17 @@ long StoreLoopedBatch(const std::string& folder, long agentID, int rounds, int d
     return gServerConnection->StoreObjects(batch.get()) == 0 ? batchID : 0;
 }
 
+// TRUE when the queued batch waits for its trigger.
+bool IsArmed(long batchID)
+{
+    CNeoLock lock;
+    ConsoleDatabase read;
+    if (gServerConnection->GetObjectByID(read.get(), kClassBatch, batchID) != 0)
+        return false;
+    CNeoRef<CPBatch> batch(static_cast<CPBatch*>(read.Find(kClassBatch, batchID)));
+    return batch && batch->GetPhase() == kPhaseArmed;
+}
+
 // The ID of the connector's one log once its run has ended, or 0.
 long EndedLog(long connectorID)
 {
@@ -182,10 +193,15 @@ bool LoopedRun::Start(std::string& failure, int rounds, int deadEnds)
     if (!connected)
         return failure = "no connection to zqserver", false;
     const long agentID = IdOfName(kClassAgent, LocalName());
-    if (agentID == 0 || StoreLoopedBatch(m_folder.path, agentID, rounds, deadEnds) == 0)
+    const long batchID = agentID != 0 ? StoreLoopedBatch(m_folder.path, agentID, rounds, deadEnds) : 0;
+    if (batchID == 0)
         return failure = "the batch was not stored", false;
-    // The trigger is armed once the server's scheduler has seen the batch.
-    Sleep(3000);
+    // A file added before the server armed the trigger would go unseen.
+    bool armed = false;
+    for (DWORD start = GetTickCount(); !armed && GetTickCount() - start < kStartWait; Sleep(100))
+        armed = IsArmed(batchID);
+    if (!armed)
+        return failure = "the batch's trigger was not armed", false;
     if (!m_folder.AddFile())
         return failure = "no file could be added to the watched folder", false;
     for (DWORD start = GetTickCount(); m_logID == 0 && GetTickCount() - start < kRunWaitBase + rounds * kRunWaitPerRound; Sleep(250))
