@@ -241,17 +241,7 @@ TEST(BatchNodes, MutatedArchivesLoadOrFailButNeverCrash)
     for (int i = 0; i < kRuns; i++)
     {
         Bytes bytes = original;
-        switch (i % 3)
-        {
-        case 0: bytes[rand() % bytes.size()] ^= (BYTE)(1 + rand() % 255); break;
-        case 1: bytes.resize(rand() % bytes.size()); break;
-        default:
-        {
-            size_t at = rand() % (bytes.size() - 3);
-            DWORD value = (DWORD)(rand() % 64);
-            memcpy(&bytes[at], &value, sizeof value);
-        }
-        }
+        MutateBytes(bytes, i);
         CGoDocument loaded;
         loaded.m_bAutoDelete = FALSE;
         try

@@ -6,9 +6,33 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
 inline unsigned MutationSeed()
 {
     return ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
+}
+
+// Damages a copy of good bytes (at least four) in one of three ways, taken
+// in turn by `round`: one byte flipped, the tail cut off, or a small number
+// written over four bytes somewhere (a count or a length gone wrong). The
+// places come from rand(), seeded by the test.
+inline void MutateBytes(std::vector<BYTE>& bytes, int round)
+{
+    switch (round % 3)
+    {
+    case 0: bytes[rand() % bytes.size()] ^= (BYTE)(1 + rand() % 255); break;
+    case 1: bytes.resize(rand() % bytes.size()); break;
+    default:
+    {
+        size_t at = rand() % (bytes.size() - 3);
+        DWORD value = (DWORD)(rand() % 64);
+        memcpy(&bytes[at], &value, sizeof value);
+    }
+    }
 }
 
 #endif

@@ -1,0 +1,28 @@
+// CBatchLogFrame: the run-log window's MDI child. Its client is split in
+// two rows: on top the list of runs (150 pixels wide) beside the run's
+// diagram; below the instances pane (hidden until a step or link is
+// clicked) beside the properties pane. The upper row is 150 pixels high
+// (at least 30).
+#pragma once
+
+#include <runlog/log_splitter.h>
+
+#include <frames/mdiframe.h>
+
+class CBatchLogFrame : public SECMDIChildWnd
+{
+    DECLARE_DYNCREATE(CBatchLogFrame)
+public:
+    CBatchLogFrame() {}
+
+    CLogSplitter& GetOuterSplitter() { return m_outer; }
+    CLogSplitter& GetUpperSplitter() { return m_upper; }
+    CLogSplitter& GetLowerSplitter() { return m_lower; }
+
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+
+    CLogSplitter m_outer;
+    CLogSplitter m_lower;
+    CLogSplitter m_upper;
+};

@@ -1,0 +1,57 @@
+// The upper row of the run-log window: the list of runs and the diagram of
+// the chosen run.
+//
+// GUARANTEES
+// - The run list shows one row per run: the run number ("Instance") and its
+//   start time ("Date & Time") in the user's locale, the log ID as the
+//   row's data. Filling selects and focuses row 0 and chooses its run; so
+//   does a double click on a row, for that row.
+// - Choosing a run sends hint 100 with the log ID, then hint 101 for the
+//   log itself (key 0, instance -1).
+// - The diagram view draws no links and moves nothing. A click tells the
+//   panes what it hit: a step (any part of its node) hint 106 with the
+//   step's key, a link or its label hint 105 with the link's key, a trigger
+//   hint 101 with (its key, -1), empty space hint 101 with (0, -1); other
+//   objects nothing.
+#pragma once
+
+#include <diagram/diagram.h>
+
+class CBatchLogDoc;
+
+class CBatchLogListView : public CListView
+{
+    DECLARE_DYNCREATE(CBatchLogListView)
+public:
+    CBatchLogListView();
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    // Sends the hints of the first selected row's run.
+    void ChooseRun();
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    CBatchLogDoc* GetLogDocument() const;
+    // Report style, full-row selection and the two columns, once.
+    void PrepareColumns();
+    void FillRuns();
+
+    afx_msg void OnDblClk(NMHDR* pNotify, LRESULT* pResult);
+    DECLARE_MESSAGE_MAP()
+};
+
+class CBatchLogView : public CGoGridView
+{
+    DECLARE_DYNCREATE(CBatchLogView)
+public:
+    CBatchLogView() {}
+
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    // No link can be drawn in a run's diagram.
+    CGoLink* CreateLink(CGoPort*, CGoPort*) override { return NULL; }
+    void DoLButtonDown(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC) override;
+
+    // The hint a click on the object sends (see GUARANTEES); FALSE for none.
+    static BOOL HintForObject(CGoObject* pObject, LPARAM& lHint, long& nKey, long& nInstance);
+};

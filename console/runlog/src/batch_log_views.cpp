@@ -1,0 +1,169 @@
+#include <runlog/batch_log_views.h>
+
+#include <runlog/batch_log_doc.h>
+#include <runlog/log_panes.h>
+
+#include <batch/batch_nodes.h>
+
+#include <server/transfer_records.h>
+
+namespace
+{
+const int kInstanceWidth = 60;
+const int kTimeWidth = 119;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+IMPLEMENT_DYNCREATE(CBatchLogListView, CListView)
+
+BEGIN_MESSAGE_MAP(CBatchLogListView, CListView)
+    ON_NOTIFY_REFLECT(NM_DBLCLK, OnDblClk)
+END_MESSAGE_MAP()
+
+CBatchLogListView::CBatchLogListView()
+{
+}
+
+BOOL CBatchLogListView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.style = (cs.style & ~LVS_TYPEMASK) | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL;
+    return CListView::PreCreateWindow(cs);
+}
+
+CBatchLogDoc* CBatchLogListView::GetLogDocument() const
+{
+    return DYNAMIC_DOWNCAST(CBatchLogDoc, GetDocument());
+}
+
+void CBatchLogListView::OnInitialUpdate()
+{
+    CListView::OnInitialUpdate();
+    PrepareColumns();
+}
+
+void CBatchLogListView::PrepareColumns()
+{
+    // The document fills the list as it opens, before the frame's initial
+    // update: whichever comes first makes the columns.
+    CListCtrl& list = GetListCtrl();
+    CWnd* pHeader = CWnd::FromHandle((HWND)list.SendMessage(LVM_GETHEADER));
+    if (pHeader != NULL && pHeader->SendMessage(HDM_GETITEMCOUNT) > 0)
+        return;
+    list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    list.InsertColumn(0, "Instance", LVCFMT_LEFT, kInstanceWidth);
+    list.InsertColumn(1, "Date & Time", LVCFMT_LEFT, kTimeWidth);
+}
+
+void CBatchLogListView::OnUpdate(CView*, LPARAM lHint, CObject*)
+{
+    if (lHint == kHintFillRuns)
+        FillRuns();
+}
+
+void CBatchLogListView::FillRuns()
+{
+    CBatchLogDoc* pDoc = GetLogDocument();
+    if (pDoc == NULL)
+        return;
+    PrepareColumns();
+    CListCtrl& list = GetListCtrl();
+    SetRedraw(FALSE);
+    list.DeleteAllItems();
+    int row = 0;
+    for (CSBatchLogDetails* pRun = pDoc->FirstRun(); pRun != NULL; pRun = pDoc->NextRun(), ++row)
+    {
+        CString number;
+        number.Format("%d", (int)pRun->GetRunNumber());
+        list.InsertItem(row, number);
+        list.SetItemData(row, (DWORD_PTR)pRun->GetID());
+        list.SetItemText(row, 1, FormatLogTime(pRun->GetStartTime()));
+    }
+    SetRedraw(TRUE);
+    Invalidate();
+    list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ChooseRun();
+}
+
+void CBatchLogListView::ChooseRun()
+{
+    CBatchLogDoc* pDoc = GetLogDocument();
+    CListCtrl& list = GetListCtrl();
+    int row = list.GetNextItem(-1, LVNI_SELECTED);
+    if (pDoc == NULL || row < 0)
+        return;
+    CWaitCursor wait;
+    CLogHint run((long)list.GetItemData(row));
+    pDoc->UpdateAllViews(this, kHintLoadRun, &run);
+    CLogHint log(0, -1);
+    pDoc->UpdateAllViews(this, kHintShowItem, &log);
+}
+
+void CBatchLogListView::OnDblClk(NMHDR*, LRESULT* pResult)
+{
+    ChooseRun();
+    *pResult = 0;
+}
+
+// ---------------------------------------------------------------------------
+IMPLEMENT_DYNCREATE(CBatchLogView, CGoGridView)
+
+void CBatchLogView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    if (lHint == kHintLoadRun && pHint != NULL)
+        if (CBatchLogDoc* pDoc = DYNAMIC_DOWNCAST(CBatchLogDoc, GetDocument()))
+            pDoc->LoadRun(static_cast<CLogHint*>(pHint)->m_nKey);
+    CGoGridView::OnUpdate(pSender, lHint, pHint);
+}
+
+BOOL CBatchLogView::HintForObject(CGoObject* pObject, LPARAM& lHint, long& nKey, long& nInstance)
+{
+    nInstance = -1;
+    if (pObject == NULL)
+    {
+        lHint = kHintShowItem;
+        nKey = 0;
+        return TRUE;
+    }
+    if (CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, pObject))
+    {
+        lHint = kHintLinkItems;
+        nKey = pLink->GetUserValue();
+        return TRUE;
+    }
+    if (CGoLinkText* pLabel = DYNAMIC_DOWNCAST(CGoLinkText, pObject))
+    {
+        if (pLabel->GetLink() == NULL)
+            return FALSE;
+        lHint = kHintLinkItems;
+        nKey = pLabel->GetLink()->GetUserValue();
+        return TRUE;
+    }
+    CGoObject* pParent = pObject->GetParent();
+    if (DYNAMIC_DOWNCAST(CBatchProcNode, pParent) != NULL)
+    {
+        lHint = kHintStepItems;
+        nKey = pParent->GetUserValue();
+        return TRUE;
+    }
+    if (DYNAMIC_DOWNCAST(CBatchTriggerNode, pParent) != NULL)
+    {
+        lHint = kHintShowItem;
+        nKey = pParent->GetUserValue();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CBatchLogView::DoLButtonDown(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC)
+{
+    CGoGridView::DoLButtonDown(nFlags, xDevice, yDevice, x, y, pDC);
+    CGoDocument* pDoc = GetGoDocument();
+    if (pDoc == NULL)
+        return;
+    LPARAM lHint;
+    long nKey, nInstance;
+    if (!HintForObject(pDoc->PickObject(pDC, x, y, FALSE), lHint, nKey, nInstance))
+        return;
+    CLogHint hint(nKey, nInstance);
+    pDoc->UpdateAllViews(this, lHint, &hint);
+}

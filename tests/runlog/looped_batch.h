@@ -1,0 +1,53 @@
+// A batch that runs once against zqserver and zqagent run as programs, for
+// the run-log tests and benchmark: a directory trigger starts "ping"; "ping"
+// leads to "pong" and "pong" back to "ping" (exit code 0), the way back
+// limited so that each step runs a given number of times. Each step may also
+// have links that are evaluated but never followed (each evaluation is a
+// log item). Its diagram shows the trigger, the two steps and the three
+// followed links, each with the part's diagram key as its user value.
+#pragma once
+
+#include <console/server_connection.h>
+
+#include <piped_program.h>
+#include <watched_folder.h>
+
+#include "zqserver_copy.h"
+
+#include <string>
+
+// Diagram keys of the batch's parts.
+enum LoopKey
+{
+    kKeyTrigger = 1,
+    kKeyPing = 2,
+    kKeyPong = 3,
+    kKeyStartLink = 4,
+    kKeyPingToPong = 5,
+    kKeyPongToPing = 6,
+};
+const int kLoopRounds = 3;  // runs of each step in the tests
+extern const char kPingOutput[];  // what "ping" writes, over several lines
+
+// The server, the agent and the console's connection, for a whole program.
+class LoopedRun
+{
+public:
+    // Starts both programs, stores the batch and runs it once, each step
+    // `rounds` times with `deadEnds` links of its own that are never
+    // followed; FALSE (and a reason) when any of it fails.
+    bool Start(std::string& failure, int rounds = kLoopRounds, int deadEnds = 0);
+    void Stop();
+
+    long ConnectorID() const { return m_connectorID; }
+    long LogID() const { return m_logID; }
+
+private:
+    ZqserverCopy m_server;
+    PipedProgram m_agent{ProgramBesideMe("zqagent.exe"), "-debug"};
+    ServerConnection m_connection;
+    WatchedFolder m_folder{"runlog_orders"};
+    long m_connectorID = 0;
+    long m_logID = 0;
+};
+
