@@ -4,6 +4,7 @@
 #include <shell/agent_wizard.h>
 #include <shell/main_frame.h>
 #include <shell/navigator.h>
+#include <shell/property_viewer.h>
 
 #include <console/console_rpc.h>
 #include <console/docbase.h>
@@ -11,6 +12,10 @@
 #include <editor/source_view.h>
 #include <editor/token_style.h>
 #include <model/persist_base.h>
+#include <runlog/batch_log_doc.h>
+#include <runlog/batch_log_frame.h>
+#include <runlog/batch_log_views.h>
+#include <runlog/log_panes.h>
 #include <schedules/sched_doc.h>
 #include <schedules/schedule_view.h>
 
@@ -27,6 +32,15 @@ const TCHAR kCompanyKey[] = TEXT("Orvane\\Vantorel");
 const int kRecentFiles = 4;
 // The document templates' resources (menu, icon, strings).
 const UINT kScheduleTemplateID = 151;
+const UINT kBatchLogTemplateID = 259;
+
+// A run-log property's whole text, in the Property Viewer.
+void ShowPropertyViewer(CWnd* pParent, LPCTSTR lpszName, LPCTSTR lpszText)
+{
+    PropertyViewerDialog dialog(pParent);
+    dialog.SetText(lpszName, lpszText);
+    dialog.DoModal();
+}
 
 const char* DefaultNameOf(long type)
 {
@@ -128,6 +142,7 @@ BOOL ConsoleApp::InitInstance()
                               SV_OPT_LINENUMBERS,
                           TRUE);
     g_tokenStyles.LoadFromProfile();
+    SetPropertyTextViewer(ShowPropertyViewer);
     CreateDocTemplates();
 
     m_pMainFrame = CreateMainFrame();
@@ -161,6 +176,8 @@ void ConsoleApp::CreateDocTemplates()
     } templates[] = {
         {kClassSchedule, kScheduleTemplateID, RUNTIME_CLASS(CSchedFormDoc), RUNTIME_CLASS(CChildFrame),
          RUNTIME_CLASS(CScheduleView)},
+        {kClassBatchLogConnector, kBatchLogTemplateID, RUNTIME_CLASS(CBatchLogDoc),
+         RUNTIME_CLASS(CBatchLogFrame), RUNTIME_CLASS(CBatchLogView)},
     };
     for (const Template& t : templates) {
         CMultiDocTemplate* pTemplate = new CMultiDocTemplate(t.resource, t.document, t.frame, t.view);
