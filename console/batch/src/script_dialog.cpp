@@ -13,19 +13,22 @@ const StepLimit kScriptLimits[] = {kStartMemoryLimit, kDurationLimit};
 
 // ------------------------------------------------------------------- rules
 
-CScriptProcess::CScriptProcess()
-    : CStepRulesPage(IDD_SCRIPT_PROCESS), m_pObject(NULL), m_bLoadPending(TRUE)
+CScriptProcess::CScriptProcess() : CScriptPage<CStepRulesPage>(IDD_SCRIPT_PROCESS)
 {
 }
 
-BOOL CScriptProcess::OnSetActive()
+void CScriptProcess::LoadFrom(CPProcessScript* script)
 {
-    if (m_bLoadPending && m_pObject != NULL) {
-        LoadRules(m_pObject);
-        m_bLoadPending = FALSE;
-        SetModified(FALSE);
-    }
-    return CStepRulesPage::OnSetActive();
+    LoadRules(script);
+}
+
+BOOL CScriptProcess::StoreInto(CPProcessScript* script)
+{
+    if (!Validate())
+        return FALSE;
+    CNeoLock lock;
+    StoreRules(script);
+    return TRUE;
 }
 
 BOOL CScriptProcess::Validate()
@@ -60,17 +63,6 @@ BOOL CScriptProcess::Validate()
     return TRUE;
 }
 
-BOOL CScriptProcess::OnApply()
-{
-    if (m_pObject == NULL || m_bLoadPending)
-        return CStepRulesPage::OnApply();
-    if (!Validate())
-        return FALSE;
-    CNeoLock lock;
-    StoreRules(m_pObject);
-    return CStepRulesPage::OnApply();
-}
-
 void CScriptProcess::OnAccessRefused()
 {
     GetDlgItem(IDC_ACCOUNT_USER)->SetFocus();
@@ -78,55 +70,39 @@ void CScriptProcess::OnAccessRefused()
 
 // ------------------------------------------------------------- environment
 
-CScriptEnvironment::CScriptEnvironment()
-    : CStepEnvironmentPage(IDD_SCRIPT_ENVIRONMENT), m_pObject(NULL), m_bLoadPending(TRUE)
+CScriptEnvironment::CScriptEnvironment() : CScriptPage<CStepEnvironmentPage>(IDD_SCRIPT_ENVIRONMENT)
 {
 }
 
-BOOL CScriptEnvironment::OnSetActive()
+void CScriptEnvironment::LoadFrom(CPProcessScript* script)
 {
-    if (m_bLoadPending && m_pObject != NULL) {
-        LoadEnvironment(m_pObject);
-        m_bLoadPending = FALSE;
-        SetModified(FALSE);
-    }
-    return CStepEnvironmentPage::OnSetActive();
+    LoadEnvironment(script);
 }
 
-BOOL CScriptEnvironment::OnApply()
+BOOL CScriptEnvironment::StoreInto(CPProcessScript* script)
 {
-    if (m_pObject != NULL && !m_bLoadPending) {
-        CNeoLock lock;
-        StoreEnvironment(m_pObject);
-    }
-    return CStepEnvironmentPage::OnApply();
+    CNeoLock lock;
+    StoreEnvironment(script);
+    return TRUE;
 }
 
 // ------------------------------------------------------------- constraints
 
 CScriptConstraints::CScriptConstraints()
-    : CStepConstraintsPage(IDD_SCRIPT_CONSTRAINTS, kScriptLimits, 2, FALSE), m_pObject(NULL),
-      m_bLoadPending(TRUE)
+    : CScriptPage<CStepConstraintsPage>(IDD_SCRIPT_CONSTRAINTS, kScriptLimits, 2, FALSE)
 {
 }
 
-BOOL CScriptConstraints::OnSetActive()
+void CScriptConstraints::LoadFrom(CPProcessScript* script)
 {
-    if (m_bLoadPending && m_pObject != NULL) {
-        LoadConstraints(m_pObject);
-        m_bLoadPending = FALSE;
-        SetModified(FALSE);
-    }
-    return CStepConstraintsPage::OnSetActive();
+    LoadConstraints(script);
 }
 
-BOOL CScriptConstraints::OnApply()
+BOOL CScriptConstraints::StoreInto(CPProcessScript* script)
 {
-    if (m_pObject != NULL && !m_bLoadPending) {
-        CNeoLock lock;
-        StoreConstraints(m_pObject);
-    }
-    return CStepConstraintsPage::OnApply();
+    CNeoLock lock;
+    StoreConstraints(script);
+    return TRUE;
 }
 
 // ------------------------------------------------------------------- sheet

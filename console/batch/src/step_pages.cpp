@@ -274,12 +274,13 @@ void CStepEnvironmentPage::OnChanged(UINT)
 
 // ------------------------------------------------------------- constraints
 
-const StepLimit kStartMemoryLimit = {
+// Constant-initialized, so the pages' tables can copy them at any time.
+constexpr StepLimit kStartMemoryLimit = {
     IDC_MEMORY_CHECK, IDC_MEMORY, IDC_MEMORY_SPIN, 0, IDC_MEMORY_LABEL, "1024", IDS_MEMORY_INVALID,
     [](CPProcessBase* s) { return s->GetStartMemoryLimit(); },
     [](CPProcessBase* s, long v) { s->SetStartMemoryLimit(v); }, NULL, NULL};
 
-const StepLimit kDurationLimit = {
+constexpr StepLimit kDurationLimit = {
     IDC_DURATION_CHECK, IDC_DURATION, IDC_DURATION_SPIN, IDC_DURATION_UNIT, 0, "10",
     IDS_DURATION_INVALID,
     [](CPProcessBase* s) { return s->GetDurationLimit(); },

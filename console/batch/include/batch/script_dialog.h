@@ -11,53 +11,73 @@
 
 class CPProcessScript;
 
-class CScriptProcess : public CStepRulesPage
+// A script page: it loads from the script the first time it is shown and
+// stores into it in its own apply, never before it has loaded.
+template <class Page>
+class CScriptPage : public Page
+{
+public:
+    void SetObject(CPProcessScript* object) { m_pObject = object; }
+
+protected:
+    template <class... More>
+    explicit CScriptPage(UINT nIDTemplate, More... more) : Page(nIDTemplate, more...) {}
+    virtual void LoadFrom(CPProcessScript* script) = 0;
+    // FALSE refuses the apply.
+    virtual BOOL StoreInto(CPProcessScript* script) = 0;
+
+    BOOL OnSetActive() override
+    {
+        if (m_bLoadPending && m_pObject != NULL) {
+            LoadFrom(m_pObject);
+            m_bLoadPending = FALSE;
+            this->SetModified(FALSE);
+        }
+        return Page::OnSetActive();
+    }
+    BOOL OnApply() override
+    {
+        if (m_pObject != NULL && !m_bLoadPending && !StoreInto(m_pObject))
+            return FALSE;
+        return Page::OnApply();
+    }
+
+    CPProcessScript* m_pObject = NULL;
+    BOOL m_bLoadPending = TRUE;
+};
+
+class CScriptProcess : public CScriptPage<CStepRulesPage>
 {
 public:
     CScriptProcess();
-    void SetObject(CPProcessScript* object) { m_pObject = object; }
     // Name not blank and not another script's; an account the server cannot
     // log on is kept or cleared as the user answers.
     BOOL Validate();
 
 protected:
-    BOOL OnSetActive() override;
-    BOOL OnApply() override;
+    void LoadFrom(CPProcessScript* script) override;
+    BOOL StoreInto(CPProcessScript* script) override;
     void OnAccessRefused() override;
-
-private:
-    CPProcessScript* m_pObject;
-    BOOL m_bLoadPending;
 };
 
-class CScriptEnvironment : public CStepEnvironmentPage
+class CScriptEnvironment : public CScriptPage<CStepEnvironmentPage>
 {
 public:
     CScriptEnvironment();
-    void SetObject(CPProcessScript* object) { m_pObject = object; }
 
 protected:
-    BOOL OnSetActive() override;
-    BOOL OnApply() override;
-
-private:
-    CPProcessScript* m_pObject;
-    BOOL m_bLoadPending;
+    void LoadFrom(CPProcessScript* script) override;
+    BOOL StoreInto(CPProcessScript* script) override;
 };
 
-class CScriptConstraints : public CStepConstraintsPage
+class CScriptConstraints : public CScriptPage<CStepConstraintsPage>
 {
 public:
     CScriptConstraints();
-    void SetObject(CPProcessScript* object) { m_pObject = object; }
 
 protected:
-    BOOL OnSetActive() override;
-    BOOL OnApply() override;
-
-private:
-    CPProcessScript* m_pObject;
-    BOOL m_bLoadPending;
+    void LoadFrom(CPProcessScript* script) override;
+    BOOL StoreInto(CPProcessScript* script) override;
 };
 
 class CScriptDialog : public CPropertySheet
