@@ -554,10 +554,7 @@ TEST_F(JobSheetAgainstServer, PagesAsPictures)
     CListBox* available = (CListBox*)sheet.Page(kAgents)->GetDlgItem(IDC_AGENTS_AVAILABLE);
     available->SetSel(available->FindStringExact(-1, "AGENT-B"));
     sheet.sheet.GetAgentPage()->OnAdd();
-    sheet.SavePicture(kRules, "job_sheet_rules");
-    sheet.SavePicture(kEnvironment, "job_sheet_environment");
-    sheet.SavePicture(kConstraints, "job_sheet_constraints");
-    sheet.SavePicture(kAgents, "job_sheet_agents");
+    sheet.SavePictures("job_sheet");
     // Enabled states follow the checks and the restart condition.
     EXPECT_TRUE(sheet.Enabled(kConstraints, IDC_RESTART_UPPER));
     EXPECT_FALSE(sheet.Enabled(kConstraints, IDC_CPU));

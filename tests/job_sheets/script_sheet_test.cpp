@@ -182,10 +182,7 @@ TEST_F(ScriptSheetAgainstServer, ScriptPagesAsPictures)
     ASSERT_TRUE(sheet.Open());
     CListBox* selected = (CListBox*)sheet.Page(kAgents)->GetDlgItem(IDC_AGENTS_SELECTED);
     ASSERT_EQ(selected->GetCount(), 1);
-    sheet.SavePicture(kRules, "script_sheet_rules");
-    sheet.SavePicture(kEnvironment, "script_sheet_environment");
-    sheet.SavePicture(kConstraints, "script_sheet_constraints");
-    sheet.SavePicture(kAgents, "script_sheet_agents");
+    sheet.SavePictures("script_sheet");
     EXPECT_TRUE(sheet.Checked(kConstraints, IDC_SERIAL));
     EXPECT_FALSE(sheet.Enabled(kConstraints, IDC_INSTANCES));
     EXPECT_TRUE(sheet.Enabled(kConstraints, IDC_TERMINATE_PREVIOUS));

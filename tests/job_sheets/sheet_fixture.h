@@ -121,12 +121,17 @@ struct Driven {
         return Closed();
     }
     bool Closed() { return sheet.SendMessage(PSM_GETCURRENTPAGEHWND) == 0; }
-    void SavePicture(int page, const std::string& name)
+    // <prefix>_rules.png, _environment, _constraints and _agents: each page
+    // shown in turn.
+    void SavePictures(const std::string& prefix)
     {
-        Show(page);
-        sheet.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        Pump();
-        Picture::OfWindow(sheet.m_hWnd).SavePng(name);
+        const char* const names[] = {"_rules", "_environment", "_constraints", "_agents"};
+        for (int page = kRules; page <= kAgents; ++page) {
+            Show(page);
+            sheet.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            Pump();
+            Picture::OfWindow(sheet.m_hWnd).SavePng(prefix + names[page]);
+        }
     }
 
     Sheet sheet;
