@@ -3,6 +3,7 @@
 // from the diagram.
 #include <batch/batch_doc.h>
 #include <batch/batch_resources.h>
+#include <batch/script_dialog.h>
 
 #include <console/server_connection.h>
 
@@ -10,6 +11,7 @@
 #include <model/schedule.h>
 #include <model/steps.h>
 #include <model/triggers.h>
+#include <schedules/schedule_properties.h>
 
 #include <algorithm>
 
@@ -694,20 +696,25 @@ BOOL CBatchDoc::RunPartProperties(LONG nDiagramKey, int nClass, LPCTSTR lpszTitl
 
 BOOL CBatchDoc::RunPartSheet(int nClass, CPPersistBase* pPart, LPCTSTR lpszTitle)
 {
-    (void)pPart, (void)lpszTitle;
-    // The part's sheet over the main window, on the part in this document's
-    // database: CJobDialog in mode 2 with this document as owner (32),
-    // CScriptDialog (31), CBatchTriggerDialog (35), CScheduleProperties (36).
-    // None is linked into this library: every part answers as on Cancel.
-    switch (nClass)
-    {
-    case kBatchClassProcessStep:
-    case kBatchClassScriptStep:
-    case kBatchClassDirectoryTrigger:
-    case kBatchClassScheduleTrigger:
-    default:
-        return FALSE;
+    // Each sheet works on the part in this document's database.
+    CWnd* pParent = AfxGetMainWnd();
+    switch (nClass) {
+    case kBatchClassProcessStep: {
+        CJobDialog sheet(lpszTitle, pParent);
+        sheet.SetMode(kBatchStep);
+        sheet.SetObject(static_cast<CPProcessExe*>(pPart));
+        sheet.SetSheetContext(this);
+        return sheet.DoModal() == IDOK;
     }
+    case kBatchClassScriptStep: {
+        CScriptDialog sheet(lpszTitle, pParent);
+        sheet.SetObject(static_cast<CPProcessScript*>(pPart));
+        return sheet.DoModal() == IDOK;
+    }
+    case kBatchClassScheduleTrigger:
+        return RunScheduleTriggerSheet(this, static_cast<CPTriggerSchedule*>(pPart), lpszTitle, pParent);
+    }
+    return FALSE;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <shell/navigator.h>
 #include <shell/property_viewer.h>
 
+#include <batch/job_dialog.h>
 #include <console/console_rpc.h>
 #include <console/docbase.h>
 #include <console/server_connection.h>
@@ -67,6 +68,7 @@ BEGIN_MESSAGE_MAP(ConsoleApp, CNeoAppMFC)
     ON_COMMAND(ID_NEW_BATCH, OnNewBatch)
     ON_COMMAND(ID_NEW_SCHEDULE, OnNewSchedule)
     ON_COMMAND(ID_NEW_SCRIPT, OnNewScript)
+    ON_COMMAND(ID_NEW_PROCESS, OnNewProcess)
     ON_UPDATE_COMMAND_UI(ID_NEW_BATCH, OnUpdateNewDocument)
     ON_UPDATE_COMMAND_UI(ID_NEW_SCHEDULE, OnUpdateNewDocument)
     ON_UPDATE_COMMAND_UI(ID_NEW_SCRIPT, OnUpdateNewDocument)
@@ -253,6 +255,12 @@ void ConsoleApp::OpenObject(long type, long id)
     }
     if (gServerConnection == NULL)
         return;
+    if (type == kClassProcessExe) {
+        // A process template has no window: its sheet edits it on the server.
+        OpenProcessTemplate(id, m_pMainWnd);
+        RefreshProcessTemplates();
+        return;
+    }
     CNeoLock lock;
     if (gServerConnection->GetObjectByID(m_objects.get(), type, id) != 0)
         return;
@@ -297,6 +305,21 @@ CDocumentBase* ConsoleApp::NewDocument(long type)
 void ConsoleApp::OnNewBatch() { NewDocument(kClassBatch); }
 void ConsoleApp::OnNewSchedule() { NewDocument(kClassSchedule); }
 void ConsoleApp::OnNewScript() { NewDocument(kClassProcessScript); }
+
+void ConsoleApp::OnNewProcess()
+{
+    NewProcessTemplate(m_pMainWnd);
+    RefreshProcessTemplates();
+}
+
+void ConsoleApp::RefreshProcessTemplates()
+{
+    if (m_pMainFrame == NULL)
+        return;
+    CNavigator& navigator = m_pMainFrame->GetNavigator();
+    if (HTREEITEM hFolder = navigator.GetFolder(kClassProcessExe))
+        navigator.FillFolder(hFolder);
+}
 
 void ConsoleApp::OnUpdateNewDocument(CCmdUI* pCmdUI)
 {

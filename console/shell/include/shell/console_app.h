@@ -78,6 +78,7 @@ protected:
     afx_msg void OnNewBatch();
     afx_msg void OnNewSchedule();
     afx_msg void OnNewScript();
+    afx_msg void OnNewProcess();
     afx_msg void OnUpdateNewDocument(CCmdUI* pCmdUI);
     afx_msg void OnAgentWizard();
     afx_msg void OnUpdateAgentWizard(CCmdUI* pCmdUI);
@@ -90,6 +91,9 @@ protected:
     CMainFrame* m_pMainFrame;
     long m_nTemporaryId;
     ConsoleDatabase m_objects;
+
+    // The navigator's "Process Templates" folder, read again.
+    void RefreshProcessTemplates();
 
     // The main frame's window class; FALSE when it cannot be registered.
     BOOL RegisterInstanceClass();
