@@ -15,6 +15,7 @@
 #include <model/steps.h>
 #include <model/triggers.h>
 
+#include <gui_test_app.h>
 #include <picture.h>
 
 #include "against_server.h"
@@ -711,6 +712,8 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
         CString trimmed;
         rules->GetDlgItemText(IDC_USER_ID, trimmed);
         EXPECT_EQ(trimmed, "DOMAIN\\ops");
+        rules->SendMessage(WM_COMMAND, ID_HELP);
+        EXPECT_EQ(TheTestApp().m_lastHelpData, (DWORD_PTR)(0x20000 + IDD_BATCH_RULES));
 
         rules->SetDlgItemText(IDC_NAME, "renamed batch");
         rules->CheckDlgButton(IDC_IMPERSONATE, BST_UNCHECKED);
