@@ -665,6 +665,22 @@ TEST_F(BatchDocTest, AFailedStoreKeepsTheWorkAndSaysSo)
     EXPECT_EQ(Describe(doc->GetDatabase()), ServerImage(doc->GetID()));
 }
 
+// The batch's statuses, each change once, until it is idle again after
+// something else (or the time is up).
+std::vector<long> StatusesUntilIdle(ServerConnection& connection, long id)
+{
+    std::vector<long> seen;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kRunWait; Sleep(50))
+    {
+        long status = connection.GetBatchStatus(id);
+        if (seen.empty() || seen.back() != status)
+            seen.push_back(status);
+        if (status == kBatchIdle && seen.size() > 1)
+            break;
+    }
+    return seen;
+}
+
 TEST_F(BatchDocTest, SaveAndExecuteNowRunsTheBatchOnTheAgent)
 {
     ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
@@ -673,19 +689,31 @@ TEST_F(BatchDocTest, SaveAndExecuteNowRunsTheBatchOnTheAgent)
     AddLink(doc, trigger, AddStep(doc, "step"));
     doc->OnCmdMsg(ID_BATCH_SAVE_AND_EXECUTE, CN_COMMAND, NULL, NULL);
     ASSERT_FALSE(doc->IsNew()) << "saved first";
-    const long id = doc->GetID();
-    std::vector<long> seen;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < kRunWait; Sleep(50))
-    {
-        long status = m_connection.GetBatchStatus(id);
-        if (seen.empty() || seen.back() != status)
-            seen.push_back(status);
-        if (status == kBatchIdle && seen.size() > 1)
-            break;
-    }
+    std::vector<long> seen = StatusesUntilIdle(m_connection, doc->GetID());
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(kBatchExecuting, seen.front()) << "executing at once";
     EXPECT_EQ(kBatchIdle, seen.back()) << "then idle again";
+}
+
+TEST_F(BatchDocTest, SaveAndExecuteNowOnAnExecutingBatchStopsItAndSavesWithoutStartingIt)
+{
+    ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    AddLink(doc, trigger, AddStep(doc, "long step", "ping -n 20 127.0.0.1 > nul"));
+    doc->OnCmdMsg(ID_BATCH_SAVE_AND_EXECUTE, CN_COMMAND, NULL, NULL);
+    ASSERT_EQ(kBatchExecuting, m_connection.GetBatchStatus(doc->GetID()));
+
+    g_nAnswer = IDYES;
+    g_messages.clear();
+    doc->SetModifiedFlag(TRUE);
+    doc->OnCmdMsg(ID_BATCH_SAVE_AND_EXECUTE, CN_COMMAND, NULL, NULL);
+    EXPECT_EQ(std::vector<std::string>{ "The batch job is currently executing. Stop the batch job as save anyway?" },
+              g_messages);
+    EXPECT_FALSE(doc->IsModified()) << "saved";
+    std::vector<long> seen = StatusesUntilIdle(m_connection, doc->GetID());
+    EXPECT_EQ(kBatchIdle, seen.back()) << "stopped";
+    EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), kBatchExecuting)) << "and not started again";
 }
 
 TEST_F(BatchDocTest, DamagedDiagramsOpenEmptyOrWithAMessageAndThePartsStay)
