@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -128,28 +129,67 @@ void SelectRow(CWnd* page, int row)
     ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
 }
 
-// Presses a button of the next window with the caption once it is shown
-// (modal sheets run their own loop).
-struct PressWhenShown {
+// Drives the next window with the caption once it is shown (modal sheets
+// run their own loop): one step each tick, on the sheet's window. Without a
+// caption it drives the active window when that is not `beside` (a wizard's
+// caption is its page's title).
+struct DriveWhenShown {
+    typedef std::function<void(HWND)> Step;
     static const char* caption;
-    static int button;
+    static HWND beside;
+    static std::vector<Step> steps;
+    static size_t next;
     static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
     {
-        HWND shown = FindWindowA(NULL, caption);
-        if (shown && IsWindowVisible(shown)) {
+        HWND shown = caption ? FindWindowA(NULL, caption) : GetActiveWindow();
+        if (!shown || shown == beside || !IsWindowVisible(shown))
+            return;
+        if (next < steps.size())
+            steps[next++](shown);
+        if (next >= steps.size())
             KillTimer(NULL, timer);
-            PostMessage(shown, PSM_PRESSBUTTON, button, 0);
-        }
     }
-    PressWhenShown(const char* text, int which)
+    DriveWhenShown(const char* text, std::vector<Step> list, HWND besideWindow = NULL)
     {
         caption = text;
-        button = which;
-        SetTimer(NULL, 0, 100, Tick);
+        beside = besideWindow;
+        steps = std::move(list);
+        next = 0;
+        SetTimer(NULL, 0, 300, Tick);
     }
 };
-const char* PressWhenShown::caption = "";
-int PressWhenShown::button = 0;
+const char* DriveWhenShown::caption = "";
+HWND DriveWhenShown::beside = NULL;
+std::vector<DriveWhenShown::Step> DriveWhenShown::steps;
+size_t DriveWhenShown::next = 0;
+
+DriveWhenShown::Step PressButton(int button)
+{
+    return [button](HWND sheet) { PostMessage(sheet, PSM_PRESSBUTTON, button, 0); };
+}
+
+// Sets a control's text on the sheet's current page.
+DriveWhenShown::Step Type(UINT id, const char* text)
+{
+    return [id, text](HWND sheet) {
+        HWND page = (HWND)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        SetDlgItemTextA(page, id, text);
+    };
+}
+
+// Chooses a combo item on the sheet's current page, as the user does.
+DriveWhenShown::Step Pick(UINT id, int index)
+{
+    return [id, index](HWND sheet) {
+        HWND page = (HWND)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        SendDlgItemMessage(page, id, CB_SETCURSEL, index, 0);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)GetDlgItem(page, id));
+    };
+}
+
+struct PressWhenShown : DriveWhenShown {
+    PressWhenShown(const char* text, int button) : DriveWhenShown(text, {PressButton(button)}) {}
+};
 
 class BatchSheets : public ::testing::Test
 {
@@ -675,6 +715,41 @@ TEST_F(BatchSheets, RulesListEveryTriggerAndRemoveQueuesStoredOnes)
     EXPECT_EQ(m_doc->GetPendingDeletions(), std::vector<long>{stored})
         << "the never-stored directory trigger is not queued";
     EXPECT_EQ(m_doc->FindTrigger(stored), nullptr);
+}
+
+TEST_F(BatchSheets, RulesAddAndModifyTriggersThroughTheWizard)
+{
+    CPTriggerDirNotify* watch = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+    watch->setID(m_connection.NewObjectID());
+    watch->SetName("incoming");
+    watch->SetDirectory("C:\\in");
+    m_doc->AddPart(watch);
+    m_doc->SetModifiedFlag(FALSE);
+    Properties p(m_doc);
+    CWnd* rules = &p.sheet.m_rules;
+    SelectRow(rules, 0);
+    {
+        DriveWhenShown modify(NULL,
+                              {PressButton(PSBTN_NEXT), PressButton(PSBTN_NEXT),
+                               Type(IDC_PATH, "D:\\drop"), PressButton(PSBTN_NEXT),
+                               PressButton(PSBTN_FINISH)},
+                              p.sheet.m_hWnd);
+        p.sheet.m_rules.OnProperties();
+    }
+    EXPECT_EQ(TriggerRows(rules), std::vector<std::string>{"Directory Change|D:\\drop"});
+    EXPECT_STREQ(watch->GetName(), "incoming") << "the name starts as it was";
+    EXPECT_TRUE(m_doc->IsModified());
+    {
+        DriveWhenShown add(NULL,
+                           {Type(IDC_NAME, "added"), PressButton(PSBTN_NEXT),
+                            Pick(IDC_TRIGGER_TYPE, kChosenDirectory), PressButton(PSBTN_NEXT),
+                            Type(IDC_PATH, "E:\\more"), PressButton(PSBTN_NEXT),
+                            PressButton(PSBTN_FINISH)},
+                           p.sheet.m_hWnd);
+        p.sheet.m_rules.OnAdd();
+    }
+    EXPECT_EQ(TriggerRows(rules), (std::vector<std::string>{"Directory Change|D:\\drop",
+                                                           "Directory Change|E:\\more"}));
 }
 
 TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
