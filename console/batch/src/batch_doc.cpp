@@ -3,6 +3,7 @@
 // from the diagram.
 #include <batch/batch_doc.h>
 #include <batch/batch_resources.h>
+#include <batch/batch_wizards.h>
 #include <batch/script_dialog.h>
 
 #include <console/server_connection.h>
@@ -711,6 +712,8 @@ BOOL CBatchDoc::RunPartSheet(int nClass, CPPersistBase* pPart, LPCTSTR lpszTitle
         sheet.SetObject(static_cast<CPProcessScript*>(pPart));
         return sheet.DoModal() == IDOK;
     }
+    case kBatchClassDirectoryTrigger:
+        return RunDirectoryTriggerSheet(this, static_cast<CPTriggerDirNotify*>(pPart), lpszTitle, pParent);
     case kBatchClassScheduleTrigger:
         return RunScheduleTriggerSheet(this, static_cast<CPTriggerSchedule*>(pPart), lpszTitle, pParent);
     }
