@@ -2,23 +2,23 @@
 // asked of a source view through the find dialog's notification, and the
 // one Undo that takes it back; each beside Python's str.replace of the same
 // word on the same text (replace_all_anchor.py, run first by make bench).
-// The best of a few rounds; each round's text is checked.
+// The view has the focus, so its caret follows every replacement and every
+// undone one, scrolling and repainting on the way; the same Replace All and
+// Undo in a document without views give the text buffer's own share.
+// The text is checked after each step.
 #include "bench_script.h"
+#include "bench_view.h"
 
 #include <bench_anchor.h>
 #include <bench_clock.h>
 
-#include <editor/source_view_wnd.h>
-#include <line_doc.h>
-
 #include <stdio.h>
+#include <string.h>
 
-#include <algorithm>
 #include <string>
 
 namespace
 {
-const int kRounds = 3;
 const char kWord[] = "total";
 const char kReplacement[] = "grand_total";
 const CRect kClient(0, 0, 640, 480);
@@ -46,6 +46,29 @@ void ReplaceAll(CSourceViewMfc* pView)
     pView->UpdateWindow();
 }
 
+// The same Replace All and Undo in a document without views: the text
+// buffer's own share of the time.
+void BufferAlone(const std::string& script, double& replace, double& undo, bool& bCorrect)
+{
+    CLineDoc doc;
+    BenchView::LoadLines(doc, script);
+    const std::string original = doc.Text();
+    SourceFindState state = {};
+    state.text = kWord;
+    state.textLength = (int)strlen(kWord);
+    state.matchCase = 1;
+    double t0 = Now();
+    bCorrect = doc.Execute(new CReplaceAllAction(state, kReplacement, SourcePosAt(-1, -1))) != FALSE;
+    double t1 = Now();
+    bCorrect = bCorrect && CountOf(doc.Text(), kReplacement) == CountOf(original, kWord);
+    double t2 = Now();
+    doc.Undo();
+    double t3 = Now();
+    bCorrect = bCorrect && doc.Text() == original;
+    replace = t1 - t0;
+    undo = t3 - t2;
+}
+
 void Print(const char* pszStep, double seconds, double anchor)
 {
     if (anchor > 0)
@@ -59,45 +82,26 @@ void Print(const char* pszStep, double seconds, double anchor)
 int main()
 {
     std::string script = MakeBenchScript();
-    CLineDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    doc.m_lines.clear();
-    size_t start = 0;
-    for (size_t end; (end = script.find("\r\n", start)) != std::string::npos; start = end + 2)
-        doc.m_lines.push_back(script.substr(start, end - start));
-    doc.m_lines.push_back(script.substr(start));
-    doc.m_flags.assign(doc.m_lines.size(), 0);
-    doc.RescanLines(0, doc.GetLineCount());
+    BenchView bench(script, kClient);
+    CLineDoc& doc = bench.doc;
+    CSourceViewMfc* pView = bench.pView;
     const std::string original = doc.Text();
 
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CSourceViewMfc);
-    context.m_pCurrentDoc = &doc;
-    CFrameWnd* pFrame = new CFrameWnd;
-    pFrame->Create(NULL, TEXT("Source view"), WS_OVERLAPPEDWINDOW, kClient, NULL, NULL, 0, &context);
-    CSourceViewMfc* pView =
-        static_cast<CSourceViewMfc*>(CWnd::FromHandlePermanent(::GetDlgItem(*pFrame, AFX_IDW_PANE_FIRST)));
-    pFrame->InitialUpdateFrame(&doc, TRUE);
-    pView->SetFocus();
-    pView->UpdateWindow();
-
     int nMatches = CountOf(original, kWord);
-    double replaceBest = 1e9, undoBest = 1e9;
-    bool bCorrect = true;
-    for (int i = 0; i < kRounds; i++)
-    {
-        double t0 = Now();
-        ReplaceAll(pView);
-        double t1 = Now();
-        std::string replaced = doc.Text();
-        doc.Undo();
-        pView->UpdateWindow();
-        double t2 = Now();
-        bCorrect = bCorrect && CountOf(replaced, kReplacement) == nMatches && doc.Text() == original;
-        replaceBest = std::min(replaceBest, t1 - t0);
-        undoBest = std::min(undoBest, t2 - t1);
-    }
-    pFrame->DestroyWindow();
+    double t0 = Now();
+    ReplaceAll(pView);
+    double replace = Now() - t0;
+    bool bCorrect = CountOf(doc.Text(), kReplacement) == nMatches;
+    t0 = Now();
+    doc.Undo();
+    pView->UpdateWindow();
+    double undo = Now() - t0;
+    bCorrect = bCorrect && doc.Text() == original;
+
+    double aloneReplace = 0, aloneUndo = 0;
+    bool bAloneCorrect = false;
+    BufferAlone(script, aloneReplace, aloneUndo, bAloneCorrect);
+    bCorrect = bCorrect && bAloneCorrect;
 
     double anchor = AnchorValue("PYTHON_REPLACE_SECONDS");
     double anchorCount = AnchorValue("PYTHON_REPLACE_COUNT");
@@ -109,8 +113,10 @@ int main()
         printf("the anchor counted %.0f matches in %.0f bytes: not the same text\n", anchorCount, anchorBytes);
         anchor = -1;
     }
-    Print("Replace All", replaceBest, anchor);
-    Print("Undo of the Replace All", undoBest, anchor);
-    Print("Replace All and Undo", replaceBest + undoBest, anchor);
+    Print("Replace All", replace, anchor);
+    Print("Undo of the Replace All", undo, anchor);
+    Print("Replace All and Undo", replace + undo, anchor);
+    Print("Replace All, no view", aloneReplace, anchor);
+    Print("Undo of the Replace All, no view", aloneUndo, anchor);
     return bCorrect ? 0 : 1;
 }
