@@ -6,8 +6,7 @@
 #include "bench_clock.h"
 #include "bench_goal.h"
 
-#include <editor/source_view_wnd.h>
-#include <line_doc.h>
+#include "bench_view.h"
 
 #include <richedit.h>
 #include <stdio.h>
@@ -51,27 +50,10 @@ double Keystrokes(HWND hWnd)
 
 double SourceView(const std::string& text)
 {
-    CLineDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    doc.m_lines.clear();
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        doc.m_lines.push_back(text.substr(start, end - start));
-    doc.m_flags.assign(doc.m_lines.size(), 0);
-    doc.RescanLines(0, doc.GetLineCount());
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CSourceViewMfc);
-    context.m_pCurrentDoc = &doc;
-    CFrameWnd* pFrame = new CFrameWnd;
-    pFrame->Create(NULL, TEXT("Source view"), WS_OVERLAPPEDWINDOW, kClient, NULL, NULL, 0, &context);
-    CSourceViewMfc* pView =
-        static_cast<CSourceViewMfc*>(CWnd::FromHandlePermanent(::GetDlgItem(*pFrame, AFX_IDW_PANE_FIRST)));
-    pFrame->InitialUpdateFrame(&doc, TRUE);
-    pView->SetFocus();
-    pView->MoveCaret(kCaretColumn, kCaretLine, FALSE);
-    pView->UpdateWindow();
-    double ms = Keystrokes(pView->m_hWnd);
-    pFrame->DestroyWindow();
-    return ms;
+    BenchView bench(text, kClient);
+    bench.pView->MoveCaret(kCaretColumn, kCaretLine, FALSE);
+    bench.pView->UpdateWindow();
+    return Keystrokes(bench.pView->m_hWnd);
 }
 
 double RichEdit(const std::string& text)

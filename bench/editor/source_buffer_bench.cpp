@@ -5,6 +5,8 @@
 // undo them all (Wine's keeps the last 1,000: undos compare per step).
 #include "line_doc.h"
 
+#include "bench_script.h"
+
 #include <bench_clock.h>
 
 #include <richedit.h>
@@ -20,7 +22,7 @@
 namespace
 {
 
-const int kLines = 100000;
+const int kLines = kBenchScriptLines;
 const int kEdits = 10000;
 
 struct Edit
@@ -37,23 +39,6 @@ struct Times
     double load, edit, undo, save;
     double Total() const { return load + edit + undo + save; }
 };
-
-std::string MakeScript()
-{
-    static const char* const kPatterns[] = {
-        "Dim count%d As Integer", "\tcount%d = count%d + 1 ' one more", "If total > %d Then Print \"over\"",
-        "For i = 1 To %d", "Next i", "", "' Section %d of the nightly copy",
-    };
-    std::string text;
-    char line[128];
-    for (int i = 0; i < kLines; ++i)
-    {
-        snprintf(line, sizeof(line), kPatterns[i % 7], i, i);
-        text += line;
-        text += i + 1 < kLines ? "\r\n" : "";
-    }
-    return text;
-}
 
 // Edits at random places; the places stay valid in both editors because
 // every edit stays inside the text that stands at the time, which both
@@ -209,7 +194,7 @@ void Print(const char* pszStep, double buffer, double richEdit)
 
 int main()
 {
-    std::string script = MakeScript();
+    std::string script = MakeBenchScript();
     const char* pszPath = "source_buffer_bench.bas";
     std::ofstream(pszPath, std::ios::binary | std::ios::trunc) << script;
 

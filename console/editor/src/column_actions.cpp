@@ -142,31 +142,18 @@ void CColumnDeleteAction::Undo(CSourceBuffer* pBuffer)
 
 // ---------------------------------------------------------------- block move
 
-CColumnDropAction::~CColumnDropAction()
-{
-    delete m_pPreceding;
-}
-
-void CColumnDropAction::SetPrecedingAction(CSourceAction* pAction)
-{
-    delete m_pPreceding;
-    m_pPreceding = pAction;
-}
-
 BOOL CColumnDropAction::Do(CSourceBuffer* pBuffer)
 {
-    if (m_pPreceding != NULL && !m_pPreceding->Do(pBuffer))
+    if (!m_preceding.Do(pBuffer))
         return FALSE;
     if (CColumnInsertAction::Do(pBuffer))
         return TRUE;
-    if (m_pPreceding != NULL)
-        m_pPreceding->Undo(pBuffer);
+    m_preceding.Undo(pBuffer);
     return FALSE;
 }
 
 void CColumnDropAction::Undo(CSourceBuffer* pBuffer)
 {
     CColumnInsertAction::Undo(pBuffer);
-    if (m_pPreceding != NULL)
-        m_pPreceding->Undo(pBuffer);
+    m_preceding.Undo(pBuffer);
 }

@@ -286,39 +286,50 @@ void CInsertCharAction::Undo(CSourceBuffer* pBuffer)
 
 // ---- CDropInsertAction ----------------------------------------------------
 
+void CDropPrecedingAction::Set(CSourceAction* pAction, BOOL bAlreadyDone)
+{
+    delete m_pAction;
+    m_pAction = pAction;
+    m_bSkipNextDo = bAlreadyDone;
+}
+
+BOOL CDropPrecedingAction::Do(CSourceBuffer* pBuffer)
+{
+    if (m_pAction == NULL)
+        return TRUE;
+    if (m_bSkipNextDo)
+    {
+        m_bSkipNextDo = FALSE;
+        return TRUE;
+    }
+    return m_pAction->Do(pBuffer);
+}
+
+void CDropPrecedingAction::Undo(CSourceBuffer* pBuffer)
+{
+    if (m_pAction != NULL)
+        m_pAction->Undo(pBuffer);
+}
+
 CDropInsertAction::CDropInsertAction(int nColumn, int nLine, const char* pszText)
-    : CInsertTextAction(nColumn, nLine, pszText), m_pPreceding(NULL)
+    : CInsertTextAction(nColumn, nLine, pszText)
 {
-}
-
-CDropInsertAction::~CDropInsertAction()
-{
-    delete m_pPreceding;
-}
-
-void CDropInsertAction::SetPrecedingAction(CSourceAction* pAction)
-{
-    delete m_pPreceding;
-    m_pPreceding = pAction;
 }
 
 BOOL CDropInsertAction::Do(CSourceBuffer* pBuffer)
 {
-    if (m_pPreceding && !m_pPreceding->Do(pBuffer))
+    if (!m_preceding.Do(pBuffer))
         return FALSE;
     if (CInsertTextAction::Do(pBuffer))
         return TRUE;
-    // One step: a failed insertion leaves the preceding action undone too.
-    if (m_pPreceding)
-        m_pPreceding->Undo(pBuffer);
+    m_preceding.Undo(pBuffer);
     return FALSE;
 }
 
 void CDropInsertAction::Undo(CSourceBuffer* pBuffer)
 {
     CInsertTextAction::Undo(pBuffer);
-    if (m_pPreceding)
-        m_pPreceding->Undo(pBuffer);
+    m_preceding.Undo(pBuffer);
 }
 
 // ---- CDeleteRangeAction ---------------------------------------------------

@@ -443,14 +443,9 @@ BOOL CSourceView::GetColumnText(SourcePos start, SourcePos end, char* pszOut, in
     return TRUE;
 }
 
-BOOL CSourceView::Copy()
+BOOL CSourceView::MakeSelectionBlocks(HGLOBAL* phText, HGLOBAL* phColumn)
 {
     CSourceBuffer* pBuffer = GetBuffer();
-    if (!HasSelection())
-    {
-        ShowError(kSourceCopyCommand, 0, kViewNothingSelected);
-        return FALSE;
-    }
     int nSize = 0;
     std::string text;
     BOOL bRead;
@@ -471,15 +466,29 @@ BOOL CSourceView::Copy()
         ShowError(kSourceCopyCommand, pBuffer->GetLastErrorCode(), kViewNoError);
         return FALSE;
     }
-    HGLOBAL hText = MakeClipboardBlock(text.c_str(), nSize);
-    HGLOBAL hColumn = m_bColumnMode && hText != NULL ? MakeClipboardBlock(text.c_str(), nSize) : NULL;
-    if (hText == NULL || (m_bColumnMode && hColumn == NULL))
+    *phText = MakeClipboardBlock(text.c_str(), nSize);
+    *phColumn = m_bColumnMode && *phText != NULL ? MakeClipboardBlock(text.c_str(), nSize) : NULL;
+    if (*phText == NULL || (m_bColumnMode && *phColumn == NULL))
     {
-        if (hText != NULL)
-            ::GlobalFree(hText);
+        if (*phText != NULL)
+            ::GlobalFree(*phText);
+        *phText = *phColumn = NULL;
         ShowError(kSourceCopyCommand, 0, kViewNoMemory);
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL CSourceView::Copy()
+{
+    if (!HasSelection())
+    {
+        ShowError(kSourceCopyCommand, 0, kViewNothingSelected);
+        return FALSE;
+    }
+    HGLOBAL hText, hColumn;
+    if (!MakeSelectionBlocks(&hText, &hColumn))
+        return FALSE;
     BOOL bOpen = ::OpenClipboard(GetWindowHandle());
     BOOL bSet = bOpen && ::EmptyClipboard() && ::SetClipboardData(CF_TEXT, hText) != NULL;
     if (bSet)

@@ -40,7 +40,8 @@ const int kLinesPerNotch = 3;
 }  // namespace
 
 CSourceViewMfc::CSourceViewMfc()
-    : m_nWheelRemainder(0), m_bInUpdateScrollBars(FALSE), m_printRect(), m_bPrintSelection(FALSE)
+    : m_nWheelRemainder(0), m_bInUpdateScrollBars(FALSE), m_printRect(), m_bPrintSelection(FALSE),
+      m_bDroppedHere(FALSE), m_dropEffect(DROPEFFECT_NONE), m_dropPos(SourcePosAt(-1, -1)), m_bDropCaretShown(FALSE)
 {
 }
 
@@ -76,6 +77,8 @@ BOOL CSourceViewMfc::PreCreateWindow(CREATESTRUCT& cs)
 void CSourceViewMfc::OnInitialUpdate()
 {
     RecalcMetrics();
+    if (m_dropTarget.m_hWnd == NULL)
+        m_dropTarget.Register(this);
     CView::OnUpdate(NULL, 0, NULL);
 }
 
@@ -277,6 +280,8 @@ void CSourceViewMfc::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void CSourceViewMfc::OnLButtonDown(UINT nFlags, CPoint point)
 {
+    if (DragSelection(point))
+        return;
     CSourceView::OnLButtonDown(nFlags, point);
     Default();
 }

@@ -55,17 +55,20 @@ protected:
 };
 
 // A block paste that first performs a preceding action (the deletion of a
-// block moved within the document): one undo step for the move.
+// block moved within the document): one undo step for the move, and no text
+// lost when the paste fails (CDropPrecedingAction).
 class CColumnDropAction : public CColumnInsertAction
 {
 public:
     using CColumnInsertAction::CColumnInsertAction;
-    ~CColumnDropAction() override;
     // Takes ownership of pAction.
-    void SetPrecedingAction(CSourceAction* pAction);
+    void SetPrecedingAction(CSourceAction* pAction, BOOL bAlreadyDone = FALSE)
+    {
+        m_preceding.Set(pAction, bAlreadyDone);
+    }
     BOOL Do(CSourceBuffer* pBuffer) override;
     void Undo(CSourceBuffer* pBuffer) override;
 
 private:
-    CSourceAction* m_pPreceding = NULL;
+    CDropPrecedingAction m_preceding;
 };

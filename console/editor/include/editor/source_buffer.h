@@ -232,21 +232,47 @@ private:
     CInsertTextAction* m_pDelegate;
 };
 
+// What a drop that moves text within a document does before its insertion:
+// the deletion of the dragged text, owned by the drop action, done before
+// the insertion and undone after it, so that the move is one undo step.
+// When the insertion fails, the deletion is undone at once: a failed move
+// loses no text. A view that performed the deletion itself (to find where
+// the drop lands once the text is gone) sets it as already done, and the
+// drop's first Do skips it.
+class CDropPrecedingAction
+{
+public:
+    CDropPrecedingAction() : m_pAction(NULL), m_bSkipNextDo(FALSE) {}
+    ~CDropPrecedingAction() { delete m_pAction; }
+    // Takes ownership of pAction.
+    void Set(CSourceAction* pAction, BOOL bAlreadyDone);
+    // TRUE when there is none or it was done.
+    BOOL Do(CSourceBuffer* pBuffer);
+    void Undo(CSourceBuffer* pBuffer);
+
+private:
+    CDropPrecedingAction(const CDropPrecedingAction&) = delete;
+    CDropPrecedingAction& operator=(const CDropPrecedingAction&) = delete;
+    CSourceAction* m_pAction;
+    BOOL m_bSkipNextDo;
+};
+
 // The insertion of a text drag and drop: a preceding action (the deletion
-// of the dragged text) and the insertion, one undo step. When the insertion
-// fails, the preceding action is taken back, so no dragged text is lost.
+// of the dragged text) and the insertion, one undo step.
 class CDropInsertAction : public CInsertTextAction
 {
 public:
     CDropInsertAction(int nColumn, int nLine, const char* pszText);
-    ~CDropInsertAction() override;
     // The action owns the preceding action.
-    void SetPrecedingAction(CSourceAction* pAction);
+    void SetPrecedingAction(CSourceAction* pAction, BOOL bAlreadyDone = FALSE)
+    {
+        m_preceding.Set(pAction, bAlreadyDone);
+    }
     BOOL Do(CSourceBuffer* pBuffer) override;
     void Undo(CSourceBuffer* pBuffer) override;
 
 private:
-    CSourceAction* m_pPreceding;
+    CDropPrecedingAction m_preceding;
 };
 
 // Deletes the range from start to end; a range ending in virtual space

@@ -273,6 +273,11 @@ protected:
     // Deletes the selection as a block or a range; clears it either way.
     BOOL DeleteSelection(int nKind);
     BOOL InsertTyped(const char* pszText, char c);
+    // The selection's text as Copy and a text drag offer it, in a new
+    // moveable, shareable global block, and for a column block (every line
+    // ending with CR LF) the same again for "SourceViewColText". A failure
+    // is shown as a copy error and leaves no block.
+    BOOL MakeSelectionBlocks(HGLOBAL* phText, HGLOBAL* phColumn);
     void SelectWholeLines(int nFirst, int nLast);
     // The smaller display column of a column block: where its lines are
     // indented and unindented, whichever way the block was dragged.

@@ -15,11 +15,18 @@
 //   (source_view_find.cpp); it reports to the view that opened it. A search
 //   selects its match or clears the selection; Replace All over the
 //   selection or the document is one undoable step.
+// - Selected text (a stream or a column block) can be dragged within a
+//   view, to other views and to other programs, moved or copied (Ctrl);
+//   text dropped from another program is inserted as a stream. A move
+//   within one document is one undo step, and a move whose insertion fails
+//   puts the dragged text back: a drop never loses text. Drops need OLE
+//   initialised on the GUI thread (AfxOleInit) before the view is created.
 #pragma once
 
 #include <editor/source_view.h>
 
 #include <framework/framework.h>
+#include <framework/ole.h>
 #include <framework/splitter.h>
 
 class CSourceViewMfc : public CView, public CSourceView
@@ -76,12 +83,40 @@ public:
     // the open one of that kind forward.
     void OnEditFindReplace(BOOL bFindOnly);
 
+    // Text drag and drop. The view is the drop target of its window; a
+    // drag starts from a click inside the selection (OnLButtonDown).
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    // Moves the drop caret and scrolls when the point is within a cell of
+    // the text area's edge; move, or copy with Ctrl, and none over the
+    // dragged text itself.
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    void OnDragLeave() override;
+    // Inserts the text at the drop caret and selects it; TRUE when dropped.
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    // Draws or erases the drop caret bar at p (inverting).
+    void ToggleDropCaret(SourcePos p);
+    // Where the drop caret stands; (-1, -1) when none.
+    SourcePos GetDropPosition() const { return m_dropPos; }
+
+    // While a view of this process drags text, and whether it is a block.
+    static BOOL s_bDraggingHere;
+    static BOOL s_bDraggingColumn;
+
     // The last search and the open dialog, for the whole process.
     static SourceFindState s_find;
     // The dialog's registered message.
     static const UINT s_nFindReplaceMessage;
 
 protected:
+    // Drags the selected text when the click lies inside the selection;
+    // FALSE when it does not (the click then selects as usual).
+    BOOL DragSelection(CPoint point);
+    // Runs the system's drag loop for the source, started once the mouse
+    // leaves rectStartDrag (screen coordinates); the effect of the drop.
+    virtual DROPEFFECT RunDragLoop(COleDataSource& source, const CRect& rectStartDrag);
+    // The drop caret's position and visibility.
+    void MoveDropCaret(SourcePos p);
+
     // The largest position of a bar.
     int GetScrollLimit(int nBar);
 
@@ -113,6 +148,11 @@ protected:
     BOOL m_bInUpdateScrollBars;
     RECT m_printRect;        // the text rectangle of the print job
     BOOL m_bPrintSelection;  // the job prints the selection's lines
+    COleDropTarget m_dropTarget;
+    BOOL m_bDroppedHere;     // the last drag's drop landed in this view
+    DROPEFFECT m_dropEffect; // the effect last reported to the drag source
+    SourcePos m_dropPos;     // where the drop caret stands; (-1, -1) none
+    BOOL m_bDropCaretShown;  // the drop caret is drawn at m_dropPos
     DECLARE_MESSAGE_MAP()
 };
 
