@@ -1,0 +1,90 @@
+// Running the batch's sheets and wizards for the view and the document.
+#include <batch/batch_wizards.h>
+
+#include <batch/batch_doc.h>
+#include <batch/batch_sheets.h>
+
+#include <model/batch.h>
+#include <model/steps.h>
+#include <model/triggers.h>
+
+#include "sheet_common.h"
+
+CString SystemErrorText(long code)
+{
+    char* text = NULL;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  NULL, (DWORD)code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                  (LPSTR)&text, 0, NULL);
+    CString result;
+    if (length != 0 && text != NULL)
+        result = text;
+    if (text)
+        LocalFree(text);
+    result.TrimRight();
+    if (result.IsEmpty())
+        result.Format("Error %ld", code);
+    return result;
+}
+
+BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent)
+{
+    CPTriggerSchedule* scheduled = DYNAMIC_DOWNCAST(CPTriggerSchedule, trigger);
+    CPTriggerDirNotify* watching = DYNAMIC_DOWNCAST(CPTriggerDirNotify, trigger);
+    if (!scheduled && !watching)
+        return FALSE;
+    CBatchTriggerWizard wizard("Modify Batch Trigger Wizard", pParent);
+    if (scheduled)
+        wizard.LoadScheduleTrigger(scheduled);
+    else
+        wizard.LoadDirectoryTrigger(watching);
+    if (wizard.DoModal() != ID_WIZFINISH)
+        return FALSE;
+    // The trigger keeps its type: what the wizard writes follows it.
+    if (scheduled) {
+        if (!wizard.ApplyScheduleTrigger(scheduled, pDoc))
+            return FALSE;
+    } else {
+        wizard.ApplyDirectoryTrigger(watching);
+    }
+    pDoc->UpdateNavigatorItem(trigger);
+    pDoc->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+CPProcessBase* RunBatchStepWizard(CBatchDoc* pDoc, CWnd* pParent)
+{
+    CBatchStepWizard wizard("Batch Step Wizard", pParent);
+    wizard.m_pDoc = pDoc;
+    if (wizard.DoModal() != ID_WIZFINISH)
+        return NULL;
+    return wizard.GetCreatedStep();
+}
+
+CPTriggerItemBase* RunBatchTriggerWizard(CBatchDoc*, CWnd* pParent)
+{
+    CBatchTriggerWizard wizard("Batch Trigger Wizard", pParent);
+    if (wizard.DoModal() != ID_WIZFINISH)
+        return NULL;
+    return wizard.CreateTrigger();
+}
+
+BOOL RunBatchProperties(CBatchDoc* pDoc, CWnd* pParent)
+{
+    CBatchDialog sheet(pDoc, pParent);
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+    pDoc->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL RunDirectoryTriggerSheet(CBatchDoc* pDoc, CPTriggerDirNotify* pTrigger, LPCTSTR lpszTitle,
+                              CWnd* pParent)
+{
+    CBatchTriggerDialog sheet(pTrigger, lpszTitle, pParent);
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+    pDoc->SetModifiedFlag(TRUE);
+    return TRUE;
+}

@@ -1,0 +1,859 @@
+// The batch's sheets and wizards on a new batch document, against zqserver
+// run as a program: the step wizard's pages and the steps it makes, the
+// trigger wizard's kinds and its modify mode, the Rules page's trigger list
+// and account test, the Default Agents page, the directory trigger sheet,
+// and each page as a picture.
+#include <batch/batch_doc.h>
+#include <batch/batch_sheet_resources.h>
+#include <batch/batch_sheets.h>
+#include <batch/batch_wizards.h>
+
+#include <console/server_connection.h>
+
+#include <model/batch.h>
+#include <model/schedule.h>
+#include <model/steps.h>
+#include <model/triggers.h>
+
+#include <picture.h>
+
+#include "against_server.h"
+#include "zqserver_copy.h"
+
+#include "../../console/batch/src/sheet_common.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const long kDone = 0;
+const DWORD kStartWait = 30000;
+const UINT kBackButton = 0x3023, kNextButton = 0x3024, kFinishButton = 0x3025;
+
+std::vector<std::string> g_messages;
+int Record(LPCTSTR text, UINT)
+{
+    g_messages.push_back(text);
+    return IDOK;
+}
+
+void Pump()
+{
+    MSG msg;
+    for (int round = 0; round < 3; ++round) {
+        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+BOOL Enabled(CPropertySheet& sheet, UINT id)
+{
+    CWnd* button = sheet.GetDlgItem(id);
+    return button && button->IsWindowVisible() && button->IsWindowEnabled();
+}
+
+void Press(CPropertySheet& sheet, int button)
+{
+    sheet.PressButton(button);
+    Pump();
+}
+
+void Click(CWnd* page, UINT id)
+{
+    page->CheckDlgButton(id, BST_CHECKED);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)page->GetDlgItem(id)->m_hWnd);
+}
+
+// Selects the list item with the text and tells the page.
+void Choose(CWnd* page, UINT id, const char* text)
+{
+    page->SendDlgItemMessage(id, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)text);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)page->GetDlgItem(id)->m_hWnd);
+}
+
+void Look(CPropertySheet& sheet, const char* name)
+{
+    Pump();
+    Picture::OfWindow(sheet.m_hWnd).SavePng(name);
+}
+
+std::vector<std::string> ListBoxTexts(CWnd* page, UINT id)
+{
+    std::vector<std::string> texts;
+    int count = (int)page->SendDlgItemMessage(id, LB_GETCOUNT);
+    for (int i = 0; i < count; ++i) {
+        char text[256] = "";
+        page->SendDlgItemMessage(id, LB_GETTEXT, i, (LPARAM)text);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// Rows of the Rules page's trigger list as "type|details".
+std::vector<std::string> TriggerRows(CWnd* page)
+{
+    std::vector<std::string> rows;
+    HWND list = page->GetDlgItem(IDC_TRIGGER_LIST)->m_hWnd;
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+        char type[128] = "", details[256] = "";
+        ListView_GetItemText(list, row, 0, type, sizeof type);
+        ListView_GetItemText(list, row, 1, details, sizeof details);
+        rows.push_back(std::string(type) + "|" + details);
+    }
+    return rows;
+}
+
+// The same IDs in the same order.
+bool SameIds(const PersistentIdArray& a, const PersistentIdArray& b)
+{
+    const ENeoBlob &x = a.GetBlob(), &y = b.GetBlob();
+    return x.getLength() == y.getLength() &&
+           (x.getLength() == 0 || memcmp(x.getBlob(), y.getBlob(), x.getLength()) == 0);
+}
+
+void SelectRow(CWnd* page, int row)
+{
+    HWND list = page->GetDlgItem(IDC_TRIGGER_LIST)->m_hWnd;
+    ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+// Presses a button of the next window with the caption once it is shown
+// (modal sheets run their own loop).
+struct PressWhenShown {
+    static const char* caption;
+    static int button;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        HWND shown = FindWindowA(NULL, caption);
+        if (shown && IsWindowVisible(shown)) {
+            KillTimer(NULL, timer);
+            PostMessage(shown, PSM_PRESSBUTTON, button, 0);
+        }
+    }
+    PressWhenShown(const char* text, int which)
+    {
+        caption = text;
+        button = which;
+        SetTimer(NULL, 0, 100, Tick);
+    }
+};
+const char* PressWhenShown::caption = "";
+int PressWhenShown::button = 0;
+
+class BatchSheets : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterModelKeys(kConsoleProgram); }
+
+    void SetUp() override
+    {
+        m_previous = AfxSetMessageBoxHandler(Record);
+        g_messages.clear();
+        gServerConnection = &m_connection;
+        ASSERT_TRUE(m_server.copied);
+        ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+        m_doc = new CBatchDoc;
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_doc->SetModifiedFlag(FALSE);
+    }
+    void TearDown() override
+    {
+        delete m_doc;
+        m_connection.Disconnect();
+        gServerConnection = NULL;
+        m_server.Kill();
+        AfxSetMessageBoxHandler(m_previous);
+    }
+
+    // Stores objects on the server as templates (no parent); their IDs.
+    template <class T>
+    NeoID StoreTemplate(const char* name, void (*fill)(T*) = NULL)
+    {
+        CNeoLock lock;
+        Scratch image;
+        CNeoRef<T> object(image.Add<T>(0, name));
+        if (fill)
+            fill(object.get());
+        return m_connection.StoreObjects(image.get()) == kDone ? object->getID() : 0;
+    }
+
+    CNeoDatabase* Database() { return m_doc->GetDatabase(); }
+
+    ZqserverCopy m_server;
+    ServerConnection m_connection;
+    CBatchDoc* m_doc = NULL;
+    AFX_MESSAGEBOX_HANDLER m_previous = NULL;
+};
+
+// ---------------------------------------------------------------------------
+// Batch Step Wizard
+
+struct StepWizard {
+    explicit StepWizard(CBatchDoc* doc)
+    {
+        wizard.m_pDoc = doc;
+        EXPECT_TRUE(wizard.Create());
+        Pump();
+    }
+    ~StepWizard() { wizard.DestroyWindow(); }
+    CPropertyPage* Page() { return wizard.GetActivePage(); }
+    // From the Choice page to the page after Step Name.
+    void Name(UINT kindID, const char* name, const char* description = "")
+    {
+        Click(Page(), kindID);
+        Press(wizard, PSBTN_NEXT);
+        Page()->SetDlgItemText(IDC_NAME, name);
+        Page()->SetDlgItemText(IDC_DESCRIPTION_TEXT, description);
+        Press(wizard, PSBTN_NEXT);
+    }
+    CBatchStepWizard wizard;
+};
+
+TEST_F(BatchSheets, StepNameOffersNextOnlyForANameWithText)
+{
+    StepWizard w(m_doc);
+    EXPECT_TRUE(Enabled(w.wizard, kNextButton));
+    EXPECT_FALSE(Enabled(w.wizard, kBackButton));
+    Look(w.wizard, "batch_step_wizard_choice");
+    Press(w.wizard, PSBTN_NEXT);
+    ASSERT_EQ(w.Page(), &w.wizard.m_stepName);
+    const struct {
+        const char* name;
+        BOOL next;
+    } cases[] = {{"", FALSE}, {"   ", FALSE}, {" step ", TRUE}, {"", FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.Page()->SetDlgItemText(IDC_NAME, c.name);
+        Pump();
+        EXPECT_EQ(Enabled(w.wizard, kNextButton), c.next);
+        EXPECT_TRUE(Enabled(w.wizard, kBackButton));
+    }
+    w.Page()->SetDlgItemText(IDC_NAME, "  nightly copy ");
+    w.Page()->SetDlgItemText(IDC_DESCRIPTION_TEXT, "copies the day's files");
+    Look(w.wizard, "batch_step_wizard_name");
+    Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(w.Page(), &w.wizard.m_process);
+    EXPECT_EQ(w.wizard.m_name, "nightly copy");
+}
+
+TEST_F(BatchSheets, NewProcessStepSplitsItsCommandAndTakesTheBatchsAgents)
+{
+    const NeoID kAgent = 4242;
+    {
+        CPAgent agent;
+        agent.setID(kAgent);
+        m_doc->GetBatch()->GetDefaultAgents().RemoveAll();
+        m_doc->GetBatch()->GetDefaultAgents().Append(&agent);
+    }
+    const struct {
+        const char* typed;
+        const char* executable;
+        const char* arguments;
+    } cases[] = {
+        {"C:\\bin\\tool.exe -x 1", "C:\\bin\\tool.exe", "-x 1"},
+        {"  C:\\bin\\tool.exe  ", "C:\\bin\\tool.exe", ""},
+        {"C:\\Program Files\\a.exe", "C:\\Program", "Files\\a.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        StepWizard w(m_doc);
+        w.Name(IDC_STEP_PROCESS, "run tool", "a tool");
+        ASSERT_EQ(w.Page(), &w.wizard.m_process);
+        EXPECT_FALSE(Enabled(w.wizard, kNextButton)) << "no executable yet";
+        w.Page()->SetDlgItemText(IDC_PATH, c.typed);
+        Pump();
+        EXPECT_TRUE(Enabled(w.wizard, kNextButton));
+        Look(w.wizard, "batch_step_wizard_process");
+        Press(w.wizard, PSBTN_NEXT);
+        ASSERT_EQ(w.Page(), &w.wizard.m_finish);
+        EXPECT_EQ(w.wizard.m_kind, kStepNewProcess);
+        CString summary;
+        w.Page()->GetDlgItemText(IDC_SUMMARY_TEXT, summary);
+        EXPECT_EQ(std::string(summary), std::string("Step Type:\tProcess\nName:\t\trun tool\n"
+                                                    "Description:\ta tool\nExecutable:\t") +
+                                            c.executable);
+        Look(w.wizard, "batch_step_wizard_finish");
+        Press(w.wizard, PSBTN_FINISH);
+        CPProcessExe* step = DYNAMIC_DOWNCAST(CPProcessExe, w.wizard.GetCreatedStep());
+        ASSERT_TRUE(step);
+        EXPECT_STREQ(step->GetProgramPath(), c.executable);
+        EXPECT_STREQ(step->GetArguments(), c.arguments);
+        EXPECT_STREQ(step->GetName(), "run tool");
+        EXPECT_STREQ(step->GetDescription(), "a tool");
+        EXPECT_EQ(step->GetStepType(), 2);
+        EXPECT_TRUE(step->IsNewObject());
+        EXPECT_EQ(step->GetParentID(), m_doc->GetBatch()->getID());
+        EXPECT_EQ(step->getDatabase(), Database());
+        EXPECT_TRUE(SameIds(step->GetAllowedAgents(), m_doc->GetBatch()->GetDefaultAgents()));
+    }
+    EXPECT_TRUE(m_doc->IsModified());
+}
+
+TEST_F(BatchSheets, CopiedTemplateKeepsItsSettingsWithTheBatchsAgents)
+{
+    NeoID processTemplate = StoreTemplate<CPProcessExe>("copy files", [](CPProcessExe* t) {
+        t->SetProgramPath("C:\\tools\\copy.exe");
+        t->SetArguments("/all");
+        t->SetAccount("ops");
+        CPAgent other;
+        other.setID(777);
+        t->GetAllowedAgents().Append(&other);
+    });
+    ASSERT_NE(processTemplate, 0);
+    StepWizard w(m_doc);
+    w.Name(IDC_STEP_PROCESS, "copy step");
+    Click(w.Page(), IDC_COPY_PROCESS);
+    Pump();
+    EXPECT_FALSE(Enabled(w.wizard, kNextButton)) << "no template chosen";
+    EXPECT_FALSE(w.Page()->GetDlgItem(IDC_PATH)->IsWindowEnabled());
+    Choose(w.Page(), IDC_PROCESS_TEMPLATES, "copy files");
+    Pump();
+    EXPECT_TRUE(Enabled(w.wizard, kNextButton));
+    Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(w.wizard.m_kind, kStepProcessFromTemplate);
+    EXPECT_EQ(w.wizard.m_templateID, processTemplate);
+    Press(w.wizard, PSBTN_FINISH);
+    CPProcessExe* step = DYNAMIC_DOWNCAST(CPProcessExe, w.wizard.GetCreatedStep());
+    ASSERT_TRUE(step);
+    EXPECT_NE(step->getID(), processTemplate);
+    EXPECT_STREQ(step->GetName(), "copy step");
+    EXPECT_STREQ(step->GetProgramPath(), "C:\\tools\\copy.exe");
+    EXPECT_STREQ(step->GetArguments(), "/all");
+    EXPECT_STREQ(step->GetAccount(), "ops");
+    EXPECT_TRUE(step->IsNewObject());
+    EXPECT_TRUE(SameIds(step->GetAllowedAgents(), m_doc->GetBatch()->GetDefaultAgents()));
+}
+
+TEST_F(BatchSheets, BackFromFinishReturnsToThePageOfTheChosenKind)
+{
+    NeoID scriptTemplate = StoreTemplate<CPProcessScript>("script template");
+    ASSERT_NE(scriptTemplate, 0);
+    StepWizard w(m_doc);
+    w.Name(IDC_STEP_SCRIPT, "script step");
+    ASSERT_EQ(w.Page(), &w.wizard.m_script);
+    EXPECT_TRUE(Enabled(w.wizard, kNextButton)) << "a new script needs nothing more";
+    Click(w.Page(), IDC_COPY_SCRIPT);
+    Pump();
+    EXPECT_FALSE(Enabled(w.wizard, kNextButton));
+    Choose(w.Page(), IDC_SCRIPT_TEMPLATES, "script template");
+    Pump();
+    Look(w.wizard, "batch_step_wizard_script");
+    Press(w.wizard, PSBTN_NEXT);
+    ASSERT_EQ(w.Page(), &w.wizard.m_finish);
+    EXPECT_EQ(w.wizard.GetSummary(), "Step Type:\tServer Script\nScript Name:\tscript step\n"
+                                     "Description:\t\nScript Details:\tTemplate Based");
+    Press(w.wizard, PSBTN_BACK);
+    EXPECT_EQ(w.Page(), &w.wizard.m_script);
+    EXPECT_EQ(w.wizard.m_templateID, scriptTemplate) << "the chosen template stays selected";
+    Press(w.wizard, PSBTN_BACK);
+    EXPECT_EQ(w.Page(), &w.wizard.m_stepName);
+    Press(w.wizard, PSBTN_BACK);
+    Click(w.Page(), IDC_STEP_PROCESS);
+    Press(w.wizard, PSBTN_NEXT);
+    Press(w.wizard, PSBTN_NEXT);
+    w.Page()->SetDlgItemText(IDC_PATH, "C:\\a.exe");
+    Press(w.wizard, PSBTN_NEXT);
+    Press(w.wizard, PSBTN_BACK);
+    EXPECT_EQ(w.Page(), &w.wizard.m_process);
+}
+
+TEST_F(BatchSheets, ATemplateDeletedBeforeFinishGivesAMessageAndNoStep)
+{
+    NeoID scriptTemplate = StoreTemplate<CPProcessScript>("short lived");
+    ASSERT_NE(scriptTemplate, 0);
+    StepWizard w(m_doc);
+    w.Name(IDC_STEP_SCRIPT, "step");
+    Click(w.Page(), IDC_COPY_SCRIPT);
+    Choose(w.Page(), IDC_SCRIPT_TEMPLATES, "short lived");
+    Press(w.wizard, PSBTN_NEXT);
+    long ids[] = {scriptTemplate};
+    ASSERT_EQ(m_connection.DeleteObjects(1, ids), kDone);
+    CObArray steps;
+    Press(w.wizard, PSBTN_FINISH);
+    EXPECT_EQ(g_messages, std::vector<std::string>{"The template \"short lived\" no longer exists "
+                                                   "on the server.\n\nPlease choose another "
+                                                   "template."});
+    EXPECT_EQ(w.wizard.GetCreatedStep(), nullptr);
+    EXPECT_EQ(w.Page(), &w.wizard.m_finish) << "the wizard stays for another choice";
+    FindChildren(Database(), kClassProcessBase, m_doc->GetBatch()->getID(), TRUE, &steps);
+    EXPECT_EQ(steps.GetSize(), 0);
+}
+
+TEST_F(BatchSheets, RunBatchStepWizardGivesNullOnCancel)
+{
+    PressWhenShown cancel("Batch Step Wizard", PSBTN_CANCEL);
+    EXPECT_EQ(RunBatchStepWizard(m_doc, NULL), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Batch Trigger Wizard
+
+struct TriggerWizard {
+    explicit TriggerWizard(const char* caption = "Batch Trigger Wizard") : wizard(caption) {}
+    void Start()
+    {
+        EXPECT_TRUE(wizard.Create());
+        Pump();
+    }
+    ~TriggerWizard() { wizard.DestroyWindow(); }
+    CPropertyPage* Page() { return wizard.GetActivePage(); }
+    // From the Name page through the Choice page.
+    void Choose(const char* name, int kind)
+    {
+        Page()->SetDlgItemText(IDC_NAME, name);
+        Press(wizard, PSBTN_NEXT);
+        Page()->SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_SETCURSEL, kind);
+        Press(wizard, PSBTN_NEXT);
+    }
+    CBatchTriggerWizard wizard;
+};
+
+TEST_F(BatchSheets, TriggerWizardShowsThePagesOfTheChosenKindOnly)
+{
+    TriggerWizard w;
+    w.Start();
+    EXPECT_FALSE(Enabled(w.wizard, kNextButton)) << "no name";
+    w.Page()->SetDlgItemText(IDC_NAME, "watch");
+    Pump();
+    EXPECT_TRUE(Enabled(w.wizard, kNextButton));
+    Look(w.wizard, "batch_trigger_wizard_name");
+    Press(w.wizard, PSBTN_NEXT);
+    EXPECT_FALSE(Enabled(w.wizard, kNextButton)) << "no kind chosen";
+    w.Page()->SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_SETCURSEL, kChosenSchedule);
+    Look(w.wizard, "batch_trigger_wizard_choice");
+    Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(w.Page(), &w.wizard.m_schedule);
+    Look(w.wizard, "batch_trigger_wizard_schedule");
+    Press(w.wizard, PSBTN_BACK);
+    w.Page()->SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_SETCURSEL, kChosenDirectory);
+    Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(w.Page(), &w.wizard.m_directory);
+    EXPECT_EQ(w.wizard.GetPageCount(), 4);
+    EXPECT_EQ(w.wizard.GetPageIndex(&w.wizard.m_schedule), -1);
+    EXPECT_EQ(w.wizard.GetPageIndex(&w.wizard.m_finish), 3);
+}
+
+TEST_F(BatchSheets, DirectoryTriggerTakesTheFolderConditionsAndSummary)
+{
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    std::string dotted = std::string(folder) + "batch.sheets";
+    CreateDirectoryA(dotted.c_str(), NULL);
+    const struct {
+        const char* name;
+        std::string typed;
+        std::vector<UINT> boxes;
+        std::string directory;
+        unsigned long conditions;
+        const char* conditionLines;
+    } cases[] = {
+        {"file name", "C:\\data.v2\\in\\file.txt", {}, "C:\\data.v2\\in", 0,
+         "\t\t\t(None Specified)"},
+        {"dots above the folder", "C:\\data.v2\\in", {IDC_SIZE_CHANGE, IDC_FILENAME_CHANGE},
+         "C:\\data.v2\\in", FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE,
+         "\t\t\tFilename Change\n\t\t\tFile Size Change\n"},
+        {"existing folder with a dot", dotted, {IDC_SECURITY_CHANGE, IDC_ATTRIBUTES_CHANGE},
+         dotted, FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY,
+         "\t\t\tAttribute Change\n\t\t\tSecurity Change\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriggerWizard w;
+        w.Start();
+        w.Choose("watch", kChosenDirectory);
+        ASSERT_EQ(w.Page(), &w.wizard.m_directory);
+        EXPECT_FALSE(Enabled(w.wizard, kNextButton));
+        w.Page()->SetDlgItemText(IDC_PATH, c.typed.c_str());
+        Click(w.Page(), IDC_SUBDIRECTORIES);
+        for (UINT box : c.boxes)
+            w.Page()->CheckDlgButton(box, BST_CHECKED);
+        Pump();
+        EXPECT_TRUE(Enabled(w.wizard, kNextButton));
+        Look(w.wizard, "batch_trigger_wizard_directory");
+        Press(w.wizard, PSBTN_NEXT);
+        ASSERT_EQ(w.Page(), &w.wizard.m_finish);
+        EXPECT_EQ(std::string(w.wizard.GetSummary()),
+                  "Trigger Type:\t\tDirectory Change\nDirectory to Monitor:\t" + c.directory +
+                      "\nMonitor Sub Directories:\tYes\nConditions to Monitor:\n" +
+                      c.conditionLines);
+        Look(w.wizard, "batch_trigger_wizard_finish");
+        Press(w.wizard, PSBTN_FINISH);
+        CNeoRef<CPTriggerItemBase> made(w.wizard.CreateTrigger());
+        CPTriggerDirNotify* trigger = DYNAMIC_DOWNCAST(CPTriggerDirNotify, made.get());
+        ASSERT_TRUE(trigger);
+        EXPECT_NE(trigger->getID(), 0);
+        EXPECT_STREQ(trigger->GetName(), "watch");
+        EXPECT_STREQ(trigger->GetDirectory(), c.directory.c_str());
+        EXPECT_TRUE(trigger->GetWatchSubtree());
+        EXPECT_EQ(trigger->GetChangeFilter(), c.conditions);
+    }
+    RemoveDirectoryA(dotted.c_str());
+}
+
+TEST_F(BatchSheets, ScheduleTriggerIsANewScheduleACopyOrNothing)
+{
+    NeoID schedule = StoreTemplate<CPSchedule>("weekdays");
+    ASSERT_NE(schedule, 0);
+    const struct {
+        const char* name;
+        bool copy;
+        const char* chosen;
+        bool made;
+    } cases[] = {
+        {"new schedule", false, NULL, true},
+        {"copy of a template", true, "weekdays", true},
+        {"copy without a template", true, NULL, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriggerWizard w;
+        w.Start();
+        w.Choose("nightly", kChosenSchedule);
+        ASSERT_EQ(w.Page(), &w.wizard.m_schedule);
+        EXPECT_TRUE(Enabled(w.wizard, kNextButton));
+        EXPECT_FALSE(w.Page()->GetDlgItem(IDC_SCHEDULE_TEMPLATES)->IsWindowEnabled());
+        if (c.copy) {
+            Click(w.Page(), IDC_COPY_SCHEDULE);
+            Pump();
+            EXPECT_TRUE(w.Page()->GetDlgItem(IDC_SCHEDULE_TEMPLATES)->IsWindowEnabled());
+            if (c.chosen)
+                Choose(w.Page(), IDC_SCHEDULE_TEMPLATES, c.chosen);
+        }
+        Press(w.wizard, PSBTN_NEXT);
+        CPTriggerItemBase* made = w.wizard.CreateTrigger();
+        ASSERT_EQ(made != NULL, c.made);
+        if (!made)
+            continue;
+        EXPECT_EQ(w.wizard.GetSummary(), "Trigger Type:\t\tSchedule\nSchedule Name:\t\tnightly");
+        CPTriggerSchedule* trigger = DYNAMIC_DOWNCAST(CPTriggerSchedule, made);
+        ASSERT_TRUE(trigger);
+        EXPECT_FALSE(trigger->IsNewObject());
+        NeoID copyID = trigger->GetScheduleID();
+        EXPECT_NE(copyID, schedule);
+        m_doc->AddPart(trigger);
+        CNeoRef<CPSchedule> copy(trigger->GetSchedule(Database()));
+        ASSERT_TRUE(copy);
+        EXPECT_STREQ(copy->GetName(), "nightly");
+        EXPECT_EQ(copy->GetParentID(), trigger->getID());
+    }
+}
+
+// A schedule trigger read from the server, with its stored schedule copy.
+NeoID AddStoredScheduleTrigger(CBatchDoc* doc, const char* name, NeoID* copyID)
+{
+    CNeoLock lock;
+    CPTriggerSchedule* trigger = static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create());
+    trigger->setID(gServerConnection->NewObjectID());
+    trigger->SetName(name);
+    trigger->SetDescription("its description");
+    EXPECT_TRUE(trigger->CreateNewSchedule("old copy", ""));
+    *copyID = trigger->GetScheduleID();
+    doc->AddPart(trigger);
+    CNeoRef<CPSchedule> copy(trigger->GetSchedule(doc->GetDatabase()));
+    copy->SetNewObject(FALSE);
+    return trigger->getID();
+}
+
+TEST_F(BatchSheets, ModifyingAScheduleTriggerGivesItAPrivateCopyAndQueuesTheOld)
+{
+    NeoID schedule = StoreTemplate<CPSchedule>("month end");
+    ASSERT_NE(schedule, 0);
+    NeoID oldCopy;
+    NeoID id = AddStoredScheduleTrigger(m_doc, "monthly", &oldCopy);
+    CPTriggerSchedule* trigger = static_cast<CPTriggerSchedule*>(m_doc->FindTrigger(id));
+    ASSERT_TRUE(trigger);
+
+    TriggerWizard w("Modify Batch Trigger Wizard");
+    w.wizard.LoadScheduleTrigger(trigger);
+    w.Start();
+    CString name, description;
+    w.Page()->GetDlgItemText(IDC_NAME, name);
+    w.Page()->GetDlgItemText(IDC_DESCRIPTION_TEXT, description);
+    EXPECT_EQ(name, "monthly");
+    EXPECT_EQ(description, "its description");
+    w.Page()->SetDlgItemText(IDC_NAME, "month end run");
+    Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(w.Page()->SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_GETCURSEL), kChosenSchedule);
+    Press(w.wizard, PSBTN_NEXT);
+    Click(w.Page(), IDC_COPY_SCHEDULE);
+    Choose(w.Page(), IDC_SCHEDULE_TEMPLATES, "month end");
+    Press(w.wizard, PSBTN_NEXT);
+    Press(w.wizard, PSBTN_FINISH);
+    ASSERT_TRUE(w.wizard.ApplyScheduleTrigger(trigger, m_doc));
+
+    NeoID newCopy = trigger->GetScheduleID();
+    EXPECT_NE(newCopy, schedule);
+    EXPECT_NE(newCopy, oldCopy);
+    EXPECT_STREQ(trigger->GetName(), "month end run");
+    EXPECT_EQ(CPPersistBase::FindByID(Database(), kClassSchedule, oldCopy), nullptr);
+    CNeoRef<CPSchedule> copy(trigger->GetSchedule(Database()));
+    ASSERT_TRUE(copy);
+    EXPECT_STREQ(copy->GetName(), "month end run");
+    EXPECT_EQ(m_doc->GetPendingDeletions(), std::vector<long>{oldCopy});
+    EXPECT_FALSE(trigger->IsNewObject()) << "a stored trigger stays deletable on the server";
+}
+
+TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
+{
+    CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+    trigger->setID(m_connection.NewObjectID());
+    trigger->SetName("incoming");
+    trigger->SetDirectory("C:\\in");
+    trigger->SetChangeFilter(FILE_NOTIFY_CHANGE_SIZE);
+    m_doc->AddPart(trigger);
+    TriggerWizard w("Modify Batch Trigger Wizard");
+    w.wizard.LoadDirectoryTrigger(trigger);
+    w.Start();
+    Press(w.wizard, PSBTN_NEXT);
+    Press(w.wizard, PSBTN_NEXT);
+    ASSERT_EQ(w.Page(), &w.wizard.m_directory);
+    EXPECT_TRUE(Enabled(w.wizard, kNextButton));
+    EXPECT_TRUE(w.Page()->IsDlgButtonChecked(IDC_SIZE_CHANGE));
+    w.Page()->SetDlgItemText(IDC_PATH, "C:\\out");
+    Press(w.wizard, PSBTN_NEXT);
+    Press(w.wizard, PSBTN_FINISH);
+    w.wizard.ApplyDirectoryTrigger(trigger);
+    EXPECT_STREQ(trigger->GetDirectory(), "C:\\out");
+    EXPECT_STREQ(trigger->GetName(), "incoming");
+    EXPECT_EQ(trigger->GetChangeFilter(), (unsigned long)FILE_NOTIFY_CHANGE_SIZE);
+}
+
+// ---------------------------------------------------------------------------
+// Batch Properties
+
+struct Properties {
+    explicit Properties(CBatchDoc* doc) : sheet(doc)
+    {
+        EXPECT_TRUE(sheet.Create());
+        Pump();
+    }
+    ~Properties()
+    {
+        if (sheet.m_hWnd)
+            sheet.DestroyWindow();
+    }
+    CBatchDialog sheet;
+};
+
+TEST_F(BatchSheets, RulesListEveryTriggerAndRemoveQueuesStoredOnes)
+{
+    NeoID storedCopy;
+    NeoID stored = AddStoredScheduleTrigger(m_doc, "stored", &storedCopy);
+    CPTriggerSchedule* fresh = static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create());
+    fresh->setID(m_connection.NewObjectID());
+    fresh->SetName("fresh");
+    ASSERT_TRUE(fresh->CreateNewSchedule("fresh schedule", ""));
+    m_doc->AddPart(fresh);
+    CPTriggerDirNotify* watch = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+    watch->setID(m_connection.NewObjectID());
+    watch->SetDirectory("C:\\in");
+    watch->SetNewObject(TRUE);
+    m_doc->AddPart(watch);
+
+    Properties p(m_doc);
+    CWnd* rules = &p.sheet.m_rules;
+    EXPECT_EQ(TriggerRows(rules), (std::vector<std::string>{"Schedule|old copy",
+                                                           "Schedule|fresh schedule",
+                                                           "Directory Change|C:\\in"}));
+    Look(p.sheet, "batch_properties_rules");
+    SelectRow(rules, 0);
+    SelectRow(rules, 2);
+    p.sheet.m_rules.OnRemove();
+    EXPECT_EQ(TriggerRows(rules), std::vector<std::string>{"Schedule|fresh schedule"});
+    EXPECT_EQ(m_doc->GetPendingDeletions(), std::vector<long>{stored})
+        << "the never-stored directory trigger is not queued";
+    EXPECT_EQ(m_doc->FindTrigger(stored), nullptr);
+}
+
+TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
+{
+    CPBatch* batch = m_doc->GetBatch();
+    batch->SetAccount("DOMAIN\\ops");
+    batch->SetPassword("secret");
+    {
+        Properties p(m_doc);
+        CWnd* rules = &p.sheet.m_rules;
+        EXPECT_TRUE(rules->IsDlgButtonChecked(IDC_IMPERSONATE));
+        EXPECT_TRUE(rules->GetDlgItem(IDC_TEST_ACCESS)->IsWindowEnabled());
+        const struct {
+            const char* user;
+            const char* password;
+            const char* message;
+        } cases[] = {
+            {"  ", "x", "The impersonation test determines if the users account has access to "
+                        "the specified executable file.\n\nThe test failed because no 'User "
+                        "ID:' was specified.\n\nPlease specify a valid 'User ID:'"},
+            {"ops", "", "The impersonation test determines if the users account has access to "
+                        "the specified executable file.\n\nThe test failed because no "
+                        "'Password:' was specified.\n\nPlease specify a valid 'Password:'"},
+            {" DOMAIN\\ops ", "x", "Congratulations!\n\nThe account details are valid and can "
+                                   "be used for impersonation"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.user);
+            g_messages.clear();
+            rules->SetDlgItemText(IDC_USER_ID, c.user);
+            rules->SetDlgItemText(IDC_PASSWORD, c.password);
+            p.sheet.m_rules.OnTestAccess();
+            EXPECT_EQ(g_messages, std::vector<std::string>{c.message});
+        }
+        CString trimmed;
+        rules->GetDlgItemText(IDC_USER_ID, trimmed);
+        EXPECT_EQ(trimmed, "DOMAIN\\ops");
+
+        // A refusal is shown with its text: here the server is gone.
+        m_server.Kill();
+        g_messages.clear();
+        p.sheet.m_rules.OnTestAccess();
+        ASSERT_EQ(g_messages.size(), 1u);
+        const std::string prefix = "The impersonation test failed.\nSeveral security related "
+                                   "factors could have contributed to the failure. \n\nMessage:\n";
+        EXPECT_EQ(g_messages[0].substr(0, prefix.size()), prefix);
+        EXPECT_GT(g_messages[0].size(), prefix.size());
+
+        rules->SetDlgItemText(IDC_NAME, "renamed batch");
+        rules->CheckDlgButton(IDC_IMPERSONATE, BST_UNCHECKED);
+        rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPERSONATE, BN_CLICKED),
+                           (LPARAM)rules->GetDlgItem(IDC_IMPERSONATE)->m_hWnd);
+        EXPECT_FALSE(rules->GetDlgItem(IDC_USER_ID)->IsWindowEnabled());
+        Press(p.sheet, PSBTN_OK);
+    }
+    EXPECT_STREQ(batch->GetName(), "renamed batch");
+    EXPECT_STREQ(batch->GetAccount(), "");
+    EXPECT_STREQ(batch->GetPassword(), "");
+}
+
+TEST_F(BatchSheets, SystemErrorTextNeverShowsAnEmptyMessage)
+{
+    const struct {
+        long code;
+        const char* text;
+    } cases[] = {{5, "Access is denied."}, {0x2000ABCD, "Error 536914893"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemErrorText(c.code), c.text);
+}
+
+TEST_F(BatchSheets, DefaultAgentsListSelectedAndAvailableAndApplyTheOrder)
+{
+    NeoID alpha = StoreTemplate<CPAgent>("alpha");
+    NeoID beta = StoreTemplate<CPAgent>("beta");
+    NeoID twin = StoreTemplate<CPAgent>("beta");
+    NeoID gamma = StoreTemplate<CPAgent>("gamma");
+    ASSERT_TRUE(alpha && beta && twin && gamma);
+    PersistentIdArray& defaults = m_doc->GetBatch()->GetDefaultAgents();
+    defaults.RemoveAll();
+    CPAgent chosen;
+    chosen.setID(beta);
+    defaults.Append(&chosen);
+
+    Properties p(m_doc);
+    p.sheet.SetActivePage(&p.sheet.m_agents);
+    Pump();
+    CWnd* page = &p.sheet.m_agents;
+    std::vector<std::string> available = ListBoxTexts(page, IDC_AVAILABLE_AGENTS);
+    EXPECT_EQ(ListBoxTexts(page, IDC_SELECTED_AGENTS), std::vector<std::string>{"beta"});
+    EXPECT_EQ(std::count(available.begin(), available.end(), "beta"), 0)
+        << "an agent named as a selected one is hidden";
+    EXPECT_EQ(std::count(available.begin(), available.end(), "alpha"), 1);
+    EXPECT_EQ(std::count(available.begin(), available.end(), "gamma"), 1);
+    Look(p.sheet, "batch_properties_agents");
+
+    int at = (int)page->SendDlgItemMessage(IDC_AVAILABLE_AGENTS, LB_FINDSTRINGEXACT, (WPARAM)-1,
+                                           (LPARAM) "gamma");
+    page->SendDlgItemMessage(IDC_AVAILABLE_AGENTS, LB_SETSEL, TRUE, at);
+    p.sheet.m_agents.OnAdd();
+    EXPECT_EQ(ListBoxTexts(page, IDC_SELECTED_AGENTS), (std::vector<std::string>{"beta", "gamma"}));
+    page->SendDlgItemMessage(IDC_SELECTED_AGENTS, LB_SETSEL, FALSE, -1);
+    page->SendDlgItemMessage(IDC_SELECTED_AGENTS, LB_SETSEL, TRUE, 0);
+    p.sheet.m_agents.OnRemove();
+    EXPECT_EQ(ListBoxTexts(page, IDC_SELECTED_AGENTS), std::vector<std::string>{"gamma"});
+    // Everything moved out of a list takes its button away.
+    page->SendDlgItemMessage(IDC_SELECTED_AGENTS, LB_SETSEL, TRUE, -1);
+    p.sheet.m_agents.OnRemove();
+    EXPECT_FALSE(page->GetDlgItem(IDC_REMOVE)->IsWindowEnabled());
+    at = (int)page->SendDlgItemMessage(IDC_AVAILABLE_AGENTS, LB_FINDSTRINGEXACT, (WPARAM)-1,
+                                       (LPARAM) "alpha");
+    page->SendDlgItemMessage(IDC_AVAILABLE_AGENTS, LB_SETSEL, FALSE, -1);
+    page->SendDlgItemMessage(IDC_AVAILABLE_AGENTS, LB_SETSEL, TRUE, at);
+    p.sheet.m_agents.OnAdd();
+    Press(p.sheet, PSBTN_OK);
+    ASSERT_EQ(defaults.GetCount(), 1);
+    ConsoleDatabase agents;
+    {
+        CNeoLock lock;
+        m_connection.GetObjectsByClass(agents.get(), 0, kClassAgent);
+    }
+    CNeoRef<CPPersistBase> first(defaults.FindObjectAt(0, agents.get(), kClassAgent));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getID(), alpha);
+}
+
+TEST_F(BatchSheets, OkInTheSheetsMarksTheBatchModified)
+{
+    {
+        PressWhenShown ok("Batch Properties", PSBTN_OK);
+        EXPECT_TRUE(RunBatchProperties(m_doc, NULL));
+    }
+    EXPECT_TRUE(m_doc->IsModified());
+    m_doc->SetModifiedFlag(FALSE);
+    CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+    trigger->setID(m_connection.NewObjectID());
+    m_doc->AddPart(trigger);
+    m_doc->SetModifiedFlag(FALSE);
+    {
+        PressWhenShown ok("incoming", PSBTN_OK);
+        EXPECT_TRUE(RunDirectoryTriggerSheet(m_doc, trigger, "incoming", NULL));
+    }
+    EXPECT_TRUE(m_doc->IsModified());
+}
+
+// ---------------------------------------------------------------------------
+// Directory Change Trigger Properties
+
+TEST_F(BatchSheets, DirectoryTriggerSheetLoadsAndWritesTheTrigger)
+{
+    CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+    trigger->setID(m_connection.NewObjectID());
+    trigger->SetName("incoming");
+    trigger->SetDescription("new files");
+    trigger->SetDirectory("C:\\in");
+    trigger->SetWatchSubtree(TRUE);
+    trigger->SetChangeFilter(FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    trigger->SetExecuteNow(TRUE);
+    m_doc->AddPart(trigger);
+
+    CBatchTriggerDialog sheet(trigger);
+    ASSERT_TRUE(sheet.Create());
+    Pump();
+    CWnd* page = &sheet.m_rules;
+    CString text;
+    page->GetDlgItemText(IDC_PATH, text);
+    EXPECT_EQ(text, "C:\\in");
+    EXPECT_TRUE(page->IsDlgButtonChecked(IDC_FILENAME_CHANGE));
+    EXPECT_TRUE(page->IsDlgButtonChecked(IDC_MODIFIED_DATE_CHANGE));
+    EXPECT_FALSE(page->IsDlgButtonChecked(IDC_SIZE_CHANGE));
+    EXPECT_TRUE(page->IsDlgButtonChecked(IDC_EXECUTE_NOW));
+    Look(sheet, "directory_trigger_sheet");
+    page->SetDlgItemText(IDC_NAME, "outgoing");
+    page->SetDlgItemText(IDC_PATH, "C:\\out\\list.txt");
+    page->CheckDlgButton(IDC_FILENAME_CHANGE, BST_UNCHECKED);
+    page->CheckDlgButton(IDC_EXECUTE_NOW, BST_UNCHECKED);
+    Press(sheet, PSBTN_OK);
+    EXPECT_STREQ(trigger->GetName(), "outgoing");
+    EXPECT_STREQ(trigger->GetDirectory(), "C:\\out");
+    EXPECT_EQ(trigger->GetChangeFilter(), (unsigned long)FILE_NOTIFY_CHANGE_LAST_WRITE);
+    EXPECT_FALSE(trigger->GetExecuteNow());
+    if (sheet.m_hWnd)
+        sheet.DestroyWindow();
+}
+
+}  // namespace
