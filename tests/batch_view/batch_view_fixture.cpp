@@ -1,6 +1,7 @@
 #include "batch_view_fixture.h"
 
 #include <against_server.h>
+#include <batch/batch_view_resources.h>
 #include <console/console_rpc.h>
 #include <gui_test_app.h>
 #include <model/steps.h>
@@ -181,14 +182,16 @@ void BatchViewTest::Mouse(UINT message, int x, int y, UINT flags)
 
 namespace
 {
-template <class Node>
-Node* NodeAt(CGoDocument* pDoc, int x, int y)
+// The last node of the class made at (x, y).
+CBatchDiagramNode* NodeAt(CGoDocument* pDoc, CRuntimeClass* pClass, int x, int y)
 {
-    Node* pFound = NULL;
+    CBatchDiagramNode* pFound = NULL;
     for (POSITION pos = pDoc->GetFirstObjectPos(); pos != NULL;)
-        if (Node* pNode = DYNAMIC_DOWNCAST(Node, pDoc->GetNextTopObject(pos)))
-            if (pNode->GetCreationPoint() == CPoint(x, y))
-                pFound = pNode;
+    {
+        CGoObject* pObject = pDoc->GetNextTopObject(pos);
+        if (pObject->IsKindOf(pClass) && static_cast<CBatchDiagramNode*>(pObject)->GetCreationPoint() == CPoint(x, y))
+            pFound = static_cast<CBatchDiagramNode*>(pObject);
+    }
     return pFound;
 }
 }  // namespace
@@ -198,7 +201,7 @@ CBatchProcNode* BatchViewTest::AddStep(int x, int y)
     Command(ID_ADD_BATCH_STEP);
     Mouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
     Mouse(WM_LBUTTONUP, x, y);
-    return NodeAt<CBatchProcNode>(m_pDoc, x, y);
+    return static_cast<CBatchProcNode*>(NodeAt(m_pDoc, RUNTIME_CLASS(CBatchProcNode), x, y));
 }
 
 CBatchTriggerNode* BatchViewTest::AddTrigger(int x, int y)
@@ -206,7 +209,7 @@ CBatchTriggerNode* BatchViewTest::AddTrigger(int x, int y)
     Command(ID_ADD_BATCH_TRIGGER);
     Mouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
     Mouse(WM_LBUTTONUP, x, y);
-    return NodeAt<CBatchTriggerNode>(m_pDoc, x, y);
+    return static_cast<CBatchTriggerNode*>(NodeAt(m_pDoc, RUNTIME_CLASS(CBatchTriggerNode), x, y));
 }
 
 void BatchViewTest::Save()

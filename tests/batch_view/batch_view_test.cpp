@@ -4,6 +4,7 @@
 // pictures of a small batch.
 #include "batch_view_fixture.h"
 
+#include <batch/batch_resources.h>
 #include <batch/batch_view_resources.h>
 #include <model/batch.h>
 #include <model/steps.h>

@@ -8,6 +8,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 const TCHAR kLinkRecursionMessage[] =
     TEXT("The Link violated a recursion constraint and was terminated by the Vantorel server.");
 

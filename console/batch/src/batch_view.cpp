@@ -33,7 +33,7 @@ BEGIN_MESSAGE_MAP(CBatchView, CGoGridView)
     ON_COMMAND(ID_SCALE_25, OnScale25)
     ON_COMMAND(ID_SUPER_ZOOM, OnSuperZoom)
     ON_COMMAND(ID_SCALE_TO_FIT, OnScaleToFit)
-    ON_COMMAND(ID_BATCH_PROPERTIES, OnBatchProperties)
+    ON_COMMAND(ID_BATCH_PROPERTIES_SHEET, OnBatchProperties)
     ON_COMMAND(ID_NODE_CHANGE_ICON, OnChangeIcon)
     ON_COMMAND(ID_NODE_PROPERTIES, OnNodeProperties)
     ON_COMMAND(ID_LINK_PROPERTIES, OnLinkProperties)
@@ -210,6 +210,8 @@ void CBatchView::AddTriggerAt(int x, int y)
     pNode->GetStartMark()->SetVisible(FALSE);
     pDoc->AddObjectTail(pNode);
     pDoc->AddPart(pTrigger);
+    CNeoLock lock;
+    pTrigger->unrefer();  // the document's database holds it now
 }
 
 CPProcessBase* CBatchView::RunStepWizard()
