@@ -213,6 +213,10 @@ TEST_F(BatchViewTest, QueueExecuteAndStopBelongToTheViewOnlyWithTheFocus)
     CBatchProcNode* pStep = AddStep(600, -100);
     ASSERT_TRUE(pTrigger && pStep);
     const UINT kCommands[] = { ID_QUEUE_BATCH, ID_EXECUTE_BATCH_NOW, ID_STOP_BATCH };
+    // Another window of the program to take the focus (the frame would
+    // hand it on to its view).
+    CEdit other;
+    ASSERT_TRUE(other.Create(WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 20), NULL, 0));
     struct Case
     {
         const char* name;
@@ -234,7 +238,7 @@ TEST_F(BatchViewTest, QueueExecuteAndStopBelongToTheViewOnlyWithTheFocus)
         if (c.bFocus)
             m_pView->SetFocus();
         else
-            m_pFrame->SetFocus();
+            other.SetFocus();
         for (UINT nID : kCommands)
         {
             ProbeCmdUI ui;
@@ -251,6 +255,7 @@ TEST_F(BatchViewTest, QueueExecuteAndStopBelongToTheViewOnlyWithTheFocus)
     EXPECT_EQ((long)kBatchQueued, m_connection.GetBatchStatus(m_pDoc->GetObjectID()));
     EXPECT_TRUE(m_pView->OnCmdMsg(ID_STOP_BATCH, CN_COMMAND, NULL, NULL));
     EXPECT_NE((long)kBatchQueued, m_connection.GetBatchStatus(m_pDoc->GetObjectID()));
+    other.DestroyWindow();
 }
 
 TEST_F(BatchViewTest, ARightClickOnEmptySpaceKeepsThePointForTheNextAdd)

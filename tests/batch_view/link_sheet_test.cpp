@@ -47,6 +47,7 @@ struct Sheet
     void Add(int nOperator, int nValue, int nUpper)
     {
         static_cast<CComboBox*>(Rules().GetDlgItem(IDC_LINK_OPERATOR))->SetCurSel(nOperator);
+        Rules().OnOperatorChange();  // as the user's choice tells the page
         Rules().SetDlgItemInt(IDC_LINK_VALUE, nValue);
         Rules().SetDlgItemInt(IDC_LINK_UPPER, nUpper);
         Rules().OnAdd();
@@ -161,9 +162,10 @@ TEST_F(LinkSheetTest, OKStoresTheRulesConditionsMessageAndLimit)
     EXPECT_EQ(3, m_pStored->GetTraversalMaximum());
     EXPECT_EQ(CString("Good exit"), s.sheet.GetLinkName());
 
-    // Stored, read back: the conditions are the server's now.
+    // Stored, read back (a new diagram): the conditions are the server's now.
+    const LONG nKey = m_pStepLink->GetUserValue();
     Save();
-    CPBatchLink* pBack = static_cast<CPBatchLink*>(m_pDoc->FindByDiagramKey(m_pStepLink->GetUserValue()));
+    CPBatchLink* pBack = static_cast<CPBatchLink*>(m_pDoc->FindByDiagramKey(nKey));
     ASSERT_NE(nullptr, pBack);
     EXPECT_EQ((std::vector<std::string>{ "between 1 and 5", "not equal to 7" }), StoredConditions(m_pDoc, pBack));
 }

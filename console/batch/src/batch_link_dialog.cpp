@@ -57,8 +57,6 @@ CBatchLinkRules::CBatchLinkRules() : CPropertyPage(IDD_LINK_RULES)
 CBatchLinkRules::~CBatchLinkRules()
 {
     CNeoLock lock;
-    for (CPBatchLinkItem* pCondition : m_removed)
-        pCondition->unrefer();
     for (CPBatchLinkItem* pCondition : m_added)
         pCondition->unrefer();
 }
@@ -192,7 +190,7 @@ void CBatchLinkRules::EraseAt(int nIndex)
         pCondition->unrefer();
     }
     else
-        m_removed.push_back(pCondition);  // keeps the reference of the listing
+        m_removed.push_back(pCondition);
     int nCount = pList->GetCount();
     if (nCount > 0)
         pList->SetCurSel(nIndex < nCount ? nIndex : nCount - 1);
@@ -233,10 +231,7 @@ void CBatchLinkRules::OnOK()
     m_pDoc->UpdateNavigatorItem(m_pLink);
     CNeoDatabase* pDatabase = m_pDoc->GetDatabase();
     for (CPBatchLinkItem* pCondition : m_removed)
-    {
         pCondition->RemoveWithChildren(pDatabase);
-        pCondition->unrefer();
-    }
     m_removed.clear();
     for (CPBatchLinkItem* pCondition : m_added)
     {

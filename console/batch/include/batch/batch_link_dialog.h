@@ -88,8 +88,10 @@ private:
     CBatchDoc* m_pDoc = NULL;
     CPBatchLink* m_pLink = NULL;
     BOOL m_bTriggerLink = FALSE;
-    std::vector<CPBatchLinkItem*> m_removed;  // stored conditions erased, referenced
-    std::vector<CPBatchLinkItem*> m_added;    // made here, not in the database yet, referenced
+    // The listed conditions of the database are the database's; those made
+    // here are referenced until the database takes them on OK.
+    std::vector<CPBatchLinkItem*> m_removed;  // of the database, erased
+    std::vector<CPBatchLinkItem*> m_added;    // made here, not in the database yet
 };
 
 class CBatchLinkEnvironment : public CPropertyPage
