@@ -10,6 +10,8 @@
 #include <model/steps.h>
 #include <picture.h>
 
+#include <algorithm>
+
 namespace
 {
 const char kStepToTrigger[] =
@@ -159,6 +161,9 @@ TEST_F(BatchViewTest, DeleteTakesANodeWithItsLinksOutOfTheDatabaseAndTheDiagram)
     EXPECT_EQ(1, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink))) << "only the link from B to C is left";
     EXPECT_EQ(2, CountOf(m_pDoc, RUNTIME_CLASS(CBatchProcNode)));
     EXPECT_EQ(0, m_pView->GetSelection()->GetCount());
+    const std::vector<long> pending = m_pDoc->GetPendingDeletions();
+    EXPECT_EQ(3u, pending.size()) << "the step and its two links, once each";
+    EXPECT_EQ(1, std::count(pending.begin(), pending.end(), (long)idA));
 
     // A step never stored goes without a trace, the stored one from the
     // server with the next save.
@@ -168,6 +173,7 @@ TEST_F(BatchViewTest, DeleteTakesANodeWithItsLinksOutOfTheDatabaseAndTheDiagram)
     m_pView->GetSelection()->SelectObject(pNew);
     m_pView->DeleteSelection();
     EXPECT_EQ(nullptr, m_pDoc->FindByDiagramKey(nKeyNew));
+    EXPECT_EQ(pending, m_pDoc->GetPendingDeletions()) << "a step never stored is not deleted on the server";
     Save();
     EXPECT_EQ(nullptr, m_pDoc->FindByDiagramKey(nKeyA)) << "read back without it";
     EXPECT_EQ(nullptr, m_pDoc->FindObject(kClassProcessExe, idA));
