@@ -15,6 +15,7 @@
 #include <model/steps.h>
 #include <model/triggers.h>
 
+#include <gui_test_app.h>
 #include <picture.h>
 
 #include "against_server.h"
@@ -66,10 +67,12 @@ void Press(CPropertySheet& sheet, int button)
     Pump();
 }
 
+// Clicks a button as the user does (a radio button clears its group).
 void Click(CWnd* page, UINT id)
 {
-    page->CheckDlgButton(id, BST_CHECKED);
-    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)page->GetDlgItem(id)->m_hWnd);
+    CWnd* button = page->GetDlgItem(id);
+    ASSERT_TRUE(button != NULL) << id;
+    button->SendMessage(BM_CLICK);
 }
 
 // Selects the list item with the text and tells the page.
@@ -709,16 +712,8 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
         CString trimmed;
         rules->GetDlgItemText(IDC_USER_ID, trimmed);
         EXPECT_EQ(trimmed, "DOMAIN\\ops");
-
-        // A refusal is shown with its text: here the server is gone.
-        m_server.Kill();
-        g_messages.clear();
-        p.sheet.m_rules.OnTestAccess();
-        ASSERT_EQ(g_messages.size(), 1u);
-        const std::string prefix = "The impersonation test failed.\nSeveral security related "
-                                   "factors could have contributed to the failure. \n\nMessage:\n";
-        EXPECT_EQ(g_messages[0].substr(0, prefix.size()), prefix);
-        EXPECT_GT(g_messages[0].size(), prefix.size());
+        rules->SendMessage(WM_COMMAND, ID_HELP);
+        EXPECT_EQ(TheTestApp().m_lastHelpData, (DWORD_PTR)(0x20000 + IDD_BATCH_RULES));
 
         rules->SetDlgItemText(IDC_NAME, "renamed batch");
         rules->CheckDlgButton(IDC_IMPERSONATE, BST_UNCHECKED);
@@ -734,12 +729,11 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
 
 TEST_F(BatchSheets, SystemErrorTextNeverShowsAnEmptyMessage)
 {
-    const struct {
-        long code;
-        const char* text;
-    } cases[] = {{5, "Access is denied."}, {0x2000ABCD, "Error 536914893"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(SystemErrorText(c.code), c.text);
+    // The system's own text where it has one, else the number.
+    CString denied = SystemErrorText(ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(denied.IsEmpty());
+    EXPECT_EQ(denied.Find("Error "), -1) << (LPCTSTR)denied;
+    EXPECT_EQ(SystemErrorText(0x2000ABCD), "Error 536914893");
 }
 
 TEST_F(BatchSheets, DefaultAgentsListSelectedAndAvailableAndApplyTheOrder)

@@ -17,15 +17,6 @@ namespace {
 
 const int kMaxMoved = 1024;
 
-CString Trimmed(CWnd* page, UINT id)
-{
-    CString text;
-    page->GetDlgItemText(id, text);
-    text.TrimLeft();
-    text.TrimRight();
-    return text;
-}
-
 // What the trigger list shows for a trigger: the server's details, or for a
 // schedule trigger whose copy is not stored yet, the copy's name here.
 CString TriggerDetails(CPTriggerItemBase* trigger, CNeoDatabase* database)
@@ -199,7 +190,7 @@ void CBatchRules::OnProperties()
 void CBatchRules::OnTestAccess()
 {
     CWaitCursor wait;
-    CString user = Trimmed(this, IDC_USER_ID);
+    CString user = TrimmedItemText(this, IDC_USER_ID);
     CString password;
     GetDlgItemText(IDC_PASSWORD, password);
     const char* missing = user.IsEmpty() ? "User ID:" : password.IsEmpty() ? "Password:" : NULL;

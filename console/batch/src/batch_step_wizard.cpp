@@ -10,28 +10,11 @@
 
 #include <model/steps.h>
 
-namespace {
-
-CString TrimmedText(CWnd* page, UINT id)
-{
-    CString text;
-    page->GetDlgItemText(id, text);
-    text.TrimLeft();
-    text.TrimRight();
-    return text;
-}
-
-}  // namespace
+#include "sheet_common.h"
 
 CBatchStepPage::CBatchStepPage(CBatchStepWizard* wizard, UINT nIDTemplate)
-    : CPropertyPageBitmap(IDB_STEP_WIZARD, nIDTemplate), m_wizard(wizard)
+    : CBatchWizardPage(wizard, IDB_STEP_WIZARD, nIDTemplate)
 {
-}
-
-void CBatchStepPage::SetButtons(DWORD buttons)
-{
-    // Posted: the sheet may still be switching pages.
-    m_wizard->PostMessage(PSM_SETWIZBUTTONS, 0, buttons);
 }
 
 // ---------------------------------------------------------------------------
@@ -85,12 +68,12 @@ BOOL CBatchStepProcessName::OnSetActive()
 
 void CBatchStepProcessName::UpdateButtons()
 {
-    SetButtons(TrimmedText(this, IDC_NAME).IsEmpty() ? PSWIZB_BACK : PSWIZB_BACK | PSWIZB_NEXT);
+    SetButtons(TrimmedItemText(this, IDC_NAME).IsEmpty() ? PSWIZB_BACK : PSWIZB_BACK | PSWIZB_NEXT);
 }
 
 BOOL CBatchStepProcessName::OnKillActive()
 {
-    m_wizard->m_name = TrimmedText(this, IDC_NAME);
+    m_wizard->m_name = TrimmedItemText(this, IDC_NAME);
     GetDlgItemText(IDC_DESCRIPTION_TEXT, m_wizard->m_description);
     return CBatchStepPage::OnKillActive();
 }
@@ -235,7 +218,7 @@ void CBatchStepProcessDetails::UpdateControls()
     GetDlgItem(IDC_BROWSE)->EnableWindow(!copy);
     GetDlgItem(IDC_PROCESS_TEMPLATES)->EnableWindow(copy);
     BOOL ready = copy ? SendDlgItemMessage(IDC_PROCESS_TEMPLATES, CB_GETCURSEL) != CB_ERR
-                      : !TrimmedText(this, IDC_PATH).IsEmpty();
+                      : !TrimmedItemText(this, IDC_PATH).IsEmpty();
     SetButtons(ready ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
 }
 
@@ -266,7 +249,7 @@ LRESULT CBatchStepProcessDetails::OnWizardNext()
         m_wizard->m_arguments.Empty();
     } else {
         // "path arguments": the text after the first blank is the arguments.
-        CString command = TrimmedText(this, IDC_PATH);
+        CString command = TrimmedItemText(this, IDC_PATH);
         int blank = command.Find(' ');
         m_wizard->m_executable = blank < 0 ? command : command.Left(blank);
         m_wizard->m_arguments = blank < 0 ? CString() : command.Mid(blank + 1);

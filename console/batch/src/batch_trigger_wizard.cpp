@@ -30,15 +30,6 @@ const struct {
     {IDC_SECURITY_CHANGE, FILE_NOTIFY_CHANGE_SECURITY, "Security Change"},
 };
 
-CString TrimmedText(CWnd* page, UINT id)
-{
-    CString text;
-    page->GetDlgItemText(id, text);
-    text.TrimLeft();
-    text.TrimRight();
-    return text;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -97,14 +88,8 @@ void DirectoryWatch::Browse(CWnd* page)
 
 // ---------------------------------------------------------------------------
 CBatchTriggerPage::CBatchTriggerPage(CBatchTriggerWizard* wizard, UINT nIDTemplate)
-    : CPropertyPageBitmap(IDB_TRIGGER_WIZARD, nIDTemplate), m_wizard(wizard)
+    : CBatchWizardPage(wizard, IDB_TRIGGER_WIZARD, nIDTemplate)
 {
-}
-
-void CBatchTriggerPage::SetButtons(DWORD buttons)
-{
-    // Posted: the sheet may still be switching pages.
-    m_wizard->PostMessage(PSM_SETWIZBUTTONS, 0, buttons);
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +112,7 @@ BOOL CBatchTriggerName::OnSetActive()
 
 void CBatchTriggerName::UpdateButtons()
 {
-    SetButtons(TrimmedText(this, IDC_NAME).IsEmpty() ? 0 : PSWIZB_NEXT);
+    SetButtons(TrimmedItemText(this, IDC_NAME).IsEmpty() ? 0 : PSWIZB_NEXT);
 }
 
 BOOL CBatchTriggerName::OnKillActive()
@@ -273,7 +258,7 @@ BOOL CBatchTriggerDirectory::OnSetActive()
 
 void CBatchTriggerDirectory::UpdateButtons()
 {
-    SetButtons(TrimmedText(this, IDC_PATH).IsEmpty() ? PSWIZB_BACK : PSWIZB_BACK | PSWIZB_NEXT);
+    SetButtons(TrimmedItemText(this, IDC_PATH).IsEmpty() ? PSWIZB_BACK : PSWIZB_BACK | PSWIZB_NEXT);
 }
 
 void CBatchTriggerDirectory::OnBrowse()

@@ -10,6 +10,15 @@
 
 #include "sheet_common.h"
 
+CString TrimmedItemText(CWnd* page, UINT id)
+{
+    CString text;
+    page->GetDlgItemText(id, text);
+    text.TrimLeft();
+    text.TrimRight();
+    return text;
+}
+
 CString SystemErrorText(long code)
 {
     char* text = NULL;

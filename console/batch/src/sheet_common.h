@@ -6,6 +6,9 @@
 class CBatchDoc;
 class CPTriggerItemBase;
 
+// A control's text without blanks at either end.
+CString TrimmedItemText(CWnd* page, UINT id);
+
 // The system's text for an error code, or "Error <code>" when the system
 // has none, so that a failure is never shown as an empty message.
 CString SystemErrorText(long code);

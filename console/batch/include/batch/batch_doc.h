@@ -172,8 +172,8 @@ private:
     void OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows);
     // Closes the window of the object's ID, if one is open, without a question.
     void DiscardEmbeddedWindow(WindowMap& windows, long id);
-    // The stored object of a diagram key's node or link in the navigator's
-    // terms: the diagram object of (classID, id).
+    // The node or link of the part (classID, id), as the navigator names
+    // parts; NULL when there is none.
     CGoObject* DiagramObjectOf(long classID, long id);
     void ReleaseTriggerList();
 

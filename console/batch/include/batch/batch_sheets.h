@@ -123,16 +123,29 @@ enum BatchStepKind {
     kStepNewScript = 4,
 };
 
+// A page of one of the batch's wizards: it reaches the wizard's fields and
+// sets its buttons.
+template <class Wizard>
+class CBatchWizardPage : public CPropertyPageBitmap
+{
+public:
+    CBatchWizardPage(Wizard* wizard, UINT nBitmapID, UINT nIDTemplate)
+        : CPropertyPageBitmap(nBitmapID, nIDTemplate), m_wizard(wizard)
+    {
+    }
+
+protected:
+    // Posted: the sheet may still be switching pages.
+    void SetButtons(DWORD buttons) { m_wizard->PostMessage(PSM_SETWIZBUTTONS, 0, buttons); }
+    Wizard* m_wizard;
+};
+
 class CBatchStepWizard;
 
-class CBatchStepPage : public CPropertyPageBitmap
+class CBatchStepPage : public CBatchWizardPage<CBatchStepWizard>
 {
 public:
     CBatchStepPage(CBatchStepWizard* wizard, UINT nIDTemplate);
-
-protected:
-    void SetButtons(DWORD buttons);
-    CBatchStepWizard* m_wizard;
 };
 
 class CBatchStepChoice : public CBatchStepPage
@@ -278,14 +291,10 @@ struct DirectoryWatch {
 
 class CBatchTriggerWizard;
 
-class CBatchTriggerPage : public CPropertyPageBitmap
+class CBatchTriggerPage : public CBatchWizardPage<CBatchTriggerWizard>
 {
 public:
     CBatchTriggerPage(CBatchTriggerWizard* wizard, UINT nIDTemplate);
-
-protected:
-    void SetButtons(DWORD buttons);
-    CBatchTriggerWizard* m_wizard;
 };
 
 class CBatchTriggerName : public CBatchTriggerPage
