@@ -391,3 +391,18 @@ TEST_F(BatchViewTest, PicturesOfFourStepsATriggerAndConditionalLinks)
         EXPECT_FALSE(picture.SavePng("batch_view_" + std::to_string(nZoom)).empty());
     }
 }
+
+TEST_F(BatchViewTest, ALinkTheServerGivesNoIDForIsRefusedWithAMessage)
+{
+    CBatchProcNode* pA = AddStep(100, -100);
+    CBatchProcNode* pB = AddStep(700, -100);
+    ASSERT_TRUE(pA && pB);
+    m_server.Kill();
+    TakeMessages();
+    EXPECT_EQ(nullptr, m_pView->CreateLink(pA->GetRightPort(), pB->GetLeftPort()));
+    EXPECT_EQ(std::vector<std::string>{ "The server did not give an ID for the new Link.\n\nThe new Link has been "
+                                        "ignored." },
+              TakeMessages());
+    EXPECT_EQ(0, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink)));
+    EXPECT_FALSE(m_pDoc->LinkExists(Part(pA), Part(pB))) << "no stored link either";
+}
