@@ -413,6 +413,36 @@ void CGoLabeledLink::Route()
     SetLabelLocation(second.x + kLabelOffset, second.y - kLabelOffset);
 }
 
+IGoLinkHost* CGoLabeledLink::GetLinkHost() const
+{
+    if (m_pDocument == NULL)
+        return NULL;
+    for (POSITION pos = m_pDocument->GetFirstViewPosition(); pos != NULL;)
+        if (IGoLinkHost* pHost = dynamic_cast<IGoLinkHost*>(m_pDocument->GetNextView(pos)))
+            return pHost;
+    return NULL;
+}
+
+void CGoLabeledLink::DeleteBatchLink(LONG nLinkId)
+{
+    if (IGoLinkHost* pHost = GetLinkHost())
+        pHost->DeleteBatchLink(nLinkId);
+}
+
+BOOL CGoLabeledLink::IsTriggerNode(CGoObject* pNode)
+{
+    IGoLinkHost* pHost = GetLinkHost();
+    return pHost != NULL && pHost->IsTriggerNode(pNode);
+}
+
+BOOL CGoLabeledLink::RunLinkSheet(CGoView* pView, BOOL bTriggerPages, CString& strLabel)
+{
+    IGoLinkHost* pHost = dynamic_cast<IGoLinkHost*>(pView);
+    if (pHost == NULL)
+        pHost = GetLinkHost();
+    return pHost != NULL && pHost->RunLinkSheet(this, pView, bTriggerPages, strLabel);
+}
+
 void CGoLabeledLink::OnDeleteRequest()
 {
     DeleteBatchLink(GetUserValue());

@@ -219,6 +219,26 @@ void CPBatchLinkItem::SetCondition(long op, unsigned long value, unsigned long u
     m_upperValue = upperValue;
 }
 
+CString CPBatchLinkItem::GetConditionText() const
+{
+    return FormatLinkCondition(m_operator, (long)m_value, (long)m_upperValue);
+}
+
+CString FormatLinkCondition(long op, long value, long upperValue)
+{
+    CString text;
+    switch (op) {
+    case 0: text.Format("less than %d", (int)value); break;
+    case 1: text.Format("greater than %d", (int)value); break;
+    case 2: text.Format("equal to %d", (int)value); break;
+    case 3: text.Format("not equal to %d", (int)value); break;
+    case 4: text.Format("between %d and %d", (int)value, (int)upperValue); break;
+    case 5: text.Format("not between %d and %d", (int)value, (int)upperValue); break;
+    default: text = "!!Error, Logic Range not found."; break;
+    }
+    return text;
+}
+
 const FieldTable& CPBatchLinkItem::GetStoredFields() const
 {
     static const StoredField kFields[] = {

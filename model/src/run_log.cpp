@@ -1,5 +1,6 @@
 #include <model/run_log.h>
 
+#include <model/batch.h>
 #include <model/clock.h>
 
 #include <string.h>
@@ -338,16 +339,7 @@ void CPBatchLogItemLink::GetRow(int index, CString& name, CString& value) const
         break;
     case 8:
         name = "Link rule";
-        // The operators of a link condition.
-        switch (m_operator) {
-        case 0: value.Format("less than %d", (int)m_value); break;
-        case 1: value.Format("greater than %d", (int)m_value); break;
-        case 2: value.Format("equal to %d", (int)m_value); break;
-        case 3: value.Format("not equal to %d", (int)m_value); break;
-        case 4: value.Format("between %d and %d", (int)m_value, (int)m_upperValue); break;
-        case 5: value.Format("not between %d and %d", (int)m_value, (int)m_upperValue); break;
-        default: value = "!!Error, Logic Range not found."; break;
-        }
+        value = FormatLinkCondition(m_operator, m_value, m_upperValue);
         break;
     }
 }

@@ -269,4 +269,55 @@ TEST(DiagramLink, ADoubleClickOnTheLabelRunsTheSheetWithTriggerPagesForATriggerN
         delete pLink;
     }
 }
+// A view that hosts the labelled links of its document, as the console's
+// batch view does, recording what the links ask.
+class LinkHostView : public CGoView, public IGoLinkHost
+{
+    DECLARE_DYNCREATE(LinkHostView)
+public:
+    void DeleteBatchLink(LONG nLinkId) override { calls.push_back("delete " + std::to_string(nLinkId)); }
+    BOOL IsTriggerNode(CGoObject* pNode) override { return pNode == s_pTriggerNode; }
+    BOOL RunLinkSheet(CGoLabeledLink* pLink, CGoView* pView, BOOL bTriggerPages, CString& strLabel) override
+    {
+        calls.push_back(std::string("sheet ") + (bTriggerPages ? "trigger" : "step") +
+                        (pView == this ? " here" : " elsewhere") + " " + std::to_string(pLink->GetUserValue()));
+        strLabel = TEXT("renamed");
+        return TRUE;
+    }
+    std::vector<std::string> calls;
+    static CGoObject* s_pTriggerNode;
+};
+IMPLEMENT_DYNCREATE(LinkHostView, CGoView)
+CGoObject* LinkHostView::s_pTriggerNode = NULL;
+
+TEST(DiagramLink, APlainLabelledLinkAsksTheViewThatHostsItsDocument)
+{
+    ViewHost host(RUNTIME_CLASS(LinkHostView));
+    CGoPort *triggerPorts[4], *stepPorts[4];
+    LinkHostView::s_pTriggerNode = AddNode(host.doc, 100, -100, TEXT("Trigger"), triggerPorts);
+    AddNode(host.doc, 700, -100, TEXT("Step"), stepPorts);
+    // A link as an archive gives it back: the library's own class.
+    CGoLabeledLink* pLink = new CGoLabeledLink(triggerPorts[1], stepPorts[3], TEXT("Link 1"));
+    pLink->SetUserValue(7);
+    host.doc.AddObjectTail(pLink);
+    CPoint at = pLink->GetLabel()->GetSpotLocation(kGoSpotCenter);
+    host.Mouse(WM_LBUTTONDBLCLK, at.x, at.y);
+    EXPECT_EQ(CString(TEXT("renamed")), pLink->GetLabel()->GetText());
+    pLink->OnDeleteRequest();
+    EXPECT_EQ((std::vector<std::string>{ "sheet trigger here 7", "delete 7" }), host.View<LinkHostView>()->calls);
+
+    // Without a host the link does nothing of the console's.
+    CGoDocument bare;
+    bare.m_bAutoDelete = FALSE;
+    CGoPort *fromPorts[4], *toPorts[4];
+    AddNode(bare, 100, -100, TEXT("A"), fromPorts);
+    AddNode(bare, 700, -100, TEXT("B"), toPorts);
+    CGoLabeledLink* pBare = new CGoLabeledLink(fromPorts[1], toPorts[3], TEXT("Link 2"));
+    bare.AddObjectTail(pBare);
+    pBare->ShowProperties(NULL);
+    EXPECT_EQ(CString(TEXT("Link 2")), pBare->GetLabel()->GetText());
+    EXPECT_FALSE(pBare->IsTriggerNode(fromPorts[1]->GetParent()));
+    pBare->OnDeleteRequest();
+    EXPECT_EQ(2u, host.View<LinkHostView>()->calls.size()) << "the host heard nothing more";
+}
 }  // namespace

@@ -1,6 +1,7 @@
 // Run logs: the records of the log classes, their rows for display, pruning
 // and deletion of a batch's logs.
 #include <model/run_log.h>
+#include <model/batch.h>
 
 #include <model/clock.h>
 
@@ -260,6 +261,10 @@ TEST_F(RunLog, LinkRowsNameTheRuleThatMatched)
                                                           {"Exit code", "3"},
                                                           {"Link rule", c.rule},
                                                       }));
+        // The condition of a batch link reads the same in the console.
+        CPBatchLinkItem condition;
+        condition.SetCondition(c.op, 10, 20);
+        EXPECT_EQ(condition.GetConditionText(), c.rule);
     }
     CPBatchLogItemLink link;
     CString text = "untouched";

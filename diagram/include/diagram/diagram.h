@@ -1757,11 +1757,28 @@ protected:
 };
 
 class CGoLinkText;
+class CGoLabeledLink;
+
+// What a labelled link asks of the console. A view of the link's document
+// that implements it (the console's batch view) answers for every labelled
+// link of the document, also for links loaded from an archive.
+class IGoLinkHost
+{
+public:
+    virtual ~IGoLinkHost() {}
+    // The stored link of the diagram key goes with the diagram link.
+    virtual void DeleteBatchLink(LONG nLinkId) = 0;
+    // TRUE when the node is a trigger node.
+    virtual BOOL IsTriggerNode(CGoObject* pNode) = 0;
+    // Runs the link sheet; TRUE and the new label text on OK.
+    virtual BOOL RunLinkSheet(CGoLabeledLink* pLink, CGoView* pView, BOOL bTriggerPages, CString& strLabel) = 0;
+};
 
 // The console's link: routed orthogonally around the nodes that own its
 // ports, red while selected, labelled, with a context menu and properties.
 // The console's calls (delete the batch link, tell a trigger node, open the
-// link sheet) are virtual seams that do nothing here.
+// link sheet) are virtual seams that go to the document's link host (see
+// IGoLinkHost) and do nothing without one.
 class CGoLabeledLink : public CGoLink
 {
     DECLARE_SERIAL(CGoLabeledLink)
@@ -1784,13 +1801,11 @@ public:
     // The console's seams: delete the stored link of this id; tell whether
     // a node is a trigger node (the links leaving one get the trigger pages
     // of the sheet); run the link sheet (TRUE and the new label text on OK).
-    virtual void DeleteBatchLink(LONG nLinkId) { (void)nLinkId; }
-    virtual BOOL IsTriggerNode(CGoObject* pNode) { (void)pNode; return FALSE; }
-    virtual BOOL RunLinkSheet(CGoView* pView, BOOL bTriggerPages, CString& strLabel)
-    {
-        (void)pView, (void)bTriggerPages, (void)strLabel;
-        return FALSE;
-    }
+    virtual void DeleteBatchLink(LONG nLinkId);
+    virtual BOOL IsTriggerNode(CGoObject* pNode);
+    virtual BOOL RunLinkSheet(CGoView* pView, BOOL bTriggerPages, CString& strLabel);
+    // The first view of the link's document that is a link host, or NULL.
+    IGoLinkHost* GetLinkHost() const;
     // Selects the link and runs the sheet, with the trigger pages when the
     // from port's node is a trigger node.
     void ShowProperties(CGoView* pView);

@@ -289,6 +289,8 @@ public:
     virtual const FieldTable& GetStoredFields() const;
 
     bool Matches(unsigned long exitCode) const;
+    // The condition as the console lists it, "between 1 and 5" and the like.
+    CString GetConditionText() const;
 
     long GetOperator() const { return m_operator; }
     unsigned long GetValue() const { return m_value; }
@@ -300,6 +302,12 @@ private:
     unsigned long m_upperValue;
     long m_operator;
 };
+
+// The text of a link condition: "less than %d", "greater than %d",
+// "equal to %d", "not equal to %d" with the first value, "between %d and %d"
+// and "not between %d and %d" with both; "!!Error, Logic Range not found."
+// for any other operator.
+CString FormatLinkCondition(long op, long value, long upperValue);
 
 // A machine allowed to run steps, named by its computer name.
 class CPAgent : public CPPersistBase {

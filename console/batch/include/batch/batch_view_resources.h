@@ -1,0 +1,53 @@
+// Resource and command numbers of the batch diagram window: its menu, the
+// background popup of its view and the link property sheet's pages.
+#pragma once
+
+#define IDR_BATCH_WINDOW_MENU 136
+#define IDR_BATCH_BACKGROUND_MENU 220
+
+// The view's commands.
+#define ID_ADD_BATCH_STEP 32880
+#define ID_SELECT_OBJECTS 32881
+#define ID_ADD_BATCH_TRIGGER 32938
+#define ID_SUPER_ZOOM 32887
+#define ID_SCALE_100 32888
+#define ID_SCALE_200 32889
+#define ID_SCALE_75 32890
+#define ID_SCALE_50 32891
+#define ID_SCALE_25 32892
+#define ID_ZOOM_OUT_10 32894
+#define ID_ZOOM_IN_10 32896
+#define ID_SCALE_TO_FIT 32897
+#define ID_BATCH_PROPERTIES_SHEET 32899
+#define ID_LINK_PROPERTIES 32907
+#define ID_TOGGLE_START_STEP 32921
+#define ID_QUEUE_BATCH 32925
+#define ID_EXECUTE_BATCH_NOW 32929
+#define ID_STOP_BATCH 32933
+#define ID_OBJECT_PROPERTIES 32793
+// The document's commands.
+#define ID_SAVE_BATCH 57603
+#define ID_SAVE_AND_QUEUE_BATCH 32946
+#define ID_SAVE_AND_EXECUTE_BATCH 32947
+
+// The link property sheet's pages and controls.
+#define IDD_LINK_RULES 106
+#define IDD_LINK_CONSTRAINTS 209
+#define IDD_LINK_ENVIRONMENT 210
+#define IDC_LINK_NAME 1058
+#define IDC_LINK_DESCRIPTION 1077
+#define IDC_LINK_FOLLOW_TEXT 1212
+#define IDC_LINK_OPERATOR 1124
+#define IDC_LINK_VALUE 1127
+#define IDC_LINK_VALUE_SPIN 1128
+#define IDC_LINK_AND_TEXT 1138
+#define IDC_LINK_UPPER 1129
+#define IDC_LINK_UPPER_SPIN 1130
+#define IDC_LINK_ADD 1059
+#define IDC_LINK_ERASE 1147
+#define IDC_LINK_CONDITIONS 1145
+#define IDC_LINK_EXIT_CODE 1131
+#define IDC_LINK_EXIT_CODE_SPIN 1132
+#define IDC_LINK_MESSAGE 1105
+#define IDC_LINK_RECURSION 1147
+#define IDC_LINK_RECURSION_SPIN 1128

@@ -1,0 +1,642 @@
+// The batch view: commands, linking rules, the background popup, deleting,
+// start steps, zoom and the batch's status on the server.
+#include <batch/batch_doc.h>
+#include <batch/batch_link_dialog.h>
+#include <batch/batch_resources.h>
+#include <batch/batch_view.h>
+#include <batch/batch_view_resources.h>
+#include <batch/batch_wizards.h>
+
+#include <console/server_connection.h>
+#include <frames/statusbar.h>
+#include <model/batch.h>
+#include <model/steps.h>
+#include <model/triggers.h>
+
+#include <vector>
+
+IMPLEMENT_DYNCREATE(CBatchView, CGoGridView)
+
+BEGIN_MESSAGE_MAP(CBatchView, CGoGridView)
+    ON_COMMAND(ID_ADD_BATCH_STEP, OnAddStep)
+    ON_COMMAND(ID_ADD_BATCH_TRIGGER, OnAddTrigger)
+    ON_COMMAND(ID_SELECT_OBJECTS, OnSelectObjects)
+    ON_UPDATE_COMMAND_UI(ID_ADD_BATCH_STEP, OnUpdateAddStep)
+    ON_UPDATE_COMMAND_UI(ID_ADD_BATCH_TRIGGER, OnUpdateAddTrigger)
+    ON_UPDATE_COMMAND_UI(ID_SELECT_OBJECTS, OnUpdateSelectObjects)
+    ON_COMMAND(ID_ZOOM_OUT_10, OnZoomOut10)
+    ON_COMMAND(ID_ZOOM_IN_10, OnZoomIn10)
+    ON_COMMAND(ID_SCALE_100, OnScale100)
+    ON_COMMAND(ID_SCALE_200, OnScale200)
+    ON_COMMAND(ID_SCALE_75, OnScale75)
+    ON_COMMAND(ID_SCALE_50, OnScale50)
+    ON_COMMAND(ID_SCALE_25, OnScale25)
+    ON_COMMAND(ID_SUPER_ZOOM, OnSuperZoom)
+    ON_COMMAND(ID_SCALE_TO_FIT, OnScaleToFit)
+    ON_COMMAND(ID_BATCH_PROPERTIES_SHEET, OnBatchProperties)
+    ON_COMMAND(ID_NODE_CHANGE_ICON, OnChangeIcon)
+    ON_COMMAND(ID_NODE_PROPERTIES, OnNodeProperties)
+    ON_COMMAND(ID_LINK_PROPERTIES, OnLinkProperties)
+    ON_COMMAND(ID_EDIT_SERVER_SCRIPT, OnOpenDetail)
+    ON_COMMAND(ID_EDIT_SCHEDULE, OnOpenDetail)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_SERVER_SCRIPT, OnUpdateEditServerScript)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_SCHEDULE, OnUpdateEditSchedule)
+    ON_COMMAND(ID_OBJECT_PROPERTIES, OnProperties)
+    ON_COMMAND(ID_NODE_DELETE, OnDelete)
+    ON_UPDATE_COMMAND_UI(ID_NODE_DELETE, OnUpdateDelete)
+    ON_COMMAND(ID_TOGGLE_START_STEP, OnToggleStartStep)
+    ON_COMMAND(ID_QUEUE_BATCH, OnQueue)
+    ON_COMMAND(ID_EXECUTE_BATCH_NOW, OnExecuteNow)
+    ON_COMMAND(ID_STOP_BATCH, OnStopExecution)
+    ON_UPDATE_COMMAND_UI(ID_QUEUE_BATCH, OnUpdateBatchStatus)
+    ON_UPDATE_COMMAND_UI(ID_EXECUTE_BATCH_NOW, OnUpdateBatchStatus)
+    ON_UPDATE_COMMAND_UI(ID_STOP_BATCH, OnUpdateBatchStatus)
+END_MESSAGE_MAP()
+
+namespace
+{
+const int kZoomStep = 10;
+const int kFitMargin = 100;
+const int kFitMinimum = 6;
+
+BOOL IsFocusCommand(UINT nID)
+{
+    return nID == ID_QUEUE_BATCH || nID == ID_EXECUTE_BATCH_NOW || nID == ID_STOP_BATCH;
+}
+}  // namespace
+
+CBatchView::CBatchView()
+{
+}
+
+CBatchDoc* CBatchView::GetBatchDocument() const
+{
+    return DYNAMIC_DOWNCAST(CBatchDoc, m_pDocument);
+}
+
+CPPersistBase* CBatchView::PartOf(CGoObject* pObject) const
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    // Keys start at 1: an object without one (-1) stands for no part.
+    if (pDoc == NULL || pObject == NULL || pObject->GetUserValue() <= 0)
+        return NULL;
+    return pDoc->FindByDiagramKey(pObject->GetUserValue());
+}
+
+BOOL CBatchView::IsActiveView() const
+{
+    CFrameWnd* pFrame = GetParentFrame();
+    return pFrame != NULL && pFrame->GetActiveView() == this;
+}
+
+// ---------------------------------------------------------------------------
+// Framework steps
+
+BOOL CBatchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    // The Batch Controller takes these while its list has the focus.
+    if (IsFocusCommand(nID) && ::GetFocus() != m_hWnd)
+        return FALSE;
+    return CGoGridView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CBatchView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CGoGridView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    if (bActivate && pActivateView == this)
+    {
+        ShowZoom(TRUE);
+        if (CBatchDoc* pDoc = GetBatchDocument())
+            pDoc->SetActiveView(this);
+    }
+    else if (!bActivate && pDeactiveView == this)
+        ShowZoom(FALSE);
+}
+
+void CBatchView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    CGoGridView::OnUpdate(pSender, lHint, pHint);
+    if (IsActiveView())
+        ShowZoom(TRUE);
+}
+
+void CBatchView::SetZoom(int nPercent, float fPageFraction)
+{
+    CGoGridView::SetZoom(nPercent, fPageFraction);
+    if (IsActiveView())
+        ShowZoom(TRUE);
+}
+
+void CBatchView::ShowZoom(BOOL bShow)
+{
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain == NULL || pMain->m_hWnd == NULL)
+        return;
+    SECStatusBar* pBar =
+        DYNAMIC_DOWNCAST(SECStatusBar, CWnd::FromHandlePermanent(::GetDlgItem(pMain->m_hWnd, AFX_IDW_STATUS_BAR)));
+    if (pBar == NULL || pBar->GetCount() < 2)
+        return;
+    CString text;
+    if (bShow)
+        text.Format(TEXT("Zoom %d%%"), GetZoom());
+    pBar->SetPaneText(1, text, TRUE);
+}
+
+// ---------------------------------------------------------------------------
+// Adding steps and triggers
+
+void CBatchView::DoLButtonDown(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC)
+{
+    CGoGridView::DoLButtonDown(nFlags, xDevice, yDevice, x, y, pDC);
+    int nMode = m_nMode;
+    m_nMode = kBatchViewSelect;
+    if (nMode != kBatchViewAddStep && nMode != kBatchViewAddTrigger)
+        return;
+    // The wizard takes the mouse: the press starts no gesture.
+    EndTracking(nFlags, xDevice, yDevice);
+    if (nMode == kBatchViewAddStep)
+        AddStepAt(x, y);
+    else
+        AddTriggerAt(x, y);
+}
+
+void CBatchView::AddStepAt(int x, int y)
+{
+    static int s_nNewStep = 0;
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc == NULL)
+        return;
+    CPProcessBase* pStep = RunStepWizard();
+    if (pStep == NULL)
+        return;
+    CString strLabel;
+    strLabel.Format(TEXT("New Step %d"), s_nNewStep++);
+    CBatchProcNode* pNode = new CBatchProcNode;
+    pNode->Create(x, y, 0, 0, TEXT(""), strLabel,
+                  IsOfClass(pStep, kClassProcessScript) ? kBatchIconScriptStep : kBatchIconProcessStep);
+    pDoc->AddObjectTail(pNode);
+    LONG nKey = pDoc->NextDiagramKey();
+    pNode->SetUserValue(nKey);
+    CString strName;
+    BOOL bStart;
+    {
+        CNeoLock lock;
+        pStep->SetDiagramKey(nKey);
+        pStep->setDirty(kNeoChanged);
+        strName = pStep->GetName();
+        bStart = pStep->GetStartStep() != 0;
+    }
+    pNode->SetLabelText(strName);
+    pNode->GetStartMark()->SetVisible(bStart);
+}
+
+void CBatchView::AddTriggerAt(int x, int y)
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc == NULL)
+        return;
+    CPTriggerItemBase* pTrigger = RunTriggerWizard();
+    if (pTrigger == NULL)
+        return;
+    CBatchTriggerNode* pNode = new CBatchTriggerNode;
+    pNode->Create(x, y, 0, 0, TEXT(""), pTrigger->GetName(),
+                  IsOfClass(pTrigger, kClassTriggerSchedule) ? kBatchIconScheduleTrigger : kBatchIconDirectoryTrigger);
+    LONG nKey = pDoc->NextDiagramKey();
+    {
+        CNeoLock lock;
+        pTrigger->SetDiagramKey(nKey);
+    }
+    pNode->SetUserValue(nKey);
+    pNode->GetStartMark()->SetVisible(FALSE);
+    pDoc->AddObjectTail(pNode);
+    pDoc->AddPart(pTrigger);
+    CNeoLock lock;
+    pTrigger->unrefer();  // the document's database holds it now
+}
+
+CPProcessBase* CBatchView::RunStepWizard()
+{
+    return RunBatchStepWizard(GetBatchDocument(), this);
+}
+
+CPTriggerItemBase* CBatchView::RunTriggerWizard()
+{
+    return RunBatchTriggerWizard(GetBatchDocument(), this);
+}
+
+BOOL CBatchView::RunBatchPropertiesSheet()
+{
+    return RunBatchProperties(GetBatchDocument(), this);
+}
+
+void CBatchView::UsePendingPoint()
+{
+    if (!m_bPending)
+        return;
+    m_bPending = FALSE;
+    PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(m_ptPending.x, m_ptPending.y));
+}
+
+void CBatchView::OnAddStep()
+{
+    m_nMode = kBatchViewAddStep;
+    UsePendingPoint();
+}
+
+void CBatchView::OnAddTrigger()
+{
+    m_nMode = kBatchViewAddTrigger;
+    UsePendingPoint();
+}
+
+void CBatchView::OnSelectObjects()
+{
+    m_nMode = kBatchViewSelect;
+}
+
+void CBatchView::OnUpdateAddStep(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_nMode == kBatchViewAddStep);
+}
+
+void CBatchView::OnUpdateAddTrigger(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_nMode == kBatchViewAddTrigger);
+}
+
+void CBatchView::OnUpdateSelectObjects(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_nMode == kBatchViewSelect);
+}
+
+// ---------------------------------------------------------------------------
+// Links
+
+BOOL CBatchView::IsTriggerNode(CGoObject* pNode)
+{
+    return pNode != NULL && pNode->IsKindOf(RUNTIME_CLASS(CBatchTriggerNode));
+}
+
+CGoLink* CBatchView::CreateLink(CGoPort* pFrom, CGoPort* pTo)
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc == NULL || pFrom == NULL || pTo == NULL)
+        return NULL;
+    CGoObject* pFromNode = pFrom->GetParent();
+    CGoObject* pToNode = pTo->GetParent();
+    if (pFromNode == pToNode)
+        return NULL;
+    if (!pFrom->IsKindOf(RUNTIME_CLASS(CBatchNodePort)) || !pTo->IsKindOf(RUNTIME_CLASS(CBatchNodePort)))
+        return NULL;
+    if (IsTriggerNode(pFromNode) && IsTriggerNode(pToNode))
+    {
+        AfxMessageBox(TEXT("Triggers cannot be linked to each other."), MB_ICONINFORMATION);
+        return NULL;
+    }
+    if (IsTriggerNode(pToNode))
+    {
+        AfxMessageBox(TEXT("You cannot connect a step to a trigger.\n\n"
+                           "Hint: Valid links connect the other way linking triggers to steps."),
+                      MB_ICONINFORMATION);
+        return NULL;
+    }
+    CString strLabel;
+    {
+        CNeoLock lock;
+        CPBatch* pBatch = pDoc->GetBatch();
+        pBatch->SetLinkCounter(pBatch->GetLinkCounter() + 1);
+        pBatch->setDirty(kNeoChanged);
+        strLabel.Format(TEXT("Link %ld"), (long)pBatch->GetLinkCounter());
+    }
+    CGoLabeledLink* pLink = new CGoLabeledLink(pFrom, pTo, strLabel);
+    CPPersistBase* pFromPart = PartOf(pFromNode);
+    CPPersistBase* pToPart = PartOf(pToNode);
+    if (pFromPart == NULL || pToPart == NULL)
+    {
+        delete pLink;  // a node whose part is gone links nothing
+        return NULL;
+    }
+    if (pDoc->LinkExists(pFromPart, pToPart))
+    {
+        delete pLink;
+        AfxMessageBox(TEXT("Only one Link in the same direction is permitted between Batch Steps.\n\n"
+                           "The new Link has been ignored."),
+                      MB_ICONINFORMATION);
+        return NULL;
+    }
+    NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    if (id == 0)
+    {
+        // A link without an ID from the server could never be stored.
+        delete pLink;
+        AfxMessageBox(TEXT("The server did not give an ID for the new Link.\n\nThe new Link has been ignored."),
+                      MB_ICONEXCLAMATION);
+        return NULL;
+    }
+    LONG nKey = pDoc->NextDiagramKey();
+    {
+        CNeoLock lock;
+        CNeoRef<CPBatchLink> stored(static_cast<CPBatchLink*>(CPBatchLink::Create()));
+        stored->setID(id);
+        stored->SetNewObject(TRUE);
+        stored->SetName(strLabel);
+        stored->SetSourceID(pFromPart->getID());
+        stored->SetTargetID(pToPart->getID());
+        stored->SetDiagramKey(nKey);
+        pDoc->AddLink(stored.get());
+    }
+    pLink->SetUserValue(nKey);
+    pDoc->AddObjectTail(pLink);
+    return pLink;
+}
+
+void CBatchView::DeleteBatchLink(LONG nLinkId)
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc != NULL && nLinkId > 0)
+        pDoc->DeleteObject(nLinkId, FALSE);
+}
+
+BOOL CBatchView::RunLinkSheet(CGoLabeledLink* pLink, CGoView* pView, BOOL bTriggerPages, CString& strLabel)
+{
+    (void)pView;
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc == NULL || pLink == NULL)
+        return FALSE;
+    CBatchLinkDialog sheet(TEXT("Link Properties"), this);
+    sheet.SetLinkKey(pLink->GetUserValue());
+    if (!sheet.SetDocument(pDoc))
+        return FALSE;
+    sheet.AddPages(bTriggerPages);
+    if (RunLinkDialog(sheet) != IDOK)
+        return FALSE;
+    strLabel = sheet.GetLinkName();
+    pDoc->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// The right button and the background
+
+void CBatchView::DoRButtonUp(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC)
+{
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    m_nMouseState = kGoMouseIdle;
+    CPoint ptDevice(xDevice, yDevice);
+    CGoObject* pHit = PickObject(pDC, x, y, TRUE);
+    if (pHit != NULL)
+    {
+        for (CGoObject* pObject = pHit; pObject != NULL; pObject = pObject->GetParent())
+            if (pObject->OnRButtonUp(nFlags, ptDevice, CPoint(x, y), pDC, this))
+                break;
+        return;
+    }
+    CBatchDoc* pDoc = GetBatchDocument();
+    CMenu menu;
+    if (pDoc == NULL || !menu.LoadMenu(IDR_BATCH_BACKGROUND_MENU) || menu.GetSubMenu(0) == NULL)
+        return;
+    m_ptPending = ptDevice;
+    CMenu* pPopup = menu.GetSubMenu(0);
+    for (UINT nID : { ID_STOP_BATCH, ID_EXECUTE_BATCH_NOW, ID_QUEUE_BATCH })
+        pPopup->EnableMenuItem(nID, MF_BYCOMMAND | (pDoc->IsNew() ? MF_GRAYED : MF_ENABLED));
+    CPoint ptScreen = ptDevice;
+    ClientToScreen(&ptScreen);
+    TrackBackgroundMenu(pPopup, ptScreen);
+    m_bPending = TRUE;
+}
+
+void CBatchView::TrackBackgroundMenu(CMenu* pPopup, CPoint ptScreen)
+{
+    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, this);
+}
+
+BOOL CBatchView::OnBackgroundDblClk(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC)
+{
+    if (!CGoGridView::OnBackgroundDblClk(nFlags, xDevice, yDevice, x, y, pDC))
+        OnBatchProperties();
+    return TRUE;
+}
+
+void CBatchView::OnBatchProperties()
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc == NULL || !RunBatchPropertiesSheet())
+        return;
+    pDoc->SetModifiedFlag(TRUE);
+    pDoc->UpdateNavigatorItem(NULL);
+}
+
+// ---------------------------------------------------------------------------
+// Commands on the selection
+
+CGoObject* CBatchView::SelectFirst()
+{
+    CGoObject* pFirst = GetSelection()->GetPrimary();
+    if (pFirst != NULL)
+        GetSelection()->SelectObject(pFirst);
+    return pFirst;
+}
+
+void CBatchView::OnChangeIcon()
+{
+    CGoObject* pFirst = SelectFirst();
+    if (CBatchProcNode* pStep = DYNAMIC_DOWNCAST(CBatchProcNode, pFirst))
+        pStep->SelectIcon();
+    else if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, pFirst))
+        if (pNode->GetIcon() != NULL)
+            pNode->GetIcon()->SelectIcon();
+}
+
+void CBatchView::OnNodeProperties()
+{
+    if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, SelectFirst()))
+        pNode->ShowProperties();
+}
+
+void CBatchView::OnLinkProperties()
+{
+    if (CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, SelectFirst()))
+        pLink->ShowProperties(this);
+}
+
+void CBatchView::OnOpenDetail()
+{
+    if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, SelectFirst()))
+        pNode->OpenDetail();
+}
+
+void CBatchView::OnUpdateEditServerScript(CCmdUI* pCmdUI)
+{
+    CWaitCursor wait;
+    CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, GetSelection()->GetPrimary());
+    pCmdUI->Enable(pNode != NULL && pNode->GetPartClass() == kBatchClassScriptStep);
+}
+
+void CBatchView::OnUpdateEditSchedule(CCmdUI* pCmdUI)
+{
+    CWaitCursor wait;
+    pCmdUI->Enable(DYNAMIC_DOWNCAST(CBatchTriggerNode, GetSelection()->GetPrimary()) != NULL);
+}
+
+void CBatchView::OnProperties()
+{
+    CGoObject* pFirst = GetSelection()->GetPrimary();
+    if (pFirst == NULL)
+    {
+        OnBatchProperties();
+        return;
+    }
+    CPPersistBase* pPart = PartOf(pFirst);
+    if (pPart == NULL)
+        return;
+    if (IsOfClass(pPart, kClassProcessBase))
+        OnNodeProperties();
+    else if (IsOfClass(pPart, kClassBatchLink))
+        OnLinkProperties();
+    else if (IsOfClass(pPart, kClassTriggerItemBase))
+        if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, pFirst))
+            pNode->ShowProperties();
+}
+
+void CBatchView::DeleteSelection()
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc == NULL)
+        return;
+    // The keys first, in selection order: a node's links, then the node.
+    std::vector<LONG> keys;
+    CGoSelection* pSelection = GetSelection();
+    for (POSITION pos = pSelection->GetHeadPosition(); pos != NULL;)
+    {
+        CGoObject* pObject = pSelection->GetNext(pos);
+        if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, pObject))
+            for (CGoPort* pPort : { (CGoPort*)pNode->GetLeftPort(), (CGoPort*)pNode->GetTopPort(),
+                                    (CGoPort*)pNode->GetRightPort(), (CGoPort*)pNode->GetBottomPort() })
+                for (int i = 0; pPort != NULL && i < pPort->GetLinkCount(); ++i)
+                    keys.push_back(pPort->GetLink(i)->GetUserValue());
+        keys.push_back(pObject->GetUserValue());
+    }
+    for (LONG nKey : keys)
+        if (nKey > 0)
+            pDoc->DeleteObject(nKey, FALSE);  // a key already gone is passed over
+    pSelection->DeleteSelectedObjects();
+}
+
+void CBatchView::OnDelete()
+{
+    DeleteSelection();
+}
+
+void CBatchView::OnUpdateDelete(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetSelection()->GetCount() > 0);
+}
+
+void CBatchView::OnToggleStartStep()
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, GetSelection()->GetPrimary());
+    CPPersistBase* pPart = PartOf(pNode);
+    if (pDoc == NULL || pPart == NULL || !IsOfClass(pPart, kClassProcessBase))
+        return;
+    BOOL bStart;
+    {
+        CNeoLock lock;
+        CPProcessBase* pStep = static_cast<CPProcessBase*>(pPart);
+        pStep->SetStartStep(pStep->GetStartStep() == 0);
+        pStep->setDirty(kNeoChanged);
+        bStart = pStep->GetStartStep() != 0;
+    }
+    if (pNode->GetStartMark() != NULL)
+        pNode->GetStartMark()->SetVisible(bStart);
+    pDoc->SetModifiedFlag(TRUE);
+}
+
+// ---------------------------------------------------------------------------
+// Zoom
+
+void CBatchView::SetScale(int nPercent)
+{
+    SetZoom(nPercent, 0.8f);
+    Invalidate();
+    UpdateWindow();
+}
+
+void CBatchView::OnZoomOut10()
+{
+    SetZoom(GetZoom() - kZoomStep, 0.8f);
+}
+
+void CBatchView::OnZoomIn10()
+{
+    SetZoom(GetZoom() + kZoomStep, 0.8f);
+}
+
+void CBatchView::OnScale100()
+{
+    SetScale(100);
+}
+
+void CBatchView::OnScale200()
+{
+    SetScale(200);
+}
+
+void CBatchView::OnScale75()
+{
+    SetScale(75);
+}
+
+void CBatchView::OnScale50()
+{
+    SetScale(50);
+}
+
+void CBatchView::OnScale25()
+{
+    SetScale(25);
+}
+
+void CBatchView::OnSuperZoom()
+{
+    BeginZoomBox(TRUE);
+}
+
+void CBatchView::OnScaleToFit()
+{
+    if (CGoDocument* pDoc = GetGoDocument())
+        pDoc->SetMinContentSize(CSize(kFitMargin, kFitMargin));
+    ZoomToFit(kFitMinimum);
+}
+
+// ---------------------------------------------------------------------------
+// The batch on the server
+
+void CBatchView::SetBatchStatus(long nStatus)
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc != NULL && gServerConnection != NULL)
+        gServerConnection->SetBatchStatus(pDoc->GetObjectID(), nStatus);
+}
+
+void CBatchView::OnQueue()
+{
+    SetBatchStatus(kBatchQueued);
+}
+
+void CBatchView::OnExecuteNow()
+{
+    SetBatchStatus(kBatchExecuting);
+}
+
+void CBatchView::OnStopExecution()
+{
+    SetBatchStatus(kBatchStopping);
+}
+
+void CBatchView::OnUpdateBatchStatus(CCmdUI* pCmdUI)
+{
+    CBatchDoc* pDoc = GetBatchDocument();
+    pCmdUI->Enable(::GetFocus() == m_hWnd && pDoc != NULL && !pDoc->IsNew());
+}

@@ -1,0 +1,408 @@
+// The batch view: the linking rules, diagram keys, Delete, Toggle Start
+// Step, the commands that need the focus, the background popup's pending
+// point, zoom with its status pane, a link's sheet from the diagram, and
+// pictures of a small batch.
+#include "batch_view_fixture.h"
+
+#include <batch/batch_resources.h>
+#include <batch/batch_view_resources.h>
+#include <model/batch.h>
+#include <model/steps.h>
+#include <picture.h>
+
+#include <algorithm>
+
+namespace
+{
+const char kStepToTrigger[] =
+    "You cannot connect a step to a trigger.\n\nHint: Valid links connect the other way linking triggers to steps.";
+const char kTriggerToTrigger[] = "Triggers cannot be linked to each other.";
+const char kTwice[] = "Only one Link in the same direction is permitted between Batch Steps.\n\nThe new Link has been "
+                      "ignored.";
+
+CPBatchLink* StoredLink(CBatchDoc* pDoc, CGoLink* pLink)
+{
+    CPPersistBase* pPart = pDoc->FindByDiagramKey(pLink->GetUserValue());
+    return pPart != NULL && IsOfClass(pPart, kClassBatchLink) ? static_cast<CPBatchLink*>(pPart) : NULL;
+}
+
+int CountOf(CGoDocument* pDoc, CRuntimeClass* pClass)
+{
+    int n = 0;
+    for (POSITION pos = pDoc->GetFirstObjectPos(); pos != NULL;)
+        if (pDoc->GetNextTopObject(pos)->IsKindOf(pClass))
+            ++n;
+    return n;
+}
+
+// A probe for update handlers.
+struct ProbeCmdUI : CCmdUI
+{
+    int nEnabled = -1;
+    int nChecked = -1;
+    void Enable(BOOL bOn) override { nEnabled = bOn ? 1 : 0; }
+    void SetCheck(int nCheck) override { nChecked = nCheck; }
+};
+}  // namespace
+
+TEST_F(BatchViewTest, LinksFollowTheLinkingRulesAndTheirNamesCountEveryTry)
+{
+    CBatchTriggerNode* pT1 = AddTrigger(100, -100);
+    CBatchTriggerNode* pT2 = AddTrigger(100, -600);
+    CBatchProcNode* pA = AddStep(600, -100);
+    CBatchProcNode* pB = AddStep(600, -600);
+    ASSERT_TRUE(pT1 && pT2 && pA && pB);
+    struct Case
+    {
+        const char* name;
+        CGoPort* pFrom;
+        CGoPort* pTo;
+        const char* message;  // "" none
+        const char* label;    // NULL: refused
+        long nCounter;        // the batch's link counter afterwards
+    } cases[] = {
+        { "within one node", pA->GetRightPort(), pA->GetLeftPort(), "", NULL, 0 },
+        { "step to trigger", pA->GetLeftPort(), pT1->GetRightPort(), kStepToTrigger, NULL, 0 },
+        { "trigger to trigger", pT1->GetBottomPort(), pT2->GetTopPort(), kTriggerToTrigger, NULL, 0 },
+        { "trigger to step", pT1->GetRightPort(), pA->GetLeftPort(), "", "Link 1", 1 },
+        { "A to B", pA->GetBottomPort(), pB->GetTopPort(), "", "Link 2", 2 },
+        { "A to B twice", pA->GetRightPort(), pB->GetRightPort(), kTwice, NULL, 3 },
+        { "B to A", pB->GetLeftPort(), pA->GetLeftPort(), "", "Link 4", 4 },
+        { "trigger to B", pT2->GetRightPort(), pB->GetLeftPort(), "", "Link 5", 5 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int nLinks = CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink));
+        TakeMessages();
+        CGoLink* pLink = m_pView->CreateLink(c.pFrom, c.pTo);
+        std::vector<std::string> messages = TakeMessages();
+        EXPECT_EQ(c.message[0] ? std::vector<std::string>{ c.message } : std::vector<std::string>{}, messages);
+        EXPECT_EQ(c.nCounter, (long)m_pDoc->GetBatch()->GetLinkCounter());
+        if (c.label == NULL)
+        {
+            EXPECT_EQ(nullptr, pLink);
+            EXPECT_EQ(nLinks, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink))) << "nothing added";
+            continue;
+        }
+        CGoLabeledLink* pLabeled = DYNAMIC_DOWNCAST(CGoLabeledLink, pLink);
+        ASSERT_NE(nullptr, pLabeled);
+        EXPECT_EQ(nLinks + 1, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink)));
+        EXPECT_EQ(CString(c.label), pLabeled->GetLabel()->GetText());
+        CPBatchLink* pStored = StoredLink(m_pDoc, pLink);
+        ASSERT_NE(nullptr, pStored) << "the stored link has the link's key";
+        EXPECT_EQ(CString(c.label), pStored->GetName());
+        EXPECT_TRUE(pStored->IsNewObject());
+        EXPECT_NE(0, pStored->getID());
+        EXPECT_EQ(Part(c.pFrom->GetParent())->getID(), pStored->GetSourceID());
+        EXPECT_EQ(Part(c.pTo->GetParent())->getID(), pStored->GetTargetID());
+    }
+}
+
+TEST_F(BatchViewTest, TheFirstDiagramKeyIsOneOrTwoAfterACounterOfMinusOne)
+{
+    // A new batch counts from 0; a counter of -1 starts again at 1.
+    ASSERT_EQ(0, m_pDoc->GetBatch()->GetDiagramKeyCounter());
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -100);
+    ASSERT_NE(nullptr, pTrigger);
+    EXPECT_EQ(1, pTrigger->GetUserValue());
+    EXPECT_EQ(1, Part(pTrigger)->GetDiagramKey());
+    {
+        CNeoLock lock;
+        m_pDoc->GetBatch()->SetDiagramKeyCounter(-1);
+    }
+    CBatchProcNode* pStep = AddStep(600, -100);
+    ASSERT_NE(nullptr, pStep);
+    EXPECT_EQ(2, pStep->GetUserValue());
+    EXPECT_EQ(CString("Step"), CString(Part(pStep)->GetName()).Left(4)) << "the label is the step's name";
+    EXPECT_EQ(Part(pStep)->GetName(), pStep->GetLabel()->GetText());
+    CGoLink* pLink = m_pView->CreateLink(pTrigger->GetRightPort(), pStep->GetLeftPort());
+    ASSERT_NE(nullptr, pLink);
+    EXPECT_EQ(3, pLink->GetUserValue()) << "links draw from the same counter";
+    EXPECT_EQ(kBatchViewSelect, m_pView->GetMode()) << "each add ends in select mode";
+}
+
+TEST_F(BatchViewTest, DeleteTakesANodeWithItsLinksOutOfTheDatabaseAndTheDiagram)
+{
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -100);
+    CBatchProcNode* pA = AddStep(600, -100);
+    CBatchProcNode* pB = AddStep(600, -600);
+    CBatchProcNode* pC = AddStep(1100, -100);
+    ASSERT_TRUE(pTrigger && pA && pB && pC);
+    CGoLink* pIn = m_pView->CreateLink(pTrigger->GetRightPort(), pA->GetLeftPort());
+    CGoLink* pOut = m_pView->CreateLink(pA->GetBottomPort(), pB->GetTopPort());
+    CGoLink* pOther = m_pView->CreateLink(pB->GetRightPort(), pC->GetBottomPort());
+    ASSERT_TRUE(pIn && pOut && pOther);
+    const LONG nKeyA = pA->GetUserValue(), nKeyIn = pIn->GetUserValue(), nKeyOut = pOut->GetUserValue();
+    const LONG nKeyB = pB->GetUserValue(), nKeyOther = pOther->GetUserValue();
+    Save();
+    const NeoID idA = m_pDoc->FindByDiagramKey(nKeyA)->getID();
+
+    // A stored node goes with the links at its ports.
+    ProbeCmdUI ui;
+    ui.m_nID = ID_NODE_DELETE;
+    m_pView->GetSelection()->Deselect(NULL);
+    m_pView->OnCmdMsg(ID_NODE_DELETE, CN_UPDATE_COMMAND_UI, &ui, NULL);
+    EXPECT_EQ(0, ui.nEnabled) << "nothing selected";
+    CBatchProcNode* pStoredA = NULL;
+    for (POSITION pos = m_pDoc->GetFirstObjectPos(); pos != NULL;)
+        if (CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, m_pDoc->GetNextTopObject(pos)))
+            if (pNode->GetUserValue() == nKeyA)
+                pStoredA = pNode;
+    ASSERT_NE(nullptr, pStoredA) << "read back after the save";
+    m_pView->GetSelection()->SelectObject(pStoredA);
+    m_pView->OnCmdMsg(ID_NODE_DELETE, CN_UPDATE_COMMAND_UI, &ui, NULL);
+    EXPECT_EQ(1, ui.nEnabled);
+    Command(ID_NODE_DELETE);
+    for (LONG nKey : { nKeyA, nKeyIn, nKeyOut })
+        EXPECT_EQ(nullptr, m_pDoc->FindByDiagramKey(nKey)) << "key " << nKey;
+    for (LONG nKey : { nKeyB, nKeyOther })
+        EXPECT_NE(nullptr, m_pDoc->FindByDiagramKey(nKey)) << "key " << nKey;
+    EXPECT_EQ(1, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink))) << "only the link from B to C is left";
+    EXPECT_EQ(2, CountOf(m_pDoc, RUNTIME_CLASS(CBatchProcNode)));
+    EXPECT_EQ(0, m_pView->GetSelection()->GetCount());
+    const std::vector<long> pending = m_pDoc->GetPendingDeletions();
+    EXPECT_EQ(3u, pending.size()) << "the step and its two links, once each";
+    EXPECT_EQ(1, std::count(pending.begin(), pending.end(), (long)idA));
+
+    // A step never stored goes without a trace, the stored one from the
+    // server with the next save.
+    CBatchProcNode* pNew = AddStep(1100, -600);
+    ASSERT_NE(nullptr, pNew);
+    const LONG nKeyNew = pNew->GetUserValue();
+    m_pView->GetSelection()->SelectObject(pNew);
+    m_pView->DeleteSelection();
+    EXPECT_EQ(nullptr, m_pDoc->FindByDiagramKey(nKeyNew));
+    EXPECT_EQ(pending, m_pDoc->GetPendingDeletions()) << "a step never stored is not deleted on the server";
+    Save();
+    EXPECT_EQ(nullptr, m_pDoc->FindByDiagramKey(nKeyA)) << "read back without it";
+    EXPECT_EQ(nullptr, m_pDoc->FindObject(kClassProcessExe, idA));
+    EXPECT_NE(nullptr, m_pDoc->FindByDiagramKey(nKeyB));
+    EXPECT_NE(nullptr, m_pDoc->FindByDiagramKey(nKeyOther));
+}
+
+TEST_F(BatchViewTest, ToggleStartStepActsOnAStepNodeOnly)
+{
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -100);
+    CBatchProcNode* pStep = AddStep(600, -100);
+    ASSERT_TRUE(pTrigger && pStep);
+    CGoLink* pLink = m_pView->CreateLink(pTrigger->GetRightPort(), pStep->GetLeftPort());
+    ASSERT_NE(nullptr, pLink);
+    CPProcessBase* pStored = static_cast<CPProcessBase*>(Part(pStep));
+    const long nInitial = pStored->GetStartStep();
+    struct Case
+    {
+        const char* name;
+        CGoObject* pSelected;
+        long nStart;  // the step's flag afterwards
+    } cases[] = {
+        { "the step", pStep, nInitial ? 0 : 1 },
+        { "the trigger: ignored", pTrigger, nInitial ? 0 : 1 },
+        { "the link: ignored", pLink, nInitial ? 0 : 1 },
+        { "the step again", pStep, nInitial ? 1 : 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_pDoc->SetModifiedFlag(FALSE);
+        m_pView->GetSelection()->SelectObject(c.pSelected);
+        Command(ID_TOGGLE_START_STEP);
+        EXPECT_EQ(c.nStart != 0, pStored->GetStartStep() != 0);
+        EXPECT_EQ(c.nStart != 0, pStep->GetStartMark()->IsVisible());
+        EXPECT_EQ(c.pSelected == pStep, m_pDoc->IsModified() != 0);
+    }
+}
+
+TEST_F(BatchViewTest, QueueExecuteAndStopBelongToTheViewOnlyWithTheFocus)
+{
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -100);
+    CBatchProcNode* pStep = AddStep(600, -100);
+    ASSERT_TRUE(pTrigger && pStep);
+    const UINT kCommands[] = { ID_QUEUE_BATCH, ID_EXECUTE_BATCH_NOW, ID_STOP_BATCH };
+    // Another window of the program to take the focus (the frame would
+    // hand it on to its view).
+    CEdit other;
+    ASSERT_TRUE(other.Create(WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 20), NULL, 0));
+    struct Case
+    {
+        const char* name;
+        bool bFocus;
+        bool bSaved;
+        int nHandled;  // what OnCmdMsg answers for the update
+        int nEnabled;
+    } cases[] = {
+        { "no focus, new", false, false, 0, -1 },
+        { "focus, new", true, false, 1, 0 },
+        { "focus, stored", true, true, 1, 1 },
+        { "no focus, stored", false, true, 0, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.bSaved && m_pDoc->IsNew())
+            Save();
+        if (c.bFocus)
+            m_pView->SetFocus();
+        else
+            other.SetFocus();
+        for (UINT nID : kCommands)
+        {
+            ProbeCmdUI ui;
+            ui.m_nID = nID;
+            EXPECT_EQ(c.nHandled, m_pView->OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &ui, NULL) ? 1 : 0) << nID;
+            EXPECT_EQ(c.nEnabled, ui.nEnabled) << nID;
+            if (!c.bFocus)
+                EXPECT_FALSE(m_pView->OnCmdMsg(nID, CN_COMMAND, NULL, NULL)) << nID;
+        }
+    }
+    // With the focus, the stored batch is queued on the server.
+    m_pView->SetFocus();
+    EXPECT_TRUE(m_pView->OnCmdMsg(ID_QUEUE_BATCH, CN_COMMAND, NULL, NULL));
+    EXPECT_EQ((long)kBatchQueued, m_connection.GetBatchStatus(m_pDoc->GetObjectID()));
+    EXPECT_TRUE(m_pView->OnCmdMsg(ID_STOP_BATCH, CN_COMMAND, NULL, NULL));
+    EXPECT_NE((long)kBatchQueued, m_connection.GetBatchStatus(m_pDoc->GetObjectID()));
+    other.DestroyWindow();
+}
+
+TEST_F(BatchViewTest, ARightClickOnEmptySpaceKeepsThePointForTheNextAdd)
+{
+    const CPoint kPoints[] = { CPoint(200, -300), CPoint(900, -200) };
+    // Choosing Add Batch Step from the menu adds a step at the click.
+    m_pView->m_nMenuAnswer = ID_ADD_BATCH_STEP;
+    Mouse(WM_RBUTTONDOWN, kPoints[0].x, kPoints[0].y, MK_RBUTTON);
+    Mouse(WM_RBUTTONUP, kPoints[0].x, kPoints[0].y);
+    EXPECT_EQ((std::vector<std::string>{ "&Queue", "Execute &Now", "S&top Execution" }), m_pView->m_greyed)
+        << "a new batch can be neither queued, started nor stopped";
+    EXPECT_TRUE(m_pView->HasPendingPoint());
+    EXPECT_EQ(m_pView->LPtoDP(kPoints[0]), m_pView->GetPendingPoint());
+    Pump();
+    EXPECT_FALSE(m_pView->HasPendingPoint()) << "the add took the point";
+    CPoint expected = m_pView->DPtoLP(m_pView->LPtoDP(kPoints[0]));
+    int nSteps = CountOf(m_pDoc, RUNTIME_CLASS(CBatchProcNode));
+    EXPECT_EQ(1, nSteps);
+
+    // A closed menu leaves the point for a later add command.
+    m_pView->m_nMenuAnswer = 0;
+    Mouse(WM_RBUTTONDOWN, kPoints[1].x, kPoints[1].y, MK_RBUTTON);
+    Mouse(WM_RBUTTONUP, kPoints[1].x, kPoints[1].y);
+    Pump();
+    EXPECT_TRUE(m_pView->HasPendingPoint());
+    EXPECT_EQ(0, CountOf(m_pDoc, RUNTIME_CLASS(CBatchTriggerNode)));
+    Command(ID_ADD_BATCH_TRIGGER);
+    Pump();
+    EXPECT_FALSE(m_pView->HasPendingPoint());
+    CBatchTriggerNode* pTrigger = NULL;
+    for (POSITION pos = m_pDoc->GetFirstObjectPos(); pos != NULL;)
+        if (CBatchTriggerNode* pNode = DYNAMIC_DOWNCAST(CBatchTriggerNode, m_pDoc->GetNextTopObject(pos)))
+            pTrigger = pNode;
+    ASSERT_NE(nullptr, pTrigger);
+    EXPECT_EQ(m_pView->DPtoLP(m_pView->LPtoDP(kPoints[1])), pTrigger->GetCreationPoint());
+    for (POSITION pos = m_pDoc->GetFirstObjectPos(); pos != NULL;)
+        if (CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, m_pDoc->GetNextTopObject(pos)))
+            EXPECT_EQ(expected, pNode->GetCreationPoint());
+
+    // A double click on empty space opens the batch's properties.
+    Mouse(WM_LBUTTONDBLCLK, 1500, -900);
+    EXPECT_EQ(1, m_pView->m_nPropertiesRuns);
+}
+
+TEST_F(BatchViewTest, ZoomCommandsSetTheZoomAndTheStatusPaneShowsIt)
+{
+    struct Case
+    {
+        UINT nID;
+        int nZoom;
+    } cases[] = {
+        { ID_SCALE_75, 75 },   { ID_SCALE_200, 200 }, { ID_SCALE_50, 50 },     { ID_SCALE_25, 25 },
+        { ID_ZOOM_IN_10, 35 }, { ID_SCALE_100, 100 }, { ID_ZOOM_OUT_10, 90 }, { ID_ZOOM_IN_10, 100 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nID);
+        Command(c.nID);
+        EXPECT_EQ(c.nZoom, m_pView->GetZoom());
+        CString expected;
+        expected.Format(TEXT("Zoom %d%%"), c.nZoom);
+        EXPECT_EQ(expected, m_pStatus->GetPaneText(1));
+    }
+    m_pView->OnActivateView(FALSE, NULL, m_pView);
+    EXPECT_EQ(CString(), m_pStatus->GetPaneText(1)) << "cleared as the view leaves";
+    m_pView->OnActivateView(TRUE, m_pView, NULL);
+    EXPECT_EQ(CString("Zoom 100%"), m_pStatus->GetPaneText(1));
+    EXPECT_EQ((CGoGridView*)m_pView, m_pDoc->GetActiveView());
+}
+
+TEST_F(BatchViewTest, ADoubleClickedLinkRunsTheLinkSheetAndTakesItsName)
+{
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -100);
+    CBatchProcNode* pA = AddStep(700, -100);
+    CBatchProcNode* pB = AddStep(700, -700);
+    ASSERT_TRUE(pTrigger && pA && pB);
+    struct Case
+    {
+        const char* name;
+        CGoPort* pFrom;
+        CGoPort* pTo;
+        BOOL bTriggerPages;
+    } cases[] = {
+        { "from the trigger", pTrigger->GetRightPort(), pA->GetLeftPort(), TRUE },
+        { "between steps", pA->GetBottomPort(), pB->GetTopPort(), FALSE },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, m_pView->CreateLink(c.pFrom, c.pTo));
+        ASSERT_NE(nullptr, pLink);
+        m_pDoc->SetModifiedFlag(FALSE);
+        m_pView->m_bSheetRan = FALSE;
+        m_pView->m_strSheetName = CString(c.name) + TEXT(" renamed");
+        CPoint at = pLink->GetLabel()->GetSpotLocation(kGoSpotCenter);
+        Mouse(WM_LBUTTONDBLCLK, at.x, at.y);
+        EXPECT_TRUE(m_pView->m_bSheetRan);
+        EXPECT_EQ(c.bTriggerPages, m_pView->m_bSheetTriggerPages);
+        EXPECT_EQ(m_pView->m_strSheetName, pLink->GetLabel()->GetText());
+        EXPECT_EQ(m_pView->m_strSheetName, StoredLink(m_pDoc, pLink)->GetName());
+        EXPECT_TRUE(m_pDoc->IsModified());
+    }
+}
+
+TEST_F(BatchViewTest, PicturesOfFourStepsATriggerAndConditionalLinks)
+{
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -300);
+    CBatchProcNode* pFirst = AddStep(600, -300);
+    CBatchProcNode* pGood = AddStep(1200, -100);
+    CBatchProcNode* pBad = AddStep(1200, -700);
+    CBatchProcNode* pLast = AddStep(1800, -300);
+    ASSERT_TRUE(pTrigger && pFirst && pGood && pBad && pLast);
+    m_pView->GetSelection()->SelectObject(pFirst);
+    Command(ID_TOGGLE_START_STEP);
+    m_pView->GetSelection()->Deselect(NULL);
+    ASSERT_TRUE(m_pView->CreateLink(pTrigger->GetRightPort(), pFirst->GetLeftPort()));
+    ASSERT_TRUE(m_pView->CreateLink(pFirst->GetTopPort(), pGood->GetLeftPort()));
+    ASSERT_TRUE(m_pView->CreateLink(pFirst->GetBottomPort(), pBad->GetLeftPort()));
+    ASSERT_TRUE(m_pView->CreateLink(pGood->GetRightPort(), pLast->GetTopPort()));
+    ASSERT_TRUE(m_pView->CreateLink(pBad->GetRightPort(), pLast->GetBottomPort()));
+    for (int nZoom : { 100, 50 })
+    {
+        Command(nZoom == 100 ? ID_SCALE_100 : ID_SCALE_50);
+        m_pView->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+        Pump();
+        Picture picture = Picture::OfWindow(m_pFrame->m_hWnd);
+        EXPECT_FALSE(picture.SavePng("batch_view_" + std::to_string(nZoom)).empty());
+    }
+}
+
+TEST_F(BatchViewTest, ALinkTheServerGivesNoIDForIsRefusedWithAMessage)
+{
+    CBatchProcNode* pA = AddStep(100, -100);
+    CBatchProcNode* pB = AddStep(700, -100);
+    ASSERT_TRUE(pA && pB);
+    m_server.Kill();
+    TakeMessages();
+    EXPECT_EQ(nullptr, m_pView->CreateLink(pA->GetRightPort(), pB->GetLeftPort()));
+    EXPECT_EQ(std::vector<std::string>{ "The server did not give an ID for the new Link.\n\nThe new Link has been "
+                                        "ignored." },
+              TakeMessages());
+    EXPECT_EQ(0, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink)));
+    EXPECT_FALSE(m_pDoc->LinkExists(Part(pA), Part(pB))) << "no stored link either";
+}

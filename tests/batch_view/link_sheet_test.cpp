@@ -1,0 +1,201 @@
+// The link property sheet: its pages for links between steps and from a
+// trigger, the conditions it lists, adds, asks about and erases, what OK
+// stores and Cancel leaves, and a picture of each page.
+#include "batch_view_fixture.h"
+
+#include <batch/batch_link_dialog.h>
+#include <batch/batch_view_resources.h>
+#include <model/batch.h>
+#include <picture.h>
+
+namespace
+{
+const char kDuplicate[] = "The specified Link Item already exists in the list.\n\nAdd it to the list again anyway?";
+
+// A modeless sheet on the link with the diagram key, shown.
+struct Sheet
+{
+    Sheet(CBatchDoc* pDoc, CWnd* pParent, LONG nKey, BOOL bTrigger) : sheet(TEXT("Link Properties"), pParent)
+    {
+        sheet.SetLinkKey(nKey);
+        EXPECT_TRUE(sheet.SetDocument(pDoc));
+        sheet.AddPages(bTrigger);
+        EXPECT_TRUE(sheet.Create(pParent));
+        Pump();
+    }
+    ~Sheet()
+    {
+        if (sheet.m_hWnd != NULL)
+            sheet.DestroyWindow();
+    }
+    CBatchLinkRules& Rules() { return sheet.Rules(); }
+    std::vector<std::string> Listed()
+    {
+        std::vector<std::string> texts;
+        CListBox* pList = static_cast<CListBox*>(Rules().GetDlgItem(IDC_LINK_CONDITIONS));
+        for (int i = 0; i < pList->GetCount(); ++i)
+        {
+            CString text;
+            pList->GetText(i, text);
+            texts.push_back((LPCTSTR)text);
+        }
+        return texts;
+    }
+    int Selected() { return static_cast<CListBox*>(Rules().GetDlgItem(IDC_LINK_CONDITIONS))->GetCurSel(); }
+    void Select(int nIndex) { static_cast<CListBox*>(Rules().GetDlgItem(IDC_LINK_CONDITIONS))->SetCurSel(nIndex); }
+    // Operator and values into the controls, then Add.
+    void Add(int nOperator, int nValue, int nUpper)
+    {
+        static_cast<CComboBox*>(Rules().GetDlgItem(IDC_LINK_OPERATOR))->SetCurSel(nOperator);
+        Rules().OnOperatorChange();  // as the user's choice tells the page
+        Rules().SetDlgItemInt(IDC_LINK_VALUE, nValue);
+        Rules().SetDlgItemInt(IDC_LINK_UPPER, nUpper);
+        Rules().OnAdd();
+    }
+    void Press(int nButton)
+    {
+        sheet.SendMessage(PSM_PRESSBUTTON, nButton);
+        Pump();
+    }
+    CBatchLinkDialog sheet;
+};
+
+// The link's conditions in the document's database, as texts.
+std::vector<std::string> StoredConditions(CBatchDoc* pDoc, CPBatchLink* pLink)
+{
+    CNeoLock lock;
+    CNeoFoundObjects found;
+    FindChildren(pDoc->GetDatabase(), kClassBatchLinkItem, pLink->getID(), TRUE, &found);
+    std::vector<std::string> texts;
+    for (int i = 0; i < found.GetSize(); ++i)
+        texts.push_back((LPCTSTR) static_cast<CPBatchLinkItem*>(found[i])->GetConditionText());
+    return texts;
+}
+}  // namespace
+
+class LinkSheetTest : public BatchViewTest
+{
+protected:
+    void SetUp() override
+    {
+        BatchViewTest::SetUp();
+        m_pTrigger = AddTrigger(100, -100);
+        m_pA = AddStep(700, -100);
+        m_pB = AddStep(700, -700);
+        ASSERT_TRUE(m_pTrigger && m_pA && m_pB);
+        m_pStepLink = m_pView->CreateLink(m_pA->GetBottomPort(), m_pB->GetTopPort());
+        m_pTriggerLink = m_pView->CreateLink(m_pTrigger->GetRightPort(), m_pA->GetLeftPort());
+        ASSERT_TRUE(m_pStepLink && m_pTriggerLink);
+        m_pStored = static_cast<CPBatchLink*>(m_pDoc->FindByDiagramKey(m_pStepLink->GetUserValue()));
+    }
+    CBatchTriggerNode* m_pTrigger = NULL;
+    CBatchProcNode* m_pA = NULL;
+    CBatchProcNode* m_pB = NULL;
+    CGoLink* m_pStepLink = NULL;
+    CGoLink* m_pTriggerLink = NULL;
+    CPBatchLink* m_pStored = NULL;
+};
+
+TEST_F(LinkSheetTest, OKStoresTheRulesConditionsMessageAndLimit)
+{
+    Sheet s(m_pDoc, m_pFrame, m_pStepLink->GetUserValue(), FALSE);
+    EXPECT_EQ(3, s.sheet.GetPageCount());
+    CString name;
+    s.Rules().GetDlgItemText(IDC_LINK_NAME, name);
+    EXPECT_EQ(CString("Link 1"), name);
+    EXPECT_EQ((std::vector<std::string>{ "equal to 0" }), s.Listed()) << "a new link's first condition";
+    EXPECT_TRUE(s.Rules().GetDlgItem(IDC_LINK_ERASE)->IsWindowEnabled());
+    EXPECT_FALSE(s.Rules().GetDlgItem(IDC_LINK_UPPER)->IsWindowEnabled()) << "no second value for equal to";
+
+    s.Add(kLinkBetween, 1, 5);
+    EXPECT_TRUE(s.Rules().GetDlgItem(IDC_LINK_UPPER)->IsWindowEnabled());
+    s.Add(kLinkGreaterThan, 9, 0);
+    AnswerMessageBoxes(IDNO);
+    s.Add(kLinkBetween, 1, 5);
+    EXPECT_EQ(std::vector<std::string>{ kDuplicate }, TakeMessages());
+    EXPECT_EQ((std::vector<std::string>{ "equal to 0", "between 1 and 5", "greater than 9" }), s.Listed());
+    AnswerMessageBoxes(IDYES);
+    s.Add(kLinkBetween, 1, 5);
+    EXPECT_EQ((std::vector<std::string>{ "equal to 0", "between 1 and 5", "greater than 9", "between 1 and 5" }),
+              s.Listed())
+        << "Yes adds it again";
+    AnswerMessageBoxes(IDOK);
+
+    // Erasing the last item selects the new last one; a double click takes
+    // a condition back into the controls.
+    s.Select(3);
+    s.Rules().OnErase();
+    EXPECT_EQ(2, s.Selected());
+    s.Select(0);
+    s.Rules().OnErase();
+    EXPECT_EQ(0, s.Selected());
+    s.Select(1);
+    s.Rules().OnConditionDblClk();
+    EXPECT_EQ((std::vector<std::string>{ "between 1 and 5" }), s.Listed());
+    EXPECT_EQ(kLinkGreaterThan, static_cast<CComboBox*>(s.Rules().GetDlgItem(IDC_LINK_OPERATOR))->GetCurSel());
+    EXPECT_EQ(9u, s.Rules().GetDlgItemInt(IDC_LINK_VALUE));
+    s.Add(kLinkNotEqualTo, 7, 0);
+    EXPECT_EQ((std::vector<std::string>{ "equal to 0" }), StoredConditions(m_pDoc, m_pStored))
+        << "nothing reaches the database before OK";
+
+    s.Rules().SetDlgItemText(IDC_LINK_NAME, TEXT("Good exit"));
+    s.Rules().SetDlgItemText(IDC_LINK_DESCRIPTION, TEXT("Taken when the copy worked"));
+    Picture::OfWindow(s.sheet.m_hWnd).SavePng("batch_link_rules");
+    s.sheet.SetActivePage(1);
+    Pump();
+    CString message;
+    s.sheet.Environment().GetDlgItemText(IDC_LINK_MESSAGE, message);
+    EXPECT_EQ(CString(kLinkRecursionMessage), message) << "proposed for an empty message";
+    s.sheet.Environment().SetDlgItemInt(IDC_LINK_EXIT_CODE, 12);
+    Picture::OfWindow(s.sheet.m_hWnd).SavePng("batch_link_environment");
+    s.sheet.SetActivePage(2);
+    Pump();
+    s.sheet.Constraints().SetDlgItemInt(IDC_LINK_RECURSION, 3);
+    Picture::OfWindow(s.sheet.m_hWnd).SavePng("batch_link_constraints");
+    s.Press(PSBTN_OK);
+
+    EXPECT_EQ(CString("Good exit"), m_pStored->GetName());
+    EXPECT_EQ(CString("Taken when the copy worked"), m_pStored->GetDescription());
+    EXPECT_EQ((std::vector<std::string>{ "between 1 and 5", "not equal to 7" }), StoredConditions(m_pDoc, m_pStored));
+    EXPECT_EQ(12, m_pStored->GetTerminationExitCode());
+    EXPECT_EQ(CString(kLinkRecursionMessage), m_pStored->GetTerminationMessage());
+    EXPECT_EQ(3, m_pStored->GetTraversalMaximum());
+    EXPECT_EQ(CString("Good exit"), s.sheet.GetLinkName());
+
+    // Stored, read back (a new diagram): the conditions are the server's now.
+    const LONG nKey = m_pStepLink->GetUserValue();
+    Save();
+    CPBatchLink* pBack = static_cast<CPBatchLink*>(m_pDoc->FindByDiagramKey(nKey));
+    ASSERT_NE(nullptr, pBack);
+    EXPECT_EQ((std::vector<std::string>{ "between 1 and 5", "not equal to 7" }), StoredConditions(m_pDoc, pBack));
+}
+
+TEST_F(LinkSheetTest, CancelLeavesTheLinkAsItWas)
+{
+    {
+        Sheet s(m_pDoc, m_pFrame, m_pStepLink->GetUserValue(), FALSE);
+        s.Add(kLinkLessThan, 4, 0);
+        s.Select(0);
+        s.Rules().OnErase();
+        s.Rules().SetDlgItemText(IDC_LINK_NAME, TEXT("Not kept"));
+        s.Press(PSBTN_CANCEL);
+    }
+    EXPECT_EQ(CString("Link 1"), m_pStored->GetName());
+    EXPECT_EQ((std::vector<std::string>{ "equal to 0" }), StoredConditions(m_pDoc, m_pStored));
+}
+
+TEST_F(LinkSheetTest, ALinkFromATriggerHasTheRulesPageWithNameAndDescriptionOnly)
+{
+    Sheet s(m_pDoc, m_pFrame, m_pTriggerLink->GetUserValue(), TRUE);
+    EXPECT_EQ(1, s.sheet.GetPageCount());
+    for (UINT nID : { IDC_LINK_FOLLOW_TEXT, IDC_LINK_OPERATOR, IDC_LINK_VALUE, IDC_LINK_UPPER, IDC_LINK_ADD,
+                      IDC_LINK_ERASE, IDC_LINK_CONDITIONS, IDC_LINK_AND_TEXT })
+        EXPECT_FALSE(s.Rules().GetDlgItem(nID)->IsWindowVisible()) << nID;
+    EXPECT_TRUE(s.Rules().GetDlgItem(IDC_LINK_NAME)->IsWindowVisible());
+    EXPECT_TRUE(s.Rules().GetDlgItem(IDC_LINK_DESCRIPTION)->IsWindowVisible());
+    Picture::OfWindow(s.sheet.m_hWnd).SavePng("batch_link_trigger_rules");
+    s.Rules().SetDlgItemText(IDC_LINK_NAME, TEXT("Nightly"));
+    s.Press(PSBTN_OK);
+    CPBatchLink* pStored = static_cast<CPBatchLink*>(m_pDoc->FindByDiagramKey(m_pTriggerLink->GetUserValue()));
+    EXPECT_EQ(CString("Nightly"), pStored->GetName());
+}
