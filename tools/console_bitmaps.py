@@ -293,9 +293,9 @@ def main():
     os.makedirs(res, exist_ok=True)
     # File: new batch, schedule, process, script, agent wizard, properties.
     toolbar(os.path.join(res, 'file.bmp'), [diagram, clock, process, script, agent, properties])
-    # Batch Diagrams: queue, execute, stop; link, step, trigger; zoom tools.
+    # Batch Diagrams: queue, execute, stop; select and link, add trigger, add step; zoom tools.
     toolbar(os.path.join(res, 'batch.bmp'),
-            [queue, execute, stop, link, step, trigger, zoom, arrow(1), arrow(-1)])
+            [queue, execute, stop, link, trigger, step, zoom, arrow(1), arrow(-1)])
     # Server Script: cut, copy, paste, undo, redo, find, replace, runner.
     toolbar(os.path.join(res, 'script.bmp'),
             [cut, copy, paste, arrow(-1), arrow(1), find, replace, execute, stop, run_to,

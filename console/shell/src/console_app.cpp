@@ -6,6 +6,8 @@
 #include <shell/navigator.h>
 #include <shell/property_viewer.h>
 
+#include <batch/batch_doc.h>
+#include <batch/batch_view.h>
 #include <batch/job_dialog.h>
 #include <console/console_rpc.h>
 #include <console/docbase.h>
@@ -32,6 +34,7 @@ namespace
 const TCHAR kCompanyKey[] = TEXT("Orvane\\Vantorel");
 const int kRecentFiles = 4;
 // The document templates' resources (menu, icon, strings).
+const UINT kBatchTemplateID = 136;
 const UINT kScheduleTemplateID = 151;
 const UINT kBatchLogTemplateID = 259;
 
@@ -176,6 +179,8 @@ void ConsoleApp::CreateDocTemplates()
         CRuntimeClass* frame;
         CRuntimeClass* view;
     } templates[] = {
+        {kClassBatch, kBatchTemplateID, RUNTIME_CLASS(CBatchDoc), RUNTIME_CLASS(CChildFrame),
+         RUNTIME_CLASS(CBatchView)},
         {kClassSchedule, kScheduleTemplateID, RUNTIME_CLASS(CSchedFormDoc), RUNTIME_CLASS(CChildFrame),
          RUNTIME_CLASS(CScheduleView)},
         {kClassBatchLogConnector, kBatchLogTemplateID, RUNTIME_CLASS(CBatchLogDoc),

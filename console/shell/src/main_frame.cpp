@@ -22,7 +22,7 @@ namespace
 const UINT kFileButtons[] = {ID_NEW_BATCH, ID_NEW_SCHEDULE, ID_NEW_PROCESS, ID_NEW_SCRIPT,
                              ID_AGENT_WIZARD, 0, ID_PROPERTIES};
 const UINT kBatchButtons[] = {ID_BATCH_QUEUE, ID_BATCH_EXECUTE, ID_BATCH_STOP, 0,
-                              ID_DIAGRAM_LINK, ID_DIAGRAM_STEP, ID_DIAGRAM_TRIGGER, 0,
+                              ID_DIAGRAM_LINK, ID_DIAGRAM_TRIGGER, ID_DIAGRAM_STEP, 0,
                               ID_DIAGRAM_ZOOM, ID_DIAGRAM_ZOOM_IN, ID_DIAGRAM_ZOOM_OUT};
 const UINT kScriptButtons[] = {0, 57635, 57634, 57637, 0, 57643, 57644, 0, 57636, 57641, 0,
                                ID_SCRIPT_RUN, ID_SCRIPT_STOP, ID_SCRIPT_RUN_TO,
