@@ -2,9 +2,9 @@
 // asked of a source view through the find dialog's notification, and the
 // one Undo that takes it back; each beside Python's str.replace of the same
 // word on the same text (replace_all_anchor.py, run first by make bench).
-// The view has the focus, so its caret follows every replacement and every
-// undone one, scrolling and repainting on the way; the same Replace All and
-// Undo in a document without views give the text buffer's own share.
+// The view has the focus, so it moves its caret to the last replacement (and
+// to the first after the Undo), scrolling and repainting; the same Replace
+// All and Undo in a document without views give the text buffer's own share.
 // The text is checked after each step.
 #include "bench_script.h"
 #include "bench_view.h"

@@ -186,6 +186,55 @@ TEST(SourceFind, ReplaceAllIsOneUndoableStep)
     }
 }
 
+// Replace All, its Undo and its Redo over a document longer than the
+// window, with a second view of it: the focused view ends with its caret at
+// the last edit, scrolled into view; the other keeps its caret on the same
+// text and repaints the changed text.
+TEST(SourceFind, ReplaceAllUpdatesEveryView)
+{
+    const int kLines = 60;
+    const SourcePos kOtherCaret = Pos(14, 50);  // before the 'y' of line 50
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+    {
+        text += i ? "\n" : "";
+        text += i == 2 ? "alpha here" : i == 30 ? "an alpha" : i == 50 ? "x alpha alpha y" : "line";
+    }
+    EditorHost host(text, CSize(400, 240), EditorHost::kSourceSplitter);
+    CSourceViewMfc* pFocused = host.View(0);
+    CSourceViewMfc* pOther = host.View(1);
+    pOther->SetCaret(kOtherCaret.column, kOtherCaret.line);
+    host.Focus(0);
+    ErrorBoxes boxes;
+    struct Step
+    {
+        const char* pszName;
+        std::function<void()> run;
+        SourcePos focusedCaret;  // the last edit's caret
+        SourcePos otherCaret;    // the 'y' of line 50, wherever it went
+    } steps[] = {
+        { "Replace All", [&] { Notify(pFocused, kDown | FR_REPLACEALL, "alpha", "omega_x"); }, Pos(17, 50), Pos(18, 50) },
+        { "Undo", [&] { host.doc.Undo(); }, Pos(0, 2), kOtherCaret },
+        { "Redo", [&] { host.doc.Redo(); }, Pos(17, 50), Pos(18, 50) },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.pszName);
+        pFocused->UpdateWindow();
+        pOther->UpdateWindow();
+        step.run();
+        EXPECT_EQ(Describe(step.focusedCaret), Describe(pFocused->GetCaret()));
+        EXPECT_FALSE(pFocused->HasSelection());
+        CRect client;
+        pFocused->GetClientRect(&client);
+        CPoint caret = pFocused->GetCaretPoint();
+        EXPECT_TRUE(client.PtInRect(caret)) << caret.x << "," << caret.y;
+        EXPECT_EQ(Describe(step.otherCaret), Describe(pOther->GetCaret()));
+        EXPECT_TRUE(::GetUpdateRect(pOther->m_hWnd, NULL, FALSE));
+    }
+    EXPECT_TRUE(boxes.Take().empty());
+}
+
 CFindReplaceDialog* OpenDialog()
 {
     return static_cast<CFindReplaceDialog*>(CSourceViewMfc::s_find.dialog);

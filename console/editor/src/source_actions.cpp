@@ -16,6 +16,23 @@ static void AnnounceRange(CSourceBuffer* pBuffer, DWORD dwFlag, const SourcePos&
     Announce(pBuffer, hint);
 }
 
+// Brackets the hints of the edits made in its lifetime as one grouped edit.
+class GroupedHints
+{
+public:
+    explicit GroupedHints(CSourceBuffer* pBuffer) : m_pBuffer(pBuffer) { AnnounceFlag(SUH_GROUPBEGIN); }
+    ~GroupedHints() { AnnounceFlag(SUH_GROUPEND); }
+
+private:
+    void AnnounceFlag(DWORD dwFlag)
+    {
+        SourceUpdateHint hint;
+        hint.flags = dwFlag;
+        Announce(m_pBuffer, hint);
+    }
+    CSourceBuffer* m_pBuffer;
+};
+
 // Deletes the range, keeping its text, and announces it; returns where the
 // kept text goes back: the start, or the line's end when the start lay in
 // virtual space, so that putting it back restores the line exactly.
@@ -383,6 +400,7 @@ CReplaceAllAction::~CReplaceAllAction()
 BOOL CReplaceAllAction::Do(CSourceBuffer* pBuffer)
 {
     m_bWasModified = pBuffer->IsModified();
+    GroupedHints group(pBuffer);
     if (m_bDoneOnce)
     {
         for (CInsertTextAction* pAction : m_made)
@@ -449,6 +467,7 @@ BOOL CReplaceAllAction::Do(CSourceBuffer* pBuffer)
 
 void CReplaceAllAction::Undo(CSourceBuffer* pBuffer)
 {
+    GroupedHints group(pBuffer);
     for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
         (*it)->Undo(pBuffer);
     pBuffer->SetModified(m_bWasModified);

@@ -50,7 +50,8 @@ CSourceView::CSourceView()
     : m_nCharWidth(0), m_nLineHeight(0), m_nPrCharWidth(0), m_nPrLineHeight(0), m_nPageColumns(0),
       m_nPageLines(0), m_bHasFocus(FALSE), m_bColumnMode(FALSE), m_nMarginCells(4), m_caret(SourcePosAt(0, 0)),
       m_anchor(SourcePosAt(0, 0)), m_selStart(SourcePosAt(0, 0)), m_selEnd(SourcePosAt(-1, -1)), m_nCaretWidth(0), m_nCaretHeight(0),
-      m_bMouseSelecting(FALSE), m_nTimer(0), m_bCaretHiddenByMargin(FALSE), m_bLineSelecting(FALSE)
+      m_bMouseSelecting(FALSE), m_nTimer(0), m_bCaretHiddenByMargin(FALSE), m_bLineSelecting(FALSE),
+      m_nGroupDepth(0)
 {
     if (s_cfColumnText == 0)
         s_cfColumnText = ::RegisterClipboardFormatA("SourceViewColText");
@@ -409,28 +410,71 @@ void CSourceView::OnUpdate(const SourceUpdateHint* pHint)
     if (pHint == NULL)
         return;
     DWORD flags = pHint->flags;
-    if (flags & 0x01)
+    if (flags & SUH_GROUPBEGIN)
+    {
+        if (m_nGroupDepth++ == 0)
+            m_groupHint.flags = 0;
+        return;
+    }
+    if (flags & SUH_GROUPEND)
+    {
+        if (m_nGroupDepth > 0 && --m_nGroupDepth == 0)
+            OnUpdate(&m_groupHint);
+        return;
+    }
+    if (m_nGroupDepth > 0)
+    {
+        GatherGroupHint(*pHint);
+        return;
+    }
+    if (flags & SUH_LINECOUNT)
         UpdateScrollBars();
-    if (flags & 0x02)
-        InvalidateLines(pHint->firstLine, pHint->lastLine, (flags & 0x01) != 0);
-    if (flags & 0x04)
+    if (flags & SUH_REDRAW)
+        InvalidateLines(pHint->firstLine, pHint->lastLine, (flags & SUH_LINECOUNT) != 0);
+    if (flags & SUH_SCROLLEND)
     {
         InvalidateAll();
         ScrollTo(GetScrollPosition().x, LineCount());
     }
-    if (flags & 0x10)
+    if (flags & SUH_SELECT)
     {
         SetAnchor(pHint->posA);
         ExtendSelection(pHint->posB);
     }
-    if ((flags & 0x08) && m_bHasFocus)
+    if ((flags & SUH_CARET) && m_bHasFocus)
         MoveCaret(pHint->posA.column, pHint->posA.line, TRUE);
-    if (flags & 0x20)
+    if (flags & SUH_INVALIDATE)
         InvalidateAll();
-    if (flags & 0x40)
+    if (flags & SUH_INSERTED)
         OnTextChanged(TRUE, pHint->rangeStart, pHint->posB);
-    if (flags & 0x80)
+    if (flags & SUH_DELETED)
         OnTextChanged(FALSE, pHint->rangeStart, pHint->posB);
+}
+
+void CSourceView::GatherGroupHint(const SourceUpdateHint& hint)
+{
+    // Positions on the text follow each edit, since the next edit's range
+    // counts on them.
+    if (hint.flags & SUH_INSERTED)
+        OnTextChanged(TRUE, hint.rangeStart, hint.posB);
+    if (hint.flags & SUH_DELETED)
+        OnTextChanged(FALSE, hint.rangeStart, hint.posB);
+    SourceUpdateHint& group = m_groupHint;
+    if (hint.flags & SUH_REDRAW)
+    {
+        int nFirst = std::min(hint.firstLine, hint.lastLine), nLast = std::max(hint.firstLine, hint.lastLine);
+        BOOL bFirst = (group.flags & SUH_REDRAW) == 0;
+        group.firstLine = bFirst ? nFirst : std::min(group.firstLine, nFirst);
+        group.lastLine = bFirst ? nLast : std::max(group.lastLine, nLast);
+    }
+    // A later caret or selection replaces an earlier one.
+    if (hint.flags & (SUH_CARET | SUH_SELECT))
+    {
+        group.flags &= ~(DWORD)(SUH_CARET | SUH_SELECT);
+        group.posA = hint.posA;
+        group.posB = hint.posB;
+    }
+    group.flags |= hint.flags & ~(DWORD)(SUH_INSERTED | SUH_DELETED);
 }
 
 // ---------------------------------------------------------------- metrics and focus

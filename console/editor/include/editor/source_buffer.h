@@ -17,7 +17,9 @@
 //   refuses every action with error 7.
 // - Every change is announced through UpdateViews with hint code 1 and a
 //   SourceUpdateHint: the lines to redraw, where the caret goes, the range
-//   inserted or deleted.
+//   inserted or deleted. An action of many edits (Replace All, its Undo
+//   and Redo) brackets their hints with SUH_GROUPBEGIN and SUH_GROUPEND, so
+//   that a view moves its caret, scrolls and repaints once for all of them.
 // - Load and Save are byte-exact for text files: Load turns each CR LF or LF
 //   into a line break, a file that ends with a line break gets an empty last
 //   line, and Save writes CR LF between lines and nothing after the last, so
@@ -100,6 +102,8 @@ enum
     SUH_INVALIDATE = 0x20,  // redraw the whole window
     SUH_INSERTED = 0x40,    // text was inserted from range start to B
     SUH_DELETED = 0x80,     // text was deleted from range start to B
+    SUH_GROUPBEGIN = 0x100, // the hints up to the matching SUH_GROUPEND are one edit
+    SUH_GROUPEND = 0x200,
 };
 
 // The hint object passed with hint code 1 to the views. Every record

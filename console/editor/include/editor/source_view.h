@@ -8,7 +8,10 @@
 //   executed by the document's text buffer, which records it for undo and
 //   tells every view with a SourceUpdateHint. The focused view moves its
 //   caret through the hint; the others keep their caret and selection on the
-//   same text (OnTextChanged).
+//   same text (OnTextChanged). The hints of a grouped edit (SUH_GROUPBEGIN
+//   to SUH_GROUPEND) are taken as one: every view keeps its positions on the
+//   text as the edits come, and updates its scroll bars, caret, scroll
+//   position and window once at the group's end.
 // - Positions are (column, line) from 0; the column is a byte index into
 //   the line and may lie past its end (virtual space). A display column
 //   counts tab expansion (tabs stop at multiples of the tab size).
@@ -204,6 +207,9 @@ public:
     void UpdateMetrics(CDC* pDC, BOOL bPrinting);
     void UpdateCaretInMargin();
     void OnUpdate(const SourceUpdateHint* pHint);
+    // Takes a hint inside a grouped edit: follows its text change now and
+    // keeps the rest in m_groupHint for the group's end.
+    void GatherGroupHint(const SourceUpdateHint& hint);
 
     // ------------------------------------------------ window messages
     void OnSetFocus();
@@ -313,4 +319,6 @@ protected:
     BOOL m_bCaretHiddenByMargin;
     BOOL m_bLineSelecting;
     std::vector<SourcePageStart> m_pageStarts;  // the page table, entry 0 unused
+    int m_nGroupDepth;             // open grouped edits
+    SourceUpdateHint m_groupHint;  // what the grouped edit's hints ask for, taken at its end
 };
