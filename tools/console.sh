@@ -1,9 +1,11 @@
 #!/bin/sh
 # The console demo: zqserver, zqagent and the demo's batch under Wine in a
 # scratch folder (build/console-demo) on a fresh database, then zqadmin
-# connected to them. On the user's X display zqadmin stays until the user
-# closes it; without a display it runs on a private one, is pictured into
-# build/<arch>/pictures/console-demo.png and closed.
+# connected to them, showing the demo's batch and its run log. On the
+# user's X display zqadmin stays until the user closes it; without a
+# display it runs on a private one, is pictured into
+# build/<arch>/pictures/console-demo.png (the batch) and
+# console-demo-runlog.png (its run log), and closed.
 . "$(dirname "$0")/wine-env.sh"
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
 demo="$here/build/console-demo"
@@ -25,6 +27,7 @@ start_wineserver
 "$WINE" console_demo.exe -picture console-demo.png
 status=$?
 stop_wineserver
-[ -f console-demo.png ] && cp console-demo.png "$build/pictures/console-demo.png" &&
-  echo "--- the connected console: $build/pictures/console-demo.png"
+for png in console-demo*.png; do
+  [ -f "$png" ] && cp "$png" "$build/pictures/$png" && echo "--- the console: $build/pictures/$png"
+done
 exit $status

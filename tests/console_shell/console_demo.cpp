@@ -1,9 +1,11 @@
 // The console demo (`make console`): zqserver and zqagent from the folder
 // of this program, on a fresh database, with the demo's batch stored (with
-// its diagram, so that the console opens it as three steps, a trigger and
-// their links) and run once; then zqadmin, connected to them. With "-picture <file>" the
-// console is pictured (a PNG file) once both bars are filled and closed; otherwise it
-// stays for the user, and the demo ends when the user closes it.
+// its diagram: three steps, a trigger and their links) and run once; then
+// zqadmin, connected to them, opens the batch's diagram and the log of its
+// run from the navigator. With "-picture <file>" each window is pictured
+// (<file>, then <file> with "-runlog" before its extension) and the console
+// closed; otherwise it stays for the user, and the demo ends when the user
+// closes it.
 #include "batch_client.h"
 #include "plan_diagram.h"
 #include "zqadmin_driver.h"
@@ -17,6 +19,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 namespace
 {
 const DWORD kStartWait = 30000;
@@ -25,6 +29,17 @@ const DWORD kExitWait = 20000;
 // The Tip of the Day follows the connect while the profile keeps it on.
 const DWORD kTipWait = 5000;
 const int kCheckExitCode = 3;
+// The navigator's folders, in tree order.
+const int kBatchesFolder = 0;
+const int kBatchLogsFolder = 1;
+
+// "console-demo.png" with a suffix: "console-demo-runlog.png".
+std::string PictureName(const char* path, const char* suffix)
+{
+    std::string name = path;
+    size_t dot = name.rfind('.');
+    return name.substr(0, dot) + suffix + name.substr(dot);
+}
 
 // Stores the demo's batch and runs it once: TRUE when the run ended.
 bool RunDemoBatch()
@@ -80,23 +95,41 @@ int RunConsole(const char* picture)
         printf("zqadmin did not fill its Batch Controller\n");
         return 1;
     }
-    if (picture == NULL) {
-        printf("zqadmin is connected; close it to end the demo\n");
-        console.WaitForExit(INFINITE);
-        return 0;
-    }
     console.CloseTip(kTipWait);
     HWND main = console.MainWindow();
     SetWindowPos(main, NULL, 0, 0, 1000, 700, SWP_NOZORDER);
-    Sleep(1500);
-    RedrawWindow(main, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    Sleep(500);
-    bool saved = SavePicture(Picture::OfWindow(main), picture);
+    // The log of the run the demo's batch made, and the batch as its
+    // diagram (the logs first: the navigator's "Batches" folder above them
+    // is still closed).
+    const struct Window {
+        int folder;
+        const char* what;
+        const char* suffix;
+    } windows[] = {{kBatchLogsFolder, "run log", "-runlog"}, {kBatchesFolder, "batch diagram", ""}};
+    bool shown = true, saved = true;
+    for (const Window& window : windows) {
+        if (console.OpenFromNavigator(window.folder, 0, kStartWait) == NULL) {
+            printf("zqadmin did not open the demo's %s\n", window.what);
+            shown = false;
+            continue;
+        }
+        if (picture == NULL)
+            continue;
+        Sleep(1500);
+        RedrawWindow(main, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        Sleep(500);
+        saved = SavePicture(Picture::OfWindow(main), PictureName(picture, window.suffix).c_str()) && saved;
+    }
+    if (picture == NULL) {
+        printf("zqadmin is connected and shows the demo's batch and its run log; close it to end the demo\n");
+        console.WaitForExit(INFINITE);
+        return shown ? 0 : 1;
+    }
     console.Close();
     int code = console.WaitForExit(kExitWait);
-    printf("zqadmin was connected; its picture %s; it ended with %d\n",
-           saved ? "was saved" : "could not be saved", code);
-    return saved && code == 0 ? 0 : 1;
+    printf("zqadmin was connected; its pictures %s; it ended with %d\n",
+           saved ? "were saved" : "could not be saved", code);
+    return shown && saved && code == 0 ? 0 : 1;
 }
 
 void ShowStop(const char* program, PipedProgram& debug)

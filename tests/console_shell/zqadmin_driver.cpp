@@ -4,10 +4,14 @@
 
 #include <string.h>
 
+#include <vector>
+
 namespace
 {
 const int kHostCombo = 1003;
 const int kControllerList = 108;
+const int kNavigatorTree = 102;
+const WPARAM kOpenCommand = 32835;
 const DWORD kPoll = 100;
 
 struct Search {
@@ -126,6 +130,33 @@ bool ZqadminProcess::CloseTip(DWORD timeoutMs)
             return true;
         }
     return false;
+}
+
+HWND ZqadminProcess::OpenFromNavigator(int folder, int item, DWORD timeoutMs)
+{
+    HWND main = MainWindow();
+    HWND tree = main != NULL ? FindDescendant(main, kNavigatorTree) : NULL;
+    HWND client = main != NULL ? FindWindowExA(main, NULL, "MDIClient", NULL) : NULL;
+    if (tree == NULL || client == NULL)
+        return NULL;
+    // The keys a user presses: to the root, down to the folder, open it
+    // (which fills it from the server), down to the object; then File > Open.
+    std::vector<WPARAM> keys = {VK_HOME};
+    keys.insert(keys.end(), folder + 1, VK_DOWN);
+    keys.push_back(VK_RIGHT);
+    keys.insert(keys.end(), item + 1, VK_DOWN);
+    for (WPARAM key : keys)
+        PostMessageA(tree, WM_KEYDOWN, key, 0);
+    HWND before = (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0);
+    PostMessageA(main, WM_COMMAND, kOpenCommand, 0);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll)) {
+        HWND active = (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0);
+        if (active != NULL && active != before) {
+            SendMessageA(client, WM_MDIMAXIMIZE, (WPARAM)active, 0);
+            return active;
+        }
+    }
+    return NULL;
 }
 
 HWND ZqadminProcess::MainWindow() const

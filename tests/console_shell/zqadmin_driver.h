@@ -29,6 +29,12 @@ public:
     int BatchRows() const;
     // Waits until the Batch Controller has at least `rows` rows.
     bool WaitForBatchRows(int rows, DWORD timeoutMs) const;
+    // Opens the item-th object of the navigator's folder (0 "Batches", 1
+    // "Batch Logs", ...) as a user does with the keyboard: Home, down to
+    // the folder, Right to open it, down to the object, then Open. The
+    // folders above it must be closed. The window that shows the object,
+    // maximised, or NULL after `timeoutMs`.
+    HWND OpenFromNavigator(int folder, int item, DWORD timeoutMs);
     // Waits for the Tip of the Day and presses Close; false when no tip
     // showed within `timeoutMs`.
     bool CloseTip(DWORD timeoutMs);
