@@ -1,10 +1,14 @@
 // The console demo (`make console`): zqserver and zqagent from the folder
-// of this program, on a fresh database, with the demo's batch stored and
-// run once; then zqadmin, connected to them. With "-picture <file>" the
+// of this program, on a fresh database, with the demo's batch stored (with
+// its diagram, so that the console opens it as three steps, a trigger and
+// their links) and run once; then zqadmin, connected to them. With "-picture <file>" the
 // console is pictured (a PNG file) once both bars are filled and closed; otherwise it
 // stays for the user, and the demo ends when the user closes it.
 #include "batch_client.h"
+#include "plan_diagram.h"
 #include "zqadmin_driver.h"
+
+#include <diagram/diagram.h>
 
 #include <picture.h>
 #include <piped_program.h>
@@ -30,7 +34,7 @@ bool RunDemoBatch()
         printf("no session with zqserver, or no agent stored\n");
         return false;
     }
-    if ((batchID = client.StoreBatch(ThreeStepPlan("demo", kCheckExitCode), agentID, &status)) == 0) {
+    if ((batchID = client.StoreBatch(DrawnThreeStepPlan("demo", kCheckExitCode), agentID, &status)) == 0) {
         printf("the batch was not stored (status %ld)\n", status);
         return false;
     }
@@ -103,6 +107,9 @@ void ShowStop(const char* program, PipedProgram& debug)
 int main(int argc, char** argv)
 {
     setvbuf(stdout, NULL, _IONBF, 0);
+    // The diagram's nodes measure their names.
+    CGoGlobals diagramGlobals;
+    diagramGlobals.Init();
     const char* picture = argc > 2 && strcmp(argv[1], "-picture") == 0 ? argv[2] : NULL;
     PipedProgram server(ProgramBesideMe("zqserver.exe"), "-debug");
     PipedProgram agent(ProgramBesideMe("zqagent.exe"), "-debug");

@@ -160,20 +160,29 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
     Image image;
     CFocusDatabases focus(image.get(), image.get());
     // Every object gets its ID from the server, so that it is new there.
-    auto file = [&](CPPersistBase* object, NeoID parent, const std::string& name) {
+    auto file = [&](CPPersistBase* object, NeoID parent, const std::string& name,
+                    long diagramKey = -1) {
         CNeoRef<CPPersistBase> created(object);
         object->setID(NewID());
         object->SetParentID(parent);
         object->SetName(name.c_str());
+        object->SetDiagramKey(diagramKey);
         image->addObject(object, TRUE, NULL);
         return object->getID();
     };
     CPBatch* batch = static_cast<CPBatch*>(CPBatch::Create());
     batch->SetStatusValue(kBatchIdle);
     batch->SetSavedStatus(kBatchIdle);
+    batch->SetDiagramKeyCounter(PlanLinkKey(plan, plan.links.size()) - 1);
+    batch->SetLinkCounter((NeoID)plan.links.size());
+    if (!plan.diagram.empty()) {
+        ENeoBlob diagram;
+        diagram.setBlob(plan.diagram.data(), (unsigned long)plan.diagram.size());
+        batch->SetDiagramData(diagram);
+    }
     NeoID batchID = file(batch, 0, plan.name);
     NeoID triggerID = file(static_cast<CPPersistBase*>(CPTriggerSchedule::Create()), batchID,
-                           "start");
+                           "start", PlanTriggerKey());
     CPAgent allowed;
     allowed.setID(agentID);
     std::vector<NeoID> stepIDs;
@@ -193,13 +202,13 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
             step = exe;
         }
         step->GetAllowedAgents().Append(&allowed);
-        stepIDs.push_back(file(step, batchID, planned.name));
+        stepIDs.push_back(file(step, batchID, planned.name, PlanStepKey(stepIDs.size())));
     }
     for (const StepLink& planned : plan.links) {
         CPBatchLink* link = static_cast<CPBatchLink*>(CPBatchLink::Create());
         link->SetSourceID(planned.from < 0 ? triggerID : stepIDs.at(planned.from));
         link->SetTargetID(stepIDs.at(planned.to));
-        NeoID linkID = file(link, batchID, planned.name);
+        NeoID linkID = file(link, batchID, planned.name, PlanLinkKey(plan, &planned - &plan.links[0]));
         if (planned.op >= 0) {
             CPBatchLinkItem* condition = static_cast<CPBatchLinkItem*>(CPBatchLinkItem::Create());
             condition->SetCondition(planned.op, planned.value, 0);

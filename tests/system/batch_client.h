@@ -36,7 +36,19 @@ struct BatchPlan {
     std::string name;
     std::vector<PlannedStep> steps;
     std::vector<StepLink> links;
+    // The batch's diagram archive, as the console draws it (empty: none).
+    std::vector<unsigned char> diagram;
 };
+
+// The diagram keys a stored plan's parts carry: the trigger item 1, then the
+// steps, then the links, in plan order. The batch's key counter holds the
+// last key and its link counter the number of links.
+inline long PlanTriggerKey() { return 1; }
+inline long PlanStepKey(size_t step) { return 2 + (long)step; }
+inline long PlanLinkKey(const BatchPlan& plan, size_t link)
+{
+    return PlanStepKey(plan.steps.size()) + (long)link;
+}
 
 // What the run log says of one step or link, in the order they started.
 struct LoggedItem {

@@ -10,6 +10,25 @@
 // the batch is checked before each store ("Batch Job Warnings"). The
 // navigator's sub-items of the batch follow the database, and the script
 // and schedule windows opened from the diagram belong to the document.
+//
+// GUARANTEES
+// - Save runs in a fixed order: the check (a "Don't Save" stores nothing),
+//   the executing question (Yes stops the batch), the diagram into the
+//   batch's blob, StoreObjects with the whole database, DeleteObjects with
+//   the pending deletions, then (unless the window is closing) the batch
+//   read back, its diagram loaded again and the open script and schedule
+//   windows bound again to their objects.
+// - A store or a deletion the server refuses ends the save with FALSE and a
+//   message; the document stays modified and keeps its pending deletions
+//   and its parts, so the next save sends everything again.
+// - Deleting a part that was never stored leaves no trace; a stored part's
+//   ID is sent once, with the next store.
+// - A diagram blob that is not a diagram archive opens as an empty diagram
+//   with a message; the parts in the database are kept as read.
+// - A new batch proposes the agent named as the server's host (without
+//   regard to case) for its new steps.
+// - Objects that the finders return belong to the document's database and
+//   are valid while they are in it (they are not referenced for the caller).
 #pragma once
 
 #include <batch/batch_nodes.h>
@@ -18,11 +37,26 @@
 
 #include <diagram/diagram.h>
 
+#include <map>
+#include <vector>
+
 class CPBatch;
 class CPBatchLink;
 class CPPersistBase;
 class CPProcessBase;
 class CPTriggerItemBase;
+
+// The "Batch Job Warnings" dialog (resource 291): the problems found, one
+// line each, with "Save Anyway" (IDOK) and "Don't Save" (IDCANCEL).
+class CBatchWarningsDialog : public CDialog
+{
+public:
+    CBatchWarningsDialog(const CStringArray& lines, CWnd* pParent = NULL);
+    BOOL OnInitDialog() override;
+
+private:
+    const CStringArray& m_lines;
+};
 
 class CBatchDoc : public CGoDocument, public IBatchNodeHost, public BatchPartEditor, public EmbeddingOwner
 {
@@ -66,6 +100,14 @@ public:
     // The next diagram key from the batch's counter (a counter of -1 starts
     // at 1, so its first key is 2).
     LONG NextDiagramKey();
+    // The lines of "Batch Job Warnings" for the batch as it stands; empty
+    // when nothing is wrong.
+    void CollectWarnings(CStringArray& lines);
+    // The IDs of removed parts that the next store deletes on the server.
+    const std::vector<long>& GetPendingDeletions() const { return m_pendingDeletions; }
+    // The windows opened from the diagram, by the ID of their object.
+    CDocumentBase* GetScriptWindow(long stepID) const;
+    CDocumentBase* GetScheduleWindow(long scheduleID) const;
 
     CPBatch* GetBatch() const { return m_pBatch; }
     // The batch view activated last (set by the view as it activates):
@@ -92,12 +134,52 @@ public:
     void AddPendingDelete(CPPersistBase* object) override;
 
 protected:
+    // Runs the property sheet of a part (class 31, 32, 35 or 36) under the
+    // title; TRUE on OK. The one place that knows the sheet classes.
+    virtual BOOL RunPartSheet(int nClass, CPPersistBase* pPart, LPCTSTR lpszTitle);
+
     afx_msg void OnFileSave();
     afx_msg void OnSaveAndQueue();
     afx_msg void OnSaveAndExecute();
     afx_msg void OnProperties();
     DECLARE_MESSAGE_MAP()
 
-    CPBatch* m_pBatch;
+    CPBatch* m_pBatch;  // referenced while the document holds it
     CGoGridView* m_pActiveView;
+
+private:
+    typedef std::map<long, CDocumentBase*> WindowMap;
+
+    // The batch of the database after a load (referenced), or NULL.
+    void TakeBatch(long id);
+    // Reads the batch with its parts into the database; FALSE (and a
+    // message) when the server did not give it.
+    BOOL ReadBatch(long id);
+    // The diagram from the batch's blob; a blob that is not a diagram leaves
+    // it empty and says so.
+    void LoadDiagram();
+    // The diagram into the batch's blob; the database is committed.
+    void SaveDiagram();
+    // "Batch Job Warnings" when something is wrong; FALSE when the user
+    // chose not to save.
+    BOOL ValidateBatch();
+    // The steps of the batch store and the deletions; FALSE (and a message)
+    // when the server refused them, with the local work kept.
+    BOOL StoreAndDelete();
+    void AddNavigatorParts();
+    void RemoveNavigatorParts();
+    // Opens, or activates, the window of the template `type` on the object.
+    void OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows);
+    // Closes the window of the object's ID, if one is open, without a question.
+    void DiscardEmbeddedWindow(WindowMap& windows, long id);
+    // The node or link of the part (classID, id), as the navigator names
+    // parts; NULL when there is none.
+    CGoObject* DiagramObjectOf(long classID, long id);
+    void ReleaseTriggerList();
+
+    std::vector<long> m_pendingDeletions;
+    CNeoFoundObjects* m_pTriggerList;
+    int m_nTriggerCursor;
+    WindowMap m_scriptWindows;
+    WindowMap m_scheduleWindows;
 };

@@ -15,3 +15,10 @@
 #define ID_EDIT_SERVER_SCRIPT 32909
 #define ID_NODE_DELETE 32911
 #define ID_EDIT_SCHEDULE 32940
+
+// The batch document: the "Batch Job Warnings" dialog and its commands.
+#define IDD_BATCH_WARNINGS 291
+#define IDC_BATCH_WARNING_LIST 1253
+#define ID_BATCH_SAVE_AND_QUEUE 32946
+#define ID_BATCH_SAVE_AND_EXECUTE 32947
+#define ID_BATCH_PROPERTIES 32793

@@ -59,6 +59,13 @@ public:
     // The item of (type, id) shows the name; without one, an open document
     // of (type, id) takes it as its title.
     virtual void RenameItem(long type, long id, const char* name) = 0;
+    // The part (step, trigger, link) whose item is selected; FALSE when the
+    // selection is no part.
+    virtual BOOL GetSelectedPart(long& classID, long& id)
+    {
+        (void)classID, (void)id;
+        return FALSE;
+    }
 };
 
 // What the navigator asks of an open batch document about its parts (the

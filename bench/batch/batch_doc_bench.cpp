@@ -1,0 +1,198 @@
+// A batch of 500 steps with its diagram (a trigger, the steps in rows, a
+// link from the trigger and from each step to the next), stored by the batch
+// document on zqserver -debug run from beside this program on a fresh
+// database. Timed in turns, the median of each: the document opened in a
+// window with a grid view until the view has painted, and saved (store,
+// deletions, read-back); beside them, the bare calls under them on the same
+// batch in the same run: GetObjectByID into a scratch database, and
+// StoreObjects of that database. The ratios are document / bare call.
+#include "bench_clock.h"
+
+#include <batch/batch_doc.h>
+
+#include <console/console_database.h>
+#include <console/server_connection.h>
+
+#include <model/batch.h>
+#include <model/steps.h>
+#include <model/triggers.h>
+
+#include "zqserver_copy.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kSteps = 500;
+const int kColumns = 25;
+const int kSpacing = 450;
+const int kRounds = 7;
+const DWORD kStartWait = 30000;
+
+class BenchApp : public CWinApp, public CGoGlobals
+{
+public:
+    BenchApp() : CWinApp(TEXT("Batch document bench")) { Init(); }
+};
+BenchApp g_app;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+CPoint PlaceOf(int step)
+{
+    return CPoint(100 + (step % kColumns) * kSpacing, -500 - (step / kColumns) * kSpacing);
+}
+
+template <class Node>
+Node* AddNode(CBatchDoc* doc, CPPersistBase* part, CPoint at, int nKind)
+{
+    part->SetDiagramKey(doc->NextDiagramKey());
+    Node* pNode = new Node;
+    pNode->Create(at.x, at.y, 0, 0, TEXT(""), part->GetName(), nKind);
+    pNode->SetUserValue(part->GetDiagramKey());
+    pNode->GetStartMark()->SetVisible(FALSE);
+    doc->AddObjectTail(pNode, FALSE);
+    return pNode;
+}
+
+void Link(CBatchDoc* doc, ServerConnection& connection, CPPersistBase* from, CBatchDiagramNode* pFrom,
+          CPPersistBase* to, CBatchDiagramNode* pTo)
+{
+    CPBatch* batch = doc->GetBatch();
+    batch->SetLinkCounter(batch->GetLinkCounter() + 1);
+    CString label;
+    label.Format("Link %d", (int)batch->GetLinkCounter());
+    CNeoRef<CPBatchLink> link(static_cast<CPBatchLink*>(CPBatchLink::Create()));
+    link->setID(connection.NewObjectID());
+    link->SetNewObject(TRUE);
+    link->SetName(label);
+    link->SetSourceID(from->getID());
+    link->SetTargetID(to->getID());
+    doc->AddLink(link.get());
+    link->SetDiagramKey(doc->NextDiagramKey());
+    CGoLabeledLink* pLink = new CGoLabeledLink(pFrom->GetRightPort(), pTo->GetLeftPort(), label);
+    pLink->SetUserValue(link->GetDiagramKey());
+    doc->AddObjectTail(pLink, FALSE);
+}
+
+// The batch drawn and stored by a new document; its ID, or 0.
+long StoreLargeBatch(ServerConnection& connection)
+{
+    CBatchDoc* doc = new CBatchDoc;
+    doc->m_bAutoDelete = FALSE;
+    doc->OnNewDocument();
+    CNeoLock lock;
+    CNeoRef<CPTriggerSchedule> trigger(static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create()));
+    trigger->setID(connection.NewObjectID());
+    trigger->SetName("start");
+    CBatchDiagramNode* pPrevious = AddNode<CBatchTriggerNode>(doc, trigger.get(), CPoint(100, -50), kBatchIconScheduleTrigger);
+    doc->AddPart(trigger.get());
+    CPPersistBase* previous = trigger.get();
+    for (int i = 0; i < kSteps; ++i)
+    {
+        CNeoRef<CPProcessExe> step(static_cast<CPProcessExe*>(CPProcessExe::Create()));
+        step->setID(connection.NewObjectID());
+        step->SetNewObject(TRUE);
+        step->SetName(("step " + std::to_string(i + 1)).c_str());
+        step->SetStepType(2);
+        step->SetProgramPath("C:\\windows\\system32\\cmd.exe");
+        step->SetArguments("/c exit 0");
+        doc->AddStep(step.get());
+        CBatchDiagramNode* pNode = AddNode<CBatchProcNode>(doc, step.get(), PlaceOf(i), kBatchIconProcessStep);
+        Link(doc, connection, previous, pPrevious, step.get(), pNode);
+        previous = step.get();
+        pPrevious = pNode;
+    }
+    long id = doc->OnSaveDocument(NULL) ? doc->GetObjectID() : 0;
+    doc->DeleteContents();
+    delete doc;
+    return id;
+}
+}  // namespace
+
+int main()
+{
+    RegisterModelKeys(kConsoleProgram);
+    ZqserverCopy server;
+    if (!server.copied || !server.StartDebug())
+    {
+        fprintf(stderr, "zqserver did not start\n");
+        return 1;
+    }
+    ServerConnection connection;
+    gServerConnection = &connection;
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof computer;
+    GetComputerNameA(computer, &length);
+    for (DWORD start = GetTickCount(); connection.Connect(computer) != 0 && GetTickCount() - start < kStartWait;)
+        Sleep(100);
+    const long id = connection.IsConnected() ? StoreLargeBatch(connection) : 0;
+    if (id == 0)
+    {
+        fprintf(stderr, "the batch was not stored\n");
+        return 1;
+    }
+
+    std::vector<double> opened, saved, bareRead, bareStore;
+    int nObjects = 0;
+    for (int i = 0; i < kRounds; ++i)
+    {
+        double start = Now();
+        CBatchDoc* doc = new CBatchDoc;
+        doc->m_bAutoDelete = FALSE;
+        doc->SetObject(NULL, kClassBatch, id);
+        doc->OnOpenDocument(NULL);
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CGoGridView);
+        context.m_pCurrentDoc = doc;
+        CFrameWnd* frame = new CFrameWnd;
+        frame->Create(NULL, TEXT("Batch document bench"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700), NULL, NULL, 0,
+                      &context);
+        frame->InitialUpdateFrame(doc, TRUE);
+        frame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        opened.push_back(Now() - start);
+        nObjects = doc->GetObjectCount();
+
+        start = Now();
+        doc->SetModifiedFlag(TRUE);
+        doc->OnSaveDocument(NULL);
+        saved.push_back(Now() - start);
+        frame->DestroyWindow();
+        doc->DeleteContents();
+        delete doc;
+
+        CNeoLock lock;
+        ConsoleDatabase scratch;
+        start = Now();
+        connection.GetObjectByID(scratch.get(), kClassBatch, id);
+        bareRead.push_back(Now() - start);
+        start = Now();
+        connection.StoreObjects(scratch.get());
+        bareStore.push_back(Now() - start);
+    }
+    connection.Disconnect();
+    gServerConnection = NULL;
+    server.Kill();
+    if (nObjects != 1 + 2 * kSteps + kSteps)
+    {
+        fprintf(stderr, "the diagram holds %d objects\n", nObjects);
+        return 1;
+    }
+    const double openMs = Median(opened) * 1000, readMs = Median(bareRead) * 1000;
+    const double saveMs = Median(saved) * 1000, storeMs = Median(bareStore) * 1000;
+    printf("A %d-step batch opened with its diagram until painted: %.1f ms; its bare GetObjectByID: %.1f ms; "
+           "ratio %.2f\n",
+           kSteps, openMs, readMs, openMs / readMs);
+    printf("The same batch saved (store, deletions, read-back): %.1f ms; its bare StoreObjects: %.1f ms; "
+           "ratio %.2f\n",
+           saveMs, storeMs, saveMs / storeMs);
+    return 0;
+}

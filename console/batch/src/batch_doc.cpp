@@ -1,0 +1,833 @@
+// The batch document: the batch with its parts in the document's database,
+// the diagram in the batch's blob, the store sequence and the windows opened
+// from the diagram.
+#include <batch/batch_doc.h>
+#include <batch/batch_resources.h>
+
+#include <console/server_connection.h>
+
+#include <model/batch.h>
+#include <model/schedule.h>
+#include <model/steps.h>
+#include <model/triggers.h>
+
+#include <algorithm>
+
+IMPLEMENT_DYNCREATE(CBatchDoc, CGoDocument)
+
+BEGIN_MESSAGE_MAP(CBatchDoc, CGoDocument)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+    ON_COMMAND(ID_BATCH_SAVE_AND_QUEUE, OnSaveAndQueue)
+    ON_COMMAND(ID_BATCH_SAVE_AND_EXECUTE, OnSaveAndExecute)
+    ON_COMMAND(ID_BATCH_PROPERTIES, OnProperties)
+END_MESSAGE_MAP()
+
+namespace
+{
+const long kStatusDone = 0;
+const UINT kGrowBytes = 1024;
+const UINT kArchiveBuffer = 4096;
+// The update hint of a store's read-back: every view redraws as it sees fit.
+const LPARAM kHintReloaded = 0;
+
+// The parts listed in the navigator, in the order they are listed.
+const NeoClassID kNavigatorClasses[] = { kClassTriggerItemBase, kClassProcessExe, kClassProcessScript,
+                                         kClassBatchLink };
+
+void ShowError(const char* text, long status)
+{
+    CString message;
+    message.Format(text, status);
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+CBatchWarningsDialog::CBatchWarningsDialog(const CStringArray& lines, CWnd* pParent)
+    : CDialog(IDD_BATCH_WARNINGS, pParent), m_lines(lines)
+{
+}
+
+BOOL CBatchWarningsDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    HWND hList = ::GetDlgItem(m_hWnd, IDC_BATCH_WARNING_LIST);
+    for (INT_PTR i = 0; i < m_lines.GetSize(); ++i)
+        ::SendMessage(hList, LB_ADDSTRING, 0, (LPARAM)(LPCTSTR)m_lines[i]);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+CBatchDoc::CBatchDoc() : m_pBatch(NULL), m_pActiveView(NULL), m_pTriggerList(NULL), m_nTriggerCursor(0)
+{
+}
+
+CBatchDoc::~CBatchDoc()
+{
+    ReleaseTriggerList();
+    TakeBatch(0);
+}
+
+void CBatchDoc::SetTitle(LPCTSTR lpszTitle)
+{
+    CDocumentBase::SetTitle(lpszTitle);
+}
+
+BOOL CBatchDoc::IsModified()
+{
+    return CDocument::IsModified();
+}
+
+void CBatchDoc::SetModifiedFlag(BOOL bModified)
+{
+    CDocument::SetModifiedFlag(bModified);
+}
+
+long CBatchDoc::GetObjectClassID()
+{
+    return kClassBatch;
+}
+
+long CBatchDoc::GetObjectID()
+{
+    return m_pBatch != NULL ? m_pBatch->getID() : 0;
+}
+
+void CBatchDoc::SetDefaultTitle(const char* name)
+{
+    CDocumentBase::SetDefaultTitle(name);
+    if (m_pBatch != NULL)
+    {
+        m_pBatch->SetName(GetTitle());
+        m_pBatch->setDirty(kNeoChanged);
+    }
+}
+
+void CBatchDoc::Refresh()
+{
+    RemoveNavigatorParts();
+    AddNavigatorParts();
+}
+
+// ---------------------------------------------------------------------------
+// New, open and the diagram blob.
+
+void CBatchDoc::TakeBatch(long id)
+{
+    if (m_pBatch != NULL)
+        m_pBatch->unrefer();
+    m_pBatch = NULL;
+    if (id != 0 && GetDatabase() != NULL)
+        m_pBatch = static_cast<CPBatch*>(CPPersistBase::FindByID(GetDatabase(), kClassBatch, id));
+}
+
+BOOL CBatchDoc::OnNewDocument()
+{
+    CGoDocument::OnNewDocument();
+    if (gServerConnection == NULL)
+        return FALSE;
+    CNeoLock lock;
+    const NeoID id = gServerConnection->NewObjectID();
+    if (id == 0)
+    {
+        ShowError("A new batch job needs an object ID from the server, which it did not give (error %ld).",
+                  (long)::GetLastError());
+        return FALSE;
+    }
+    {
+        CNeoRef<CPBatch> batch(static_cast<CPBatch*>(CPBatch::Create()));
+        batch->setID(id);
+        batch->SetNewObject(TRUE);
+        GetDatabase()->addObject(batch.get(), TRUE, NULL);
+    }
+    TakeBatch(id);
+
+    // New steps may run on the server's own agent until the user says
+    // otherwise. Computer names compare without case.
+    ConsoleDatabase agents;
+    if (gServerConnection->GetObjectsByClass(agents.get(), 0, kClassAgent) == kStatusDone)
+    {
+        CNeoFoundObjects found;
+        agents->findObject(kClassAgent, NULL, TRUE, NULL, &found);
+        for (INT_PTR i = 0; i < found.GetSize(); ++i)
+        {
+            CPPersistBase* agent = found.at<CPPersistBase>((int)i);
+            if (agent->GetName().CompareNoCase(gServerConnection->GetHost()) == 0)
+            {
+                m_pBatch->GetDefaultAgents().Append(agent);
+                m_pBatch->setDirty(kNeoChanged);
+                break;
+            }
+        }
+    }
+    SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL CBatchDoc::ReadBatch(long id)
+{
+    TakeBatch(0);
+    ReleaseTriggerList();
+    long status = gServerConnection != NULL ? gServerConnection->GetObjectByID(GetDatabase(), kClassBatch, id)
+                                            : kLanguageException;
+    if (status == kStatusDone)
+        TakeBatch(id);
+    if (m_pBatch == NULL)
+    {
+        ShowError("The batch job could not be read from the server (error %ld).", status);
+        return FALSE;
+    }
+    m_pBatch->SetNewObject(FALSE);
+    m_pBatch->setDirty(kNeoChanged);
+    return TRUE;
+}
+
+BOOL CBatchDoc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    CWaitCursor wait;
+    if (!CGoDocument::OnOpenDocument(lpszPathName))
+        return FALSE;
+    CNeoLock lock;
+    if (!ReadBatch(m_nID))
+        return FALSE;
+    SetTitle(m_pBatch->GetName());
+    LoadDiagram();
+    AddNavigatorParts();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CBatchDoc::LoadDiagram()
+{
+    DeleteContents();
+    const ENeoBlob& blob = m_pBatch->GetDiagramData();
+    if (!blob.isEmpty())
+    {
+        CMemFile file(kGrowBytes);
+        file.Write(blob.getBlob(), (UINT)blob.getLength());
+        file.SeekToBegin();
+        try
+        {
+            CArchive ar(&file, CArchive::load, kArchiveBuffer);
+            ar.m_pDocument = this;
+            Serialize(ar);
+        }
+        catch (CException* e)
+        {
+            // The diagram document empties itself; the stored parts stay as
+            // they are and the next store writes the empty diagram.
+            e->Delete();
+            DeleteContents();
+            AfxMessageBox("The diagram of this batch job is damaged and cannot be shown. Its steps, triggers and "
+                          "links are kept.",
+                          MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
+    UpdateAllViews(NULL, kGoHintRedrawAll);
+}
+
+void CBatchDoc::SaveDiagram()
+{
+    CMemFile file(kGrowBytes);
+    {
+        CArchive ar(&file, CArchive::store, kArchiveBuffer);
+        Serialize(ar);
+        ar.Close();
+    }
+    const UINT length = (UINT)file.GetLength();
+    BYTE* bytes = file.Detach();
+    ENeoBlob blob;
+    blob.setBlob(bytes, length);
+    free(bytes);
+    m_pBatch->SetDiagramData(blob);
+    m_pBatch->setDirty(kNeoChanged);
+    GetDatabase()->commit();
+}
+
+// ---------------------------------------------------------------------------
+// The store sequence.
+
+void CBatchDoc::CollectWarnings(CStringArray& lines)
+{
+    lines.RemoveAll();
+    if (m_pBatch == NULL)
+        return;
+    CNeoLock lock;
+    CNeoFoundObjects triggers, steps;
+    FindChildren(GetDatabase(), kClassTriggerItemBase, m_pBatch->getID(), TRUE, &triggers);
+    FindChildren(GetDatabase(), kClassProcessBase, m_pBatch->getID(), TRUE, &steps);
+    if (triggers.GetSize() == 0)
+        lines.Add("The Batch Job doesn't have any triggers.");
+    if (steps.GetSize() == 0)
+    {
+        lines.Add("The Batch Job doesn't have any Batch Steps. There is nothing to execute.");
+        return;
+    }
+    BOOL bHeader = FALSE;
+    for (INT_PTR i = 0; i < steps.GetSize(); ++i)
+    {
+        CPProcessBase* step = steps.at<CPProcessBase>((int)i);
+        if (step->GetAllowedAgents().GetCount() != 0)
+            continue;
+        if (!bHeader)
+        {
+            lines.Add("");
+            lines.Add("The following Batch Steps don't have any Agents");
+            bHeader = TRUE;
+        }
+        lines.Add("\t" + step->GetName());
+    }
+}
+
+BOOL CBatchDoc::ValidateBatch()
+{
+    CStringArray lines;
+    CollectWarnings(lines);
+    if (lines.GetSize() == 0)
+        return TRUE;
+    CBatchWarningsDialog dialog(lines, AfxGetMainWnd());
+    return dialog.DoModal() == IDOK;
+}
+
+BOOL CBatchDoc::StoreAndDelete()
+{
+    long status = gServerConnection->StoreObjects(GetDatabase());
+    if (status != kStatusDone)
+    {
+        ShowError("The batch job could not be stored on the server (error %ld). Nothing was saved; the changes are "
+                  "kept in this window.",
+                  status);
+        return FALSE;
+    }
+    CGoDocument::OnSaveDocument(NULL);
+    // The server takes the deletions whole or not at all.
+    status = gServerConnection->DeleteObjects((long)m_pendingDeletions.size(),
+                                              m_pendingDeletions.empty() ? NULL : m_pendingDeletions.data());
+    if (status != kStatusDone)
+    {
+        ShowError("The batch job was stored, but the parts removed from it could not be deleted on the server "
+                  "(error %ld). Save again to delete them.",
+                  status);
+        return FALSE;
+    }
+    m_pendingDeletions.clear();
+    return TRUE;
+}
+
+BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
+{
+    CWaitCursor wait;
+    if (m_pBatch == NULL || gServerConnection == NULL)
+        return FALSE;
+    if (!ValidateBatch())
+        return FALSE;
+    if (gServerConnection->GetBatchStatus(m_pBatch->getID()) == kBatchExecuting)
+    {
+        if (AfxMessageBox("The batch job is currently executing. Stop the batch job as save anyway?",
+                          MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES)
+            return FALSE;
+        gServerConnection->SetBatchStatus(m_pBatch->getID(), kBatchStopping);
+    }
+
+    CNeoLock lock;
+    RemoveNavigatorParts();
+    m_pBatch->SetName(GetTitle());
+    m_pBatch->setDirty(kNeoChanged);
+    SaveDiagram();
+    if (!StoreAndDelete())
+    {
+        // Nothing of the local work is lost: the next save sends it all again.
+        AddNavigatorParts();
+        return FALSE;
+    }
+    if (!IsClosing())
+    {
+        if (ReadBatch(m_nID))
+        {
+            CDocumentBase::OnSaveDocument(NULL);
+            LoadDiagram();
+        }
+        else
+        {
+            // Stored, but not read back: the local image stays on show.
+            TakeBatch(m_nID);
+        }
+        AddNavigatorParts();
+        for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
+            for (auto& entry : *windows)
+                entry.second->AttachEmbedded(TRUE, entry.first);
+        UpdateAllViews(NULL, kHintReloaded);
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CBatchDoc::OnCloseDocument()
+{
+    // Each window leaves its map as it closes: close from copies.
+    for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
+    {
+        WindowMap open = *windows;
+        for (auto& entry : open)
+            entry.second->CloseEmbedded();
+    }
+    CGoDocument::OnCloseDocument();
+}
+
+// ---------------------------------------------------------------------------
+// Finding parts and their diagram objects.
+
+CPPersistBase* CBatchDoc::FindByDiagramKey(LONG nKey)
+{
+    // Keys are issued from 1 on; -1 marks objects without a diagram object.
+    if (nKey <= 0 || GetDatabase() == NULL)
+        return NULL;
+    CNeoLongSelect select(kTagDiagramKey, nKey);
+    CNeoRef<CNeoPersist> found(GetDatabase()->findObject(kClassPersistBase, &select));
+    return static_cast<CPPersistBase*>(found.get());
+}
+
+CPPersistBase* CBatchDoc::FindObject(long classID, long id)
+{
+    if (GetDatabase() == NULL)
+        return NULL;
+    CNeoRef<CPPersistBase> found(CPPersistBase::FindByID(GetDatabase(), classID, id));
+    return found.get();
+}
+
+CGoObject* CBatchDoc::FindDiagramObject(CPPersistBase* object)
+{
+    if (object == NULL || object->GetDiagramKey() <= 0)
+        return NULL;
+    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
+    {
+        CGoObject* pObject = GetNextObject(pos);
+        if (pObject->GetUserValue() == object->GetDiagramKey())
+            return pObject;
+    }
+    return NULL;
+}
+
+CGoObject* CBatchDoc::DiagramObjectOf(long classID, long id)
+{
+    return FindDiagramObject(FindObject(classID, id));
+}
+
+int CBatchDoc::GetPartClass(LONG nDiagramKey)
+{
+    CPPersistBase* part = FindByDiagramKey(nDiagramKey);
+    return part != NULL ? (int)part->getClassID() : 0;
+}
+
+CPTriggerItemBase* CBatchDoc::FindTrigger(long id)
+{
+    return static_cast<CPTriggerItemBase*>(FindObject(kClassTriggerItemBase, id));
+}
+
+CPProcessBase* CBatchDoc::FindStep(long, long id)
+{
+    return static_cast<CPProcessBase*>(FindObject(kClassProcessBase, id));
+}
+
+void CBatchDoc::ReleaseTriggerList()
+{
+    delete m_pTriggerList;
+    m_pTriggerList = NULL;
+    m_nTriggerCursor = 0;
+}
+
+CPTriggerItemBase* CBatchDoc::FirstTrigger()
+{
+    ReleaseTriggerList();
+    if (m_pBatch == NULL)
+        return NULL;
+    m_pTriggerList = new CNeoFoundObjects;
+    FindChildren(GetDatabase(), kClassTriggerItemBase, m_pBatch->getID(), TRUE, m_pTriggerList);
+    return NextTrigger();
+}
+
+CPTriggerItemBase* CBatchDoc::NextTrigger()
+{
+    if (m_pTriggerList == NULL || m_nTriggerCursor >= m_pTriggerList->GetSize())
+        return NULL;
+    return m_pTriggerList->at<CPTriggerItemBase>(m_nTriggerCursor++);
+}
+
+BOOL CBatchDoc::LinkExists(CPPersistBase* from, CPPersistBase* to)
+{
+    if (from == NULL || to == NULL || GetDatabase() == NULL)
+        return FALSE;
+    CNeoAndSelect select;
+    select.addTerm(new CNeoLongSelect(kTagLinkSource, from->getID()));
+    select.addTerm(new CNeoLongSelect(kTagLinkTarget, to->getID()));
+    CNeoRef<CNeoPersist> found(GetDatabase()->findObject(kClassBatchLink, &select));
+    return found.get() != NULL;
+}
+
+BOOL CBatchDoc::IsNameUnique(CPPersistBase* object)
+{
+    if (GetDatabase() == NULL)
+        return FALSE;
+    const CString name = object->GetName();
+    CNeoStringSelect select(kTagName, name);
+    CNeoFoundObjects found;
+    GetDatabase()->findObject(object->getClassID(), &select, TRUE, NULL, &found);
+    for (INT_PTR i = 0; i < found.GetSize(); ++i)
+    {
+        CPPersistBase* other = found.at<CPPersistBase>((int)i);
+        if (other != object && other->getID() != object->getID() && other->getClassID() == object->getClassID())
+            return FALSE;
+    }
+    return gServerConnection == NULL || gServerConnection->IsNameFree(kClassPersistBase, name) == 1;
+}
+
+LONG CBatchDoc::NextDiagramKey()
+{
+    if (m_pBatch->GetDiagramKeyCounter() == -1)
+        m_pBatch->SetDiagramKeyCounter(1);
+    m_pBatch->SetDiagramKeyCounter(m_pBatch->GetDiagramKeyCounter() + 1);
+    m_pBatch->setDirty(kNeoChanged);
+    return m_pBatch->GetDiagramKeyCounter();
+}
+
+// ---------------------------------------------------------------------------
+// Adding and removing parts.
+
+void CBatchDoc::AddPart(CPTriggerItemBase* trigger)
+{
+    CNeoLock lock;
+    trigger->SetParentID(m_pBatch->getID());
+    GetDatabase()->addObject(trigger, TRUE, NULL);
+    trigger->setDirty(kNeoChanged);
+    trigger->OnAttach(GetDatabase());
+    if (DocumentNavigator* navigator = GetDocumentNavigator())
+        navigator->AddPartItem(trigger, m_nType, m_nID);
+    SetModifiedFlag(TRUE);
+}
+
+void CBatchDoc::AddStep(CPProcessBase* step)
+{
+    CNeoLock lock;
+    step->SetParentID(m_pBatch->getID());
+    m_pBatch->AssignBatchAgents(step);
+    GetDatabase()->addObject(step, TRUE, NULL);
+    step->setDirty(kNeoChanged);
+    if (DocumentNavigator* navigator = GetDocumentNavigator())
+        navigator->AddPartItem(step, m_nType, m_nID);
+    SetModifiedFlag(TRUE);
+}
+
+void CBatchDoc::AddLink(CPBatchLink* link)
+{
+    CNeoLock lock;
+    link->SetParentID(m_pBatch->getID());
+    GetDatabase()->addObject(link, TRUE, NULL);
+    link->setDirty(kNeoChanged);
+    if (DocumentNavigator* navigator = GetDocumentNavigator())
+        navigator->AddPartItem(link, m_nType, m_nID);
+
+    // Every link starts with one condition: exit code equal to 0.
+    CNeoRef<CPBatchLinkItem> condition(static_cast<CPBatchLinkItem*>(CPBatchLinkItem::Create()));
+    const NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    if (id != 0)
+        condition->setID(id);
+    condition->SetNewObject(TRUE);
+    condition->SetCondition(kEqualTo, 0, 0);
+    condition->SetParentID(link->getID());
+    GetDatabase()->addObject(condition.get(), TRUE, NULL);
+    SetModifiedFlag(TRUE);
+}
+
+BOOL CBatchDoc::DeleteObject(LONG nKey, BOOL)
+{
+    CNeoLock lock;
+    CPPersistBase* found = FindByDiagramKey(nKey);
+    if (found == NULL)
+        return FALSE;
+    found->refer();  // held while it leaves the database
+    CNeoRef<CPPersistBase> part(found);
+    if (part->getClassID() == kClassProcessScript)
+        DiscardEmbeddedWindow(m_scriptWindows, part->getID());
+    if (part->getClassID() == kClassTriggerSchedule)
+    {
+        CNeoRef<CPSchedule> schedule(static_cast<CPTriggerSchedule*>(part.get())->GetSchedule(GetDatabase()));
+        if (schedule)
+            DiscardEmbeddedWindow(m_scheduleWindows, schedule->getID());
+    }
+    if (!part->IsNewObject())
+        AddPendingDelete(part.get());
+    part->DeleteWithChildren(GetDatabase());
+    if (DocumentNavigator* navigator = GetDocumentNavigator())
+        navigator->RemovePartItem(part.get(), m_nType, m_nID);
+    GetDatabase()->removeObject(part.get(), TRUE);
+    GetDatabase()->commit();
+    SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL CBatchDoc::DeleteTrigger(long id)
+{
+    CNeoLock lock;
+    CNeoRef<CPPersistBase> trigger(CPPersistBase::FindByID(GetDatabase(), kClassTriggerItemBase, id));
+    if (!trigger)
+        return FALSE;
+    if (DocumentNavigator* navigator = GetDocumentNavigator())
+        navigator->RemovePartItem(trigger.get(), m_nType, m_nID);
+    trigger->RemoveWithChildren(GetDatabase());
+    GetDatabase()->commit();
+    SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+void CBatchDoc::AddPendingDelete(CPPersistBase* object)
+{
+    if (std::find(m_pendingDeletions.begin(), m_pendingDeletions.end(), object->getID()) == m_pendingDeletions.end())
+        m_pendingDeletions.push_back(object->getID());
+}
+
+void CBatchDoc::SetBatchName(const char* name)
+{
+    m_pBatch->SetName(name);
+    m_pBatch->setDirty(kNeoChanged);
+    SetTitle(name);
+}
+
+void CBatchDoc::SetBatchDescription(const char* text)
+{
+    m_pBatch->SetDescription(text);
+    m_pBatch->setDirty(kNeoChanged);
+}
+
+// ---------------------------------------------------------------------------
+// The navigator.
+
+void CBatchDoc::AddNavigatorParts()
+{
+    DocumentNavigator* navigator = GetDocumentNavigator();
+    if (navigator == NULL || m_pBatch == NULL)
+        return;
+    for (NeoClassID classID : kNavigatorClasses)
+    {
+        CNeoFoundObjects parts;
+        FindChildren(GetDatabase(), classID, m_pBatch->getID(), TRUE, &parts);
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i)
+            navigator->AddPartItem(parts.at<CPPersistBase>((int)i), m_nType, m_nID);
+    }
+}
+
+void CBatchDoc::RemoveNavigatorParts()
+{
+    if (DocumentNavigator* navigator = GetDocumentNavigator())
+        navigator->RemoveAllPartItems(m_nType, m_nID);
+}
+
+void CBatchDoc::UpdateNavigatorItem(CPPersistBase* object)
+{
+    DocumentNavigator* navigator = GetDocumentNavigator();
+    if (navigator == NULL)
+        return;
+    if (object != NULL)
+        navigator->UpdatePartItem(object, m_nType, m_nID);
+    else
+        navigator->RenameItem(m_nType, m_nID, GetTitle());
+}
+
+void CBatchDoc::OnStepPropertiesChanged(CPProcessBase* step)
+{
+    if (CDocumentBase* window = GetScriptWindow(step->getID()))
+        window->Refresh();
+    else
+        UpdateNavigatorItem(step);
+}
+
+void CBatchDoc::SelectNode(CBatchDiagramNode* pNode)
+{
+    if (m_pActiveView != NULL && pNode != NULL)
+        m_pActiveView->GetSelection()->SelectObject(pNode);
+}
+
+void CBatchDoc::SelectPart(long classID, long id)
+{
+    CGoObject* pObject = DiagramObjectOf(classID, id);
+    if (m_pActiveView != NULL && pObject != NULL)
+        m_pActiveView->GetSelection()->SelectObject(pObject);
+}
+
+void CBatchDoc::ShowPartProperties(long classID, long id)
+{
+    CGoObject* pObject = DiagramObjectOf(classID, id);
+    if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, pObject))
+        pNode->ShowProperties();
+    else if (CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, pObject))
+        pLink->ShowProperties(m_pActiveView);
+}
+
+void CBatchDoc::DeletePart(long classID, long id)
+{
+    CGoObject* pObject = DiagramObjectOf(classID, id);
+    if (m_pActiveView == NULL || pObject == NULL)
+        return;
+    m_pActiveView->GetSelection()->SelectObject(pObject);
+    m_pActiveView->SendMessage(WM_COMMAND, ID_NODE_DELETE);
+}
+
+// ---------------------------------------------------------------------------
+// Property sheets.
+
+BOOL CBatchDoc::RunPartProperties(LONG nDiagramKey, int nClass, LPCTSTR lpszTitle, CString& strName)
+{
+    CPPersistBase* part = FindByDiagramKey(nDiagramKey);
+    if (part == NULL)
+        return FALSE;
+    SelectNode(DYNAMIC_DOWNCAST(CBatchDiagramNode, FindDiagramObject(part)));
+    if (!RunPartSheet(nClass, part, lpszTitle))
+        return FALSE;
+    part->setDirty(kNeoChanged);
+    if (nClass == kBatchClassScriptStep)
+        OnStepPropertiesChanged(static_cast<CPProcessBase*>(part));
+    else
+        UpdateNavigatorItem(part);
+    SetModifiedFlag(TRUE);
+    strName = part->GetName();
+    return TRUE;
+}
+
+BOOL CBatchDoc::RunPartSheet(int nClass, CPPersistBase* pPart, LPCTSTR lpszTitle)
+{
+    (void)pPart, (void)lpszTitle;
+    // The part's sheet over the main window, on the part in this document's
+    // database: CJobDialog in mode 2 with this document as owner (32),
+    // CScriptDialog (31), CBatchTriggerDialog (35), CScheduleProperties (36).
+    // None is linked into this library: every part answers as on Cancel.
+    switch (nClass)
+    {
+    case kBatchClassProcessStep:
+    case kBatchClassScriptStep:
+    case kBatchClassDirectoryTrigger:
+    case kBatchClassScheduleTrigger:
+    default:
+        return FALSE;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The script and schedule windows opened from the diagram.
+
+CDocumentBase* CBatchDoc::GetScriptWindow(long stepID) const
+{
+    auto at = m_scriptWindows.find(stepID);
+    return at == m_scriptWindows.end() ? NULL : at->second;
+}
+
+CDocumentBase* CBatchDoc::GetScheduleWindow(long scheduleID) const
+{
+    auto at = m_scheduleWindows.find(scheduleID);
+    return at == m_scheduleWindows.end() ? NULL : at->second;
+}
+
+void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows)
+{
+    const long id = object->getID();
+    auto at = windows.find(id);
+    if (at != windows.end())
+    {
+        at->second->ActivateFrame();
+        return;
+    }
+    CMultiDocTemplate* pTemplate = GetDocumentTemplate(type);
+    if (pTemplate == NULL)
+        return;
+    const CString title = GetTitle() + " - " + object->GetName();
+    CDocumentBase* pWindow = DYNAMIC_DOWNCAST(CDocumentBase, pTemplate->OpenDocumentFile(NULL));
+    if (pWindow == NULL)
+        return;
+    pWindow->SetOwnerBatchDocument(this);
+    pWindow->AttachEmbedded(TRUE, id);
+    pWindow->SetTitle(title);
+    if (type == kClassSchedule)
+        pWindow->SetObject(NULL, kClassSchedule, id);
+    pWindow->OnOpenDocument(NULL);
+    windows[id] = pWindow;
+}
+
+void CBatchDoc::DiscardEmbeddedWindow(WindowMap& windows, long id)
+{
+    auto at = windows.find(id);
+    if (at == windows.end())
+        return;
+    CDocumentBase* pWindow = at->second;
+    windows.erase(at);
+    pWindow->SetModifiedFlag(FALSE);
+    pWindow->CloseEmbedded();
+}
+
+void CBatchDoc::OpenScriptStep(LONG nDiagramKey)
+{
+    CPPersistBase* step = FindByDiagramKey(nDiagramKey);
+    if (step != NULL && step->getClassID() == kClassProcessScript)
+        OpenEmbeddedWindow(kClassProcessScript, step, m_scriptWindows);
+}
+
+void CBatchDoc::OpenSchedule(LONG nDiagramKey)
+{
+    CPPersistBase* trigger = FindByDiagramKey(nDiagramKey);
+    if (trigger == NULL || trigger->getClassID() != kClassTriggerSchedule)
+        return;
+    CNeoRef<CPSchedule> schedule(static_cast<CPTriggerSchedule*>(trigger)->GetSchedule(GetDatabase()));
+    if (!schedule)
+        return;
+    trigger->setDirty(kNeoChanged);
+    schedule->setDirty(kNeoChanged);
+    OpenEmbeddedWindow(kClassSchedule, schedule.get(), m_scheduleWindows);
+}
+
+void CBatchDoc::ForgetScriptDocument(CPPersistBase* step)
+{
+    m_scriptWindows.erase(step->getID());
+}
+
+void CBatchDoc::ForgetScheduleDocument(CPPersistBase* schedule)
+{
+    m_scheduleWindows.erase(schedule->getID());
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+void CBatchDoc::OnFileSave()
+{
+    OnSaveDocument(NULL);
+}
+
+void CBatchDoc::OnSaveAndQueue()
+{
+    if (OnSaveDocument(NULL))
+        gServerConnection->SetBatchStatus(GetObjectID(), kBatchQueued);
+}
+
+void CBatchDoc::OnSaveAndExecute()
+{
+    const long before = m_pBatch != NULL && gServerConnection != NULL
+                            ? gServerConnection->GetBatchStatus(m_pBatch->getID())
+                            : -1;
+    if (OnSaveDocument(NULL) && before != kBatchExecuting)
+        gServerConnection->SetBatchStatus(GetObjectID(), kBatchExecuting);
+}
+
+void CBatchDoc::OnProperties()
+{
+    DocumentNavigator* navigator = GetDocumentNavigator();
+    long classID = 0, id = 0;
+    if (navigator == NULL || !navigator->GetSelectedPart(classID, id))
+        return;
+    switch (classID)
+    {
+    case kClassProcessScript:
+    case kClassProcessExe:
+    case kClassBatchLink:
+        ShowPartProperties(classID, id);
+        break;
+    default:
+        break;
+    }
+}

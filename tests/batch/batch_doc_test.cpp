@@ -1,0 +1,974 @@
+// The batch document against a real zqserver (and zqagent where the batch
+// runs): a new batch and its parts, the warnings before a store, the store
+// with its deletions and read-back, a reopened batch that is the same batch,
+// Save and Execute Now, damaged diagrams, the windows opened from the
+// diagram, what the navigator asks, and the demo's batch drawn in a view.
+#include <batch/batch_doc.h>
+#include <batch/batch_resources.h>
+
+#include <console/console_database.h>
+#include <console/server_connection.h>
+
+#include <model/batch.h>
+#include <model/schedule.h>
+#include <model/steps.h>
+#include <model/triggers.h>
+
+#include <against_server.h>
+#include <diagram_fixture.h>
+#include <frame_fixture.h>
+#include <mutation_seed.h>
+#include <picture.h>
+#include <piped_program.h>
+#include <processes.h>
+
+#include "plan_diagram.h"
+#include "zqserver_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+// A grid view that records the Delete command with the selection it found.
+class DeleteRecordingView : public CGoGridView
+{
+    DECLARE_DYNCREATE(DeleteRecordingView)
+public:
+    static std::vector<long> s_deleted;  // user values of the selection
+
+protected:
+    afx_msg void OnDelete()
+    {
+        for (POSITION pos = GetSelection()->GetHeadPosition(); pos != NULL;)
+            s_deleted.push_back(GetSelection()->GetNext(pos)->GetUserValue());
+    }
+    DECLARE_MESSAGE_MAP()
+};
+std::vector<long> DeleteRecordingView::s_deleted;
+IMPLEMENT_DYNCREATE(DeleteRecordingView, CGoGridView)
+BEGIN_MESSAGE_MAP(DeleteRecordingView, CGoGridView)
+    ON_COMMAND(ID_NODE_DELETE, OnDelete)
+END_MESSAGE_MAP()
+
+// A window opened from the diagram: it writes down what the batch
+// document asks of it, and leaves its owner's map as it closes.
+class EmbeddedStandIn : public CDocumentBase
+{
+    DECLARE_DYNCREATE(EmbeddedStandIn)
+public:
+    EmbeddedStandIn() { s_open.push_back(this); }
+    ~EmbeddedStandIn() override { s_open.erase(std::find(s_open.begin(), s_open.end(), this)); }
+    void AttachEmbedded(BOOL bEmbedded, long id) override
+    {
+        calls.push_back("attach " + std::to_string(bEmbedded) + " " + std::to_string(id));
+        m_attached = id;
+    }
+    void SetTitle(LPCTSTR lpszTitle) override
+    {
+        CDocumentBase::SetTitle(lpszTitle);
+        calls.push_back(std::string("title ") + lpszTitle);
+    }
+    BOOL OnOpenDocument(LPCTSTR) override
+    {
+        calls.push_back("open " + std::to_string(GetType()) + " " + std::to_string(GetID()));
+        return TRUE;
+    }
+    void Refresh() override { calls.push_back("refresh"); }
+    void CloseEmbedded() override
+    {
+        EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument());
+        s_closed.push_back(std::string(IsModified() ? "modified " : "") + std::to_string(m_attached));
+        CDocumentBase* pOwner = GetOwnerBatchDocument();
+        CNeoRef<CPPersistBase> object(CPPersistBase::FindByID(pOwner->GetDatabase(), kClassPersistBase, m_attached));
+        if (owner != NULL && object)
+        {
+            if (object->getClassID() == kClassSchedule)
+                owner->ForgetScheduleDocument(object.get());
+            else
+                owner->ForgetScriptDocument(object.get());
+        }
+        delete this;
+    }
+
+    std::vector<std::string> calls;
+    static std::vector<EmbeddedStandIn*> s_open;
+    static std::vector<std::string> s_closed;
+
+private:
+    long m_attached = 0;
+};
+IMPLEMENT_DYNCREATE(EmbeddedStandIn, CDocumentBase)
+std::vector<EmbeddedStandIn*> EmbeddedStandIn::s_open;
+std::vector<std::string> EmbeddedStandIn::s_closed;
+
+namespace
+{
+const long kDone = 0;
+const DWORD kStartWait = 30000;
+const DWORD kRunWait = 90000;
+const long kBatchStep = 2;  // the step type of a batch's process step
+const char kCommandShell[] = "C:\\windows\\system32\\cmd.exe";
+
+// ---------------------------------------------------------------------------
+// What the documents tell the navigator, as "add 32 name", "remove 38 name",
+// "parts", "update 36 name" and "rename name".
+class RecordingNavigator : public DocumentNavigator
+{
+public:
+    void SetItemId(long, long, long) override {}
+    void RemoveItem(long, long) override {}
+    void RemoveAllPartItems(long, long) override { lines.push_back("parts"); }
+    void UpdatePartItem(CPPersistBase* object, long, long) override { Log("update", object); }
+    void AddPartItem(CPPersistBase* object, long, long) override { Log("add", object); }
+    void RemovePartItem(CPPersistBase* object, long, long) override { Log("remove", object); }
+    void RenameItem(long, long, const char* name) override { lines.push_back(std::string("rename ") + name); }
+    BOOL GetSelectedPart(long& classID, long& id) override
+    {
+        classID = selectedClass;
+        id = selectedID;
+        return selectedClass != 0;
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(lines);
+        return taken;
+    }
+
+    std::vector<std::string> lines;
+    long selectedClass = 0;
+    long selectedID = 0;
+
+private:
+    void Log(const char* what, CPPersistBase* object)
+    {
+        lines.push_back(std::string(what) + " " + std::to_string(object->getClassID()) + " " +
+                        (const char*)object->GetName());
+    }
+};
+
+// Message boxes answer `g_nAnswer` and keep their texts.
+int g_nAnswer = IDOK;
+std::vector<std::string> g_messages;
+int AnswerBox(LPCTSTR lpszText, UINT)
+{
+    g_messages.push_back(lpszText);
+    return g_nAnswer;
+}
+
+// The "Batch Job Warnings" dialog answers `s_nAnswer` as it opens; its
+// lines are kept.
+class WarningsAnswer
+{
+public:
+    explicit WarningsAnswer(int nAnswer)
+    {
+        s_nAnswer = nAnswer;
+        s_shown.clear();
+        m_hHook = ::SetWindowsHookEx(WH_CBT, Hook, NULL, ::GetCurrentThreadId());
+    }
+    ~WarningsAnswer() { ::UnhookWindowsHookEx(m_hHook); }
+    // The lines of each dialog shown, in order.
+    static std::vector<std::vector<std::string>> s_shown;
+
+private:
+    static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam)
+    {
+        if (nCode == HCBT_ACTIVATE)
+        {
+            HWND hWnd = (HWND)wParam;
+            HWND hList = ::GetDlgItem(hWnd, IDC_BATCH_WARNING_LIST);
+            char title[64] = "";
+            ::GetWindowTextA(hWnd, title, sizeof title);
+            if (hList != NULL && std::string(title) == "Batch Job Warnings")
+            {
+                std::vector<std::string> lines;
+                int count = (int)::SendMessage(hList, LB_GETCOUNT, 0, 0);
+                for (int i = 0; i < count; ++i)
+                {
+                    char line[256] = "";
+                    ::SendMessageA(hList, LB_GETTEXT, i, (LPARAM)line);
+                    lines.push_back(line);
+                }
+                s_shown.push_back(lines);
+                ::PostMessage(hWnd, WM_COMMAND, s_nAnswer, 0);
+            }
+        }
+        return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+    }
+    static int s_nAnswer;
+    HHOOK m_hHook;
+};
+std::vector<std::vector<std::string>> WarningsAnswer::s_shown;
+int WarningsAnswer::s_nAnswer = IDOK;
+
+// ---------------------------------------------------------------------------
+// The document under test: the property sheets answer as the test says
+// (OK renames the part), and the Delete command of the active view is
+// recorded by the view below.
+class TestBatchDoc : public CBatchDoc
+{
+public:
+    TestBatchDoc() { m_bAutoDelete = FALSE; }
+    BOOL RunPartSheet(int nClass, CPPersistBase* pPart, LPCTSTR lpszTitle) override
+    {
+        sheets.push_back(std::to_string(nClass) + " " + (const char*)CString(lpszTitle));
+        if (sheetOk)
+            pPart->SetName(sheetName.c_str());
+        return sheetOk;
+    }
+    void SaveDiagramBytes(Bytes& bytes)
+    {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            Serialize(ar);
+            ar.Close();
+        }
+        bytes.resize(file.GetLength());
+        file.SeekToBegin();
+        file.Read(bytes.data(), (UINT)bytes.size());
+    }
+    std::vector<std::string> sheets;
+    BOOL sheetOk = TRUE;
+    std::string sheetName = "renamed";
+};
+
+// A template that makes its documents without a frame.
+class FramelessTemplate : public CMultiDocTemplate
+{
+public:
+    FramelessTemplate() : CMultiDocTemplate(0, RUNTIME_CLASS(EmbeddedStandIn), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CView))
+    {
+    }
+    CDocument* OpenDocumentFile(LPCTSTR, BOOL) override
+    {
+        CDocument* pDoc = CreateNewDocument();
+        pDoc->OnNewDocument();
+        return pDoc;
+    }
+};
+
+// ---------------------------------------------------------------------------
+class BatchDocTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterModelKeys(kConsoleProgram); }
+
+    void SetUp() override
+    {
+        gServerConnection = &m_connection;
+        ASSERT_TRUE(m_server.copied);
+        ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+        SetDocumentNavigator(&m_navigator);
+        m_pfnOldBox = AfxSetMessageBoxHandler(AnswerBox);
+        g_nAnswer = IDOK;
+        g_messages.clear();
+    }
+    void TearDown() override
+    {
+        for (CBatchDoc* doc : m_docs)
+        {
+            doc->DeleteContents();
+            delete doc;
+        }
+        AfxSetMessageBoxHandler(m_pfnOldBox);
+        SetDocumentNavigator(NULL);
+        m_connection.Disconnect();
+        gServerConnection = NULL;
+        m_server.Kill();
+        m_agent.Kill();
+    }
+
+    // A new batch as the application makes one.
+    TestBatchDoc* NewBatch()
+    {
+        TestBatchDoc* doc = Keep(new TestBatchDoc);
+        EXPECT_TRUE(doc->OnNewDocument());
+        doc->SetTitle("");  // the framework's first title, which is not shown
+        RegisterDocument(doc, kClassBatch, -1 - (long)m_docs.size());
+        doc->SetDefaultTitle("Batch Diagram");
+        return doc;
+    }
+    // The stored batch opened as the application opens one.
+    TestBatchDoc* OpenBatch(long id)
+    {
+        TestBatchDoc* doc = Keep(new TestBatchDoc);
+        doc->SetObject(NULL, kClassBatch, id);
+        doc->SetTitle("");
+        EXPECT_TRUE(doc->OnOpenDocument(NULL));
+        return doc;
+    }
+    TestBatchDoc* Keep(TestBatchDoc* doc)
+    {
+        m_docs.push_back(doc);
+        return doc;
+    }
+
+    // Parts made as the wizards and the view make them: IDs from the
+    // server, the new-object mark, a diagram key and a node or link.
+    CPProcessExe* AddStep(TestBatchDoc* doc, const char* name, const char* commands = "exit 0", int x = 300, int y = -500)
+    {
+        CNeoLock lock;
+        CNeoRef<CPProcessExe> step(static_cast<CPProcessExe*>(CPProcessExe::Create()));
+        step->setID(m_connection.NewObjectID());
+        step->SetNewObject(TRUE);
+        step->SetName(name);
+        step->SetStepType(kBatchStep);
+        step->SetProgramPath(kCommandShell);
+        step->SetArguments((std::string("/c ") + commands).c_str());
+        step->SetDiagramKey(doc->NextDiagramKey());
+        doc->AddStep(step.get());
+        CBatchProcNode* pNode = new CBatchProcNode;
+        pNode->Create(x, y, 0, 0, TEXT(""), CString(name), kBatchIconProcessStep);
+        pNode->SetUserValue(step->GetDiagramKey());
+        pNode->GetStartMark()->SetVisible(FALSE);
+        doc->AddObjectTail(pNode);
+        return step.get();
+    }
+    CPTriggerItemBase* AddTrigger(TestBatchDoc* doc, const char* name, int x = 300, int y = -100)
+    {
+        CNeoLock lock;
+        CNeoRef<CPTriggerSchedule> trigger(static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create()));
+        trigger->setID(m_connection.NewObjectID());
+        trigger->SetName(name);
+        EXPECT_TRUE(trigger->CreateNewSchedule((std::string(name) + " schedule").c_str(), ""));
+        trigger->SetDiagramKey(doc->NextDiagramKey());
+        CBatchTriggerNode* pNode = new CBatchTriggerNode;
+        pNode->Create(x, y, 0, 0, TEXT(""), CString(name), kBatchIconScheduleTrigger);
+        pNode->SetUserValue(trigger->GetDiagramKey());
+        doc->AddObjectTail(pNode);
+        doc->AddPart(trigger.get());
+        return trigger.get();
+    }
+    CPBatchLink* AddLink(TestBatchDoc* doc, CPPersistBase* from, CPPersistBase* to)
+    {
+        CNeoLock lock;
+        CPBatch* batch = doc->GetBatch();
+        batch->SetLinkCounter(batch->GetLinkCounter() + 1);
+        CString label;
+        label.Format("Link %d", (int)batch->GetLinkCounter());
+        auto* pFrom = static_cast<CBatchDiagramNode*>(doc->FindDiagramObject(from));
+        auto* pTo = static_cast<CBatchDiagramNode*>(doc->FindDiagramObject(to));
+        CGoLabeledLink* pLink = new CGoLabeledLink(pFrom->GetBottomPort(), pTo->GetTopPort(), label);
+        CNeoRef<CPBatchLink> link(static_cast<CPBatchLink*>(CPBatchLink::Create()));
+        link->setID(m_connection.NewObjectID());
+        link->SetNewObject(TRUE);
+        link->SetName(label);
+        link->SetSourceID(from->getID());
+        link->SetTargetID(to->getID());
+        doc->AddLink(link.get());
+        link->SetDiagramKey(doc->NextDiagramKey());
+        pLink->SetUserValue(link->GetDiagramKey());
+        doc->AddObjectTail(pLink);
+        return link.get();
+    }
+
+    // What the server holds of the batch: "class name key parent" per
+    // object, in ID order; empty when it has no such batch.
+    std::vector<std::string> ServerImage(long batchID, Bytes* diagram = NULL)
+    {
+        CNeoLock lock;
+        ConsoleDatabase scratch;
+        if (m_connection.GetObjectByID(scratch.get(), kClassBatch, batchID) != kDone)
+            return {};
+        return Describe(scratch.get(), diagram);
+    }
+    static std::vector<std::string> Describe(CNeoDatabase* database, Bytes* diagram = NULL)
+    {
+        std::vector<std::string> lines;
+        CNeoFoundObjects found;
+        database->findObject(kClassPersistBase, NULL, TRUE, NULL, &found);
+        for (INT_PTR i = 0; i < found.GetSize(); ++i)
+        {
+            CPPersistBase* object = found.at<CPPersistBase>((int)i);
+            lines.push_back(std::to_string(object->getClassID()) + " " + (const char*)object->GetName() + " " +
+                            std::to_string(object->GetDiagramKey()) + " " + std::to_string(object->GetParentID()));
+            CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, object);
+            if (batch != NULL && diagram != NULL)
+            {
+                const ENeoBlob& blob = batch->GetDiagramData();
+                const BYTE* bytes = static_cast<const BYTE*>(blob.getBlob());
+                diagram->assign(bytes, bytes + blob.getLength());
+            }
+        }
+        return lines;
+    }
+    // "class key rect" of each diagram object, depth first.
+    static std::vector<std::string> Layout(CGoDocument* doc)
+    {
+        std::vector<std::string> lines;
+        for (POSITION pos = doc->GetFirstObjectPos(); pos != NULL;)
+        {
+            CGoObject* pObject = doc->GetNextObject(pos);
+            CRect r = pObject->GetBoundingRect();
+            char line[160];
+            sprintf(line, "%s %ld %ld,%ld,%ld,%ld", pObject->GetRuntimeClass()->m_lpszClassName,
+                    (long)pObject->GetUserValue(), r.left, r.top, r.right, r.bottom);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    ZqserverCopy m_server;
+    PipedProgram m_agent{ProgramBesideMe("zqagent.exe"), "-debug"};
+    ServerConnection m_connection;
+    RecordingNavigator m_navigator;
+    std::vector<CBatchDoc*> m_docs;
+    AFX_MESSAGEBOX_HANDLER m_pfnOldBox = NULL;
+};
+
+TEST_F(BatchDocTest, ANewBatchProposesTheServersAgentAndItsPartsJoinTheNavigator)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPBatch* batch = doc->GetBatch();
+    ASSERT_NE(nullptr, batch);
+    EXPECT_TRUE(batch->IsNewObject());
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(0, std::string(doc->GetTitle()).find("Batch Diagram ")) << doc->GetTitle();
+    EXPECT_EQ(doc->GetTitle(), batch->GetName());
+    ASSERT_EQ(1, batch->GetDefaultAgents().GetCount());
+    {
+        CNeoLock lock;
+        ConsoleDatabase agents;
+        ASSERT_EQ(kDone, m_connection.GetObjectsByClass(agents.get(), 0, kClassAgent));
+        CNeoRef<CPPersistBase> agent(batch->GetDefaultAgents().FindObjectAt(0, agents.get(), kClassAgent));
+        ASSERT_TRUE(agent);
+        EXPECT_EQ(0, agent->GetName().CompareNoCase(ComputerName().c_str())) << "the server's own agent";
+    }
+
+    CPProcessExe* a = AddStep(doc, "A");
+    CPProcessExe* b = AddStep(doc, "B");
+    CPTriggerItemBase* trigger = AddTrigger(doc, "nightly");
+    CPBatchLink* link = AddLink(doc, a, b);
+    EXPECT_EQ((std::vector<std::string>{ "add 32 A", "add 32 B", "add 36 nightly", "add 38 Link 1" }), m_navigator.Take());
+    EXPECT_EQ(1, a->GetAllowedAgents().GetCount()) << "a step runs on the batch's default agents";
+    EXPECT_EQ(a->GetParentID(), batch->getID());
+    EXPECT_EQ(trigger->GetParentID(), batch->getID());
+    CNeoRef<CPSchedule> schedule(static_cast<CPTriggerSchedule*>(trigger)->GetSchedule(doc->GetDatabase()));
+    ASSERT_TRUE(schedule) << "the trigger's schedule copy joined the database";
+    EXPECT_EQ(trigger->getID(), schedule->GetParentID());
+
+    // The link's first condition: equal to 0.
+    CNeoFoundObjects conditions;
+    FindChildren(doc->GetDatabase(), kClassBatchLinkItem, link->getID(), TRUE, &conditions);
+    ASSERT_EQ(1, conditions.GetSize());
+    EXPECT_EQ(kEqualTo, conditions.at<CPBatchLinkItem>(0)->GetOperator());
+    EXPECT_EQ(0u, conditions.at<CPBatchLinkItem>(0)->GetValue());
+    EXPECT_EQ(0u, conditions.at<CPBatchLinkItem>(0)->GetUpperValue());
+
+    EXPECT_TRUE(doc->LinkExists(a, b));
+    EXPECT_FALSE(doc->LinkExists(b, a)) << "a link has a direction";
+    EXPECT_EQ(a, doc->FindByDiagramKey(a->GetDiagramKey()));
+    EXPECT_EQ(nullptr, doc->FindByDiagramKey(-1));
+    EXPECT_EQ(kClassProcessExe, doc->GetPartClass(a->GetDiagramKey()));
+    EXPECT_EQ(trigger, doc->FirstTrigger());
+    EXPECT_EQ(nullptr, doc->NextTrigger());
+    EXPECT_EQ(a, doc->FindStep(0, a->getID()));
+    EXPECT_EQ(nullptr, doc->FindStep(0, link->getID()));
+
+    // Names: unique in the document and on the server.
+    b->SetName("A");
+    EXPECT_FALSE(doc->IsNameUnique(b)) << "a twin inside the document";
+    b->SetName("B");
+    EXPECT_TRUE(doc->IsNameUnique(b));
+
+    // The Rules page's removal: the trigger and its schedule copy go, the
+    // navigator follows, and the caller decides about the server.
+    m_navigator.Take();
+    const long scheduleID = schedule->getID(), triggerID = trigger->getID();
+    EXPECT_TRUE(doc->DeleteTrigger(triggerID));
+    EXPECT_FALSE(doc->DeleteTrigger(triggerID));
+    EXPECT_EQ(std::vector<std::string>{ "remove 36 nightly" }, m_navigator.Take());
+    EXPECT_EQ(nullptr, doc->FirstTrigger());
+    EXPECT_EQ(nullptr, doc->FindObject(kClassSchedule, scheduleID));
+    EXPECT_TRUE(doc->GetPendingDeletions().empty());
+}
+
+TEST_F(BatchDocTest, DiagramKeysCountOnFromTheBatchsCounter)
+{
+    const struct
+    {
+        long counter;
+        long first;
+    } cases[] = { { 0, 1 }, { -1, 2 }, { 41, 42 } };
+    TestBatchDoc* doc = NewBatch();
+    for (const auto& c : cases)
+    {
+        doc->GetBatch()->SetDiagramKeyCounter(c.counter);
+        EXPECT_EQ(c.first, doc->NextDiagramKey()) << c.counter;
+        EXPECT_EQ(c.first + 1, doc->NextDiagramKey()) << c.counter;
+    }
+}
+
+TEST_F(BatchDocTest, SaveShowsTheProblemsAndDontSaveStoresNothing)
+{
+    const std::string kNoTriggers = "The Batch Job doesn't have any triggers.";
+    const std::string kNoSteps = "The Batch Job doesn't have any Batch Steps. There is nothing to execute.";
+    const std::string kHeader = "The following Batch Steps don't have any Agents";
+    struct Case
+    {
+        const char* name;
+        bool trigger;
+        std::vector<bool> stepAgents;  // a step each, with or without its agent
+        std::vector<std::string> lines;
+    } cases[] = {
+        { "nothing at all", false, {}, { kNoTriggers, kNoSteps } },
+        { "a trigger only", true, {}, { kNoSteps } },
+        { "steps, no trigger", false, { true }, { kNoTriggers } },
+        { "two steps without agents", true, { false, true, false }, { "", kHeader, "\tstep 0", "\tstep 2" } },
+        { "all well", true, { true, true }, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestBatchDoc* doc = NewBatch();
+        if (c.trigger)
+            AddTrigger(doc, "trigger");
+        for (size_t i = 0; i < c.stepAgents.size(); ++i)
+        {
+            CPProcessExe* step = AddStep(doc, ("step " + std::to_string(i)).c_str());
+            if (!c.stepAgents[i])
+                step->GetAllowedAgents().RemoveAll();
+        }
+        CStringArray lines;
+        doc->CollectWarnings(lines);
+        std::vector<std::string> collected;
+        for (INT_PTR i = 0; i < lines.GetSize(); ++i)
+            collected.push_back((LPCTSTR)lines[i]);
+        EXPECT_EQ(c.lines, collected);
+
+        // Don't Save stores nothing; Save Anyway stores.
+        WarningsAnswer answer(IDCANCEL);
+        const long batchID = doc->GetBatch()->getID();
+        EXPECT_EQ(c.lines.empty(), !!doc->OnSaveDocument(NULL));
+        if (c.lines.empty())
+            continue;
+        EXPECT_EQ(std::vector<std::vector<std::string>>{ c.lines }, WarningsAnswer::s_shown) << "shown at once";
+        EXPECT_TRUE(ServerImage(batchID).empty());
+        EXPECT_TRUE(doc->IsModified());
+        WarningsAnswer anyway(IDOK);
+        EXPECT_TRUE(doc->OnSaveDocument(NULL));
+        EXPECT_FALSE(ServerImage(batchID).empty());
+    }
+}
+
+TEST_F(BatchDocTest, SaveStoresSendsThePendingDeletionsOnceAndReadsBack)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    CPProcessExe* a = AddStep(doc, "A");
+    CPProcessExe* b = AddStep(doc, "B", "exit 0", 900, -500);
+    AddLink(doc, trigger, a);
+    CPBatchLink* ab = AddLink(doc, a, b);
+    const long batchID = doc->GetBatch()->getID();
+    const long bID = b->getID(), abID = ab->getID();
+    const long bKey = b->GetDiagramKey(), abKey = ab->GetDiagramKey();
+
+    // A part never stored is forgotten without a trace.
+    CPProcessExe* c = AddStep(doc, "C");
+    EXPECT_TRUE(doc->DeleteObject(c->GetDiagramKey()));
+    EXPECT_TRUE(doc->GetPendingDeletions().empty());
+    EXPECT_FALSE(doc->DeleteObject(12345));
+
+    m_navigator.Take();
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_EQ((std::vector<std::string>{ "parts", "add 36 start", "add 32 A", "add 32 B", "add 38 Link 1", "add 38 Link 2" }),
+              m_navigator.Take())
+        << "the navigator lists the parts read back: triggers, process steps, script steps, links";
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->IsNew());
+    EXPECT_EQ(batchID, doc->GetID());
+    EXPECT_FALSE(doc->GetBatch()->IsNewObject()) << "the batch was read back";
+    std::vector<std::string> stored = ServerImage(batchID);
+    EXPECT_EQ(Describe(doc->GetDatabase()), stored);
+    EXPECT_EQ(9u, stored.size()) << "batch, trigger, its schedule, two steps, two links with a condition each";
+
+    // A part read from the server goes with the next store, once.
+    EXPECT_TRUE(doc->DeleteObject(abKey));
+    EXPECT_TRUE(doc->DeleteObject(bKey));
+    EXPECT_EQ(nullptr, doc->FindObject(kClassBatchLink, abID));
+    CNeoRef<CPProcessExe> told(static_cast<CPProcessExe*>(CPProcessExe::Create()));
+    told->setID(bID);
+    doc->AddPendingDelete(told.get());  // told again, as a window may
+    EXPECT_EQ((std::vector<long>{ abID, bID }), doc->GetPendingDeletions());
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_TRUE(doc->GetPendingDeletions().empty());
+    stored = ServerImage(batchID);
+    EXPECT_EQ(6u, stored.size()) << "B, its link and the link's condition are gone";
+    EXPECT_EQ(Describe(doc->GetDatabase()), stored);
+    CNeoLock lock;
+    ConsoleDatabase scratch;
+    EXPECT_NE(kDone, m_connection.GetObjectByID(scratch.get(), kClassProcessExe, bID));
+}
+
+TEST_F(BatchDocTest, AReopenedBatchIsTheSameBatchToTheByte)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start", 500, -100);
+    CPProcessExe* a = AddStep(doc, "A", "exit 0", 200, -500);
+    CPProcessExe* b = AddStep(doc, "B with a longer name", "exit 0", 800, -500);
+    AddLink(doc, trigger, a);
+    AddLink(doc, a, b);
+    AddLink(doc, b, a);
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    Bytes stored;
+    std::vector<std::string> image = ServerImage(doc->GetID(), &stored);
+    ASSERT_FALSE(stored.empty());
+
+    TestBatchDoc* reopened = OpenBatch(doc->GetID());
+    EXPECT_EQ(doc->GetTitle(), reopened->GetTitle());
+    EXPECT_FALSE(reopened->IsModified());
+    EXPECT_EQ(image, Describe(reopened->GetDatabase()));
+    EXPECT_EQ(Layout(doc), Layout(reopened));
+    EXPECT_EQ(9, reopened->GetObjectCount()) << "three nodes, three links and their labels";
+    Bytes again;
+    reopened->SaveDiagramBytes(again);
+    EXPECT_EQ(stored, again) << "the diagram archive is byte-stable";
+    ASSERT_TRUE(reopened->OnSaveDocument(NULL));
+    Bytes twice;
+    EXPECT_EQ(image, ServerImage(doc->GetID(), &twice));
+    EXPECT_EQ(stored, twice);
+}
+
+TEST_F(BatchDocTest, AFailedStoreKeepsTheWorkAndSaysSo)
+{
+    TestBatchDoc* doc = NewBatch();
+    AddTrigger(doc, "start");
+    const long aKey = AddStep(doc, "A")->GetDiagramKey();
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_TRUE(doc->DeleteObject(aKey));
+    AddStep(doc, "B");
+    m_navigator.Take();
+
+    m_server.Kill();
+    g_messages.clear();
+    EXPECT_FALSE(doc->OnSaveDocument(NULL));
+    ASSERT_EQ(1u, g_messages.size());
+    EXPECT_EQ(0u, g_messages[0].find("The batch job could not be stored on the server")) << g_messages[0];
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(1u, doc->GetPendingDeletions().size());
+    EXPECT_EQ((std::vector<std::string>{ "parts", "add 36 start", "add 32 B" }), m_navigator.Take())
+        << "the navigator lists the parts again";
+
+    // Once the server is back, the same save goes through.
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_TRUE(doc->GetPendingDeletions().empty());
+    EXPECT_EQ(Describe(doc->GetDatabase()), ServerImage(doc->GetID()));
+}
+
+// The batch's statuses, each change once, until it is idle again after
+// something else (or the time is up).
+std::vector<long> StatusesUntilIdle(ServerConnection& connection, long id)
+{
+    std::vector<long> seen;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kRunWait; Sleep(50))
+    {
+        long status = connection.GetBatchStatus(id);
+        if (seen.empty() || seen.back() != status)
+            seen.push_back(status);
+        if (status == kBatchIdle && seen.size() > 1)
+            break;
+    }
+    return seen;
+}
+
+TEST_F(BatchDocTest, SaveAndExecuteNowRunsTheBatchOnTheAgent)
+{
+    ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    AddLink(doc, trigger, AddStep(doc, "step"));
+    doc->OnCmdMsg(ID_BATCH_SAVE_AND_EXECUTE, CN_COMMAND, NULL, NULL);
+    ASSERT_FALSE(doc->IsNew()) << "saved first";
+    std::vector<long> seen = StatusesUntilIdle(m_connection, doc->GetID());
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(kBatchExecuting, seen.front()) << "executing at once";
+    EXPECT_EQ(kBatchIdle, seen.back()) << "then idle again";
+}
+
+TEST_F(BatchDocTest, SaveAndExecuteNowOnAnExecutingBatchStopsItAndSavesWithoutStartingIt)
+{
+    ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    AddLink(doc, trigger, AddStep(doc, "long step", "ping -n 20 127.0.0.1 > nul"));
+    doc->OnCmdMsg(ID_BATCH_SAVE_AND_EXECUTE, CN_COMMAND, NULL, NULL);
+    ASSERT_EQ(kBatchExecuting, m_connection.GetBatchStatus(doc->GetID()));
+
+    g_nAnswer = IDYES;
+    g_messages.clear();
+    doc->SetModifiedFlag(TRUE);
+    doc->OnCmdMsg(ID_BATCH_SAVE_AND_EXECUTE, CN_COMMAND, NULL, NULL);
+    EXPECT_EQ(std::vector<std::string>{ "The batch job is currently executing. Stop the batch job as save anyway?" },
+              g_messages);
+    EXPECT_FALSE(doc->IsModified()) << "saved";
+    std::vector<long> seen = StatusesUntilIdle(m_connection, doc->GetID());
+    EXPECT_EQ(kBatchIdle, seen.back()) << "stopped";
+    EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), kBatchExecuting)) << "and not started again";
+}
+
+TEST_F(BatchDocTest, DamagedDiagramsOpenEmptyOrWithAMessageAndThePartsStay)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start", 500, -100);
+    CPProcessExe* a = AddStep(doc, "A", "exit 0", 200, -500);
+    CPProcessExe* b = AddStep(doc, "B", "exit 0", 800, -500);
+    AddLink(doc, trigger, a);
+    AddLink(doc, a, b);
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const long id = doc->GetID();
+    Bytes original;
+    const std::vector<std::string> parts = ServerImage(id, &original);
+
+    CNeoLock lock;
+    ConsoleDatabase scratch;
+    ASSERT_EQ(kDone, m_connection.GetObjectByID(scratch.get(), kClassBatch, id));
+    CNeoRef<CPPersistBase> found(CPPersistBase::FindByID(scratch.get(), kClassBatch, id));
+    CPBatch* stored = static_cast<CPBatch*>(found.get());
+    const unsigned seed = MutationSeed();
+    srand(seed);
+    const int kRuns = 1000;
+    int nDrawn = 0, nRefused = 0, nEmpty = 0;
+    for (int i = 0; i < kRuns; ++i)
+    {
+        Bytes bytes = original;
+        switch (i % 3)
+        {
+        case 0: bytes[rand() % bytes.size()] ^= (BYTE)(1 + rand() % 255); break;
+        case 1: bytes.resize(rand() % bytes.size()); break;
+        default:
+        {
+            size_t at = rand() % (bytes.size() - 3);
+            DWORD value = (DWORD)(rand() % 64);
+            memcpy(&bytes[at], &value, sizeof value);
+        }
+        }
+        ENeoBlob blob;
+        blob.setBlob(bytes.data(), (unsigned long)bytes.size());
+        stored->SetDiagramData(blob);
+        stored->setDirty(kNeoChanged);
+        ASSERT_EQ(kDone, m_connection.StoreObjects(scratch.get()));
+
+        g_messages.clear();
+        TestBatchDoc* opened = new TestBatchDoc;
+        opened->SetObject(NULL, kClassBatch, id);
+        ASSERT_TRUE(opened->OnOpenDocument(NULL)) << "seed " << seed << " run " << i;
+        EXPECT_EQ(parts.size(), Describe(opened->GetDatabase()).size()) << "seed " << seed << " run " << i;
+        if (!g_messages.empty())
+        {
+            EXPECT_EQ(0, opened->GetObjectCount()) << "seed " << seed << " run " << i;
+            ++nRefused;
+        }
+        else if (opened->GetObjectCount() == 0)
+            ++nEmpty;
+        else
+        {
+            ++nDrawn;
+            Canvas canvas(100, 100);
+            for (POSITION pos = opened->GetFirstObjectPos(); pos != NULL;)
+                opened->GetNextTopObject(pos)->Draw(canvas.DC());
+        }
+        opened->DeleteContents();
+        delete opened;
+    }
+    printf("mutated diagram blobs (seed %u): %d drawn, %d empty, %d refused with a message\n", seed, nDrawn, nEmpty,
+           nRefused);
+    EXPECT_EQ(parts, ServerImage(id)) << "the stored parts are untouched";
+}
+
+TEST_F(BatchDocTest, WindowsOpenedFromTheDiagramFollowTheBatch)
+{
+    FramelessTemplate scripts, schedules;
+    SetDocumentTemplate(kClassProcessScript, &scripts);
+    SetDocumentTemplate(kClassSchedule, &schedules);
+    EmbeddedStandIn::s_closed.clear();
+
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerSchedule* trigger = static_cast<CPTriggerSchedule*>(AddTrigger(doc, "start"));
+    CNeoLock lock;
+    CNeoRef<CPProcessScript> script(static_cast<CPProcessScript*>(CPProcessScript::Create()));
+    script->setID(m_connection.NewObjectID());
+    script->SetNewObject(TRUE);
+    script->SetName("report");
+    script->SetDiagramKey(doc->NextDiagramKey());
+    doc->AddStep(script.get());
+    CNeoRef<CPSchedule> schedule(trigger->GetSchedule(doc->GetDatabase()));
+    const long scheduleID = schedule->getID(), scriptID = script->getID();
+    const std::string title = (LPCTSTR)doc->GetTitle();
+
+    doc->OpenScriptStep(script->GetDiagramKey());
+    doc->OpenScriptStep(script->GetDiagramKey());  // activates the same window
+    doc->OpenSchedule(trigger->GetDiagramKey());
+    doc->OpenScriptStep(trigger->GetDiagramKey());  // no script step: nothing
+    ASSERT_EQ(2u, EmbeddedStandIn::s_open.size());
+    EmbeddedStandIn* scriptWindow = EmbeddedStandIn::s_open[0];
+    EmbeddedStandIn* scheduleWindow = EmbeddedStandIn::s_open[1];
+    EXPECT_EQ(scriptWindow, doc->GetScriptWindow(scriptID));
+    EXPECT_EQ(scheduleWindow, doc->GetScheduleWindow(scheduleID));
+    EXPECT_EQ(doc, scriptWindow->GetOwnerBatchDocument());
+    const std::string scriptOpen = "open 0 0", scheduleOpen = "open 23 " + std::to_string(scheduleID);
+    EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scriptID), "title " + title + " - report", scriptOpen }),
+              scriptWindow->calls);
+    EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scheduleID), "title " + title + " - start schedule",
+                                         scheduleOpen }),
+              scheduleWindow->calls);
+
+    // A script step's sheet refreshes its open window instead of the navigator.
+    m_navigator.Take();
+    doc->OnStepPropertiesChanged(script.get());
+    EXPECT_EQ("refresh", scriptWindow->calls.back());
+    EXPECT_TRUE(m_navigator.Take().empty());
+
+    // A store binds the windows again to their objects.
+    AddStep(doc, "A");
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_EQ("attach 1 " + std::to_string(scriptID), scriptWindow->calls.back());
+    EXPECT_EQ("attach 1 " + std::to_string(scheduleID), scheduleWindow->calls.back());
+
+    // Deleting the step closes its window without a question.
+    scriptWindow->SetModifiedFlag(TRUE);
+    g_messages.clear();
+    EXPECT_TRUE(doc->DeleteObject(script->GetDiagramKey()));
+    EXPECT_EQ(std::vector<std::string>{ std::to_string(scriptID) }, EmbeddedStandIn::s_closed) << "unmodified";
+    EXPECT_EQ(nullptr, doc->GetScriptWindow(scriptID));
+    EXPECT_TRUE(g_messages.empty());
+
+    // Closing the batch closes the schedule window through its own close,
+    // modified as it is; No keeps the batch as stored.
+    g_nAnswer = IDNO;
+    doc->OnCloseDocument();
+    EXPECT_EQ((std::vector<std::string>{ std::to_string(scriptID), "modified " + std::to_string(scheduleID) }),
+              EmbeddedStandIn::s_closed);
+    EXPECT_TRUE(EmbeddedStandIn::s_open.empty());
+    ForgetDocumentTemplates();
+}
+
+TEST_F(BatchDocTest, TheNavigatorSelectsShowsAndDeletesPartsThroughTheActiveView)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    CPProcessExe* a = AddStep(doc, "A", "exit 0", 300, -500);
+    CPBatchLink* link = AddLink(doc, trigger, a);
+
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(DeleteRecordingView);
+    context.m_pCurrentDoc = doc;
+    CFrameWnd* pFrame = new CFrameWnd;
+    ASSERT_TRUE(pFrame->Create(NULL, TEXT("Batch"), WS_OVERLAPPEDWINDOW, CRect(40, 40, 600, 500), NULL, NULL, 0, &context));
+    pFrame->InitialUpdateFrame(doc, FALSE);
+    auto* pView = static_cast<DeleteRecordingView*>(CWnd::FromHandlePermanent(::GetDlgItem(*pFrame, AFX_IDW_PANE_FIRST)));
+    doc->SetActiveView(pView);
+
+    doc->SelectPart(kClassProcessExe, a->getID());
+    ASSERT_EQ(1, pView->GetSelection()->GetCount());
+    EXPECT_EQ(a->GetDiagramKey(), pView->GetSelection()->GetPrimary()->GetUserValue());
+
+    // Properties of a step through its node, of a trigger too; the
+    // document's Properties command acts on steps and links only.
+    struct Case
+    {
+        long classID;
+        long id;
+        bool byCommand;
+        std::vector<std::string> sheets;
+        std::string navigator;
+    } cases[] = {
+        { kClassProcessExe, a->getID(), false, { "32 Process Step Properties" }, "update 32 renamed" },
+        { kClassTriggerSchedule, trigger->getID(), false, { "36 Schedule Trigger Properties" }, "update 36 renamed" },
+        { kClassProcessExe, a->getID(), true, { "32 Process Step Properties" }, "update 32 renamed" },
+        { kClassTriggerSchedule, trigger->getID(), true, {}, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.classID) + (c.byCommand ? " by command" : ""));
+        doc->sheets.clear();
+        m_navigator.Take();
+        doc->SetModifiedFlag(FALSE);
+        if (c.byCommand)
+        {
+            m_navigator.selectedClass = c.classID;
+            m_navigator.selectedID = c.id;
+            doc->OnCmdMsg(ID_BATCH_PROPERTIES, CN_COMMAND, NULL, NULL);
+        }
+        else
+            doc->ShowPartProperties(c.classID, c.id);
+        EXPECT_EQ(c.sheets, doc->sheets);
+        EXPECT_EQ(c.navigator.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.navigator },
+                  m_navigator.Take());
+        EXPECT_EQ(!c.sheets.empty(), !!doc->IsModified()) << "OK marks the batch modified";
+    }
+    auto* pNode = static_cast<CBatchDiagramNode*>(doc->FindDiagramObject(a));
+    EXPECT_EQ(CString("renamed"), pNode->GetLabel()->GetText()) << "the node shows the name the sheet gave";
+
+    DeleteRecordingView::s_deleted.clear();
+    doc->DeletePart(kClassBatchLink, link->getID());
+    EXPECT_EQ(std::vector<long>{ link->GetDiagramKey() }, DeleteRecordingView::s_deleted)
+        << "the part's diagram object alone is selected for the view's Delete";
+    pFrame->DestroyWindow();
+}
+
+TEST_F(BatchDocTest, TheWarningsDialogPicture)
+{
+    CStringArray lines;
+    for (const char* line : { "The Batch Job doesn't have any triggers.", "", "The following Batch Steps don't have any Agents",
+                              "\tCopy the order files", "\tReport" })
+        lines.Add(line);
+    CBatchWarningsDialog dialog(lines);
+    ASSERT_TRUE(dialog.Create(IDD_BATCH_WARNINGS));
+    dialog.ShowWindow(SW_SHOWNOACTIVATE);
+    SettleWindows();
+    EXPECT_EQ(5, (int)dialog.SendDlgItemMessage(IDC_BATCH_WARNING_LIST, LB_GETCOUNT, 0, 0));
+    EXPECT_FALSE(Picture::OfWindow(dialog.m_hWnd).SavePng("batch_warnings").empty());
+    dialog.DestroyWindow();
+}
+
+TEST_F(BatchDocTest, TheDemoBatchOpensAsItsDiagram)
+{
+    BatchClient client;
+    ASSERT_TRUE(client.Connect(kStartWait));
+    BatchPlan plan = DrawnThreeStepPlan("demo", 3);
+    long status = -1;
+    const NeoID id = client.StoreBatch(plan, client.LocalAgentID(), &status);
+    ASSERT_NE(0, id) << status;
+    client.Disconnect();
+
+    TestBatchDoc* doc = OpenBatch(id);
+    std::map<std::string, int> kinds;  // node and link kinds by stored class
+    int nConditional = 0;
+    for (POSITION pos = doc->GetFirstObjectPos(); pos != NULL;)
+    {
+        CGoObject* pObject = doc->GetNextTopObject(pos);
+        if (pObject->GetUserValue() == -1)
+            continue;  // a link's label
+        CPPersistBase* part = doc->FindByDiagramKey(pObject->GetUserValue());
+        ASSERT_NE(nullptr, part) << pObject->GetUserValue();
+        kinds[std::string(pObject->GetRuntimeClass()->m_lpszClassName) + " " + std::to_string(part->getClassID())]++;
+        CNeoFoundObjects conditions;
+        FindChildren(doc->GetDatabase(), kClassBatchLinkItem, part->getID(), TRUE, &conditions);
+        nConditional += conditions.GetSize() != 0;
+    }
+    EXPECT_EQ((std::map<std::string, int>{ { "CBatchProcNode 32", 3 }, { "CBatchTriggerNode 36", 1 }, { "CGoLabeledLink 38", 3 } }),
+              kinds);
+    EXPECT_EQ(2, nConditional);
+
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CGoGridView);
+    context.m_pCurrentDoc = doc;
+    CFrameWnd* pFrame = new CFrameWnd;
+    ASSERT_TRUE(pFrame->Create(NULL, TEXT("demo"), WS_OVERLAPPEDWINDOW, CRect(20, 20, 700, 560), NULL, NULL, 0, &context));
+    pFrame->InitialUpdateFrame(doc, FALSE);
+    pFrame->ShowWindow(SW_SHOWNOACTIVATE);
+    SettleWindows();
+    EXPECT_FALSE(Picture::OfWindow(pFrame->m_hWnd).SavePng("batch_demo_diagram").empty());
+    pFrame->DestroyWindow();
+}
+}  // namespace
