@@ -3,6 +3,7 @@
 // closing and Import.
 #include "script_fixture.h"
 
+#include <model/object_stream.h>
 #include <temp_path.h>
 #include <mutation_seed.h>
 
@@ -49,6 +50,7 @@ protected:
     {
         m_script = static_cast<CPProcessScript*>(CPProcessScript::Create());
         m_doc = new ScriptDocProbe;
+        m_doc->m_bAutoDelete = FALSE;  // the test deletes it
         m_doc->Use(m_script);
         m_doc->AddView(&m_view);
     }
@@ -100,8 +102,8 @@ TEST_F(ScriptDocTest, RunnerStatesAndHintsFollowTheCommands)
         {kTick, "line", "111", 5},        // the breakpoint on the first executable line
         {kStepOver, "line", "011", 6},    // count = 1 ran
         {kStepInto, "line", "011", 3},    // into Bump
-        {kStepOver, "line", "011", 4},
-        {kStepOver, "line", "011", 7},
+        {kStepOver, "line", "011", 7},    // out of Bump
+        {kStepOver, "message line", "011", 5},  // "2" printed, the end: compiled afresh
         {kRun, "", "100", kNone},         // continues without recompiling
         {kTicks, "message", "010", kNone},  // "2" printed, the end
         {kRun, "", "100", kNone},         // after the end: compiled afresh
@@ -303,6 +305,7 @@ TEST(EmbeddedScriptWindow, NoRestoresTheStepOnlyWhenTheUserClosesIt)
 {
     // The properties sheet renames the step itself and the text is edited;
     // only the user's No puts the step back as the window found it.
+    RegisterModelKeys(kConsoleProgram);
     const long kStepID = 77;
     const char kOpened[] = "Print \"opened\"";
     const char kEdited[] = "Print \"edited\"";

@@ -217,7 +217,7 @@ TEST_F(ScriptWindowTest, OutputShowsPrintedLinesAndErrors)
     TickUntilStopped();
     EXPECT_EQ((std::vector<std::string>{"count is 1", "count is 3", "count is 6", "done"}),
               Lines(m_pOutput->GetListBox()));
-    m_pDoc->OnClearOutput();
+    m_pDoc->UpdateAllViews(NULL, kHintClearOutput, NULL);
     EXPECT_EQ(0, m_pOutput->GetListBox().GetCount());
     m_pDoc->GetLine(0).text = "If Then";
     {
