@@ -9,6 +9,8 @@
 //   "lost"  the pipe is lost for good: Ping raises 1727 and a new session
 //           is refused ("ok")
 //   "calls"  "calls <renames> <sessions>": RenameObject and OpenSession calls
+//   "refuse <code>"  account tests (TestBatchLogon, TestFileAccess) answer
+//                    the status <code> from now on; 0 accepts again ("ok")
 //   "quit"
 #include <server_interface.h>
 
@@ -30,6 +32,7 @@ std::mt19937 gRandom;
 volatile bool gLost = false;
 volatile LONG gRenames = 0;
 volatile LONG gSessions = 0;
+volatile LONG gAccountStatus = 0;
 
 std::vector<unsigned char> FromHex(const char* hex)
 {
@@ -131,12 +134,24 @@ LONG GetObjectsByClass(ServerInterfaceContext, LONG, LONG, RpcBlob*, LONG* s) { 
 LONG AddObjects(ServerInterfaceContext, RpcBlob*, LONG, LONG[], LONG* s) { return Done(s); }
 LONG StoreObjects(ServerInterfaceContext, RpcBlob*, LONG, LONG[], LONG* s) { return Done(s); }
 LONG GetObjectByName(ServerInterfaceContext, LONG, const char*, RpcBlob*, LONG* s) { return Done(s); }
-LONG IsNameFree(ServerInterfaceContext, LONG, const char*, LONG*, LONG* s) { return Done(s); }
+LONG IsNameFree(ServerInterfaceContext, LONG, const char*, LONG* free, LONG* s)
+{
+    *free = 1;
+    return Done(s);
+}
 LONG NoOp(ServerInterfaceContext, LONG, LONG, RpcBlob*, LONG* s) { return Done(s); }
 LONG PostProcessUpdate(ServerInterfaceContext, LONG, RpcBlob*, LONG* s) { return Done(s); }
 LONG StopServerListening(void) { return 0; }
-LONG TestBatchLogon(const char*, const char*, const char*, LONG* s) { return Done(s); }
-LONG TestFileAccess(const char*, const char*, const char*, const char*, LONG* s) { return Done(s); }
+LONG TestBatchLogon(const char*, const char*, const char*, LONG* s)
+{
+    *s = gAccountStatus;
+    return 0;
+}
+LONG TestFileAccess(const char*, const char*, const char*, const char*, LONG* s)
+{
+    *s = gAccountStatus;
+    return 0;
+}
 LONG GetServerEnvironment(RpcBlob*, LONG* s) { return Done(s); }
 LONG Reserved19(void) { return 0; }
 LONG Reserved20(void) { return 0; }
@@ -174,6 +189,8 @@ int main()
             gMutating = true;
         } else if (strncmp(line, "lost", 4) == 0)
             gLost = true;
+        else if (strncmp(line, "refuse ", 7) == 0)
+            gAccountStatus = strtol(line + 7, NULL, 10);
         LeaveCriticalSection(&gLock);
         if (strncmp(line, "calls", 5) == 0)
             printf("calls %ld %ld\n", gRenames, gSessions);

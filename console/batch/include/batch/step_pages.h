@@ -1,0 +1,116 @@
+// The pages a step's property sheets share. A process template and a server
+// script edit the same fields of CPProcessBase with the same controls; the
+// process pages add the program, the environment list, the memory-used and
+// CPU-time limits. Loading, storing, checking and the enabled states of the
+// shared controls live here once; each sheet decides when its pages load
+// and store (job_dialog.h, script_dialog.h).
+#pragma once
+
+#include <framework/framework.h>
+
+class CPProcessBase;
+
+// Shows a message-table text as it is (no system text involved); the box's
+// result.
+int ShowSheetMessage(UINT textID, UINT type);
+
+// Rules: name, description and the account the step runs under.
+class CStepRulesPage : public CPropertyPage
+{
+public:
+    // The name as typed, trimmed.
+    CString GetTypedName() const;
+    void LoadRules(CPProcessBase* step);
+    void StoreRules(CPProcessBase* step);
+
+protected:
+    explicit CStepRulesPage(UINT nIDTemplate);
+    BOOL OnInitDialog() override;
+    // Enables the user, password, their labels and Test Access with the
+    // Impersonate User check.
+    void EnableAccount();
+    // The user typed, split at a backslash into domain and user.
+    void GetAccount(CString& domain, CString& user, CString& password) const;
+    // Trims the text of an edit and writes it back.
+    CString TrimEdit(UINT id);
+    // Shows a message for a field, moves the focus there; FALSE.
+    BOOL Refuse(UINT id, UINT textID);
+
+    // Test Access: the fields it needs are filled (else a message and FALSE);
+    // `file` is the program whose access is tested, empty to test the logon.
+    virtual BOOL PrepareAccessTest(CString& file);
+    // A refused test shows the failure, then the focus may move.
+    virtual void OnAccessRefused() {}
+
+    afx_msg void OnImpersonate();
+    afx_msg void OnChanged(UINT nID = 0);
+    afx_msg void OnTestAccess();
+    DECLARE_MESSAGE_MAP()
+};
+
+// Environment: output capture, and the exit code and message a step that
+// broke a constraint ends with.
+class CStepEnvironmentPage : public CPropertyPage
+{
+public:
+    void LoadEnvironment(CPProcessBase* step);
+    void StoreEnvironment(CPProcessBase* step);
+
+protected:
+    explicit CStepEnvironmentPage(UINT nIDTemplate);
+    BOOL OnInitDialog() override;
+    afx_msg void OnChanged(UINT nID = 0);
+    DECLARE_MESSAGE_MAP()
+};
+
+// One limit of the Constraints page: a check, its number and spin, and its
+// unit list or "kilobytes." label; with how it reads and writes the step.
+struct StepLimit {
+    UINT check, edit, spin, unitList, label;
+    const char* defaultText;
+    UINT invalidText;
+    long (*get)(CPProcessBase*);
+    void (*set)(CPProcessBase*, long);
+    // NULL for a limit without a unit.
+    long (*getUnit)(CPProcessBase*);
+    void (*setUnit)(CPProcessBase*, long);
+};
+
+// Constraints: the limits, parallel or serial instances and the restart rule.
+class CStepConstraintsPage : public CPropertyPage
+{
+public:
+    void LoadConstraints(CPProcessBase* step);
+    void StoreConstraints(CPProcessBase* step);
+    // Every field in use must be a run of digits ("Infinite" for the maximum
+    // instances); else its message, the focus there and FALSE.
+    BOOL ValidateConstraints();
+    // The enabled state of every control that follows a check or radio.
+    void UpdateStates();
+
+protected:
+    // `limits`: the page's limits, the start-memory limit first.
+    // `checkParallel`: a new page shows "Parallel" chosen.
+    CStepConstraintsPage(UINT nIDTemplate, const StepLimit* limits, int limitCount,
+                         BOOL checkParallel);
+    BOOL OnInitDialog() override;
+    // A field refused by ValidateConstraints: shown first, then the message.
+    virtual void ShowRefusal() {}
+
+    afx_msg void OnChanged(UINT nID = 0);
+    afx_msg void OnInstancesChanged();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL ValidateField(UINT id, UINT textID, BOOL allowInfinite = FALSE);
+    void EnableControls(std::initializer_list<UINT> ids, BOOL enable);
+
+    const StepLimit* m_limits;
+    int m_limitCount;
+    BOOL m_checkParallel;
+    BOOL m_initialized;
+};
+
+// The limits both pages have: available memory first, execution duration.
+extern const StepLimit kStartMemoryLimit;
+extern const StepLimit kDurationLimit;

@@ -1,0 +1,148 @@
+#include <batch/script_dialog.h>
+
+#include <batch/sheet_resources.h>
+
+#include <console/server_connection.h>
+#include <model/steps.h>
+
+namespace
+{
+const int kRulesPage = 0, kAgentsPage = 3;
+const StepLimit kScriptLimits[] = {kStartMemoryLimit, kDurationLimit};
+}  // namespace
+
+// ------------------------------------------------------------------- rules
+
+CScriptProcess::CScriptProcess() : CScriptPage<CStepRulesPage>(IDD_SCRIPT_PROCESS)
+{
+}
+
+void CScriptProcess::LoadFrom(CPProcessScript* script)
+{
+    LoadRules(script);
+}
+
+BOOL CScriptProcess::StoreInto(CPProcessScript* script)
+{
+    if (!Validate())
+        return FALSE;
+    CNeoLock lock;
+    StoreRules(script);
+    return TRUE;
+}
+
+BOOL CScriptProcess::Validate()
+{
+    const CString name = GetTypedName();
+    if (name.IsEmpty()) {
+        GetSheet()->SetActivePage(this);
+        return Refuse(IDC_STEP_NAME, IDS_SCRIPT_NAME_BLANK);
+    }
+    if (name != m_pObject->GetName() &&
+        gServerConnection->IsNameFree(kClassProcessScript, name) == 0) {
+        GetSheet()->SetActivePage(this);
+        return Refuse(IDC_STEP_NAME, IDS_SCRIPT_NAME_TAKEN);
+    }
+    if (IsDlgButtonChecked(IDC_IMPERSONATE) != BST_CHECKED)
+        return TRUE;
+    CString domain, user, password;
+    GetAccount(domain, user, password);
+    long status;
+    {
+        CWaitCursor wait;
+        status = gServerConnection->TestBatchLogon(domain, user, password);
+    }
+    if (status != 0) {
+        GetSheet()->SetActivePage(this);
+        // The account is kept on Yes and cleared on No; the apply goes on.
+        if (ShowSheetMessage(IDS_ACCOUNT_NOT_VALIDATED, MB_YESNO | MB_ICONQUESTION) == IDNO) {
+            SetDlgItemText(IDC_ACCOUNT_USER, "");
+            SetDlgItemText(IDC_ACCOUNT_PASSWORD, "");
+        }
+    }
+    return TRUE;
+}
+
+void CScriptProcess::OnAccessRefused()
+{
+    GetDlgItem(IDC_ACCOUNT_USER)->SetFocus();
+}
+
+// ------------------------------------------------------------- environment
+
+CScriptEnvironment::CScriptEnvironment() : CScriptPage<CStepEnvironmentPage>(IDD_SCRIPT_ENVIRONMENT)
+{
+}
+
+void CScriptEnvironment::LoadFrom(CPProcessScript* script)
+{
+    LoadEnvironment(script);
+}
+
+BOOL CScriptEnvironment::StoreInto(CPProcessScript* script)
+{
+    CNeoLock lock;
+    StoreEnvironment(script);
+    return TRUE;
+}
+
+// ------------------------------------------------------------- constraints
+
+CScriptConstraints::CScriptConstraints()
+    : CScriptPage<CStepConstraintsPage>(IDD_SCRIPT_CONSTRAINTS, kScriptLimits, 2, FALSE)
+{
+}
+
+void CScriptConstraints::LoadFrom(CPProcessScript* script)
+{
+    LoadConstraints(script);
+}
+
+BOOL CScriptConstraints::StoreInto(CPProcessScript* script)
+{
+    CNeoLock lock;
+    StoreConstraints(script);
+    return TRUE;
+}
+
+// ------------------------------------------------------------------- sheet
+
+CScriptDialog::CScriptDialog(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage)
+    : CPropertySheet(pszCaption, pParentWnd, iSelectPage), m_pObject(NULL)
+{
+    m_pRules = new CScriptProcess;
+    m_pEnvironment = new CScriptEnvironment;
+    m_pConstraints = new CScriptConstraints;
+    m_pAgents = new CJobAgent;
+    AddPage(m_pRules);
+    AddPage(m_pEnvironment);
+    AddPage(m_pConstraints);
+    AddPage(m_pAgents);
+}
+
+CScriptDialog::~CScriptDialog()
+{
+    delete m_pRules;
+    delete m_pEnvironment;
+    delete m_pConstraints;
+    delete m_pAgents;
+}
+
+void CScriptDialog::SetObject(CPProcessScript* object)
+{
+    m_pObject = object;
+    m_pRules->SetObject(object);
+    m_pEnvironment->SetObject(object);
+    m_pConstraints->SetObject(object);
+    m_pAgents->SetObject(object);
+}
+
+BOOL CScriptDialog::OnInitDialog()
+{
+    CPropertySheet::OnInitDialog();
+    // The Agents page is made now so that it can list the script's agents.
+    SetActivePage(kAgentsPage);
+    SetActivePage(kRulesPage);
+    m_pAgents->LoadAgents(m_pObject);
+    return TRUE;
+}

@@ -1,0 +1,660 @@
+// The process sheet against a real zqserver: stored templates load and
+// store back unchanged, edits store what the page shows, refused input keeps
+// the sheet open on its page with nothing stored, new templates are created
+// and stored ones edited page by page; Test Access against the stand-in
+// server, whose account tests refuse at will.
+#include "sheet_fixture.h"
+
+#include <functional>
+
+using namespace sheets;
+
+namespace
+{
+using JobSheet = Driven<CJobDialog>;
+
+const char* const kProgram = "C:\\windows\\system32\\cmd.exe";
+
+// Where Fields finds the agents' names.
+CNeoDatabase* gAgentsDatabase = NULL;
+
+// Every field the sheet edits, as one line, for whole comparisons.
+std::string Fields(CPProcessExe* p)
+{
+    CString line;
+    const ENeoBlob& env = p->GetEnvironment();
+    std::string block((const char*)env.getBlob(), env.getBlob() ? env.getLength() : 0);
+    for (char& c : block)
+        if (c == '\0')
+            c = '|';
+    PersistentIdArray& agents = p->GetAllowedAgents();
+    CString agentList;
+    for (int i = 0, n = agents.GetCount(); i < n; ++i) {
+        CNeoRef<CPPersistBase> agent(agents.FindObjectAt(i, gAgentsDatabase, kClassAgent));
+        agentList += agent.get() ? agent->GetName() + "," : CString("?,");
+    }
+    line.Format("name=%s desc=%s path=%s args=%s dir=%s kind=%ld prio=%ld desk=%ld user=%s pw=%s "
+                "capture=%ld exit=%lu msg=%s env=%s mem=%ld ws=%ld cpu=%ld/%ld dur=%ld/%ld "
+                "mode=%ld inst=%ld repl=%ld restart=%ld/%ld/%lu/%lu agents=%s",
+                (const char*)p->GetName(), (const char*)p->GetDescription(),
+                (const char*)p->GetProgramPath(), (const char*)p->GetArguments(),
+                (const char*)p->GetWorkingDirectory(), p->GetProgramKind(), p->GetCpuPriority(),
+                p->GetInteractive(), (const char*)p->GetAccount(), (const char*)p->GetPassword(),
+                p->GetCaptureOptions(), p->GetExitCode(), (const char*)p->GetServerMessage(),
+                block.c_str(), p->GetStartMemoryLimit(), p->GetWorkingSetLimit(),
+                p->GetCpuTimeLimit(), p->GetCpuTimeUnit(), p->GetDurationLimit(),
+                p->GetDurationUnit(), p->GetInstanceMode(), p->GetActiveInstanceLimit(),
+                p->GetReplaceFlag(), p->GetRetryMaximum(), p->GetRetryOperator(),
+                p->GetRetryValue(), p->GetRetryUpperValue(), (const char*)agentList);
+    return (const char*)line;
+}
+
+// A template as a user leaves it after filling every page once.
+void Typical(CPProcessExe* p)
+{
+    p->SetDescription("copies the logs");
+    p->SetProgramPath(kProgram);
+    p->SetArguments("/c copy a b");
+    p->SetWorkingDirectory("C:\\temp");
+    p->SetProgramKind(1);
+    p->SetCpuPriority(0);
+    p->SetInteractive(0);
+    p->SetCaptureOptions(kCaptureStdOut);
+    p->SetExitCode(255);
+    p->SetServerMessage("stopped");
+    p->SetInstanceMode(kConcurrentInstances);
+    p->SetActiveInstanceLimit(0);
+    p->SetCpuTimeUnit(kMinutes);
+    p->SetDurationUnit(kMinutes);
+}
+
+void SetEnvironment(CPProcessExe* p, const char* block, unsigned long length)
+{
+    p->SetEnvironment(block, length);
+}
+
+class JobSheetAgainstFakeServer : public AgainstFakeServer
+{
+};
+
+class JobSheetAgainstServer : public AgainstServer
+{
+protected:
+    void SetUp() override
+    {
+        AgainstServer::SetUp();
+        gAgentsDatabase = m_agents.get();
+        m_connection.GetObjectsByClass(m_agents.get(), 0, kClassAgent);
+    }
+    void TearDown() override
+    {
+        gAgentsDatabase = NULL;
+        AgainstServer::TearDown();
+    }
+    // Agents stored on the server, and read into the agents database.
+    void AddAgents(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            StoreAgent(name);
+        m_connection.GetObjectsByClass(m_agents.get(), 0, kClassAgent);
+    }
+    long AgentID(const char* name)
+    {
+        CNeoLock lock;
+        CNeoIndexIterator agents(m_agents.get(), kClassAgent);
+        for (CNeoPersist* found = agents.first(); found; found = agents.nextObject()) {
+            CNeoRef<CPPersistBase> agent(static_cast<CPPersistBase*>(found));
+            if (agent->GetName() == name)
+                return agent->getID();
+        }
+        return 0;
+    }
+    std::string StoredFields(long id)
+    {
+        ConsoleDatabase back;
+        CNeoLock lock;
+        CNeoRef<CPProcessExe> stored(Read<CPProcessExe>(back, kClassProcessExe, id));
+        return stored.get() ? Fields(stored.get()) : "missing";
+    }
+    // The ID of the template with the name, 0 when the server has none.
+    long TemplateNamed(const char* name)
+    {
+        ConsoleDatabase found;
+        m_connection.GetObjectByName(found.get(), kClassProcessExe, name);
+        CNeoLock lock;
+        CNeoIndexIterator all(found.get(), kClassProcessExe);
+        CNeoRef<CNeoPersist> first(all.first());
+        return first.get() ? first->getID() : 0;
+    }
+
+    ConsoleDatabase m_agents;
+};
+}  // namespace
+
+// Stored templates open with their values on the pages, and OK stores them
+// back unchanged.
+TEST_F(JobSheetAgainstServer, StoredTemplatesLoadAndStoreBackUnchanged)
+{
+    AddAgents({"AGENT-A", "AGENT-B"});
+    const long agentB = AgentID("AGENT-B");
+    struct Shown {
+        int page;
+        UINT control;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CPProcessExe*)> fill;
+        std::vector<Shown> texts;
+        std::vector<UINT> checkedConstraints;
+    };
+    const Case cases[] = {
+        {"unlimited parallel shows Infinite", [](CPProcessExe*) {},
+         {{kConstraints, IDC_INSTANCES, "Infinite"}, {kConstraints, IDC_MEMORY, "1024"},
+          {kConstraints, IDC_WORKING_SET, "512"}, {kConstraints, IDC_CPU, "5"},
+          {kConstraints, IDC_DURATION, "10"}},
+         {IDC_PARALLEL, IDC_NO_RESTART}},
+        {"every limit set",
+         [](CPProcessExe* p) {
+             p->SetStartMemoryLimit(2048);
+             p->SetWorkingSetLimit(700);
+             p->SetCpuTimeLimit(3);
+             p->SetCpuTimeUnit(kHours);
+             p->SetDurationLimit(30);
+             p->SetDurationUnit(kSeconds);
+             p->SetActiveInstanceLimit(4);
+         },
+         {{kConstraints, IDC_MEMORY, "2048"}, {kConstraints, IDC_WORKING_SET, "700"},
+          {kConstraints, IDC_CPU, "3"}, {kConstraints, IDC_DURATION, "30"},
+          {kConstraints, IDC_INSTANCES, "4"}},
+         {IDC_MEMORY_CHECK, IDC_WORKING_SET_CHECK, IDC_CPU_CHECK, IDC_DURATION_CHECK, IDC_PARALLEL}},
+        {"serial replacing the previous instance",
+         [](CPProcessExe* p) {
+             p->SetInstanceMode(kSingleInstance);
+             p->SetReplaceFlag(1);
+         },
+         {}, {IDC_SERIAL, IDC_TERMINATE_PREVIOUS}},
+        {"restart between two codes",
+         [](CPProcessExe* p) {
+             p->SetRetryMaximum(3);
+             p->SetRetryRule(4, 5, 9);
+         },
+         {{kConstraints, IDC_RESTART_COUNT, "3"}, {kConstraints, IDC_RESTART_LOWER, "5"},
+          {kConstraints, IDC_RESTART_UPPER, "9"}},
+         {IDC_RESTART}},
+        {"environment, capture and account",
+         [agentB](CPProcessExe* p) {
+             SetEnvironment(p, "A=1\0B=two\0", 11);
+             p->SetCaptureOptions(kCaptureStdOut | kCaptureStdErr);
+             p->SetExitCode(7);
+             p->SetAccount("DOMAIN\\batch");
+             p->SetPassword("secret");
+             p->SetCpuPriority(-2);
+             p->SetProgramKind(3);
+             p->SetInteractive(1);
+             CPAgent agent;
+             agent.setID(agentB);
+             p->GetAllowedAgents().Append(&agent);
+         },
+         {{kRules, IDC_ACCOUNT_USER, "DOMAIN\\batch"}, {kEnvironment, IDC_EXIT_CODE, "7"},
+          {kRules, IDC_PRIORITY, "Low"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long id = Store<CPProcessExe>(c.name, [&](CPProcessExe* p) {
+            Typical(p);
+            c.fill(p);
+        });
+        const std::string before = StoredFields(id);
+        JobSheet sheet("Process Template Properties");
+        sheet.sheet.SetMode(kStoredTemplate);
+        sheet.sheet.SetObjectID(id);
+        ASSERT_TRUE(sheet.Open());
+        EXPECT_EQ(sheet.Get(kRules, IDC_STEP_NAME), c.name);
+        for (const Shown& s : c.texts)
+            EXPECT_EQ(sheet.Get(s.page, s.control), s.text) << "control " << s.control;
+        for (UINT id : c.checkedConstraints)
+            EXPECT_TRUE(sheet.Checked(kConstraints, id)) << "control " << id;
+        EXPECT_TRUE(sheet.Ok());
+        EXPECT_EQ(StoredFields(id), before);
+        EXPECT_TRUE(Messages::Shown().empty());
+    }
+}
+
+// What a user changes on the pages is what the server then holds.
+TEST_F(JobSheetAgainstServer, EditsStoreWhatThePagesShow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CPProcessExe*)> fill;
+        std::function<void(JobSheet&)> edit;
+        std::function<void(CPProcessExe*)> expect;
+    };
+    const Case cases[] = {
+        {"typing infinite stores no limit",
+         [](CPProcessExe* p) { p->SetActiveInstanceLimit(6); },
+         [](JobSheet& s) { s.Set(kConstraints, IDC_INSTANCES, "infinite"); },
+         [](CPProcessExe* p) {
+             EXPECT_EQ(p->GetInstanceMode(), kConcurrentInstances);
+             EXPECT_EQ(p->GetActiveInstanceLimit(), 0);
+         }},
+        {"unchecked limits store 0 and minutes",
+         [](CPProcessExe* p) {
+             p->SetStartMemoryLimit(100);
+             p->SetCpuTimeLimit(3);
+             p->SetCpuTimeUnit(kHours);
+             p->SetDurationLimit(4);
+             p->SetDurationUnit(kSeconds);
+         },
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_MEMORY_CHECK, false);
+             s.Click(kConstraints, IDC_CPU_CHECK, false);
+             s.Click(kConstraints, IDC_DURATION_CHECK, false);
+         },
+         [](CPProcessExe* p) {
+             EXPECT_EQ(p->GetStartMemoryLimit(), 0);
+             EXPECT_EQ(p->GetCpuTimeLimit(), 0);
+             EXPECT_EQ(p->GetCpuTimeUnit(), kMinutes);
+             EXPECT_EQ(p->GetDurationLimit(), 0);
+             EXPECT_EQ(p->GetDurationUnit(), kMinutes);
+         }},
+        {"serial stores no instance limit",
+         [](CPProcessExe* p) { p->SetActiveInstanceLimit(6); },
+         [](JobSheet& s) {
+             s.Radio(kConstraints, IDC_PARALLEL, IDC_SERIAL, IDC_SERIAL);
+             s.Click(kConstraints, IDC_TERMINATE_PREVIOUS);
+         },
+         [](CPProcessExe* p) {
+             EXPECT_EQ(p->GetInstanceMode(), kSingleInstance);
+             EXPECT_EQ(p->GetActiveInstanceLimit(), 0);
+             EXPECT_EQ(p->GetReplaceFlag(), 1);
+         }},
+        {"don't restart stores count 0",
+         [](CPProcessExe* p) {
+             p->SetRetryMaximum(2);
+             p->SetRetryRule(2, 1, 0);
+         },
+         [](JobSheet& s) { s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_NO_RESTART); },
+         [](CPProcessExe* p) { EXPECT_EQ(p->GetRetryMaximum(), 0); }},
+        {"restart less than keeps the upper text too", [](CPProcessExe*) {},
+         [](JobSheet& s) {
+             s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
+             s.Set(kConstraints, IDC_RESTART_COUNT, "2");
+             s.Choose(kConstraints, IDC_RESTART_CONDITION, 0);
+             s.Set(kConstraints, IDC_RESTART_LOWER, "3");
+             s.Set(kConstraints, IDC_RESTART_UPPER, "8");
+         },
+         [](CPProcessExe* p) {
+             EXPECT_EQ(p->GetRetryMaximum(), 2);
+             EXPECT_EQ(p->GetRetryOperator(), 0);
+             EXPECT_EQ(p->GetRetryValue(), 3u);
+             EXPECT_EQ(p->GetRetryUpperValue(), 8u);
+         }},
+        {"an empty exit code stores 0", [](CPProcessExe* p) { p->SetExitCode(9); },
+         [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "  "); },
+         [](CPProcessExe* p) { EXPECT_EQ(p->GetExitCode(), 0u); }},
+        {"empty environment entries are left out",
+         [](CPProcessExe* p) { SetEnvironment(p, "OLD=1\0", 7); },
+         [](JobSheet& s) {
+             CListBox* list = (CListBox*)s.Page(kEnvironment)->GetDlgItem(IDC_ENVIRONMENT_LIST);
+             list->InsertString(0, "B=2");
+             list->InsertString(0, "");
+             list->InsertString(0, "A=1");
+         },
+         [](CPProcessExe* p) {
+             const ENeoBlob& env = p->GetEnvironment();
+             EXPECT_EQ(std::string((const char*)env.getBlob(), env.getLength()),
+                       std::string("A=1\0B=2\0OLD=1\0\0", 15));
+         }},
+        {"an emptied environment stores nothing",
+         [](CPProcessExe* p) { SetEnvironment(p, "OLD=1\0", 7); },
+         [](JobSheet& s) {
+             CListBox* list = (CListBox*)s.Page(kEnvironment)->GetDlgItem(IDC_ENVIRONMENT_LIST);
+             list->DeleteString(0);
+         },
+         [](CPProcessExe* p) { EXPECT_EQ(p->GetEnvironment().getLength(), 0u); }},
+        {"capture flags from the checks",
+         [](CPProcessExe* p) { p->SetCaptureOptions(kCaptureStdOut); },
+         [](JobSheet& s) {
+             s.Click(kEnvironment, IDC_CAPTURE_STDOUT, false);
+             s.Click(kEnvironment, IDC_CAPTURE_STDERR, true);
+         },
+         [](CPProcessExe* p) { EXPECT_EQ(p->GetCaptureOptions(), kCaptureStdErr); }},
+        {"no impersonation stores no account",
+         [](CPProcessExe* p) {
+             p->SetAccount("u");
+             p->SetPassword("p");
+         },
+         [](JobSheet& s) { s.Click(kRules, IDC_IMPERSONATE, false); },
+         [](CPProcessExe* p) {
+             EXPECT_EQ(p->GetAccount(), "");
+             EXPECT_EQ(p->GetPassword(), "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long id = Store<CPProcessExe>(c.name, [&](CPProcessExe* p) {
+            Typical(p);
+            c.fill(p);
+        });
+        JobSheet sheet("Process Template Properties");
+        sheet.sheet.SetMode(kStoredTemplate);
+        sheet.sheet.SetObjectID(id);
+        ASSERT_TRUE(sheet.Open());
+        c.edit(sheet);
+        EXPECT_TRUE(sheet.Ok());
+        ConsoleDatabase back;
+        CNeoLock lock;
+        CNeoRef<CPProcessExe> stored(Read<CPProcessExe>(back, kClassProcessExe, id));
+        ASSERT_TRUE(stored.get() != NULL);
+        c.expect(stored.get());
+    }
+}
+
+// Refused input shows its message on its page, keeps the sheet open and
+// stores nothing; accepted input of the same fields stores.
+TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
+{
+    const std::string blankInPath = "The 'Executable File' field cannot contain command line parameters.";
+    struct Case {
+        const char* name;
+        std::function<void(JobSheet&)> edit;
+        std::string message;  // empty: accepted
+        int page;
+    };
+    const Case cases[] = {
+        {"blank name", [](JobSheet& s) { s.Set(kRules, IDC_STEP_NAME, "   "); },
+         Text(IDS_PROCESS_NAME_BLANK), kRules},
+        {"blank program", [](JobSheet& s) { s.Set(kRules, IDC_PROGRAM_PATH, " "); },
+         Text(IDS_PROGRAM_PATH_BLANK), kRules},
+        {"a blank in a valid path",
+         [](JobSheet& s) { s.Set(kRules, IDC_PROGRAM_PATH, "C:\\Program Files\\a.exe"); },
+         blankInPath, kRules},
+        {"a letter in the exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "25x"); },
+         Text(IDS_EXIT_CODE_INVALID), kEnvironment},
+        {"a negative exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "-1"); },
+         Text(IDS_EXIT_CODE_INVALID), kEnvironment},
+        {"memory in words",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_MEMORY_CHECK);
+             s.Set(kConstraints, IDC_MEMORY, "lots");
+         },
+         Text(IDS_MEMORY_INVALID), kConstraints},
+        {"instances neither number nor Infinite",
+         [](JobSheet& s) { s.Set(kConstraints, IDC_INSTANCES, "many"); },
+         Text(IDS_INSTANCES_INVALID), kConstraints},
+        {"empty CPU time",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_CPU_CHECK);
+             s.Set(kConstraints, IDC_CPU, "");
+         },
+         Text(IDS_CPU_INVALID), kConstraints},
+        {"restart count missing",
+         [](JobSheet& s) {
+             s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
+             s.Set(kConstraints, IDC_RESTART_COUNT, "");
+         },
+         Text(IDS_RESTART_COUNT_INVALID), kConstraints},
+        {"upper bound of between missing",
+         [](JobSheet& s) {
+             s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
+             s.Set(kConstraints, IDC_RESTART_COUNT, "1");
+             s.Choose(kConstraints, IDC_RESTART_CONDITION, 4);
+             s.Set(kConstraints, IDC_RESTART_LOWER, "1");
+             s.Set(kConstraints, IDC_RESTART_UPPER, "x");
+         },
+         Text(IDS_RESTART_BOUND_INVALID), kConstraints},
+        {"unchecked limits are not read",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_MEMORY_CHECK, false);
+             s.Set(kConstraints, IDC_MEMORY, "lots");
+         },
+         "", kRules},
+        {"an upper bound is not read below between",
+         [](JobSheet& s) {
+             s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
+             s.Set(kConstraints, IDC_RESTART_COUNT, "1");
+             s.Choose(kConstraints, IDC_RESTART_CONDITION, 3);
+             s.Set(kConstraints, IDC_RESTART_LOWER, "1");
+             s.Set(kConstraints, IDC_RESTART_UPPER, "x");
+         },
+         "", kRules},
+    };
+    int accepted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages::Shown().clear();
+        JobSheet sheet("Process Template");
+        sheet.sheet.SetMode(kNewTemplate);
+        ASSERT_TRUE(sheet.Open());
+        CString name;
+        name.Format("template %d", (int)(&c - cases));
+        sheet.Set(kRules, IDC_STEP_NAME, name);
+        sheet.Set(kRules, IDC_PROGRAM_PATH, kProgram);
+        c.edit(sheet);
+        sheet.Show(kAgents);
+        const bool closed = sheet.Ok();
+        if (c.message.empty()) {
+            EXPECT_TRUE(closed);
+            EXPECT_TRUE(Messages::Shown().empty());
+            EXPECT_NE(TemplateNamed(name), 0);
+            ++accepted;
+            continue;
+        }
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(Messages::Shown(), std::vector<std::string>{c.message});
+        EXPECT_EQ(sheet.sheet.GetActiveIndex(), c.page);
+        EXPECT_EQ(TemplateNamed(name), 0);
+    }
+    EXPECT_EQ(accepted, 2);
+}
+
+// A new template is stored with the agents chosen; opened again it is edited
+// page by page; a name another template has is refused on "Rules" and the
+// server keeps the old one, the template's own name needs no check.
+TEST_F(JobSheetAgainstServer, TemplatesAreCreatedThenEditedPageByPage)
+{
+    AddAgents({"AGENT-A", "AGENT-B", "AGENT-C"});
+    Store<CPProcessExe>("Taken", Typical);
+    {
+        JobSheet sheet("Process Template");
+        sheet.sheet.SetMode(kNewTemplate);
+        ASSERT_TRUE(sheet.Open());
+        sheet.Set(kRules, IDC_STEP_NAME, "Nightly");
+        sheet.Set(kRules, IDC_PROGRAM_PATH, kProgram);
+        sheet.Show(kAgents);
+        CListBox* available = (CListBox*)sheet.Page(kAgents)->GetDlgItem(IDC_AGENTS_AVAILABLE);
+        ASSERT_EQ(available->GetCount(), 3 + 1);  // the server's own agent too
+        EXPECT_FALSE(sheet.Enabled(kAgents, IDC_AGENTS_REMOVE));
+        available->SetSel(available->FindStringExact(-1, "AGENT-C"));
+        available->SetSel(available->FindStringExact(-1, "AGENT-A"));
+        sheet.sheet.GetAgentPage()->OnAdd();
+        EXPECT_TRUE(sheet.Enabled(kAgents, IDC_AGENTS_REMOVE));
+        EXPECT_TRUE(sheet.Ok());
+    }
+    const long id = TemplateNamed("Nightly");
+    ASSERT_NE(id, 0);
+    const std::string created = StoredFields(id);
+    EXPECT_NE(created.find("name=Nightly "), std::string::npos) << created;
+    EXPECT_NE(created.find("inst=0 "), std::string::npos) << created;
+    EXPECT_NE(created.find("exit=255 msg=" + Text(IDS_PROCESS_TERMINATED) + " "), std::string::npos)
+        << created;
+    EXPECT_NE(created.find("agents=AGENT-A,AGENT-C,"), std::string::npos) << created;
+
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    CListBox* selected = (CListBox*)sheet.Page(kAgents)->GetDlgItem(IDC_AGENTS_SELECTED);
+    EXPECT_EQ(selected->GetCount(), 2);
+    sheet.Set(kRules, IDC_STEP_NAME, "Taken");
+    sheet.Show(kEnvironment);
+    sheet.Set(kEnvironment, IDC_EXIT_CODE, "3");
+    sheet.Show(kConstraints);
+    sheet.Radio(kConstraints, IDC_PARALLEL, IDC_SERIAL, IDC_SERIAL);
+    sheet.Show(kAgents);
+    selected->SetSel(selected->FindStringExact(-1, "AGENT-A"));
+    sheet.sheet.GetAgentPage()->OnRemove();
+    EXPECT_FALSE(sheet.Ok());
+    EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_PROCESS_NAME_TAKEN)});
+    EXPECT_EQ(sheet.sheet.GetActiveIndex(), kRules);
+    EXPECT_EQ(StoredFields(id), created);
+
+    sheet.Set(kRules, IDC_STEP_NAME, "Nightly");
+    EXPECT_TRUE(sheet.Ok());
+    const std::string edited = StoredFields(id);
+    EXPECT_NE(edited.find("exit=3 "), std::string::npos) << edited;
+    EXPECT_NE(edited.find("mode=1 "), std::string::npos) << edited;
+    EXPECT_NE(edited.find("agents=AGENT-C,"), std::string::npos) << edited;
+}
+
+// A template the server no longer has gives a message and no sheet; a store
+// the server cannot take keeps the sheet open and says so.
+TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
+{
+    {
+        JobSheet sheet("Process Template Properties");
+        sheet.sheet.SetMode(kStoredTemplate);
+        sheet.sheet.SetObjectID(987654);
+        sheet.Open();
+        EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_PROCESS_NOT_FOUND)});
+    }
+    Messages::Shown().clear();
+    const long id = Store<CPProcessExe>("Kept", Typical);
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    m_server.Kill();
+    EXPECT_FALSE(sheet.Ok());
+    ASSERT_EQ(Messages::Shown().size(), 1u);
+    EXPECT_NE(Messages::Shown()[0].find("could not be stored"), std::string::npos);
+}
+
+// Every page of a template with a restart rule, as pictures.
+TEST_F(JobSheetAgainstServer, PagesAsPictures)
+{
+    AddAgents({"AGENT-A", "AGENT-B"});
+    const long id = Store<CPProcessExe>("Nightly copy", [](CPProcessExe* p) {
+        Typical(p);
+        SetEnvironment(p, "TEMP=C:\\temp\0MODE=fast\0", 24);
+        p->SetAccount("OFFICE\\batch");
+        p->SetPassword("x");
+        p->SetStartMemoryLimit(2048);
+        p->SetDurationLimit(2);
+        p->SetDurationUnit(kHours);
+        p->SetRetryMaximum(3);
+        p->SetRetryRule(4, 1, 9);
+    });
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    CListBox* available = (CListBox*)sheet.Page(kAgents)->GetDlgItem(IDC_AGENTS_AVAILABLE);
+    available->SetSel(available->FindStringExact(-1, "AGENT-B"));
+    sheet.sheet.GetAgentPage()->OnAdd();
+    sheet.SavePictures("job_sheet");
+    // Enabled states follow the checks and the restart condition.
+    EXPECT_TRUE(sheet.Enabled(kConstraints, IDC_RESTART_UPPER));
+    EXPECT_FALSE(sheet.Enabled(kConstraints, IDC_CPU));
+    EXPECT_FALSE(sheet.Enabled(kConstraints, IDC_TERMINATE_PREVIOUS));
+    sheet.Choose(kConstraints, IDC_RESTART_CONDITION, 2);
+    EXPECT_FALSE(sheet.Enabled(kConstraints, IDC_RESTART_UPPER));
+    sheet.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_NO_RESTART);
+    EXPECT_FALSE(sheet.Enabled(kConstraints, IDC_RESTART_LOWER));
+}
+
+// Test Access: each missing field is named and focused; the server's answer
+// (the stand-in's, which refuses at will) is shown as success or failure.
+TEST_F(JobSheetAgainstFakeServer, TestAccessNamesMissingFieldsAndTheServersAnswer)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* user;
+        const char* password;
+        const char* refuse;
+        UINT focused;
+        std::string message;  // a prefix of the message shown
+    };
+    const std::string failed = Text(IDS_TEST_ACCESS_FAILED);
+    const std::string failedPrefix = failed.substr(0, failed.find('%'));
+    const Case cases[] = {
+        {"no program", " ", "u", "p", "0", IDC_PROGRAM_PATH, Text(IDS_TEST_NO_PROGRAM)},
+        {"no user", kProgram, " ", "p", "0", IDC_ACCOUNT_USER, Text(IDS_TEST_NO_USER)},
+        {"no password", kProgram, "u", "", "0", IDC_ACCOUNT_PASSWORD, Text(IDS_TEST_NO_PASSWORD)},
+        {"accepted", kProgram, "DOM\\u", "p", "0", 0, Text(IDS_TEST_ACCESS_OK)},
+        {"refused logon", kProgram, "u", "p", "1326", 0, failedPrefix},
+        {"refused without a system text", kProgram, "u", "p", "-559038737", 0, failedPrefix},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages::Shown().clear();
+        Command(std::string("refuse ") + c.refuse);
+        JobSheet sheet("Process Template");
+        sheet.sheet.SetMode(kBatchStep);
+        ASSERT_TRUE(sheet.Open());
+        sheet.Set(kRules, IDC_PROGRAM_PATH, c.path);
+        sheet.Click(kRules, IDC_IMPERSONATE);
+        sheet.Set(kRules, IDC_ACCOUNT_USER, c.user);
+        sheet.Set(kRules, IDC_ACCOUNT_PASSWORD, c.password);
+        CWnd* rules = sheet.Page(kRules);
+        rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
+                           (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
+        ASSERT_EQ(Messages::Shown().size(), 1u);
+        EXPECT_EQ(Messages::Shown()[0].substr(0, c.message.size()), c.message);
+        if (c.focused != 0) {
+            EXPECT_EQ(::GetFocus(), rules->GetDlgItem(c.focused)->m_hWnd);
+        }
+    }
+}
+
+namespace
+{
+// Fills the modal sheet, once it is up, with a name and a program, then
+// presses its button.
+struct ModalInput {
+    static std::string& Caption()
+    {
+        static std::string caption;
+        return caption;
+    }
+    static int& Button()
+    {
+        static int button = PSBTN_OK;
+        return button;
+    }
+    static void CALLBACK Fill(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        HWND sheet = FindWindowA(NULL, Caption().c_str());
+        if (sheet == NULL)
+            return;
+        KillTimer(NULL, timer);
+        HWND rules = (HWND)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        SetDlgItemTextA(rules, IDC_STEP_NAME, "Made modal");
+        SetDlgItemTextA(rules, IDC_PROGRAM_PATH, kProgram);
+        PostMessage(sheet, PSM_PRESSBUTTON, Button(), 0);
+    }
+    static void Queue(const char* caption, int button)
+    {
+        Caption() = caption;
+        Button() = button;
+        SetTimer(NULL, 0, 100, Fill);
+    }
+};
+}  // namespace
+
+// The two commands zqadmin runs: a new template stored by OK, a stored one
+// left as it was by Cancel.
+TEST_F(JobSheetAgainstServer, NewAndOpenCommandsRunTheSheetModally)
+{
+    ModalInput::Queue("Process Template", PSBTN_OK);
+    EXPECT_TRUE(NewProcessTemplate(NULL));
+    const long id = TemplateNamed("Made modal");
+    ASSERT_NE(id, 0);
+    const std::string stored = StoredFields(id);
+    ModalInput::Queue("Process Template Properties", PSBTN_CANCEL);
+    EXPECT_FALSE(OpenProcessTemplate(id, NULL));
+    EXPECT_EQ(StoredFields(id), stored);
+}

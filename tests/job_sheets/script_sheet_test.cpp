@@ -1,0 +1,189 @@
+// The script sheet: its pages load from the script and store into it (the
+// sheet sends nothing), another script's name is refused on "Rules", an
+// account the server refuses is kept or cleared as the user answers.
+#include "sheet_fixture.h"
+
+using namespace sheets;
+
+namespace
+{
+using ScriptSheet = Driven<CScriptDialog>;
+
+// A script as the script window gives it to the sheet.
+struct Script {
+    explicit Script(const char* name) : script(static_cast<CPProcessScript*>(CPProcessScript::Create()))
+    {
+        script->setID(77);
+        script->SetName(name);
+        script->SetExitCode(255);
+        script->SetServerMessage("terminated");
+    }
+    CNeoRef<CPProcessScript> script;
+};
+
+class ScriptSheetAgainstServer : public AgainstServer
+{
+};
+class ScriptSheetAgainstFakeServer : public AgainstFakeServer
+{
+};
+
+void ShowAll(ScriptSheet& sheet)
+{
+    for (int page = kRules; page <= kAgents; ++page)
+        sheet.Show(page);
+}
+}  // namespace
+
+// The pages show the script's values; OK writes the edits back into it,
+// "less than" as 0, and the limits as the process sheet does.
+TEST_F(ScriptSheetAgainstFakeServer, ScriptPagesLoadAndStoreIntoTheScript)
+{
+    Script s("Cleanup");
+    s.script->SetActiveInstanceLimit(0);
+    s.script->SetDurationLimit(2);
+    s.script->SetDurationUnit(kHours);
+    s.script->SetRetryMaximum(1);
+    s.script->SetRetryRule(5, 3, 4);
+    ScriptSheet sheet("Script Properties");
+    sheet.sheet.SetObject(s.script.get());
+    ASSERT_TRUE(sheet.Open());
+    ShowAll(sheet);
+    EXPECT_EQ(sheet.Get(kRules, IDC_STEP_NAME), "Cleanup");
+    EXPECT_EQ(sheet.Get(kEnvironment, IDC_EXIT_CODE), "255");
+    EXPECT_EQ(sheet.Get(kEnvironment, IDC_MESSAGE), "terminated");
+    EXPECT_EQ(sheet.Get(kConstraints, IDC_INSTANCES), "Infinite");
+    EXPECT_EQ(sheet.Get(kConstraints, IDC_DURATION), "2");
+    EXPECT_EQ(sheet.Chosen(kConstraints, IDC_DURATION_UNIT), kHours);
+    EXPECT_EQ(sheet.Get(kConstraints, IDC_MEMORY), "1024");
+    EXPECT_EQ(sheet.Get(kConstraints, IDC_RESTART_UPPER), "4");
+    EXPECT_EQ(sheet.Chosen(kConstraints, IDC_RESTART_CONDITION), 5);
+
+    sheet.Set(kRules, IDC_STEP_DESCRIPTION, "nightly");
+    sheet.Set(kEnvironment, IDC_EXIT_CODE, "12abc");  // taken as atoi makes it
+    sheet.Click(kConstraints, IDC_DURATION_CHECK, false);
+    sheet.Set(kConstraints, IDC_INSTANCES, "INFINITE");
+    sheet.Set(kConstraints, IDC_RESTART_COUNT, "4");
+    sheet.Choose(kConstraints, IDC_RESTART_CONDITION, 0);
+    sheet.Set(kConstraints, IDC_RESTART_LOWER, "2");
+    EXPECT_TRUE(sheet.Ok());
+    EXPECT_TRUE(Messages::Shown().empty());
+    CPProcessScript* p = s.script.get();
+    EXPECT_EQ(p->GetDescription(), "nightly");
+    EXPECT_EQ(p->GetExitCode(), 12u);
+    EXPECT_EQ(p->GetDurationLimit(), 0);
+    EXPECT_EQ(p->GetDurationUnit(), kMinutes);
+    EXPECT_EQ(p->GetActiveInstanceLimit(), 0);
+    EXPECT_EQ(p->GetRetryMaximum(), 4);
+    EXPECT_EQ(p->GetRetryOperator(), 0);
+    EXPECT_EQ(p->GetRetryValue(), 2u);
+    EXPECT_EQ(p->GetRetryUpperValue(), 4u);
+}
+
+// A page never shown keeps the script's values: it neither loads nor stores.
+TEST_F(ScriptSheetAgainstFakeServer, PagesNeverShownLeaveTheirFields)
+{
+    Script s("Cleanup");
+    s.script->SetStartMemoryLimit(4096);
+    s.script->SetCaptureOptions(kCaptureStdOut | kCaptureStdErr);
+    ScriptSheet sheet("Script Properties");
+    sheet.sheet.SetObject(s.script.get());
+    ASSERT_TRUE(sheet.Open());
+    sheet.Set(kRules, IDC_STEP_NAME, "Cleanup");
+    EXPECT_TRUE(sheet.Ok());
+    EXPECT_EQ(s.script->GetStartMemoryLimit(), 4096);
+    EXPECT_EQ(s.script->GetCaptureOptions(), kCaptureStdOut | kCaptureStdErr);
+}
+
+// An account the server cannot log on: Yes keeps it, No clears it; the
+// sheet closes both times. A blank name is refused on "Rules".
+TEST_F(ScriptSheetAgainstFakeServer, RefusedAccountIsKeptOnYesAndClearedOnNo)
+{
+    Command("refuse 1326");
+    struct Case {
+        const char* name;
+        int answer;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {{"yes keeps", IDYES, "OFFICE\\batch", "pw"}, {"no clears", IDNO, "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages::Shown().clear();
+        Messages::Answer() = c.answer;
+        Script s("Cleanup");
+        ScriptSheet sheet("Server Script Step Properties");
+        sheet.sheet.SetObject(s.script.get());
+        ASSERT_TRUE(sheet.Open());
+        sheet.Click(kRules, IDC_IMPERSONATE);
+        sheet.Set(kRules, IDC_ACCOUNT_USER, "OFFICE\\batch");
+        sheet.Set(kRules, IDC_ACCOUNT_PASSWORD, "pw");
+        sheet.Show(kConstraints);
+        EXPECT_TRUE(sheet.Ok());
+        EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_ACCOUNT_NOT_VALIDATED)});
+        EXPECT_EQ(s.script->GetAccount(), c.user);
+        EXPECT_EQ(s.script->GetPassword(), c.password);
+    }
+
+    Messages::Shown().clear();
+    Script s("Cleanup");
+    ScriptSheet sheet("Script Properties");
+    sheet.sheet.SetObject(s.script.get());
+    ASSERT_TRUE(sheet.Open());
+    sheet.Set(kRules, IDC_STEP_NAME, "  ");
+    sheet.Show(kEnvironment);
+    EXPECT_FALSE(sheet.Ok());
+    EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_SCRIPT_NAME_BLANK)});
+    EXPECT_EQ(sheet.sheet.GetActiveIndex(), kRules);
+    EXPECT_EQ(s.script->GetName(), "Cleanup");
+}
+
+// Renaming a script to another script's name is refused on "Rules" and the
+// script keeps its name; its own name needs no check.
+TEST_F(ScriptSheetAgainstServer, AnotherScriptsNameIsRefusedOnRules)
+{
+    Store<CPProcessScript>("Alpha", [](CPProcessScript*) {});
+    Store<CPProcessScript>("Beta", [](CPProcessScript*) {});
+    Script s("Alpha");
+    ScriptSheet sheet("Script Properties");
+    sheet.sheet.SetObject(s.script.get());
+    ASSERT_TRUE(sheet.Open());
+    sheet.Set(kRules, IDC_STEP_NAME, "Beta");
+    sheet.Show(kConstraints);
+    EXPECT_FALSE(sheet.Ok());
+    EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_SCRIPT_NAME_TAKEN)});
+    EXPECT_EQ(sheet.sheet.GetActiveIndex(), kRules);
+    EXPECT_EQ(s.script->GetName(), "Alpha");
+
+    Messages::Shown().clear();
+    sheet.Set(kRules, IDC_STEP_NAME, "Alpha");
+    EXPECT_TRUE(sheet.Ok());
+    EXPECT_TRUE(Messages::Shown().empty());
+}
+
+// Every page of the script sheet, as pictures, with the script's agents.
+TEST_F(ScriptSheetAgainstServer, ScriptPagesAsPictures)
+{
+    const long agent = StoreAgent("AGENT-A");
+    StoreAgent("AGENT-B");
+    Script s("Mail the report");
+    s.script->SetDescription("sends the night's log");
+    s.script->SetAccount("OFFICE\\batch");
+    s.script->SetPassword("x");
+    s.script->SetInstanceMode(kSingleInstance);
+    s.script->SetReplaceFlag(1);
+    s.script->SetRetryMaximum(2);
+    s.script->SetRetryRule(4, 1, 3);
+    CPAgent allowed;
+    allowed.setID(agent);
+    s.script->GetAllowedAgents().Append(&allowed);
+    ScriptSheet sheet("Script Properties");
+    sheet.sheet.SetObject(s.script.get());
+    ASSERT_TRUE(sheet.Open());
+    CListBox* selected = (CListBox*)sheet.Page(kAgents)->GetDlgItem(IDC_AGENTS_SELECTED);
+    ASSERT_EQ(selected->GetCount(), 1);
+    sheet.SavePictures("script_sheet");
+    EXPECT_TRUE(sheet.Checked(kConstraints, IDC_SERIAL));
+    EXPECT_FALSE(sheet.Enabled(kConstraints, IDC_INSTANCES));
+    EXPECT_TRUE(sheet.Enabled(kConstraints, IDC_TERMINATE_PREVIOUS));
+}

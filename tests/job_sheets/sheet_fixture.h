@@ -1,0 +1,232 @@
+// What the sheet tests share: recorded message boxes, a modeless sheet
+// driven through its controls, a real zqserver (or the stand-in server)
+// with the console's connection to it, and stored objects to open.
+#pragma once
+
+#include <batch/script_dialog.h>
+#include <batch/sheet_resources.h>
+
+#include <console/console_rpc.h>
+#include <model/batch.h>
+#include <model/steps.h>
+
+#include <against_server.h>
+#include <gui_test_app.h>
+#include <picture.h>
+#include <piped_program.h>
+#include <zqserver_copy.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sheets
+{
+const int kRules = 0, kEnvironment = 1, kConstraints = 2, kAgents = 3;
+
+// Message boxes are recorded and answered with `answer`.
+struct Messages {
+    static std::vector<std::string>& Shown()
+    {
+        static std::vector<std::string> shown;
+        return shown;
+    }
+    static int& Answer()
+    {
+        static int answer = IDOK;
+        return answer;
+    }
+    static int Record(LPCTSTR text, UINT)
+    {
+        Shown().push_back(text);
+        return Answer();
+    }
+};
+
+inline std::string Text(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return (const char*)text;
+}
+
+inline void Pump()
+{
+    MSG msg;
+    for (int round = 0; round < 3; ++round) {
+        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+// A modeless sheet, driven page by page as a user would.
+template <class Sheet>
+struct Driven {
+    explicit Driven(const char* caption) : sheet(caption) {}
+    ~Driven()
+    {
+        if (sheet.m_hWnd != NULL)
+            sheet.DestroyWindow();
+    }
+    bool Open()
+    {
+        bool created = sheet.Create(NULL) != FALSE;
+        Pump();
+        return created;
+    }
+    CWnd* Page(int page) { return sheet.GetPage(page); }
+    void Show(int page)
+    {
+        sheet.SetActivePage(page);
+        Pump();
+    }
+    std::string Get(int page, UINT id)
+    {
+        CString text;
+        Page(page)->GetDlgItemText(id, text);
+        return (const char*)text;
+    }
+    void Set(int page, UINT id, const char* text) { Page(page)->SetDlgItemText(id, text); }
+    bool Checked(int page, UINT id) { return Page(page)->IsDlgButtonChecked(id) == BST_CHECKED; }
+    bool Enabled(int page, UINT id) { return Page(page)->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+    // A check box or radio set as a click leaves it, with the click's
+    // notification.
+    void Click(int page, UINT id, bool checked = true)
+    {
+        CWnd* p = Page(page);
+        p->CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED);
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)p->GetDlgItem(id)->m_hWnd);
+    }
+    void Radio(int page, UINT first, UINT last, UINT id)
+    {
+        Page(page)->CheckRadioButton(first, last, id);
+        Click(page, id);
+    }
+    void Choose(int page, UINT id, int index)
+    {
+        CWnd* p = Page(page);
+        p->SendDlgItemMessage(id, CB_SETCURSEL, index, 0);
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)p->GetDlgItem(id)->m_hWnd);
+    }
+    int Chosen(int page, UINT id) { return (int)Page(page)->SendDlgItemMessage(id, CB_GETCURSEL, 0, 0); }
+    // OK; TRUE when the sheet closed.
+    bool Ok()
+    {
+        sheet.PressButton(PSBTN_OK);
+        Pump();
+        return Closed();
+    }
+    bool Closed() { return sheet.SendMessage(PSM_GETCURRENTPAGEHWND) == 0; }
+    // <prefix>_rules.png, _environment, _constraints and _agents: each page
+    // shown in turn.
+    void SavePictures(const std::string& prefix)
+    {
+        const char* const names[] = {"_rules", "_environment", "_constraints", "_agents"};
+        for (int page = kRules; page <= kAgents; ++page) {
+            Show(page);
+            sheet.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            Pump();
+            Picture::OfWindow(sheet.m_hWnd).SavePng(prefix + names[page]);
+        }
+    }
+
+    Sheet sheet;
+};
+
+// The console connected to a server of its own; message boxes recorded.
+class SheetTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterModelKeys(kConsoleProgram); }
+    void SetUp() override
+    {
+        Messages::Shown().clear();
+        Messages::Answer() = IDOK;
+        m_previousHandler = AfxSetMessageBoxHandler(Messages::Record);
+        gServerConnection = &m_connection;
+    }
+    void TearDown() override
+    {
+        m_connection.Disconnect();
+        StopConsoleRpcServer();
+        gServerConnection = NULL;
+        AfxSetMessageBoxHandler(m_previousHandler);
+    }
+
+    ServerConnection m_connection;
+    AFX_MESSAGEBOX_HANDLER m_previousHandler = NULL;
+};
+
+class AgainstServer : public SheetTest
+{
+protected:
+    void SetUp() override
+    {
+        SheetTest::SetUp();
+        ASSERT_TRUE(m_server.copied);
+        ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(ConnectWithin(m_connection, 30000));
+    }
+    void TearDown() override
+    {
+        SheetTest::TearDown();
+        m_server.Kill();
+    }
+
+    // Stores a new object of class T, filled by `fill`; its ID.
+    template <class T, class Fill>
+    long Store(const char* name, Fill fill)
+    {
+        CNeoLock lock;
+        Scratch scratch;
+        CNeoRef<T> object(scratch.Add<T>(0, name));
+        fill(object.get());
+        object->setDirty(kNeoChanged);
+        EXPECT_EQ(m_connection.StoreObjects(scratch.get()), 0);
+        return object->getID();
+    }
+    long StoreAgent(const char* name)
+    {
+        return Store<CPAgent>(name, [](CPAgent*) {});
+    }
+    // The server's object of a class with the ID, read into `into`.
+    template <class T>
+    T* Read(ConsoleDatabase& into, NeoClassID classID, long id)
+    {
+        m_connection.GetObjectByID(into.get(), classID, id);
+        return static_cast<T*>(into.Find(classID, id));
+    }
+
+    ZqserverCopy m_server;
+};
+
+// The stand-in server, whose account tests answer what a test tells it.
+class AgainstFakeServer : public SheetTest
+{
+protected:
+    void SetUp() override
+    {
+        SheetTest::SetUp();
+        ASSERT_TRUE(m_fake.Start("listening"));
+        ASSERT_EQ(m_connection.Connect(""), 0);
+    }
+    void TearDown() override
+    {
+        SheetTest::TearDown();
+        m_fake.Send("quit");
+        std::string output;
+        m_fake.Finish(output, 5000);
+    }
+    void Command(const std::string& line)
+    {
+        m_fake.Send(line);
+        m_fake.WaitForLine("", 10000);
+    }
+
+    PipedProgram m_fake{ProgramBesideMe("fake_server.exe"), ""};
+};
+}  // namespace sheets
