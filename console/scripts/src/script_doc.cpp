@@ -3,6 +3,7 @@
 #include <scripts/script_doc.h>
 
 #include <batch/batch_doc.h>
+#include <batch/script_dialog.h>
 #include <console/server_connection.h>
 #include <editor/editor_color_dlg.h>
 
@@ -27,14 +28,7 @@ std::map<EngineHandle, CScriptDoc*>& Documents()
     return documents;
 }
 
-ScriptPropertiesRunner gPropertiesRunner = NULL;
-
 }  // namespace
-
-void SetScriptPropertiesRunner(ScriptPropertiesRunner runner)
-{
-    gPropertiesRunner = runner;
-}
 
 CKeywordTable& CScriptLanguage::Keywords()
 {
@@ -630,8 +624,9 @@ void CScriptDoc::OnProperties()
         return;
     if (!m_bEmbedded)
         m_pScript->SetName(GetTitle());
-    if (gPropertiesRunner)
-        gPropertiesRunner(m_pScript, AfxGetMainWnd());
+    CScriptDialog sheet("Script Properties", AfxGetMainWnd());
+    sheet.SetObject(m_pScript);
+    sheet.DoModal();
     if (m_bEmbedded)
         UpdateEmbeddedTitle();
     else

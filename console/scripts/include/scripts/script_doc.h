@@ -191,8 +191,3 @@ protected:
     BOOL m_bEmbedded;
     BOOL m_bCompileNeeded;
 };
-
-// The Properties command's sheet; the application sets it (the sheet lives
-// with the batch editing). It runs the sheet modally over the object.
-typedef void (*ScriptPropertiesRunner)(CPProcessScript* script, CWnd* pParent);
-void SetScriptPropertiesRunner(ScriptPropertiesRunner runner);
