@@ -13,9 +13,9 @@
 namespace
 {
 
-// Each pass executes three statements (the For test, the assignment and
-// Next), so the loop is about 10,000 statements.
-const char kLoop[] = "Dim x\nFor i = 1 To 3333\n  x = i\nNext";
+// The runner stops once per pass (at the assignment), so the loop is
+// 10,000 statements as the window steps them.
+const char kLoop[] = "Dim x\nFor i = 1 To 9999\n  x = i\nNext";
 const double kIntendedPerSecond = 1000.0;
 
 CWinApp g_app(TEXT("Script run bench"));
@@ -98,7 +98,7 @@ int main()
            windowSeconds, windowRate);
     printf("anchor, the 1 ms tick the window intends: %.0f statements/s; ratio %.3f\n", kIntendedPerSecond,
            windowRate / kIntendedPerSecond);
-    printf("anchor, EngineRun of the same script: %.0f statements/s; ratio %.5f\n", engineRate,
+    printf("anchor, EngineRun of the same script: %.0f statements/s; ratio %.2e\n", engineRate,
            windowRate / engineRate);
 
     pDoc->Stop();
