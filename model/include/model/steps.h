@@ -6,7 +6,10 @@
 
 #include <model/id_array.h>
 
-#ifdef VANTOREL_AGENT_BUILD
+// The agent runs scripts and the console steps them: both builds carry the
+// script engine's call-backs.
+#if defined(VANTOREL_AGENT_BUILD) || defined(VANTOREL_CONSOLE_BUILD)
+#define VANTOREL_SCRIPT_ENGINE
 #include <enable40/enable40.h>
 #endif
 
@@ -467,7 +470,17 @@ public:
     // The engine's call-backs; each finds its step through ScriptEngineMap.
     static long __stdcall OutputCallback(const EngineMessage* record);
     static long __stdcall YieldCallback(EngineHandle engine);
-    // "GetExitCode" and "SetExitCode" for the script.
+
+private:
+    // Run time only.
+    EngineHandle m_engine = 0;
+    volatile LONG m_killed = 0;
+    LARGE_INTEGER m_started = {};
+#endif
+#ifdef VANTOREL_SCRIPT_ENGINE
+public:
+    // "GetExitCode" and "SetExitCode" for the script (model/src/script_engine.cpp):
+    // the step is found through ScriptEngineMap.
     static long __stdcall ExtensionCallback(EngineHandle engine, const char* name,
                                             DISPPARAMS* arguments, VARIANT* result);
     // The exit code the script reads and sets while it runs.
@@ -475,16 +488,16 @@ public:
     void SetExitCodeValue(long value) { m_exitCodeValue = value; }
 
 private:
-    // Run time only.
-    long m_exitCodeValue = 0;
-    EngineHandle m_engine = 0;
-    volatile LONG m_killed = 0;
-    LARGE_INTEGER m_started = {};
+    long m_exitCodeValue = 0;  // run time only
 #endif
 
 public:
     CString GetScript() const { return m_script.getText(); }
     void SetScript(const char* text) { m_script.setText(text); }
+    // The stored bytes of the script as they are (the console's stored text
+    // ends with two NULs).
+    const ENeoBlob& GetScriptBlob() const { return m_script; }
+    void SetScriptText(const void* bytes, unsigned long length) { m_script.setBlob(bytes, length); }
 
 private:
     ENeoBlob m_script;

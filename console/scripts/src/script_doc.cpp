@@ -1,0 +1,687 @@
+// The script document: line storage, stored text, the runner and the
+// document's commands.
+#include <scripts/script_doc.h>
+
+#include <batch/batch_doc.h>
+#include <batch/script_dialog.h>
+#include <console/server_connection.h>
+#include <editor/editor_color_dlg.h>
+
+#include <model/steps.h>
+
+#include <map>
+
+namespace
+{
+
+const char kScriptFilter[] = "Server Scripts (*.bas, *.txt)|*.bas;*.txt||";
+const char kConstraintMessage[] =
+    "The server script violated a constraint and was terminated by the Vantorel server.";
+const char kImportWarning[] =
+    "Warning! Importing a script replaces the current script.\n\nClick the OK button to continue importing.";
+
+// Which document each live engine context belongs to, for the engine's
+// message call-back. GUI thread only, like the runner.
+std::map<EngineHandle, CScriptDoc*>& Documents()
+{
+    static std::map<EngineHandle, CScriptDoc*> documents;
+    return documents;
+}
+
+}  // namespace
+
+CKeywordTable& CScriptLanguage::Keywords()
+{
+    static CKeywordTable table;
+    return table;
+}
+
+void LoadScriptKeywords()
+{
+    static BOOL bLoaded = FALSE;
+    if (bLoaded)
+        return;
+    bLoaded = TRUE;
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(NULL, path, MAX_PATH);
+    if (char* slash = strrchr(path, '\\'))
+        slash[1] = 0;
+    CScriptLanguage::Keywords().LoadKeywords(CString(path) + "serverscript.dat");
+}
+
+IMPLEMENT_DYNCREATE(CScriptDoc, CSourceDocMfc)
+
+BEGIN_MESSAGE_MAP(CScriptDoc, CSourceDocMfc)
+    ON_COMMAND(ID_SCRIPT_RUN, OnRun)
+    ON_COMMAND(ID_SCRIPT_PAUSE, OnPause)
+    ON_COMMAND(ID_SCRIPT_STOP, OnStop)
+    ON_COMMAND(ID_SCRIPT_STEP_INTO, OnStepInto)
+    ON_COMMAND(ID_SCRIPT_STEP_OVER, OnStepOver)
+    ON_COMMAND(ID_SCRIPT_PROPERTIES, OnProperties)
+    ON_COMMAND(ID_SCRIPT_COLORS, OnColors)
+    ON_COMMAND(ID_SCRIPT_IMPORT, OnImport)
+    ON_COMMAND(ID_SCRIPT_EXPORT, OnExport)
+    ON_COMMAND(ID_SCRIPT_CLEAR_OUTPUT, OnClearOutput)
+    ON_COMMAND(ID_FILE_SAVE, OnSave)
+    ON_UPDATE_COMMAND_UI(ID_SCRIPT_RUN, OnUpdateRun)
+    ON_UPDATE_COMMAND_UI(ID_SCRIPT_PAUSE, OnUpdatePause)
+    ON_UPDATE_COMMAND_UI(ID_SCRIPT_STOP, OnUpdateStop)
+    ON_UPDATE_COMMAND_UI(ID_SCRIPT_STEP_INTO, OnUpdateStep)
+    ON_UPDATE_COMMAND_UI(ID_SCRIPT_STEP_OVER, OnUpdateStep)
+END_MESSAGE_MAP()
+
+CScriptDoc::CScriptDoc()
+    : m_nLanguage(1), m_pCurrentLine(NULL), m_bBusy(FALSE), m_bPaused(FALSE), m_bRunning(FALSE),
+      m_bStepping(FALSE), m_nLine(0), m_nSecondResult(0), m_context(0), m_pScript(NULL),
+      m_pSnapshot(NULL), m_bEmbedded(FALSE), m_bCompileNeeded(TRUE)
+{
+    m_lines.resize(1);
+}
+
+CScriptDoc::~CScriptDoc()
+{
+    ReleaseContext();
+    if (m_pSnapshot)
+        m_pSnapshot->unrefer();
+    if (m_pScript)
+        m_pScript->unrefer();
+}
+
+// ---- Line storage ---------------------------------------------------------
+
+ScriptLine& CScriptDoc::GetLine(int nLine)
+{
+    if (nLine >= (int)m_lines.size()) {
+        // Growing moves the records: the runner's pointer would dangle.
+        ClearCurrentLine();
+        m_lines.resize(nLine + 1);
+    }
+    return m_lines[nLine < 0 ? 0 : nLine];
+}
+
+const char* CScriptDoc::GetLineText(int nLine)
+{
+    return nLine < 0 ? NULL : (const char*)GetLine(nLine).text;
+}
+
+int CScriptDoc::GetLineLength(int nLine)
+{
+    return nLine < 0 ? 0 : GetLine(nLine).text.GetLength();
+}
+
+void CScriptDoc::DeleteLines(int nFirst, int nCount)
+{
+    if (nFirst < 0 || nCount <= 0 || nFirst >= (int)m_lines.size())
+        return;
+    int nEnd = nFirst + nCount < (int)m_lines.size() ? nFirst + nCount : (int)m_lines.size();
+    // The current line record may move: the runner forgets it.
+    ClearCurrentLine();
+    m_lines.erase(m_lines.begin() + nFirst, m_lines.begin() + nEnd);
+}
+
+void CScriptDoc::InsertLine(int nLine)
+{
+    if (nLine < 0)
+        return;
+    ClearCurrentLine();
+    if (nLine >= (int)m_lines.size())
+        m_lines.resize(nLine + 1);
+    else
+        m_lines.insert(m_lines.begin() + nLine, ScriptLine());
+}
+
+char* CScriptDoc::GetLineBuffer(int nLine, int nLength)
+{
+    if (nLine < 0)
+        return NULL;
+    CString& text = GetLine(nLine).text;
+    return text.GetBuffer(nLength > text.GetLength() ? nLength : text.GetLength());
+}
+
+int CScriptDoc::ReleaseLineBuffer(int nLine, int nLength)
+{
+    if (nLine < 0)
+        return 0;
+    GetLine(nLine).text.ReleaseBuffer(nLength);
+    return nLength;
+}
+
+WORD CScriptDoc::GetLineFlags(int nLine)
+{
+    return nLine < 0 ? 0 : GetLine(nLine).flags;
+}
+
+void CScriptDoc::SetLineFlags(int nLine, WORD wFlags)
+{
+    if (nLine >= 0)
+        GetLine(nLine).flags = wFlags;
+}
+
+CSourceLanguage* CScriptDoc::GetLanguage()
+{
+    static CScriptLanguage language;
+    return m_nLanguage == 1 ? &language : NULL;
+}
+
+void CScriptDoc::SetModified(BOOL bModified)
+{
+    m_bCompileNeeded = TRUE;
+    CSourceDocMfc::SetModified(bModified);
+}
+
+// ---- Stored text ----------------------------------------------------------
+
+void CScriptDoc::StoreText(CPProcessScript* script)
+{
+    if (!m_bEmbedded)
+        script->SetName(GetTitle());
+    CMemFile file(1024);
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        file.Write((const char*)m_lines[i].text, m_lines[i].text.GetLength());
+        if (i + 1 < m_lines.size())
+            file.Write("\n", 1);
+    }
+    file.Write("\0\0", 2);
+    DWORD length = file.GetLength();
+    BYTE* bytes = file.Detach();
+    script->SetScriptText(bytes, length);
+    free(bytes);
+}
+
+void CScriptDoc::LoadText(CPProcessScript* script)
+{
+    ClearCurrentLine();
+    m_lines.assign(1, ScriptLine());
+    const ENeoBlob& blob = script->GetScriptBlob();
+    const char* p = (const char*)blob.getBlob();
+    const char* pEnd = p ? p + blob.getLength() : NULL;
+    // The text ends at the first NUL or at the blob's end, whichever comes
+    // first: a blob without NULs never reads past its bytes.
+    if (p) {
+        if (const char* nul = (const char*)memchr(p, 0, pEnd - p))
+            pEnd = nul;
+        int nLine = 0;
+        for (;;) {
+            const char* lf = (const char*)memchr(p, '\n', pEnd - p);
+            const char* end = lf ? lf : pEnd;
+            GetLine(nLine).text = CString(p, (int)(end - p));
+            if (!lf)
+                break;
+            p = lf + 1;
+            ++nLine;
+        }
+    }
+    SetModified(FALSE);
+    RescanLines(0, GetLineCount());
+}
+
+// ---- Opening, saving, closing ---------------------------------------------
+
+CPProcessScript* CScriptDoc::FindStoredScript(long id)
+{
+    CDocumentBase* owner = m_bEmbedded ? GetOwnerBatchDocument() : this;
+    CNeoDatabase* database = owner ? owner->GetDatabase() : NULL;
+    if (!database)
+        return NULL;
+    return dynamic_cast<CPProcessScript*>(CPPersistBase::FindByID(database, kClassProcessScript, id));
+}
+
+BOOL CScriptDoc::CreateNewScript()
+{
+    NeoID id = gServerConnection ? gServerConnection->NewObjectID() : 0;
+    CNeoDatabase* database = GetDatabase();
+    if (id == 0 || !database)
+        return FALSE;
+    CPProcessScript* script = static_cast<CPProcessScript*>(CPProcessScript::Create());
+    script->setID(id);
+    script->SetNewObject(TRUE);
+    script->SetExitCode(255);
+    CString message;
+    if (!message.LoadString(IDS_SCRIPT_TERMINATED))
+        message = kConstraintMessage;
+    script->SetServerMessage(message);
+    {
+        CNeoLock lock;
+        database->addObject(script);
+    }
+    if (m_pScript)
+        m_pScript->unrefer();
+    m_pScript = script;
+    SetKey(kClassProcessScript, id);
+    return TRUE;
+}
+
+void CScriptDoc::AttachEmbedded(BOOL bEmbedded, long id)
+{
+    m_bEmbedded = bEmbedded;
+    CPProcessScript* script = FindStoredScript(id);
+    if (m_pScript)
+        m_pScript->unrefer();
+    m_pScript = script;
+    SetKey(kClassProcessScript, id);
+}
+
+long CScriptDoc::GetObjectClassID()
+{
+    return m_pScript ? (long)m_pScript->getClassID() : kClassProcessScript;
+}
+
+long CScriptDoc::GetObjectID()
+{
+    return m_pScript ? (long)m_pScript->getID() : m_nID;
+}
+
+BOOL CScriptDoc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    CWaitCursor wait;
+    if (m_bEmbedded) {
+        // The object lives in the batch's database: no database of our own.
+        m_bNew = FALSE;
+        SetModifiedFlag(FALSE);
+        if (m_pScript)
+            m_pSnapshot = static_cast<CPProcessScript*>(m_pScript->clone());
+    } else {
+        if (!CDocumentBase::OnOpenDocument(lpszPathName))
+            return FALSE;
+        if (gServerConnection && gServerConnection->GetObjectByID(GetDatabase(), m_nType, m_nID) != 0)
+            return FALSE;
+        CPProcessScript* script = FindStoredScript(m_nID);
+        if (!script)
+            return FALSE;
+        if (m_pScript)
+            m_pScript->unrefer();
+        m_pScript = script;
+        m_pScript->SetNewObject(FALSE);
+    }
+    if (m_pScript)
+        LoadText(m_pScript);
+    UpdateAllViews(NULL, 0, NULL);
+    return TRUE;
+}
+
+BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
+{
+    CWaitCursor wait;
+    if (!m_pScript)
+        return FALSE;
+    if (m_bEmbedded) {
+        StoreText(m_pScript);
+        m_pScript->setDirty();
+        SetModifiedFlag(FALSE);
+        if (CDocumentBase* owner = GetOwnerBatchDocument())
+            owner->SetModifiedFlag(TRUE);
+        UpdateEmbeddedTitle();
+        if (m_pSnapshot)
+            m_pSnapshot->update(m_pScript);
+        return TRUE;
+    }
+    // A store or read-back the server refuses leaves the document modified:
+    // the text is not lost and the user can save again.
+    StoreText(m_pScript);
+    m_pScript->setDirty();
+    if (!gServerConnection || gServerConnection->StoreObjects(GetDatabase()) != 0)
+        return FALSE;
+    CString name = m_pScript->GetName();
+    if (gServerConnection->GetObjectByName(GetDatabase(), kClassProcessScript, name) != 0)
+        return FALSE;
+    CNeoStringSelect byName(kTagName, name);
+    CPProcessScript* stored;
+    {
+        CNeoLock lock;
+        stored = dynamic_cast<CPProcessScript*>(GetDatabase()->findObject(kClassProcessScript, &byName));
+    }
+    if (!stored)
+        return FALSE;
+    m_pScript->unrefer();
+    m_pScript = stored;
+    UpdateAllViews(NULL, 0, NULL);
+    SetModifiedFlag(FALSE);
+    return CDocumentBase::OnSaveDocument(lpszPathName);
+}
+
+void CScriptDoc::OnCloseDocument()
+{
+    if (!m_bEmbedded) {
+        CDocumentBase::OnCloseDocument();
+        return;
+    }
+    if (IsModified()) {
+        switch (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDCANCEL:
+            m_bClosing = FALSE;
+            return;
+        case IDYES:
+            m_bClosing = TRUE;
+            OnSaveDocument(NULL);
+            break;
+        default:
+            m_bClosing = TRUE;
+            if (m_pScript && m_pSnapshot) {
+                m_pScript->update(m_pSnapshot);
+                m_pSnapshot->unrefer();
+                m_pSnapshot = NULL;
+                UpdateEmbeddedTitle();
+            }
+            break;
+        }
+    }
+    if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
+        owner->ForgetScriptDocument(m_pScript);
+    ReleaseContext();
+    CDocument::OnCloseDocument();
+}
+
+void CScriptDoc::CloseEmbedded()
+{
+    if (IsModified()) {
+        ActivateFrame();
+        if (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            OnSaveDocument(NULL);
+        }
+    }
+    m_bClosing = TRUE;
+    ReleaseContext();
+    CDocument::OnCloseDocument();
+}
+
+void CScriptDoc::OnStepPropertiesChanged(CPPersistBase*)
+{
+    UpdateEmbeddedTitle();
+}
+
+void CScriptDoc::UpdateEmbeddedTitle()
+{
+    CDocumentBase* owner = GetOwnerBatchDocument();
+    if (!owner || !m_pScript)
+        return;
+    if (CBatchDoc* batch = dynamic_cast<CBatchDoc*>(owner))
+        if (CGoObject* node = batch->FindDiagramObject(m_pScript))
+            if (CBatchDiagramNode* batchNode = dynamic_cast<CBatchDiagramNode*>(node))
+                batchNode->SetLabelText(m_pScript->GetName());
+    if (DocumentNavigator* navigator = GetDocumentNavigator())
+        navigator->UpdatePartItem(m_pScript, owner->GetType(), owner->GetID());
+    CDocument::SetTitle(owner->GetTitle() + " - " + m_pScript->GetName());
+}
+
+// ---- The runner -----------------------------------------------------------
+
+CScriptDoc* CScriptDoc::FromContext(EngineHandle context)
+{
+    auto found = Documents().find(context);
+    return found == Documents().end() ? NULL : found->second;
+}
+
+void CScriptDoc::ReleaseContext()
+{
+    if (!m_context)
+        return;
+    Documents().erase(m_context);
+    ScriptEngineMap::Remove(m_context);
+    ScriptEngine().destroy(m_context);
+    m_context = 0;
+}
+
+void CScriptDoc::ClearCurrentLine()
+{
+    if (m_pCurrentLine)
+        m_pCurrentLine->current = FALSE;
+    m_pCurrentLine = NULL;
+}
+
+BOOL CScriptDoc::FailCompile(long code)
+{
+    m_strError = ScriptErrorText(code);
+    AfxMessageBox(m_strError, MB_ICONERROR);
+    ReleaseContext();
+    return FALSE;
+}
+
+BOOL CScriptDoc::Compile()
+{
+    if (!m_bCompileNeeded)
+        return TRUE;
+    m_nLine = 0;
+    ReleaseContext();
+    const ScriptEngineLibrary& engine = ScriptEngine();
+    if (!engine.Loaded()) {
+        m_strError = "The script engine Enable40.dll could not be loaded.";
+        AfxMessageBox(m_strError, MB_ICONERROR);
+        return FALSE;
+    }
+    int nLast = GetLineCount() - 1;
+    SourcePos start = {0, 0};
+    SourcePos end = {GetLineLength(nLast), nLast};
+    int nSize = 0;
+    GetText(start, end, NULL, &nSize, TRUE);
+    std::vector<char> text(nSize + 1, 0);
+    GetText(start, end, text.data(), &nSize, TRUE);
+    m_strCompileText = text.data();
+
+    CWnd* pMain = AfxGetMainWnd();
+    long result = engine.create("Server Script", 0, pMain ? pMain->m_hWnd : NULL, &m_context);
+    if (result != kEngineOK) {
+        m_context = 0;
+        return FailCompile(result);
+    }
+    Documents()[m_context] = this;
+    ScriptEngineMap::Add(m_context, m_pScript);
+    engine.setOption(m_context, 1, 1);
+    result = engine.setMessage(m_context, OnEngineMessage);
+    if (result == kEngineOK)
+        result = engine.setExtension(m_context, CPProcessScript::ExtensionCallback);
+    if (result == kEngineOK)
+        result = engine.setScript(m_context, m_strCompileText);
+    if (result == kEngineOK)
+        result = engine.compile(m_context);
+    if (result != kEngineOK)
+        return FailCompile(result);
+    m_bCompileNeeded = FALSE;
+    return TRUE;
+}
+
+void CScriptDoc::Run()
+{
+    ClearCurrentLine();
+    if (!m_bPaused) {
+        m_bCompileNeeded = TRUE;
+        if (!Compile())
+            return;
+    }
+    m_bRunning = TRUE;
+    m_bStepping = FALSE;
+    m_bPaused = FALSE;
+}
+
+void CScriptDoc::Pause()
+{
+    m_bStepping = TRUE;
+    m_bPaused = TRUE;
+    UpdateAllViews(NULL, kHintPaused, this);
+}
+
+void CScriptDoc::Stop()
+{
+    ClearCurrentLine();
+    ReleaseContext();
+    m_bRunning = FALSE;
+    m_bStepping = FALSE;
+    m_bPaused = FALSE;
+}
+
+ScriptLine& CScriptDoc::RecordLine()
+{
+    ScriptLine& line = GetLine(m_nLine - 1);
+    line.lineNumber = m_nLine;
+    return line;
+}
+
+void CScriptDoc::Step(BOOL bInto)
+{
+    m_bStepping = TRUE;
+    m_bPaused = TRUE;
+    m_bRunning = FALSE;
+    ClearCurrentLine();
+    if (!m_context && !Compile())
+        return;
+    const ScriptEngineLibrary& engine = ScriptEngine();
+    ScriptEngineLibrary::Step step = bInto ? engine.stepInto : engine.stepOver;
+    step(m_context, &m_nSecondResult, &m_nLine);
+    if (m_nLine < 0) {
+        // The script ended: the next step starts it afresh.
+        m_bCompileNeeded = TRUE;
+        if (!Compile() || step(m_context, &m_nSecondResult, &m_nLine) != kEngineOK)
+            return;
+    }
+    if (m_nLine > 0) {
+        m_pCurrentLine = &RecordLine();
+        UpdateAllViews(NULL, kHintCurrentLine, this);
+    }
+}
+
+void CScriptDoc::OnTimerTick()
+{
+    if (!m_bRunning || m_bStepping || m_bPaused || m_bBusy)
+        return;
+    m_bBusy = TRUE;
+    long result = ScriptEngine().stepInto(m_context, &m_nSecondResult, &m_nLine);
+    if (result != kEngineOK || m_nLine < 0) {
+        m_bRunning = FALSE;
+        m_bStepping = TRUE;
+        m_bPaused = FALSE;
+    }
+    if (m_nLine > 0 && m_context) {
+        ScriptLine& line = RecordLine();
+        if (line.breakpoint && !m_bStepping) {
+            m_bStepping = TRUE;
+            m_bPaused = TRUE;
+        }
+        if (m_bStepping && m_bPaused) {
+            m_pCurrentLine = &line;
+            UpdateAllViews(NULL, kHintCurrentLine, this);
+        }
+    }
+    m_bBusy = FALSE;
+}
+
+long __stdcall CScriptDoc::OnEngineMessage(const EngineMessage* record)
+{
+    if (CScriptDoc* doc = FromContext(record->context))
+        doc->UpdateAllViews(NULL, kHintEngineMessage, (CObject*)record);
+    return 0;
+}
+
+CString CScriptDoc::ScriptErrorText(long code)
+{
+    static const struct {
+        unsigned long code;
+        const char* text;
+    } texts[] = {
+        {0x80040001, "Context argument is invalid. (Script error: %x)"},
+        {0x80040002, "Too many open files. (Server Script error: %x)"},
+        {0x80040003, "File not found. (Server Script error: %x)"},
+        {0x80040004, "An internal buffer is full. (Server Script error: %x)"},
+        {0x80040005, "Unhandled exception. (Server Script error: %x)"},
+        {0x80040006, "Read error on file. (Server Script error: %x)"},
+        {0x80040007, "Type mismatch. (Server Script error: %x)"},
+        {0x80040008, "Invalid state for this API call. (Server Script error: %x)"},
+        {0x80040009, "The script contains a syntax error. Check the output window for specifics."},
+        {0x8004000A, "Syntax error with expected token. (Server Script error: %x)"},
+        {0x80040013, "Symbol table full. (Server Script error: %x)"},
+        {0x80040014, "Compiled code file is out of date. (Server Script error: %x)"},
+        {0x80040015, "The script generated a untime error. (Server Script error: %x)"},
+        {0x80040017, "Enable Active Scriting call failed. (Server Script error: %x)"},
+        {0x8004800B, "Duplicate declaration. (Server Script error: %x)"},
+        {0x8004800C, "Variable not defined. (Server Script error: %x)"},
+        {0x8004800D, "Type declaration character does not match declared data type for symbol. (Server Script error: %x)"},
+        {0x8004800E, "User defined type not defined. (Server Script error: %x)"},
+        {0x8004800F, "Method or data member not found. (Server Script error: %x)"},
+        {0x80048010, "Argument not optional. (Server Script error: %x)"},
+        {0x80048011, "Wrong number of arguments. (Server Script error: %x)"},
+        {0x80048012, "Sub or function not defined. (Server Script error: %x)"},
+    };
+    const char* format = "An unknown error has occured. (Server Script error: %x)";
+    for (const auto& entry : texts)
+        if (entry.code == (unsigned long)code)
+            format = entry.text;
+    CString text;
+    text.Format(format, (unsigned long)code);
+    return text;
+}
+
+// ---- Commands -------------------------------------------------------------
+
+void CScriptDoc::OnRun() { Run(); }
+void CScriptDoc::OnPause() { Pause(); }
+void CScriptDoc::OnStop() { Stop(); }
+void CScriptDoc::OnStepInto() { StepInto(); }
+void CScriptDoc::OnStepOver() { StepOver(); }
+void CScriptDoc::OnClearOutput() { UpdateAllViews(NULL, kHintClearOutput, NULL); }
+void CScriptDoc::OnSave() { OnSaveDocument(NULL); }
+
+void CScriptDoc::OnProperties()
+{
+    if (!m_pScript)
+        return;
+    if (!m_bEmbedded)
+        m_pScript->SetName(GetTitle());
+    CScriptDialog sheet("Script Properties", AfxGetMainWnd());
+    sheet.SetObject(m_pScript);
+    sheet.DoModal();
+    if (m_bEmbedded)
+        UpdateEmbeddedTitle();
+    else
+        SetTitle(m_pScript->GetName());
+}
+
+void CScriptDoc::OnColors()
+{
+    CScriptColorDlg dlg(AfxGetMainWnd());
+    dlg.DoModal();
+}
+
+void CScriptDoc::OnImport()
+{
+    if (AfxMessageBox(kImportWarning, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return;
+    CFileDialog dlg(TRUE, NULL, NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
+    dlg.m_ofn.lpstrTitle = "Server Script Import";
+    if (dlg.DoModal() != IDOK)
+        return;
+    Import(dlg.GetPathName());
+}
+
+BOOL CScriptDoc::Import(LPCSTR pszPath)
+{
+    // The imported text belongs to the script, not to the file: a
+    // read-only file still gives an editable script, and the script is
+    // changed until it is saved.
+    BOOL bLoaded = RunFileStep(&CSourceBuffer::Load, pszPath);
+    SetReadOnly(FALSE);
+    ClearCurrentLine();
+    if (bLoaded)
+        SetModified(TRUE);
+    UpdateAllViews(NULL, 0, NULL);
+    return bLoaded;
+}
+
+void CScriptDoc::OnExport()
+{
+    CFileDialog dlg(FALSE, NULL, NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
+    dlg.m_ofn.lpstrTitle = "Server Script Export";
+    if (dlg.DoModal() == IDOK)
+        RunFileStep(&CSourceBuffer::Save, dlg.GetPathName());
+}
+
+void CScriptDoc::OnUpdateRun(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_bRunning || m_bPaused); }
+void CScriptDoc::OnUpdatePause(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bRunning && !m_bStepping); }
+void CScriptDoc::OnUpdateStop(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bRunning || m_bPaused); }
+void CScriptDoc::OnUpdateStep(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bPaused); }
+
+void CScriptDoc::ShowContextMenu(int x, int y, CWnd* pView)
+{
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_SCRIPT_POPUP))
+        return;
+    if (CMenu* popup = menu.GetSubMenu(0))
+        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, pView);
+}

@@ -1,0 +1,361 @@
+// The script document: the runner's states and hints, the engine context's
+// life, the stored text, the extension functions in the console, embedded
+// closing and Import.
+#include "script_fixture.h"
+
+#include <model/object_stream.h>
+#include <temp_path.h>
+#include <mutation_seed.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+// Lines of the runner's script (1-based in the table).
+const char kCounterScript[] =
+    "Dim count\n"           // 1
+    "Sub Bump()\n"          // 2
+    "  count = count + 1\n" // 3
+    "End Sub\n"             // 4
+    "count = 1\n"           // 5
+    "Bump\n"                // 6
+    "Print count";          // 7
+
+const int kNone = 0;
+
+std::string HintNames(const std::vector<int>& hints)
+{
+    std::string names;
+    for (int hint : hints) {
+        names += names.empty() ? "" : " ";
+        switch (hint) {
+        case kHintEngineMessage: names += "message"; break;
+        case kHintCurrentLine: names += "line"; break;
+        case kHintPaused: names += "paused"; break;
+        case kHintClearOutput: names += "clear"; break;
+        default: names += std::to_string(hint);
+        }
+    }
+    return names;
+}
+
+class ScriptDocTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_script = static_cast<CPProcessScript*>(CPProcessScript::Create());
+        m_doc = new ScriptDocProbe;
+        m_doc->m_bAutoDelete = FALSE;  // the test deletes it
+        m_doc->Use(m_script);
+        m_doc->AddView(&m_view);
+    }
+    void TearDown() override
+    {
+        m_doc->RemoveView(&m_view);
+        delete m_doc;
+        m_script->unrefer();
+    }
+    void Load(const std::string& text)
+    {
+        SetStoredText(m_script, StoredBytes(text));
+        m_doc->LoadText(m_script);
+    }
+    // The state as "running stepping paused".
+    std::string State() const
+    {
+        return std::to_string(m_doc->IsRunning()) + std::to_string(m_doc->IsStepping()) +
+               std::to_string(m_doc->IsPaused());
+    }
+    int CurrentLine() const
+    {
+        return m_doc->GetCurrentLine() ? (int)m_doc->GetCurrentLine()->lineNumber : kNone;
+    }
+    // Ticks until the runner stops running or pauses (bounded).
+    void TickUntilStopped()
+    {
+        for (int i = 0; i < 1000 && m_doc->IsRunning() && !m_doc->IsPaused(); ++i)
+            m_doc->OnTimerTick();
+    }
+
+    CPProcessScript* m_script;
+    ScriptDocProbe* m_doc;
+    HintView m_view;
+};
+
+TEST_F(ScriptDocTest, RunnerStatesAndHintsFollowTheCommands)
+{
+    enum Action { kRun, kPause, kStepInto, kStepOver, kTick, kTicks, kStop, kEditLine1 };
+    const char* kActionNames[] = {"Run", "Pause", "Step Into", "Step Over", "tick", "ticks", "Stop",
+                                  "edit"};
+    struct Case {
+        Action action;
+        const char* hints;  // the hints the action sent
+        const char* state;  // running, stepping, paused
+        int currentLine;    // the current line's number, kNone when none
+    } cases[] = {
+        {kRun, "", "100", kNone},
+        {kTick, "line", "111", 5},        // the breakpoint on the first executable line
+        {kStepOver, "line", "011", 6},    // count = 1 ran
+        {kStepInto, "line", "011", 3},    // into Bump
+        {kStepOver, "line", "011", 7},    // out of Bump
+        {kStepOver, "message line", "011", 5},  // "2" printed, the end: compiled afresh
+        {kRun, "", "100", kNone},         // continues without recompiling
+        {kTicks, "message", "010", kNone},  // "2" printed, the end
+        {kRun, "", "100", kNone},         // after the end: compiled afresh
+        {kTick, "line", "111", 5},
+        {kPause, "paused", "111", 5},
+        {kEditLine1, "", "111", 5},       // an edit while paused
+        {kStepOver, "line", "011", 6},    // not recompiled: the old text goes on
+        {kStop, "", "000", kNone},
+    };
+    Load(kCounterScript);
+    m_doc->GetLine(4).breakpoint = 1;
+    EngineHandle firstContext = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kActionNames[c.action]);
+        m_view.hints.clear();
+        switch (c.action) {
+        case kRun: m_doc->Run(); break;
+        case kPause: m_doc->Pause(); break;
+        case kStepInto: m_doc->StepInto(); break;
+        case kStepOver: m_doc->StepOver(); break;
+        case kTick: m_doc->OnTimerTick(); break;
+        case kTicks: TickUntilStopped(); break;
+        case kStop: m_doc->Stop(); break;
+        case kEditLine1: m_doc->GetLine(0).text = "Dim count, other"; m_doc->SetModified(TRUE); break;
+        }
+        EXPECT_EQ(c.hints, HintNames(m_view.hints));
+        EXPECT_EQ(c.state, State());
+        EXPECT_EQ(c.currentLine, CurrentLine());
+        if (!firstContext)
+            firstContext = m_doc->GetContext();
+    }
+    // Each context that ended left both maps.
+    EXPECT_TRUE(CScriptDoc::FromContext(firstContext) == NULL);
+    EXPECT_TRUE(ScriptEngineMap::Find(firstContext) == NULL);
+    EXPECT_EQ(0u, m_doc->GetContext());
+}
+
+TEST_F(ScriptDocTest, ACompileErrorIsShownOnceAndItsContextEnds)
+{
+    struct MessageView : public CView {
+        void OnDraw(CDC*) override {}
+        void OnUpdate(CView*, LPARAM lHint, CObject* pHint) override
+        {
+            if (lHint == kHintEngineMessage)
+                kinds.push_back(((const EngineMessage*)pHint)->kind);
+        }
+        std::vector<int> kinds;
+    } messages;
+    m_doc->AddView(&messages);
+    Load("Print 1\nIf Then\nPrint 2");
+    {
+        AnsweredBoxes boxes;
+        m_doc->Run();
+        ASSERT_EQ(1u, boxes.texts.size());
+        EXPECT_EQ("The script contains a syntax error. Check the output window for specifics.",
+                  boxes.texts[0]);
+    }
+    EXPECT_EQ(std::vector<int>{kMessageCompileError}, messages.kinds);
+    EXPECT_EQ("000", State());
+    EXPECT_EQ(0u, m_doc->GetContext());
+    // Mended, Run again compiles again.
+    m_doc->GetLine(1).text = "Print 3";
+    m_doc->Run();
+    EXPECT_EQ("100", State());
+    TickUntilStopped();
+    EXPECT_EQ("010", State());
+    m_doc->RemoveView(&messages);
+}
+
+TEST_F(ScriptDocTest, ExtensionFunctionsReachTheDocumentsStep)
+{
+    // The step that the engine's extension call-back reaches is the
+    // document's, from the compile on.
+    Load("Print GetExitCode()");
+    m_doc->Run();
+    ASSERT_NE(0u, m_doc->GetContext());
+    EngineHandle context = m_doc->GetContext();
+    EXPECT_EQ(m_script, ScriptEngineMap::Find(context));
+    SHORT small = -2;
+    LONG big = 70000;
+    auto i2 = [](SHORT v) { VARIANT x; VariantInit(&x); x.vt = VT_I2; x.iVal = v; return x; };
+    auto i4 = [](LONG v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; };
+    auto ref = [](VARTYPE vt, void* p) { VARIANT x; VariantInit(&x); x.vt = VT_BYREF | vt; x.byref = p; return x; };
+    VARIANT real;
+    VariantInit(&real);
+    real.vt = VT_R8;
+    real.dblVal = 1.5;
+    struct Case {
+        const char* what;
+        std::vector<VARIANT> args;
+        long status;
+        long valueAfter;
+    } cases[] = {
+        {"VT_I2", {i2(-1)}, 0, -1},
+        {"VT_I4", {i4(123456)}, 0, 123456},
+        {"VT_I2 by reference", {ref(VT_I2, &small)}, 0, -2},
+        {"VT_I4 by reference", {ref(VT_I4, &big)}, 0, 70000},
+        {"a wrong type", {real}, (long)0x80028027, 70000},
+        {"a wrong count", {i4(1), i4(2)}, (long)0x8002000E, 70000},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DISPPARAMS params = {c.args.data(), NULL, (UINT)c.args.size(), 0};
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_EQ(c.status, CPProcessScript::ExtensionCallback(context, "SetExitCode", &params, &result));
+        EXPECT_EQ(c.valueAfter, m_script->GetExitCodeValue());
+    }
+    // The script reads the value set, as a 32-bit integer.
+    TickUntilStopped();
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none = {NULL, NULL, 0, 0};
+    EXPECT_EQ(0, CPProcessScript::ExtensionCallback(context, "getexitcode", &none, &result));
+    EXPECT_EQ(VT_I4, result.vt);
+    EXPECT_EQ(70000, result.lVal);
+    m_doc->Stop();
+    EXPECT_EQ(1, CPProcessScript::ExtensionCallback(context, "GetExitCode", &none, &result));
+}
+
+TEST_F(ScriptDocTest, StoredTextKeepsEmptyLinesAndEndsWithTwoNuls)
+{
+    const std::vector<std::string> kTexts = {
+        "Print 1", "\nPrint 1\n\n\nPrint 2\n", "", "a\n\nb", "\n\n",
+    };
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE("text \"" + text + "\"");
+        Load(text);
+        m_doc->StoreText(m_script);
+        const ENeoBlob& blob = m_script->GetScriptBlob();
+        EXPECT_EQ(StoredBytes(text), std::string((const char*)blob.getBlob(), blob.getLength()));
+        // Reopened, the lines come back as they were.
+        std::vector<std::string> before;
+        for (int i = 0; i < m_doc->GetLineCount(); ++i)
+            before.push_back(m_doc->GetLineText(i));
+        m_doc->LoadText(m_script);
+        std::vector<std::string> after;
+        for (int i = 0; i < m_doc->GetLineCount(); ++i)
+            after.push_back(m_doc->GetLineText(i));
+        EXPECT_EQ(before, after);
+        EXPECT_FALSE(m_doc->IsModified());
+    }
+}
+
+TEST_F(ScriptDocTest, MutatedStoredScriptsOpenWithinTheirBytes)
+{
+    // Blobs without NULs, with NULs anywhere, of CR LF, LF and other bytes:
+    // each opens as the text before its first NUL split at LF, and nothing
+    // is read past the blob.
+    const int kScripts = 1000;
+    unsigned seed = MutationSeed();
+    srand(seed);
+    const char kBytes[] = {'\n', '\r', '\0', 'a', ' ', '"', '\''};
+    for (int n = 0; n < kScripts; ++n) {
+        std::string bytes(rand() % 64, 'x');
+        for (char& ch : bytes)
+            ch = rand() % 3 ? kBytes[rand() % sizeof kBytes] : (char)(rand() % 256);
+        SetStoredText(m_script, bytes);
+        m_doc->LoadText(m_script);
+        std::string text = bytes.substr(0, bytes.find('\0'));
+        std::string joined;
+        for (int i = 0; i < m_doc->GetLineCount(); ++i)
+            joined += (i ? "\n" : "") + std::string(m_doc->GetLineText(i));
+        ASSERT_EQ(text, joined) << "seed " << seed << ", script " << n;
+    }
+}
+
+TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
+{
+    const std::string path = TempPath("import.bas");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "Print 1\r\nPrint 2";
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    Load("Print 0");
+    EXPECT_FALSE(m_doc->IsModified());
+    EXPECT_TRUE(m_doc->Import(path.c_str()));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(2, m_doc->GetLineCount());
+    EXPECT_STREQ("Print 2", m_doc->GetLineText(1));
+    EXPECT_FALSE(m_doc->IsReadOnly());
+    EXPECT_TRUE(m_doc->IsModified());
+}
+
+// A batch document as the script window sees it: the database of its
+// steps, and the windows it forgets.
+class OwnerDoc : public CDocumentBase, public EmbeddingOwner
+{
+public:
+    OwnerDoc() { OnNewDocument(); }
+    void ForgetScriptDocument(CPPersistBase* step) override { forgotten.push_back(step); }
+    void ForgetScheduleDocument(CPPersistBase*) override {}
+    void AddPendingDelete(CPPersistBase*) override {}
+    std::vector<CPPersistBase*> forgotten;
+};
+
+TEST(EmbeddedScriptWindow, NoRestoresTheStepOnlyWhenTheUserClosesIt)
+{
+    // The properties sheet renames the step itself and the text is edited;
+    // only the user's No puts the step back as the window found it.
+    RegisterModelKeys(kConsoleProgram);
+    const long kStepID = 77;
+    const char kOpened[] = "Print \"opened\"";
+    const char kEdited[] = "Print \"edited\"";
+    struct Case {
+        const char* what;
+        bool byOwner;  // CloseEmbedded (the batch closes) or OnCloseDocument
+        int answer;
+        const char* nameAfter;
+        const char* textAfter;
+        BOOL ownerModified;
+    } cases[] = {
+        {"closed by the user, No", false, IDNO, "step", kOpened, FALSE},
+        {"closed by the user, Yes", false, IDYES, "renamed", kEdited, TRUE},
+        {"closed by the batch, No", true, IDNO, "renamed", kOpened, FALSE},
+        {"closed by the batch, Yes", true, IDYES, "renamed", kEdited, TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnerDoc owner;
+        CPProcessScript* step = static_cast<CPProcessScript*>(CPProcessScript::Create());
+        step->setID(kStepID);
+        step->SetName("step");
+        SetStoredText(step, StoredBytes(kOpened));
+        {
+            CNeoLock lock;
+            owner.GetDatabase()->addObject(step);
+        }
+        owner.SetModifiedFlag(FALSE);
+        ScriptDocProbe* doc = new ScriptDocProbe;
+        doc->SetOwnerBatchDocument(&owner);
+        doc->AttachEmbedded(TRUE, kStepID);
+        ASSERT_TRUE(doc->GetScript() == step);
+        ASSERT_TRUE(doc->OnOpenDocument(NULL));
+        EXPECT_STREQ(kOpened, doc->GetLineText(0));
+        step->SetName("renamed");
+        doc->GetLine(0).text = kEdited;
+        doc->SetModified(TRUE);
+        AnsweredBoxes boxes(c.answer);
+        if (c.byOwner)
+            doc->CloseEmbedded();
+        else
+            doc->OnCloseDocument();
+        EXPECT_EQ(1u, boxes.texts.size());
+        EXPECT_EQ(c.byOwner ? 0u : 1u, owner.forgotten.size());
+        EXPECT_STREQ(c.nameAfter, step->GetName());
+        EXPECT_EQ(StoredBytes(c.textAfter),
+                  std::string((const char*)step->GetScriptBlob().getBlob(), step->GetScriptBlob().getLength()));
+        EXPECT_EQ(c.ownerModified, owner.IsModified());
+        step->unrefer();
+    }
+}
+
+}  // namespace
