@@ -307,7 +307,7 @@ def main():
     icon.box(18, 20, 29, 27, YELLOW)
     for d in range(2):
         icon.line(13, 8 + d, 18, 23 + d, WHITE)
-    icon.save_icon(os.path.join(res, 'zqadmin.ico'))
+    icon.save_icon(os.path.join(res, '..', '..', 'core', 'res', 'icons', 'zqadmin.ico'))
 
 
 if __name__ == '__main__':

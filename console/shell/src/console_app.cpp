@@ -21,6 +21,9 @@
 #include <runlog/log_panes.h>
 #include <schedules/sched_doc.h>
 #include <schedules/schedule_view.h>
+#include <scripts/script_doc.h>
+#include <scripts/script_resources.h>
+#include <scripts/script_window.h>
 
 #include <shell_resources.h>
 
@@ -148,6 +151,7 @@ BOOL ConsoleApp::InitInstance()
                           TRUE);
     g_tokenStyles.LoadFromProfile();
     SetPropertyTextViewer(ShowPropertyViewer);
+    LoadScriptKeywords();
     CreateDocTemplates();
 
     m_pMainFrame = CreateMainFrame();
@@ -183,6 +187,8 @@ void ConsoleApp::CreateDocTemplates()
          RUNTIME_CLASS(CBatchView)},
         {kClassSchedule, kScheduleTemplateID, RUNTIME_CLASS(CSchedFormDoc), RUNTIME_CLASS(CChildFrame),
          RUNTIME_CLASS(CScheduleView)},
+        {kClassProcessScript, IDR_SCRIPT_TEMPLATE, RUNTIME_CLASS(CScriptDoc), RUNTIME_CLASS(CScriptChildFrame),
+         RUNTIME_CLASS(CScriptView)},
         {kClassBatchLogConnector, kBatchLogTemplateID, RUNTIME_CLASS(CBatchLogDoc),
          RUNTIME_CLASS(CBatchLogFrame), RUNTIME_CLASS(CBatchLogView)},
     };
@@ -299,6 +305,14 @@ CDocumentBase* ConsoleApp::NewDocument(long type)
     CDocumentBase* pDoc = DYNAMIC_DOWNCAST(CDocumentBase, pTemplate->OpenDocumentFile(NULL));
     if (pDoc == NULL)
         return NULL;
+    // A script window starts with its new script object, which takes an ID
+    // from the server.
+    CScriptDoc* pScript = DYNAMIC_DOWNCAST(CScriptDoc, pDoc);
+    if (pScript != NULL && !pScript->CreateNewScript()) {
+        pDoc->SetModifiedFlag(FALSE);
+        pDoc->OnCloseDocument();
+        return NULL;
+    }
     pDoc->SetDefaultTitle(DefaultNameOf(type));
     --m_nTemporaryId;
     RegisterDocument(pDoc, type, m_nTemporaryId);

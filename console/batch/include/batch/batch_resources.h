@@ -1,10 +1,8 @@
 // Resource and command numbers of the batch diagram's nodes.
 #pragma once
 
-#define IDI_SCRIPT_STEP 182
-#define IDI_PROCESS_STEP 236
-#define IDI_SCHEDULE_TRIGGER 255
-#define IDI_DIRECTORY_TRIGGER 256
+#include <console/console_icons.h>
+
 #define IDB_NODE_PORT 203
 #define IDB_NODE_PORT_MASK 204
 #define IDR_STEP_NODE_MENU 232
