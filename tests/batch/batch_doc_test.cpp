@@ -262,10 +262,7 @@ protected:
 
     void SetUp() override
     {
-        gServerConnection = &m_connection;
-        ASSERT_TRUE(m_server.copied);
-        ASSERT_TRUE(m_server.StartDebug());
-        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+        ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
         SetDocumentNavigator(&m_navigator);
         m_pfnOldBox = AfxSetMessageBoxHandler(AnswerBox);
         g_nAnswer = IDOK;

@@ -180,7 +180,7 @@ TEST(BatchNodes, EachKindComesBackByteForByteWithItsKeyPartsAndIcon)
 TEST(BatchNodes, AChosenIconComesBackWithoutItsFile)
 {
     std::string path = TempPath("chosen.ico");
-    ASSERT_TRUE(::CopyFileA(BATCH_RES_DIR "/directory_trigger.ico", path.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileA(CONSOLE_ICONS_DIR "/directory_trigger.ico", path.c_str(), FALSE));
     CGoDocument doc;
     doc.m_bAutoDelete = FALSE;
     CBatchProcNode* pNode = AddBatchNode<CBatchProcNode>(doc, kX, kY, TEXT("Step"), kBatchIconProcessStep, 5);

@@ -200,10 +200,7 @@ protected:
     {
         m_previous = AfxSetMessageBoxHandler(Record);
         g_messages.clear();
-        gServerConnection = &m_connection;
-        ASSERT_TRUE(m_server.copied);
-        ASSERT_TRUE(m_server.StartDebug());
-        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+        ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
         m_doc = new CBatchDoc;
         ASSERT_TRUE(m_doc->OnNewDocument());
         m_doc->SetModifiedFlag(FALSE);

@@ -124,10 +124,7 @@ INT_PTR TestBatchView::RunLinkDialog(CPropertySheet& sheet)
 void BatchViewTest::SetUp()
 {
     RegisterModelKeys(kConsoleProgram);
-    gServerConnection = &m_connection;
-    ASSERT_TRUE(m_server.copied);
-    ASSERT_TRUE(m_server.StartDebug());
-    ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+    ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
     AnswerMessageBoxes(IDOK);
 
     m_pDoc = new CBatchDoc;

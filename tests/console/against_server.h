@@ -1,6 +1,7 @@
 // What the console's tests against a server share: this computer's name
 // (the server's own agent and the host they connect to), the connect that
-// waits for a starting server, and a database that files new objects under
+// waits for a starting server, the start of a server with that connect,
+// and a database that files new objects under
 // IDs from the server.
 #pragma once
 
@@ -25,6 +26,15 @@ inline bool ConnectWithin(ServerConnection& connection, DWORD timeoutMs)
         if (connection.Connect(ComputerName().c_str()) == 0)
             return true;
     return false;
+}
+
+// Starts a copy of zqserver (on its fresh database) and connects the
+// console to it as gServerConnection: TRUE when both worked.
+template <class Server>
+bool StartServerAndConnect(Server& server, ServerConnection& connection, DWORD timeoutMs)
+{
+    gServerConnection = &connection;
+    return server.copied && server.StartDebug() && ConnectWithin(connection, timeoutMs);
 }
 
 class Scratch : public ConsoleDatabase

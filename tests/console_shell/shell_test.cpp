@@ -73,10 +73,7 @@ protected:
 
     void SetUp() override
     {
-        gServerConnection = &m_connection;
-        ASSERT_TRUE(m_server.copied);
-        ASSERT_TRUE(m_server.StartDebug());
-        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+        ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
         m_frame = MakeFrame<SECFrameWnd>();
         CRect rect(0, 0, 640, 480);
         m_frame->CalcWindowRect(&rect);

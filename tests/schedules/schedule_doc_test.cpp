@@ -145,10 +145,7 @@ protected:
         g_messages.clear();
         g_answer = IDYES;
         AfxSetMessageBoxHandler(Answer);
-        gServerConnection = &m_connection;
-        ASSERT_TRUE(m_server.copied);
-        ASSERT_TRUE(m_server.StartDebug());
-        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+        ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
         m_main = new CMDIFrameWnd;
         ASSERT_TRUE(m_main->Create(NULL, TEXT("Schedules"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 620, 360)));
         g_app.m_pMainWnd = m_main;

@@ -22,10 +22,7 @@ protected:
     static void SetUpTestSuite() { RegisterModelKeys(kConsoleProgram); }
     void SetUp() override
     {
-        gServerConnection = &m_connection;
-        ASSERT_TRUE(m_server.copied);
-        ASSERT_TRUE(m_server.StartDebug());
-        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+        ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
     }
     void TearDown() override
     {
