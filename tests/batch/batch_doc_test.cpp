@@ -22,6 +22,7 @@
 #include <piped_program.h>
 #include <processes.h>
 
+#include "batch_parts.h"
 #include "plan_diagram.h"
 #include "zqserver_copy.h"
 
@@ -111,8 +112,6 @@ namespace
 const long kDone = 0;
 const DWORD kStartWait = 30000;
 const DWORD kRunWait = 90000;
-const long kBatchStep = 2;  // the step type of a batch's process step
-const char kCommandShell[] = "C:\\windows\\system32\\cmd.exe";
 
 // ---------------------------------------------------------------------------
 // What the documents tell the navigator, as "add 32 name", "remove 38 name",
@@ -308,63 +307,18 @@ protected:
         return doc;
     }
 
-    // Parts made as the wizards and the view make them: IDs from the
-    // server, the new-object mark, a diagram key and a node or link.
+    // Parts made as the wizards and the view make them.
     CPProcessExe* AddStep(TestBatchDoc* doc, const char* name, const char* commands = "exit 0", int x = 300, int y = -500)
     {
-        CNeoLock lock;
-        CNeoRef<CPProcessExe> step(static_cast<CPProcessExe*>(CPProcessExe::Create()));
-        step->setID(m_connection.NewObjectID());
-        step->SetNewObject(TRUE);
-        step->SetName(name);
-        step->SetStepType(kBatchStep);
-        step->SetProgramPath(kCommandShell);
-        step->SetArguments((std::string("/c ") + commands).c_str());
-        step->SetDiagramKey(doc->NextDiagramKey());
-        doc->AddStep(step.get());
-        CBatchProcNode* pNode = new CBatchProcNode;
-        pNode->Create(x, y, 0, 0, TEXT(""), CString(name), kBatchIconProcessStep);
-        pNode->SetUserValue(step->GetDiagramKey());
-        pNode->GetStartMark()->SetVisible(FALSE);
-        doc->AddObjectTail(pNode);
-        return step.get();
+        return AddProcessStep(doc, name, commands, x, y);
     }
     CPTriggerItemBase* AddTrigger(TestBatchDoc* doc, const char* name, int x = 300, int y = -100)
     {
-        CNeoLock lock;
-        CNeoRef<CPTriggerSchedule> trigger(static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create()));
-        trigger->setID(m_connection.NewObjectID());
-        trigger->SetName(name);
-        EXPECT_TRUE(trigger->CreateNewSchedule((std::string(name) + " schedule").c_str(), ""));
-        trigger->SetDiagramKey(doc->NextDiagramKey());
-        CBatchTriggerNode* pNode = new CBatchTriggerNode;
-        pNode->Create(x, y, 0, 0, TEXT(""), CString(name), kBatchIconScheduleTrigger);
-        pNode->SetUserValue(trigger->GetDiagramKey());
-        doc->AddObjectTail(pNode);
-        doc->AddPart(trigger.get());
-        return trigger.get();
+        return AddScheduleTrigger(doc, name, x, y);
     }
     CPBatchLink* AddLink(TestBatchDoc* doc, CPPersistBase* from, CPPersistBase* to)
     {
-        CNeoLock lock;
-        CPBatch* batch = doc->GetBatch();
-        batch->SetLinkCounter(batch->GetLinkCounter() + 1);
-        CString label;
-        label.Format("Link %d", (int)batch->GetLinkCounter());
-        auto* pFrom = static_cast<CBatchDiagramNode*>(doc->FindDiagramObject(from));
-        auto* pTo = static_cast<CBatchDiagramNode*>(doc->FindDiagramObject(to));
-        CGoLabeledLink* pLink = new CGoLabeledLink(pFrom->GetBottomPort(), pTo->GetTopPort(), label);
-        CNeoRef<CPBatchLink> link(static_cast<CPBatchLink*>(CPBatchLink::Create()));
-        link->setID(m_connection.NewObjectID());
-        link->SetNewObject(TRUE);
-        link->SetName(label);
-        link->SetSourceID(from->getID());
-        link->SetTargetID(to->getID());
-        doc->AddLink(link.get());
-        link->SetDiagramKey(doc->NextDiagramKey());
-        pLink->SetUserValue(link->GetDiagramKey());
-        doc->AddObjectTail(pLink);
-        return link.get();
+        return AddDiagramLink(doc, from, to);
     }
 
     // What the server holds of the batch: "class name key parent" per

@@ -36,22 +36,6 @@ std::string LocalName()
     return name;
 }
 
-// The ID of the first object of the class named so, or 0.
-long IdOfName(NeoClassID classID, const std::string& name)
-{
-    CObList names;
-    long id = 0;
-    if (gServerConnection->ListObjectNames(names, 0, classID) == 1)
-        for (POSITION at = names.GetHeadPosition(); at != NULL;)
-        {
-            CSObjectNames* record = static_cast<CSObjectNames*>(names.GetNext(at));
-            if (id == 0 && lstrcmpiA(record->GetName(), name.c_str()) == 0)
-                id = record->GetID();
-        }
-    DeleteTransferList(names);
-    return id;
-}
-
 template <class T>
 T* AddPart(ConsoleDatabase& batch, long parentID, const char* name, long key)
 {
@@ -162,7 +146,23 @@ bool IsArmed(long batchID)
     return batch && batch->GetPhase() == kPhaseArmed;
 }
 
-// The ID of the connector's one log once its run has ended, or 0.
+}  // namespace
+
+long IdOfName(NeoClassID classID, const std::string& name)
+{
+    CObList names;
+    long id = 0;
+    if (gServerConnection->ListObjectNames(names, 0, classID) == 1)
+        for (POSITION at = names.GetHeadPosition(); at != NULL;)
+        {
+            CSObjectNames* record = static_cast<CSObjectNames*>(names.GetNext(at));
+            if (id == 0 && lstrcmpiA(record->GetName(), name.c_str()) == 0)
+                id = record->GetID();
+        }
+    DeleteTransferList(names);
+    return id;
+}
+
 long EndedLog(long connectorID)
 {
     CObList runs;
@@ -179,8 +179,6 @@ long EndedLog(long connectorID)
     CNeoRef<CPBatchLog> log(static_cast<CPBatchLog*>(read.Find(kClassBatchLog, logID)));
     return log && log->GetEndTime().m_dt != 0 ? logID : 0;
 }
-}  // namespace
-
 bool LoopedRun::Start(std::string& failure, int rounds, int deadEnds)
 {
     RegisterModelKeys(kConsoleProgram);

@@ -29,6 +29,11 @@ enum LoopKey
 const int kLoopRounds = 3;  // runs of each step in the tests
 extern const char kPingOutput[];  // what "ping" writes, over several lines
 
+// The ID of the first object of the class named so, or 0.
+long IdOfName(NeoClassID classID, const std::string& name);
+// The ID of the connector's one log once its run has ended, or 0.
+long EndedLog(long connectorID);
+
 // The server, the agent and the console's connection, for a whole program.
 class LoopedRun
 {

@@ -11,7 +11,7 @@ const long kRunLogTemplate = 259;
 }  // namespace
 
 // ---------------------------------------------------------------------------
-RunLogWindow::RunLogWindow(long nConnectorID)
+RunLogWindow::RunLogWindow(long nConnectorID, LPCTSTR lpszTitle)
 {
     m_pMain = MakeFrame<CMDIFrameWnd>();
     CRect rect(0, 0, 1000, 680);
@@ -28,7 +28,7 @@ RunLogWindow::RunLogWindow(long nConnectorID)
     if (frame == NULL)
         return;
     doc->SetObject(NULL, kClassBatchLogConnector, nConnectorID);
-    doc->SetTitle("looper");
+    doc->SetTitle(lpszTitle);
     RegisterDocument(doc, kClassBatchLogConnector, nConnectorID);
     EXPECT_TRUE(doc->OnOpenDocument(NULL));
     m_pTemplate->InitialUpdateFrame(frame, doc, TRUE);

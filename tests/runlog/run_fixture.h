@@ -18,7 +18,7 @@
 class RunLogWindow
 {
 public:
-    explicit RunLogWindow(long nConnectorID);
+    explicit RunLogWindow(long nConnectorID, LPCTSTR lpszTitle = TEXT("looper"));
     ~RunLogWindow();
 
     CBatchLogDoc* doc = NULL;
