@@ -1,11 +1,12 @@
 // The console demo (`make console`): zqserver and zqagent from the folder
 // of this program, on a fresh database, with the demo's batch stored (with
 // its diagram: three steps, a trigger and their links) and run once; then
-// zqadmin, connected to them, opens the batch's diagram and the log of its
-// run from the navigator. With "-picture <file>" each window is pictured
-// (<file>, then <file> with "-runlog" before its extension) and the console
-// closed; otherwise it stays for the user, and the demo ends when the user
-// closes it.
+// zqadmin, connected to them, opens a stored script template (stepped a
+// few lines), the log of the batch's run and the batch's diagram from the
+// navigator. With "-picture <file>" each window is pictured (<file> with
+// "-script", then "-runlog" before its extension, then <file>) and the
+// console closed; otherwise it stays for the user, and the demo ends when
+// the user closes it.
 #include "batch_client.h"
 #include "plan_diagram.h"
 #include "zqadmin_driver.h"
@@ -32,6 +33,18 @@ const int kCheckExitCode = 3;
 // The navigator's folders, in tree order.
 const int kBatchesFolder = 0;
 const int kBatchLogsFolder = 1;
+const int kScriptTemplatesFolder = 4;
+const char kScriptName[] = "counter";
+const char kScriptText[] =
+    "' Counts to three and says so\n"
+    "Dim count\n"
+    "For count = 1 To 3\n"
+    "    Print \"count is \" & count\n"
+    "Next\n"
+    "SetExitCode count\n";
+// Step Into, chosen in the script window until the loop has printed a line.
+const UINT kStepIntoCommand = 32848;
+const int kStepsShown = 4;
 
 // "console-demo.png" with a suffix: "console-demo-runlog.png".
 std::string PictureName(const char* path, const char* suffix)
@@ -61,6 +74,11 @@ bool RunDemoBatch()
         return false;
     }
     printf("stored batch \"demo\" and ran it once\n");
+    if (client.StoreScriptTemplate(kScriptName, kScriptText, &status) == 0) {
+        printf("the script template was not stored (status %ld)\n", status);
+        return false;
+    }
+    printf("stored server script template \"%s\"\n", kScriptName);
     return true;
 }
 
@@ -98,21 +116,27 @@ int RunConsole(const char* picture)
     console.CloseTip(kTipWait);
     HWND main = console.MainWindow();
     SetWindowPos(main, NULL, 0, 0, 1000, 700, SWP_NOZORDER);
-    // The log of the run the demo's batch made, and the batch as its
-    // diagram (the logs first: the navigator's "Batches" folder above them
-    // is still closed).
+    // The script template, stepped a few lines; the log of the run the
+    // demo's batch made; and the batch as its diagram (the lower folders
+    // first: the folders above them are still closed).
     const struct Window {
         int folder;
         const char* what;
         const char* suffix;
-    } windows[] = {{kBatchLogsFolder, "run log", "-runlog"}, {kBatchesFolder, "batch diagram", ""}};
+        int steps;
+    } windows[] = {{kScriptTemplatesFolder, "script template", "-script", kStepsShown},
+                   {kBatchLogsFolder, "run log", "-runlog", 0},
+                   {kBatchesFolder, "batch diagram", "", 0}};
     bool shown = true, saved = true;
     for (const Window& window : windows) {
-        if (console.OpenFromNavigator(window.folder, 0, kStartWait) == NULL) {
+        HWND child = console.OpenFromNavigator(window.folder, 0, kStartWait);
+        if (child == NULL) {
             printf("zqadmin did not open the demo's %s\n", window.what);
             shown = false;
             continue;
         }
+        for (int step = 0; step < window.steps; ++step)
+            console.ChooseCommand(kStepIntoCommand);
         if (picture == NULL)
             continue;
         Sleep(1500);
@@ -121,7 +145,7 @@ int RunConsole(const char* picture)
         saved = SavePicture(Picture::OfWindow(main), PictureName(picture, window.suffix).c_str()) && saved;
     }
     if (picture == NULL) {
-        printf("zqadmin is connected and shows the demo's batch and its run log; close it to end the demo\n");
+        printf("zqadmin is connected and shows a script, the demo's batch and its run log; close it to end the demo\n");
         console.WaitForExit(INFINITE);
         return shown ? 0 : 1;
     }

@@ -13,6 +13,8 @@ const int kControllerList = 108;
 const int kNavigatorTree = 102;
 const WPARAM kOpenCommand = 32835;
 const DWORD kPoll = 100;
+// Long enough for a command (a step of a script) to be handled.
+const DWORD kCommandWait = 500;
 
 struct Search {
     DWORD processId;
@@ -157,6 +159,12 @@ HWND ZqadminProcess::OpenFromNavigator(int folder, int item, DWORD timeoutMs)
         }
     }
     return NULL;
+}
+
+void ZqadminProcess::ChooseCommand(UINT id) const
+{
+    PostMessageA(MainWindow(), WM_COMMAND, id, 0);
+    Sleep(kCommandWait);
 }
 
 HWND ZqadminProcess::MainWindow() const

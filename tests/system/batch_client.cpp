@@ -215,8 +215,30 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
             file(condition, linkID, "");
         }
     }
+    if ((*status = StoreImage(image.get())) != kStatusDone)
+        return 0;
+    m_names[batchID] = plan.name;
+    return batchID;
+}
+
+NeoID BatchClient::StoreScriptTemplate(const std::string& name, const std::string& text, long* status)
+{
+    *status = -1;
+    CNeoLock lock;
+    Image image;
+    CFocusDatabases focus(image.get(), image.get());
+    CNeoRef<CPProcessScript> script(static_cast<CPProcessScript*>(CPProcessScript::Create()));
+    script->setID(NewID());
+    script->SetName(name.c_str());
+    script->SetScript(text.c_str());
+    image->addObject(script.get(), TRUE, NULL);
+    return (*status = StoreImage(image.get())) == kStatusDone ? script->getID() : 0;
+}
+
+long BatchClient::StoreImage(CNeoDatabase* image)
+{
     unsigned long length = 0;
-    const BYTE* bytes = GetImageBytes(image.get(), &length);
+    const BYTE* bytes = GetImageBytes(image, &length);
     RpcBlob blob = {length, const_cast<BYTE*>(bytes)};
     LONG stored = -1;
     DWORD fault;
@@ -224,11 +246,7 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
         CNeoCriticalRelease release;
         fault = Guarded([&] { StoreObjects(m_context, &blob, 0, NULL, &stored); });
     }
-    *status = fault != kNothingRaised ? (long)fault : stored;
-    if (*status != kStatusDone)
-        return 0;
-    m_names[batchID] = plan.name;
-    return batchID;
+    return fault != kNothingRaised ? (long)fault : stored;
 }
 
 long BatchClient::SetStatus(NeoID batchID, long batchStatus)

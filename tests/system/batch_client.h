@@ -86,6 +86,9 @@ public:
     // Stores the plan as an Idle batch whose steps may run on `agentID`;
     // its ID, or 0 when the server refused it (`status` says why).
     NeoID StoreBatch(const BatchPlan& plan, NeoID agentID, long* status);
+    // Stores a server script template with the text (lines joined by LF);
+    // its ID, or 0 (`status` says why).
+    NeoID StoreScriptTemplate(const std::string& name, const std::string& text, long* status);
     long SetStatus(NeoID batchID, long batchStatus);
     BatchState Read(NeoID batchID);
     // Asks the batch's status every 100 ms until its run `run` has ended and
@@ -99,6 +102,8 @@ public:
 
 private:
     NeoID NewID();
+    // Sends the image's objects to the server: its status.
+    long StoreImage(CNeoDatabase* image);
 
     ServerInterfaceContext m_context = NULL;
     bool m_bound = false;
