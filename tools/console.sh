@@ -4,8 +4,8 @@
 # connected to them, showing a script template, the demo's batch and its
 # run log. On the user's X display zqadmin stays until the user closes it;
 # without a display it runs on a private one, is pictured into
-# build/<arch>/pictures/console-demo-script.png (the script, stepped a few
-# lines), console-demo-runlog.png (the run log) and console-demo.png (the
+# build/<arch>/pictures/console-demo-script.png (the script, run to a
+# breakpoint), console-demo-runlog.png (the run log) and console-demo.png (the
 # batch), and closed.
 . "$(dirname "$0")/wine-env.sh"
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"

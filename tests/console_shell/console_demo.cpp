@@ -1,8 +1,8 @@
 // The console demo (`make console`): zqserver and zqagent from the folder
 // of this program, on a fresh database, with the demo's batch stored (with
 // its diagram: three steps, a trigger and their links) and run once; then
-// zqadmin, connected to them, opens a stored script template (stepped a
-// few lines), the log of the batch's run and the batch's diagram from the
+// zqadmin, connected to them, opens a stored script template (run to a
+// breakpoint), the log of the batch's run and the batch's diagram from the
 // navigator. With "-picture <file>" each window is pictured (<file> with
 // "-script", then "-runlog" before its extension, then <file>) and the
 // console closed; otherwise it stays for the user, and the demo ends when
@@ -42,9 +42,9 @@ const char kScriptText[] =
     "    Print \"count is \" & count\n"
     "Next\n"
     "SetExitCode count\n";
-// Step Into, chosen in the script window until the loop has printed a line.
-const UINT kStepIntoCommand = 32848;
-const int kStepsShown = 4;
+// The keys pressed in the script window: down to the loop's Print, a
+// breakpoint there (F9) and Run (F5) to it.
+const WPARAM kScriptKeys[] = {VK_DOWN, VK_DOWN, VK_DOWN, VK_F9, VK_F5};
 
 // "console-demo.png" with a suffix: "console-demo-runlog.png".
 std::string PictureName(const char* path, const char* suffix)
@@ -116,27 +116,27 @@ int RunConsole(const char* picture)
     console.CloseTip(kTipWait);
     HWND main = console.MainWindow();
     SetWindowPos(main, NULL, 0, 0, 1000, 700, SWP_NOZORDER);
-    // The script template, stepped a few lines; the log of the run the
+    // The script template, run to a breakpoint; the log of the run the
     // demo's batch made; and the batch as its diagram (the lower folders
     // first: the folders above them are still closed).
     const struct Window {
         int folder;
         const char* what;
         const char* suffix;
-        int steps;
-    } windows[] = {{kScriptTemplatesFolder, "script template", "-script", kStepsShown},
-                   {kBatchLogsFolder, "run log", "-runlog", 0},
-                   {kBatchesFolder, "batch diagram", "", 0}};
+        bool keys;
+    } windows[] = {{kScriptTemplatesFolder, "script template", "-script", true},
+                   {kBatchLogsFolder, "run log", "-runlog", false},
+                   {kBatchesFolder, "batch diagram", "", false}};
     bool shown = true, saved = true;
     for (const Window& window : windows) {
-        HWND child = console.OpenFromNavigator(window.folder, 0, kStartWait);
-        if (child == NULL) {
+        if (console.OpenFromNavigator(window.folder, 0, kStartWait) == NULL) {
             printf("zqadmin did not open the demo's %s\n", window.what);
             shown = false;
             continue;
         }
-        for (int step = 0; step < window.steps; ++step)
-            console.ChooseCommand(kStepIntoCommand);
+        for (WPARAM key : kScriptKeys)
+            if (window.keys)
+                console.PressKey(key);
         if (picture == NULL)
             continue;
         Sleep(1500);

@@ -13,8 +13,8 @@ const int kControllerList = 108;
 const int kNavigatorTree = 102;
 const WPARAM kOpenCommand = 32835;
 const DWORD kPoll = 100;
-// Long enough for a command (a step of a script) to be handled.
-const DWORD kCommandWait = 500;
+// Long enough for a key's command (a step of a script) to be handled.
+const DWORD kKeyWait = 500;
 
 struct Search {
     DWORD processId;
@@ -161,10 +161,14 @@ HWND ZqadminProcess::OpenFromNavigator(int folder, int item, DWORD timeoutMs)
     return NULL;
 }
 
-void ZqadminProcess::ChooseCommand(UINT id) const
+void ZqadminProcess::PressKey(WPARAM key) const
 {
-    PostMessageA(MainWindow(), WM_COMMAND, id, 0);
-    Sleep(kCommandWait);
+    GUITHREADINFO gui = {sizeof gui};
+    HWND focus = GetGUIThreadInfo(m_process.dwThreadId, &gui) ? gui.hwndFocus : NULL;
+    HWND target = focus != NULL ? focus : MainWindow();
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+    Sleep(kKeyWait);
 }
 
 HWND ZqadminProcess::MainWindow() const

@@ -38,9 +38,9 @@ public:
     // Waits for the Tip of the Day and presses Close; false when no tip
     // showed within `timeoutMs`.
     bool CloseTip(DWORD timeoutMs);
-    // Chooses a command as its toolbar button does (the active window
-    // handles it) and gives the program half a second to handle it.
-    void ChooseCommand(UINT id) const;
+    // Presses a key in the program's window that has the focus (the
+    // accelerators apply) and gives the program half a second to handle it.
+    void PressKey(WPARAM key) const;
     // Asks the main frame to close (WM_CLOSE).
     void Close() const;
     // The exit code once the program ended; -1 when it still runs after
