@@ -189,8 +189,11 @@ TEST(BatchNodes, AChosenIconComesBackWithoutItsFile)
     CBatchProcNode* pPlain = AddBatchNode<CBatchProcNode>(plain, kX, kY, TEXT("Step"), kBatchIconProcessStep, 5);
     StoreDocument(plain);
 
+    doc.SetModifiedFlag(FALSE);
     EXPECT_FALSE(pNode->GetIcon()->SetIconFile(CString(TempPath("missing.ico").c_str())));
+    EXPECT_FALSE(doc.IsModified()) << "no icon taken";
     ASSERT_TRUE(pNode->GetIcon()->SetIconFile(CString(path.c_str())));
+    EXPECT_TRUE(doc.IsModified()) << "so that a close asks to save the new icon";
     Bytes chosen = Pixels(pNode->GetIcon()->GetColorImage());
     EXPECT_NE(Pixels(pPlain->GetIcon()->GetColorImage()), chosen);
     Bytes stored = StoreDocument(doc);

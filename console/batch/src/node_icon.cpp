@@ -146,6 +146,10 @@ BOOL CBatchNodeIcon::SetIconFile(LPCTSTR lpszPath)
     if (!TakeIcon(&dc, hIcon))
         return FALSE;
     Invalidate(TRUE);
+    // The picture is stored with the diagram: without the mark a close
+    // would not ask, and the new icon would be lost.
+    if (m_pDocument != NULL)
+        m_pDocument->SetModifiedFlag(TRUE);
     return TRUE;
 }
 

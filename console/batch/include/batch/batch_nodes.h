@@ -130,8 +130,8 @@ public:
     // Asks for an .ico file ("Select Icon", in the folder "Icon Library"
     // beside the program) and takes its first large icon.
     virtual void SelectIcon();
-    // Takes the first large icon of the file; FALSE (and the picture kept)
-    // when the file has none.
+    // Takes the first large icon of the file and marks the node's document
+    // modified; FALSE (and the picture kept) when the file has none.
     BOOL SetIconFile(LPCTSTR lpszPath);
     // The kind's icon resource made into the two pictures; FALSE when the
     // resource is missing.
