@@ -17,6 +17,7 @@
 #include <model/steps.h>
 #include <model/triggers.h>
 
+#include "batch_parts.h"
 #include "zqserver_copy.h"
 
 #include <stdio.h>
@@ -51,65 +52,19 @@ CPoint PlaceOf(int step)
     return CPoint(100 + (step % kColumns) * kSpacing, -500 - (step / kColumns) * kSpacing);
 }
 
-template <class Node>
-Node* AddNode(CBatchDoc* doc, CPPersistBase* part, CPoint at, int nKind)
-{
-    part->SetDiagramKey(doc->NextDiagramKey());
-    Node* pNode = new Node;
-    pNode->Create(at.x, at.y, 0, 0, TEXT(""), part->GetName(), nKind);
-    pNode->SetUserValue(part->GetDiagramKey());
-    pNode->GetStartMark()->SetVisible(FALSE);
-    doc->AddObjectTail(pNode, FALSE);
-    return pNode;
-}
-
-void Link(CBatchDoc* doc, ServerConnection& connection, CPPersistBase* from, CBatchDiagramNode* pFrom,
-          CPPersistBase* to, CBatchDiagramNode* pTo)
-{
-    CPBatch* batch = doc->GetBatch();
-    batch->SetLinkCounter(batch->GetLinkCounter() + 1);
-    CString label;
-    label.Format("Link %d", (int)batch->GetLinkCounter());
-    CNeoRef<CPBatchLink> link(static_cast<CPBatchLink*>(CPBatchLink::Create()));
-    link->setID(connection.NewObjectID());
-    link->SetNewObject(TRUE);
-    link->SetName(label);
-    link->SetSourceID(from->getID());
-    link->SetTargetID(to->getID());
-    doc->AddLink(link.get());
-    link->SetDiagramKey(doc->NextDiagramKey());
-    CGoLabeledLink* pLink = new CGoLabeledLink(pFrom->GetRightPort(), pTo->GetLeftPort(), label);
-    pLink->SetUserValue(link->GetDiagramKey());
-    doc->AddObjectTail(pLink, FALSE);
-}
-
 // The batch drawn and stored by a new document; its ID, or 0.
-long StoreLargeBatch(ServerConnection& connection)
+long StoreLargeBatch()
 {
     CBatchDoc* doc = new CBatchDoc;
     doc->m_bAutoDelete = FALSE;
     doc->OnNewDocument();
-    CNeoLock lock;
-    CNeoRef<CPTriggerSchedule> trigger(static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create()));
-    trigger->setID(connection.NewObjectID());
-    trigger->SetName("start");
-    CBatchDiagramNode* pPrevious = AddNode<CBatchTriggerNode>(doc, trigger.get(), CPoint(100, -50), kBatchIconScheduleTrigger);
-    doc->AddPart(trigger.get());
-    CPPersistBase* previous = trigger.get();
-    for (int i = 0; i < kSteps; ++i)
+    CPPersistBase* previous = AddScheduleTrigger(doc, "start", 100, -50);
+    for (int i = 0; previous != NULL && i < kSteps; ++i)
     {
-        CNeoRef<CPProcessExe> step(static_cast<CPProcessExe*>(CPProcessExe::Create()));
-        step->setID(connection.NewObjectID());
-        step->SetNewObject(TRUE);
-        step->SetName(("step " + std::to_string(i + 1)).c_str());
-        step->SetStepType(2);
-        step->SetProgramPath("C:\\windows\\system32\\cmd.exe");
-        step->SetArguments("/c exit 0");
-        doc->AddStep(step.get());
-        CBatchDiagramNode* pNode = AddNode<CBatchProcNode>(doc, step.get(), PlaceOf(i), kBatchIconProcessStep);
-        Link(doc, connection, previous, pPrevious, step.get(), pNode);
-        previous = step.get();
-        pPrevious = pNode;
+        const CPoint at = PlaceOf(i);
+        CPPersistBase* step = AddProcessStep(doc, ("step " + std::to_string(i + 1)).c_str(), "exit 0", at.x, at.y);
+        AddDiagramLink(doc, previous, step);
+        previous = step;
     }
     long id = doc->OnSaveDocument(NULL) ? doc->GetObjectID() : 0;
     doc->DeleteContents();
@@ -134,7 +89,7 @@ int main()
     GetComputerNameA(computer, &length);
     for (DWORD start = GetTickCount(); connection.Connect(computer) != 0 && GetTickCount() - start < kStartWait;)
         Sleep(100);
-    const long id = connection.IsConnected() ? StoreLargeBatch(connection) : 0;
+    const long id = connection.IsConnected() ? StoreLargeBatch() : 0;
     if (id == 0)
     {
         fprintf(stderr, "the batch was not stored\n");

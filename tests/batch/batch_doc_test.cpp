@@ -314,7 +314,9 @@ protected:
     }
     CPTriggerItemBase* AddTrigger(TestBatchDoc* doc, const char* name, int x = 300, int y = -100)
     {
-        return AddScheduleTrigger(doc, name, x, y);
+        CPTriggerItemBase* trigger = AddScheduleTrigger(doc, name, x, y);
+        EXPECT_TRUE(trigger != NULL) << "the server gave the schedule an ID";
+        return trigger;
     }
     CPBatchLink* AddLink(TestBatchDoc* doc, CPPersistBase* from, CPPersistBase* to)
     {

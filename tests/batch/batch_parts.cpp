@@ -4,8 +4,6 @@
 
 #include <console/server_connection.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 namespace
@@ -64,7 +62,8 @@ CPTriggerSchedule* AddScheduleTrigger(CBatchDoc* doc, const char* name, int x, i
     CNeoRef<CPTriggerSchedule> trigger(static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create()));
     trigger->setID(gServerConnection->NewObjectID());
     trigger->SetName(name);
-    EXPECT_TRUE(trigger->CreateNewSchedule((std::string(name) + " schedule").c_str(), ""));
+    if (!trigger->CreateNewSchedule((std::string(name) + " schedule").c_str(), ""))
+        return NULL;
     trigger->SetDiagramKey(doc->NextDiagramKey());
     AddNode<CBatchTriggerNode>(doc, trigger.get(), x, y, kBatchIconScheduleTrigger);
     doc->AddPart(trigger.get());

@@ -13,7 +13,8 @@
 CPProcessExe* AddProcessStep(CBatchDoc* doc, const char* name, const char* commands, int x, int y);
 // A batch step running a script, its text empty.
 CPProcessScript* AddScriptStep(CBatchDoc* doc, const char* name, int x, int y);
-// A schedule trigger with its new schedule, named "<name> schedule".
+// A schedule trigger with its new schedule, named "<name> schedule"; NULL
+// when the server gave the schedule no ID.
 CPTriggerSchedule* AddScheduleTrigger(CBatchDoc* doc, const char* name, int x, int y);
 // A link "Link <n>" from the bottom of one part's node to the top of the
 // other's, numbered by the batch's link counter.

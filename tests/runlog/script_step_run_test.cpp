@@ -94,6 +94,7 @@ TEST(ScriptFromTheConsole, TypedAndSteppedInItsWindowItRunsOnTheAgentAndItsLines
     ASSERT_TRUE(batch.OnNewDocument());
     batch.SetTitle(kBatchTitle);
     CPTriggerSchedule* trigger = AddScheduleTrigger(&batch, "start", 300, -100);
+    ASSERT_TRUE(trigger != NULL);
     CPProcessScript* step = AddScriptStep(&batch, "counter", 300, -500);
     AddDiagramLink(&batch, trigger, step);
     {
