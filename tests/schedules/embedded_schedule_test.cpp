@@ -20,6 +20,7 @@
 #include <picture.h>
 
 #include "against_server.h"
+#include "console_windows.h"
 #include "zqserver_copy.h"
 
 #include <gtest/gtest.h>
@@ -100,19 +101,9 @@ protected:
     }
     void TearDown() override
     {
-        // What a failed case left open goes without a question.
+        // What a failed case left open goes without being saved.
         g_answers.assign(8, IDNO);
-        while (GetDocumentCount() > 0)
-            GetDocumentAt(0)->OnCloseDocument();
-        if (m_main && ::IsWindow(m_main->m_hWnd))
-            m_main->DestroyWindow();
-        g_app.m_pMainWnd = NULL;
-        ForgetDocumentTemplates();
-        g_app.RemoveDocTemplates();
-        AfxSetMessageBoxHandler(NULL);
-        m_connection.Disconnect();
-        gServerConnection = NULL;
-        m_server.Kill();
+        CloseConsoleWindows(m_main, m_connection, m_server);
     }
 
     // A new batch window with a schedule trigger "start" whose schedule
