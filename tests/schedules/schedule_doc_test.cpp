@@ -21,6 +21,7 @@
 #include <processes.h>
 
 #include "against_server.h"
+#include "console_windows.h"
 #include "zqserver_copy.h"
 
 #include "../../console/schedules/res/schedules_resources.h"
@@ -157,19 +158,7 @@ protected:
     void TearDown() override
     {
         g_driveWizard = nullptr;
-        g_app.CloseAllDocuments(TRUE);
-        if (m_main && ::IsWindow(m_main->m_hWnd))
-            m_main->DestroyWindow();
-        g_app.m_pMainWnd = NULL;
-        ForgetDocumentTemplates();
-        g_app.RemoveDocTemplates();
-        AfxSetMessageBoxHandler(NULL);
-        m_connection.Disconnect();
-        gServerConnection = NULL;
-        m_server.Kill();
-        MSG msg;
-        while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        CloseConsoleWindows(m_main, m_connection, m_server);
     }
 
     // A new schedule window, as New Schedule opens one.

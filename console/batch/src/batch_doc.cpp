@@ -367,12 +367,18 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
 
 void CBatchDoc::OnCloseDocument()
 {
-    // Each window leaves its map as it closes: close from copies.
+    // The windows opened from the diagram close first, each with its own
+    // question. Each leaves its map before it goes (their embedded close
+    // does not tell the batch), so that a batch kept open by Cancel or by a
+    // save that did not happen holds no window that is gone.
     for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
     {
-        WindowMap open = *windows;
-        for (auto& entry : open)
-            entry.second->CloseEmbedded();
+        while (!windows->empty())
+        {
+            CDocumentBase* pWindow = windows->begin()->second;
+            windows->erase(windows->begin());
+            pWindow->CloseEmbedded();
+        }
     }
     CGoDocument::OnCloseDocument();
 }

@@ -21,6 +21,9 @@
 // - A store or a deletion the server refuses ends the save with FALSE and a
 //   message; the document stays modified and keeps its pending deletions
 //   and its parts, so the next save sends everything again.
+// - Closing the batch first closes the script and schedule windows opened
+//   from its diagram (each with its own question); a batch kept open
+//   afterwards (Cancel, or a save that did not happen) holds none of them.
 // - Deleting a part that was never stored leaves no trace; a stored part's
 //   ID is sent once, with the next store.
 // - A diagram blob that is not a diagram archive opens as an empty diagram
