@@ -20,6 +20,7 @@
 #include <picture.h>
 
 #include "against_server.h"
+#include "batch_parts.h"
 #include "console_windows.h"
 #include "zqserver_copy.h"
 
@@ -115,17 +116,11 @@ protected:
             return NULL;
         batch->SetDefaultTitle("Batch Diagram");
         RegisterDocument(batch, kClassBatch, -1);
+        CPTriggerSchedule* trigger = AddScheduleTrigger(batch, "start", 200, -100);
+        EXPECT_TRUE(trigger != NULL);
+        if (trigger == NULL)
+            return batch;
         CNeoLock lock;
-        CNeoRef<CPTriggerSchedule> trigger(static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create()));
-        trigger->setID(m_connection.NewObjectID());
-        trigger->SetName("start");
-        EXPECT_TRUE(trigger->CreateNewSchedule("start schedule", ""));
-        trigger->SetDiagramKey(batch->NextDiagramKey());
-        CBatchTriggerNode* pNode = new CBatchTriggerNode;
-        pNode->Create(200, -100, 0, 0, TEXT(""), TEXT("start"), kBatchIconScheduleTrigger);
-        pNode->SetUserValue(trigger->GetDiagramKey());
-        batch->AddObjectTail(pNode);
-        batch->AddPart(trigger.get());
         m_key = trigger->GetDiagramKey();
         CNeoRef<CPSchedule> schedule(trigger->GetSchedule(batch->GetDatabase()));
         m_scheduleID = schedule ? (long)schedule->getID() : 0;
