@@ -109,6 +109,18 @@ std::vector<COLORREF> BitmapPixels(UINT nID, int width, int height)
     return pixels;
 }
 
+// Handles what is queued now. The runner's 1 ms timer keeps the queue
+// busy while a script window is open, so waiting for a quiet queue
+// (SettleWindows) would always take its longest time.
+void DispatchQueued()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
 bool ShowsBitmap(const Picture& picture, int x, int y, const std::vector<COLORREF>& bitmap, int width, int height)
 {
     for (int row = 0; row < height; ++row)
@@ -159,7 +171,7 @@ protected:
             AnsweredBoxes boxes(IDNO);
             m_pDoc->OnCloseDocument();
         }
-        SettleWindows();
+        DispatchQueued();
         TheTestApp().m_pMainWnd = NULL;
         m_pMain->DestroyWindow();
         TheTestApp().RemoveDocTemplates();
@@ -191,7 +203,7 @@ protected:
         ASSERT_TRUE(m_pFrame != NULL);
         m_pFrame->GetSplitter().SetRowInfo(0, 250, 10);
         m_pFrame->GetSplitter().RecalcLayout();
-        SettleWindows();
+        DispatchQueued();
     }
 
     // A menu command or key of the window, as the main frame routes it.
@@ -371,7 +383,7 @@ TEST_F(ScriptWindowTest, CaretPlaceReachesTheStatusBar)
             ASSERT_TRUE(RunUntilStopped());
             break;
         }
-        SettleWindows();
+        DispatchQueued();
         EXPECT_EQ(step.texts, m_panes.texts);
     }
     pOther->DestroyWindow();
@@ -402,7 +414,7 @@ TEST_F(ScriptWindowTest, ClosingWhileTheRunnerWorksEndsItsContext)
         m_owner.forgotten.clear();
         m_pFrame->SendMessage(WM_CLOSE);
         m_pDoc = NULL;
-        SettleWindows();
+        DispatchQueued();
         EXPECT_TRUE(CScriptDoc::FromContext(context) == NULL);
         EXPECT_TRUE(ScriptEngineMap::Find(context) == NULL);
         char value[16];
