@@ -165,18 +165,22 @@ protected:
         OpenWindow();
     }
 
+    // Also after a failed SetUp: a fault here would leave the program
+    // waiting in Wine's debugger.
     void TearDown() override
     {
         if (m_pDoc) {
-            AnsweredBoxes boxes(IDNO);
+            AnsweredBoxes boxes(IDNO);  // an edited step is not kept
             m_pDoc->OnCloseDocument();
         }
         DispatchQueued();
         TheTestApp().m_pMainWnd = NULL;
-        m_pMain->DestroyWindow();
+        if (m_pMain)
+            m_pMain->DestroyWindow();
         TheTestApp().RemoveDocTemplates();
         SetConsoleStatusPanes(NULL);
-        m_step->unrefer();
+        if (m_step)
+            m_step->unrefer();
         ::OleUninitialize();
     }
 
