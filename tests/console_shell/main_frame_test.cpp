@@ -5,6 +5,8 @@
 #include <console_core_resources.h>
 #include <shell_resources.h>
 
+#include <console/status_panes.h>
+
 #include <shell/batch_controller.h>
 #include <shell/help.h>
 #include <shell/navigator.h>
@@ -126,13 +128,18 @@ TEST_F(MainFrameTest, CarriesTheBarsAndToolbars)
         EXPECT_EQ(bar.buttons, pBar->GetButtonCount()) << bar.title;
         EXPECT_TRUE(pBar->IsWindowVisible()) << bar.title;
     }
+    // The editors reach pane 1 through the status panes the frame announced.
     ASSERT_TRUE(pFrame->GetStatusBar().m_hWnd != NULL);
-    pFrame->SetZoomText(150, TRUE);
+    ConsoleStatusPanes* pPanes = GetConsoleStatusPanes();
+    ASSERT_TRUE(pPanes == pFrame);
+    pPanes->SetZoomText(150, TRUE);
     EXPECT_STREQ("Zoom 150%", pFrame->GetStatusBar().GetPaneText(1));
-    pFrame->SetCaretPosText(7, 12, TRUE);
+    pPanes->SetCaretPosText(7, 12, TRUE);
     EXPECT_STREQ("Line 12, Column 7", pFrame->GetStatusBar().GetPaneText(1));
-    pFrame->SetCaretPosText(7, 12, FALSE);
+    pPanes->SetCaretPosText(7, 12, FALSE);
     EXPECT_STREQ("", pFrame->GetStatusBar().GetPaneText(1));
+    TheShellApp().CloseFrame();
+    EXPECT_TRUE(GetConsoleStatusPanes() == NULL) << "withdrawn with the frame";
 }
 
 // Every help request reaches the application's help with the id of what it

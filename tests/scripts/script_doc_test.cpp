@@ -289,18 +289,6 @@ TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
     EXPECT_TRUE(m_doc->IsModified());
 }
 
-// A batch document as the script window sees it: the database of its
-// steps, and the windows it forgets.
-class OwnerDoc : public CDocumentBase, public EmbeddingOwner
-{
-public:
-    OwnerDoc() { OnNewDocument(); }
-    void ForgetScriptDocument(CPPersistBase* step) override { forgotten.push_back(step); }
-    void ForgetScheduleDocument(CPPersistBase*) override {}
-    void AddPendingDelete(CPPersistBase*) override {}
-    std::vector<CPPersistBase*> forgotten;
-};
-
 TEST(EmbeddedScriptWindow, NoRestoresTheStepOnlyWhenTheUserClosesIt)
 {
     // The properties sheet renames the step itself and the text is edited;

@@ -1,6 +1,7 @@
 // What the script window's tests share: a script document with a step of
-// its own (or an owner's), views that record the hints they receive, and
-// message boxes answered by the test.
+// its own (or an owner's), the batch document that owns embedded steps,
+// views that record the hints they receive, and message boxes answered by
+// the test.
 #pragma once
 
 #include <scripts/script_doc.h>
@@ -24,6 +25,18 @@ public:
     void SetEmbeddedFlag(BOOL bEmbedded) { m_bEmbedded = bEmbedded; }
     CPProcessScript* Snapshot() const { return m_pSnapshot; }
     long Line() const { return m_nLine; }
+};
+
+// A batch document as the script window sees it: the database of its
+// steps, and the windows it forgets.
+class OwnerDoc : public CDocumentBase, public EmbeddingOwner
+{
+public:
+    OwnerDoc() { OnNewDocument(); }
+    void ForgetScriptDocument(CPPersistBase* step) override { forgotten.push_back(step); }
+    void ForgetScheduleDocument(CPPersistBase*) override {}
+    void AddPendingDelete(CPPersistBase*) override {}
+    std::vector<CPPersistBase*> forgotten;
 };
 
 // A view without a window that records the hints of its document.

@@ -1,6 +1,7 @@
 // The script window's frame, tab window, editor view and panes.
 #include <scripts/script_window.h>
 
+#include <console/status_panes.h>
 #include <editor/token_style.h>
 
 // ---- Frame ----------------------------------------------------------------
@@ -124,6 +125,26 @@ void CScriptView::OnRButtonUp(UINT nFlags, CPoint point)
     Default();
 }
 
+void CScriptView::ShowCaretPos(BOOL bShow)
+{
+    if (ConsoleStatusPanes* panes = GetConsoleStatusPanes()) {
+        SourcePos caret = GetCaret();
+        panes->SetCaretPosText(IndexToDisplay(caret.column, caret.line) + 1, caret.line + 1, bShow);
+    }
+}
+
+void CScriptView::SetCaret(int nColumn, int nLine)
+{
+    CSourceViewMfc::SetCaret(nColumn, nLine);
+    ShowCaretPos(TRUE);
+}
+
+void CScriptView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    ShowCaretPos(bActivate);
+    CSourceViewMfc::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
 void CScriptView::ToggleBreakpoint()
 {
     int nLine = GetCaret().line;
@@ -157,8 +178,9 @@ void CScriptView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 
 void CScriptView::BeginPaint(int nFirstLine, const RECT& clip, CDC* pDC, SourcePaintContext& ctx)
 {
-    CSourceViewMfc::BeginPaint(nFirstLine, clip, pDC, ctx);
+    // The base fills the margin with this brush: it must be set first.
     ctx.hMarginBrush = (HBRUSH)(COLOR_SCROLLBAR + 1);
+    CSourceViewMfc::BeginPaint(nFirstLine, clip, pDC, ctx);
 }
 
 namespace

@@ -51,6 +51,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, SECMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, SECMDIFrameWnd)
     ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_WM_ACTIVATE()
     ON_WM_SHOWWINDOW()
     ON_WM_CLOSE()
@@ -83,6 +84,8 @@ CMainFrame::CMainFrame() : m_bConnectStarted(FALSE), m_bActivatedHidden(FALSE)
 
 CMainFrame::~CMainFrame()
 {
+    if (GetConsoleStatusPanes() == this)
+        SetConsoleStatusPanes(NULL);
     SetControlBarManager(NULL);
     delete m_pToolBarManager;
 }
@@ -147,7 +150,17 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 
     // Server events reach the bars from now on, on this thread.
     m_notifications.Start(m_pNavigator.get(), m_pController.get());
+    SetConsoleStatusPanes(this);
     return 0;
+}
+
+void CMainFrame::OnDestroy()
+{
+    // The editors' windows go after this one's WM_DESTROY: what they show
+    // as they close no longer reaches the dying status bar.
+    if (GetConsoleStatusPanes() == this)
+        SetConsoleStatusPanes(NULL);
+    SECMDIFrameWnd::OnDestroy();
 }
 
 void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)

@@ -54,10 +54,17 @@ public:
     void DrawLinePrefix(SourcePaintContext& ctx) override;
     CTokenStyle* GetTokenStyle(int nToken) override;
     CTokenStyle* GetDefaultStyle() override;
+    // The base, then the caret's place in the main frame's status bar.
+    void SetCaret(int nColumn, int nLine) override;
     // Inverts the breakpoint of the caret's line and redraws that line.
     void ToggleBreakpoint();
 
 protected:
+    // The status bar shows the caret's place while the view is active and
+    // nothing once it is deactivated.
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    // "Line, Column" of the caret (1-based, display column) or an empty pane.
+    void ShowCaretPos(BOOL bShow);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);

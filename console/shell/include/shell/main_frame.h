@@ -19,12 +19,17 @@
 // - Before the window goes, server events stop reaching the navigator and
 //   the Batch Controller; when connected, the navigator is cleared (closing
 //   every document) and, when that completed, the session is closed.
+// - While its window lives the frame is the console's status panes
+//   (GetConsoleStatusPanes): the editors' caret and zoom texts reach its
+//   pane 1.
 #pragma once
 
 #include <frames/mdiframe.h>
 #include <frames/splash.h>
 #include <frames/statusbar.h>
 #include <frames/tbmanager.h>
+
+#include <console/status_panes.h>
 
 #include <shell/notifications.h>
 
@@ -33,7 +38,7 @@
 class CNavigator;
 class BatchControllerBar;
 
-class CMainFrame : public SECMDIFrameWnd
+class CMainFrame : public SECMDIFrameWnd, public ConsoleStatusPanes
 {
     DECLARE_DYNCREATE(CMainFrame)
 public:
@@ -45,9 +50,9 @@ public:
     ~CMainFrame() override;
 
     // Pane 1 of the status bar: "Line %d, Column %d", or empty when bShow is 0.
-    void SetCaretPosText(int nColumn, int nLine, BOOL bShow);
+    void SetCaretPosText(int nColumn, int nLine, BOOL bShow) override;
     // Pane 1: "Zoom %d%%", or empty when bShow is 0.
-    void SetZoomText(int nPercent, BOOL bShow);
+    void SetZoomText(int nPercent, BOOL bShow) override;
 
     CNavigator& GetNavigator() { return *m_pNavigator; }
     BatchControllerBar& GetBatchController() { return *m_pController; }
@@ -70,6 +75,7 @@ protected:
     void ToggleBar(UINT nCommand);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
     afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
     afx_msg void OnClose();

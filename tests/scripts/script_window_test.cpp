@@ -1,0 +1,501 @@
+// The script window as a batch diagram opens a script step, in an MDI
+// frame with the window's own template: drops onto the watch pane, the
+// runner stopped at a breakpoint with the watches' values, the engine's
+// output, the margin marks and the coloured keywords, the caret's place in
+// the status bar, closing while the runner works, and its picture.
+#include "script_fixture.h"
+
+#include <scripts/script_window.h>
+
+#include <console/status_panes.h>
+#include <editor/source_view.h>
+
+#include <frame_fixture.h>
+#include <gui_test_app.h>
+#include <picture.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char kLoopScript[] =
+    "Dim count\n"                      // 1
+    "count = 0\n"                      // 2
+    "For i = 1 To 3\n"                 // 3
+    "\tcount = count + i\n"            // 4
+    "\tPrint \"count is \" & count\n"  // 5
+    "Next\n"                           // 6
+    "Print \"done\"";                  // 7
+const int kZeroLine = 2;
+const int kForLine = 3;
+const int kBodyLine = 4;
+const int kPrintLine = 5;
+const long kStepID = 41;
+const std::vector<std::string> kAllOutput = {"count is 1", "count is 3", "count is 6", "done"};
+const char kNotFound[] = "< Variable not found >";
+const DWORD kWaitMs = 10000;  // the runner's timer ticks every 10 ms under Wine
+
+// The texts the main frame's status pane would show, in order. Wine's MDI
+// client tells a child of its activation twice; the pane shows the same
+// text again, so a repeat is kept once.
+class RecordedPanes : public ConsoleStatusPanes
+{
+public:
+    void SetCaretPosText(int nColumn, int nLine, BOOL bShow) override
+    {
+        Show(bShow ? "Line " + std::to_string(nLine) + ", Column " + std::to_string(nColumn) : "hidden");
+    }
+    void SetZoomText(int, BOOL) override { Show("zoom"); }
+    void Show(const std::string& text)
+    {
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+    }
+    std::vector<std::string> texts;
+};
+
+HGLOBAL GlobalText(const char* text)
+{
+    size_t size = strlen(text) + 1;
+    HGLOBAL hText = ::GlobalAlloc(GMEM_MOVEABLE, size);
+    memcpy(::GlobalLock(hText), text, size);
+    ::GlobalUnlock(hText);
+    return hText;
+}
+
+std::vector<std::string> Column(CListCtrl& list, int column)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        rows.push_back((const char*)list.GetItemText(i, column));
+    return rows;
+}
+
+std::vector<std::string> Lines(CListBox& list)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CString text;
+        list.GetText(i, text);
+        lines.push_back((const char*)text);
+    }
+    return lines;
+}
+
+// The 32-bit pixels (0x00BBGGRR) of a bitmap resource, top row first.
+std::vector<COLORREF> BitmapPixels(UINT nID, int width, int height)
+{
+    std::vector<COLORREF> pixels;
+    HBITMAP hBitmap = ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(nID));
+    if (!hBitmap)
+        return pixels;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> rgb(width * height);
+    HDC hScreen = ::GetDC(NULL);
+    ::GetDIBits(hScreen, hBitmap, 0, height, rgb.data(), &info, DIB_RGB_COLORS);
+    ::ReleaseDC(NULL, hScreen);
+    ::DeleteObject(hBitmap);
+    for (DWORD p : rgb)
+        pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+    return pixels;
+}
+
+// Handles what is queued now. The runner's 1 ms timer keeps the queue
+// busy while a script window is open, so waiting for a quiet queue
+// (SettleWindows) would always take its longest time.
+void DispatchQueued()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
+bool ShowsBitmap(const Picture& picture, int x, int y, const std::vector<COLORREF>& bitmap, int width, int height)
+{
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            if (picture.At(x + col, y + row) != bitmap[row * width + col])
+                return false;
+    return true;
+}
+
+class ScriptWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterModelKeys(kConsoleProgram);
+        LoadScriptKeywords();
+        // The editor's options as zqadmin sets them at start-up.
+        for (DWORD bit : {SV_OPT_WRAPMARK, SV_OPT_AUTOINDENT, SV_OPT_MARGIN, SV_OPT_FIXEDMARGIN,
+                          SV_OPT_LINENUMBERS})
+            SetSourceEditorOption(bit, TRUE);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(AfxOleInit());
+        SetConsoleStatusPanes(&m_panes);
+        m_pMain = new CMDIFrameWnd;
+        ASSERT_TRUE(m_pMain->LoadFrame(IDR_SCRIPT_TEMPLATE, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        m_pMain->SetWindowPos(NULL, 0, 0, 720, 540, SWP_NOZORDER);
+        TheTestApp().m_pMainWnd = m_pMain;
+        m_pTemplate = new CMultiDocTemplate(IDR_SCRIPT_TEMPLATE, RUNTIME_CLASS(CScriptDoc),
+                                            RUNTIME_CLASS(CScriptChildFrame), RUNTIME_CLASS(CScriptView));
+        TheTestApp().AddDocTemplate(m_pTemplate);
+        m_step = static_cast<CPProcessScript*>(CPProcessScript::Create());
+        m_step->setID(kStepID);
+        m_step->SetName("Loop");
+        SetStoredText(m_step, StoredBytes(kLoopScript));
+        {
+            CNeoLock lock;
+            m_owner.GetDatabase()->addObject(m_step);
+        }
+        OpenWindow();
+    }
+
+    // Also after a failed SetUp: a fault here would leave the program
+    // waiting in Wine's debugger.
+    void TearDown() override
+    {
+        if (m_pDoc) {
+            AnsweredBoxes boxes(IDNO);  // an edited step is not kept
+            m_pDoc->OnCloseDocument();
+        }
+        DispatchQueued();
+        TheTestApp().m_pMainWnd = NULL;
+        if (m_pMain)
+            m_pMain->DestroyWindow();
+        TheTestApp().RemoveDocTemplates();
+        SetConsoleStatusPanes(NULL);
+        if (m_step)
+            m_step->unrefer();
+        ::OleUninitialize();
+    }
+
+    // Opens the step's window as the batch document does.
+    void OpenWindow()
+    {
+        m_pDoc = DYNAMIC_DOWNCAST(CScriptDoc, m_pTemplate->OpenDocumentFile(NULL));
+        ASSERT_TRUE(m_pDoc != NULL);
+        m_pDoc->SetOwnerBatchDocument(&m_owner);
+        m_pDoc->AttachEmbedded(TRUE, kStepID);
+        m_pDoc->SetTitle("Nightly - Loop");
+        ASSERT_TRUE(m_pDoc->OnOpenDocument(NULL));
+        for (POSITION pos = m_pDoc->GetFirstViewPosition(); pos;) {
+            CView* pView = m_pDoc->GetNextView(pos);
+            if (auto* pEditor = DYNAMIC_DOWNCAST(CScriptView, pView))
+                m_pView = pEditor;
+            if (auto* pWatch = DYNAMIC_DOWNCAST(CScriptWatchView, pView))
+                m_pWatch = pWatch;
+            if (auto* pOutput = DYNAMIC_DOWNCAST(CScriptOutputView, pView))
+                m_pOutput = pOutput;
+        }
+        ASSERT_TRUE(m_pView && m_pWatch && m_pOutput);
+        m_pFrame = DYNAMIC_DOWNCAST(CScriptChildFrame, m_pView->GetParentFrame());
+        ASSERT_TRUE(m_pFrame != NULL);
+        m_pFrame->GetSplitter().SetRowInfo(0, 250, 10);
+        m_pFrame->GetSplitter().RecalcLayout();
+        DispatchQueued();
+    }
+
+    // A menu command or key of the window, as the main frame routes it.
+    void Command(UINT nID) { m_pMain->SendMessage(WM_COMMAND, nID); }
+    // F9 on a line (1-based), through the editor's keys.
+    void ToggleBreakpointOn(int line)
+    {
+        m_pView->MoveCaret(0, line - 1, FALSE);
+        m_pView->SendMessage(WM_KEYDOWN, VK_F9, 0);
+    }
+    // Run, then the view's timer steps until the runner pauses or ends.
+    bool RunUntilStopped()
+    {
+        Command(ID_SCRIPT_RUN);
+        return SettleUntil([this] { return !m_pDoc->IsRunning() || m_pDoc->IsPaused(); }, kWaitMs);
+    }
+    // Drops text (NULL: a drag without text) onto the watch pane as a drag
+    // from the editor ends there; answers the drop's effect.
+    DWORD DropOnWatch(const char* text)
+    {
+        COleDataSource source;
+        source.CacheGlobalData(text ? CF_TEXT : CF_BITMAP, GlobalText(text ? text : ""));
+        LPDATAOBJECT pData = source.GetDataObject();
+        LPDROPTARGET pDrop = m_pWatch->GetDropTarget().GetDropTarget();
+        CRect rect;
+        m_pWatch->GetWindowRect(&rect);
+        POINTL at = {rect.left + 20, rect.top + 30};
+        const DWORD kAllowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        DWORD effect = kAllowed;
+        pDrop->DragEnter(pData, MK_LBUTTON, at, &effect);
+        effect = kAllowed;
+        pDrop->DragOver(MK_LBUTTON, at, &effect);
+        effect = kAllowed;
+        pDrop->Drop(pData, 0, at, &effect);
+        pDrop->Release();
+        pData->Release();
+        return effect;
+    }
+    std::vector<std::string> WatchValues() { return Column(m_pWatch->GetListCtrl(), 1); }
+    std::vector<std::string> Output() { return Lines(m_pOutput->GetListBox()); }
+    int CurrentLine() const
+    {
+        return m_pDoc->GetCurrentLine() ? (int)m_pDoc->GetCurrentLine()->lineNumber : 0;
+    }
+
+    OwnerDoc m_owner;
+    RecordedPanes m_panes;
+    CPProcessScript* m_step = NULL;
+    CMDIFrameWnd* m_pMain = NULL;
+    CMultiDocTemplate* m_pTemplate = NULL;
+    CScriptDoc* m_pDoc = NULL;
+    CScriptChildFrame* m_pFrame = NULL;
+    CScriptView* m_pView = NULL;
+    CScriptWatchView* m_pWatch = NULL;
+    CScriptOutputView* m_pOutput = NULL;
+};
+
+// A drop adds the trimmed name once, whatever its letter case; a drag
+// without text is refused.
+TEST_F(ScriptWindowTest, DropsAddEachNameOnce)
+{
+    struct Drop {
+        const char* text;
+        DWORD effect;
+        std::vector<std::string> names;
+    } drops[] = {
+        {"  count ", DROPEFFECT_COPY, {"count"}},
+        {"COUNT", DROPEFFECT_COPY, {"count"}},
+        {"i", DROPEFFECT_COPY, {"count", "i"}},
+        {NULL, DROPEFFECT_NONE, {"count", "i"}},
+    };
+    for (const Drop& drop : drops) {
+        SCOPED_TRACE(drop.text ? drop.text : "no text");
+        EXPECT_EQ(drop.effect, DropOnWatch(drop.text));
+        EXPECT_EQ(drop.names, Column(m_pWatch->GetListCtrl(), 0));
+    }
+}
+
+// Run stops before the line with the breakpoint; the watches show their
+// values then, keep them while the script runs freely, and take the new
+// ones when it is paused.
+TEST_F(ScriptWindowTest, WatchesShowValuesWhenTheRunnerStops)
+{
+    DropOnWatch("count");
+    DropOnWatch("nothing");
+    ToggleBreakpointOn(kPrintLine);
+    EXPECT_EQ(1, m_pDoc->GetLine(kPrintLine - 1).breakpoint);
+    struct Stop {
+        int line;
+        std::vector<std::string> values;
+        std::vector<std::string> output;
+    } stops[] = {
+        {kPrintLine, {"1", kNotFound}, {}},
+        {kPrintLine, {"3", kNotFound}, {"count is 1"}},
+    };
+    for (const Stop& stop : stops) {
+        ASSERT_TRUE(RunUntilStopped());
+        EXPECT_TRUE(m_pDoc->IsPaused());
+        EXPECT_EQ(stop.line, CurrentLine());
+        EXPECT_EQ(stop.values, WatchValues());
+        EXPECT_EQ(stop.output, Output());
+    }
+
+    // Without the breakpoint: Print, Next and the body's sum run (count
+    // becomes 6), the watch still shows 3 until Pause.
+    ToggleBreakpointOn(kPrintLine);
+    EXPECT_EQ(0, m_pDoc->GetLine(kPrintLine - 1).breakpoint);
+    Command(ID_SCRIPT_RUN);
+    for (int tick = 0; tick < 3; ++tick)
+        m_pDoc->OnTimerTick();
+    EXPECT_TRUE(m_pDoc->IsRunning());
+    EXPECT_EQ((std::vector<std::string>{"3", kNotFound}), WatchValues());
+    Command(ID_SCRIPT_PAUSE);
+    EXPECT_EQ((std::vector<std::string>{"6", kNotFound}), WatchValues());
+
+    ASSERT_TRUE(RunUntilStopped());
+    EXPECT_FALSE(m_pDoc->IsRunning());
+    EXPECT_EQ(kAllOutput, Output());
+}
+
+// The output pane shows what the script prints, empties on Clear Output,
+// and shows a compile error as an empty line and the error's line.
+TEST_F(ScriptWindowTest, OutputShowsPrintedLinesAndCompileErrors)
+{
+    ASSERT_TRUE(RunUntilStopped());
+    EXPECT_EQ(kAllOutput, Output());
+    Command(ID_SCRIPT_CLEAR_OUTPUT);
+    EXPECT_TRUE(Output().empty());
+
+    m_pDoc->GetLine(kForLine - 1).text = "For i = 1 To";
+    m_pDoc->SetModified(TRUE);
+    AnsweredBoxes boxes;
+    Command(ID_SCRIPT_RUN);
+    EXPECT_EQ(1u, boxes.texts.size());
+    std::vector<std::string> lines = Output();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("", lines[0]);
+    EXPECT_EQ(0u, lines[1].find("### Compilation error: ")) << lines[1];
+    EXPECT_NE(std::string::npos, lines[1].find(" on line 3")) << lines[1];
+    EXPECT_FALSE(m_pDoc->IsRunning());
+}
+
+// The caret's place (1-based line and display column) reaches the status
+// bar when it moves and when the window is activated; deactivated, the
+// window empties the pane.
+TEST_F(ScriptWindowTest, CaretPlaceReachesTheStatusBar)
+{
+    CMDIChildWnd* pOther = new CMDIChildWnd;
+    enum Action { kMoveCaret, kOpenOther, kActivateScript, kRunToBreakpoint };
+    const char* kActionNames[] = {"caret moved", "another window opened", "script window activated",
+                                  "stopped at a breakpoint"};
+    struct Step {
+        Action action;
+        std::vector<std::string> texts;
+    } steps[] = {
+        {kMoveCaret, {"Line 4, Column 5"}},  // after the tab: display column 4
+        {kOpenOther, {"hidden"}},
+        {kActivateScript, {"Line 4, Column 5"}},
+        {kRunToBreakpoint, {"Line 5, Column 1"}},
+    };
+    m_pDoc->GetLine(kPrintLine - 1).breakpoint = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(kActionNames[step.action]);
+        m_panes.texts.clear();
+        switch (step.action) {
+        case kMoveCaret:
+            m_pView->MoveCaret(1, kBodyLine - 1, FALSE);
+            break;
+        case kOpenOther:
+            ASSERT_TRUE(pOther->Create(NULL, "Other", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                                       CFrameWnd::rectDefault, m_pMain));
+            break;
+        case kActivateScript:
+            m_pMain->MDIActivate(m_pFrame);
+            break;
+        case kRunToBreakpoint:
+            ASSERT_TRUE(RunUntilStopped());
+            break;
+        }
+        DispatchQueued();
+        EXPECT_EQ(step.texts, m_panes.texts);
+    }
+    pOther->DestroyWindow();
+}
+
+// Closing the window while the runner is paused or running ends its
+// engine context: it leaves both maps, the owner forgets the window, and
+// the timer no longer reaches the document.
+TEST_F(ScriptWindowTest, ClosingWhileTheRunnerWorksEndsItsContext)
+{
+    const struct {
+        const char* what;
+        bool paused;
+    } cases[] = {{"paused at a breakpoint", true}, {"running", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!m_pDoc)
+            OpenWindow();
+        m_pDoc->GetLine(kBodyLine - 1).breakpoint = c.paused ? 1 : 0;
+        Command(ID_SCRIPT_RUN);
+        if (c.paused) {
+            ASSERT_TRUE(SettleUntil([this] { return m_pDoc->IsPaused(); }, kWaitMs));
+        }
+        ASSERT_EQ(c.paused, m_pDoc->IsPaused() != FALSE);
+        ASSERT_TRUE(m_pDoc->IsRunning());
+        EngineHandle context = m_pDoc->GetContext();
+        ASSERT_NE(0u, context);
+        m_owner.forgotten.clear();
+        m_pFrame->SendMessage(WM_CLOSE);
+        m_pDoc = NULL;
+        DispatchQueued();
+        EXPECT_TRUE(CScriptDoc::FromContext(context) == NULL);
+        EXPECT_TRUE(ScriptEngineMap::Find(context) == NULL);
+        char value[16];
+        EXPECT_NE(kEngineOK, ScriptEngine().getVariable(context, "count", value, sizeof value));
+        EXPECT_EQ(std::vector<CPPersistBase*>{m_step}, m_owner.forgotten);
+    }
+}
+
+// Stopped at a breakpoint: the margin shows the breakpoint on each line
+// that has one and the current-line mark on the stopped line, keywords are
+// drawn in their colour; the picture shows it with a watch and the output.
+TEST_F(ScriptWindowTest, PictureStoppedAtABreakpoint)
+{
+    DropOnWatch("count");
+    DropOnWatch("i");
+    ToggleBreakpointOn(kZeroLine);
+    ToggleBreakpointOn(kPrintLine);
+    ASSERT_TRUE(RunUntilStopped());  // at count = 0
+    ASSERT_TRUE(RunUntilStopped());  // the loop's first Print
+    ASSERT_TRUE(RunUntilStopped());  // its second
+    ASSERT_EQ(kPrintLine, CurrentLine());
+    EXPECT_TRUE(m_pDoc->GetCurrentLine()->current);
+    m_pMain->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    SettleWindows();
+
+    CRect client;
+    m_pView->GetClientRect(&client);
+    HDC hDC = ::GetDC(m_pView->m_hWnd);
+    Picture editor = Picture::OfDC(hDC, 0, 0, client.Width(), client.Height());
+    ::ReleaseDC(m_pView->m_hWnd, hDC);
+    const int kLineHeight = m_pView->GetLineHeight();
+    const std::vector<COLORREF> breakpoint = BitmapPixels(IDB_SCRIPT_BREAKPOINT, 12, 12);
+    const std::vector<COLORREF> current = BitmapPixels(IDB_SCRIPT_CURRENT_LINE, 10, 11);
+    ASSERT_FALSE(breakpoint.empty() || current.empty());
+    const struct {
+        int line;
+        bool breakpoint, current;
+    } marks[] = {
+        {kZeroLine, true, false},
+        {kForLine, false, false},
+        {kPrintLine, true, true},
+    };
+    const COLORREF kMarginColour = ::GetSysColor(COLOR_SCROLLBAR);
+    for (const auto& m : marks) {
+        SCOPED_TRACE("line " + std::to_string(m.line));
+        int top = (m.line - 1) * kLineHeight + 2;
+        EXPECT_EQ(m.breakpoint, ShowsBitmap(editor, 2, top, breakpoint, 12, 12));
+        EXPECT_EQ(m.current, ShowsBitmap(editor, m_pView->GetMarginWidth() - 14, top, current, 10, 11));
+        if (!m.breakpoint) {
+            EXPECT_EQ(kMarginColour, editor.At(2, top)) << "the margin's own colour";
+        }
+    }
+    // "For" is a reserved word, "i" is not: only the first is in the
+    // keyword colour.
+    const COLORREF kKeywordColour = RGB(0, 0, 255);
+    auto cellHasColour = [&](int column, int line, COLORREF colour) {
+        int left = m_pView->GetMarginWidth() + column * m_pView->GetCharWidth();
+        for (int y = (line - 1) * kLineHeight; y < line * kLineHeight; ++y)
+            for (int x = left; x < left + m_pView->GetCharWidth(); ++x)
+                if (editor.At(x, y) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(cellHasColour(0, kForLine, kKeywordColour));
+    EXPECT_FALSE(cellHasColour(4, kForLine, kKeywordColour));
+
+    EXPECT_EQ((std::vector<std::string>{"3", "2"}), WatchValues());
+    EXPECT_EQ((std::vector<std::string>{"count is 1"}), Output());
+    EXPECT_FALSE(Picture::OfWindow(m_pMain->m_hWnd).SavePng("script_window_breakpoint").empty());
+
+    // The same stop with the output pane in front.
+    CTabbedWnd* pTabbed = DYNAMIC_DOWNCAST(CTabbedWnd, m_pFrame->GetSplitter().GetPane(1, 0));
+    ASSERT_TRUE(pTabbed != NULL);
+    pTabbed->GetTabWnd().ActivateTab(1);
+    m_pMain->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    SettleWindows();
+    EXPECT_FALSE(Picture::OfWindow(m_pMain->m_hWnd).SavePng("script_window_output").empty());
+}
+
+}  // namespace
