@@ -137,10 +137,7 @@ void BatchViewTest::SetUp()
     ASSERT_TRUE(m_pFrame->Create(NULL, TEXT("Batch Diagram"), WS_OVERLAPPEDWINDOW, CRect(30, 30, 300, 300), NULL,
                                  NULL, 0, &context));
     AfxGetApp()->m_pMainWnd = m_pFrame;
-    m_pStatus = new SECStatusBar;
-    ASSERT_TRUE(m_pStatus->Create(m_pFrame));
-    const UINT kPanes[] = { 0, 0, 0 };
-    ASSERT_TRUE(m_pStatus->SetIndicators(kPanes, 3));
+    SetConsoleStatusPanes(&m_status);
     m_pView = static_cast<TestBatchView*>(CWnd::FromHandlePermanent(::GetDlgItem(*m_pFrame, AFX_IDW_PANE_FIRST)));
     ASSERT_NE(nullptr, m_pView);
     m_pFrame->InitialUpdateFrame(m_pDoc, FALSE);
@@ -162,7 +159,7 @@ void BatchViewTest::TearDown()
         AfxGetApp()->m_pMainWnd = NULL;
         m_pFrame->DestroyWindow();
     }
-    delete m_pStatus;
+    SetConsoleStatusPanes(NULL);
     delete m_pDoc;
     AfxSetMessageBoxHandler(NULL);
     m_connection.Disconnect();

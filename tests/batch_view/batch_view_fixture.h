@@ -1,7 +1,7 @@
 // What the batch view's tests share: a zqserver of their own with the
 // console connected to it, a batch window (a frame that is the program's
-// main window, with a status bar, holding a batch view on a new batch
-// document), a view whose wizards add their part at once and whose menu
+// main window, holding a batch view on a new batch document), the main
+// frame's status panes as the view reaches them, a view whose wizards add their part at once and whose menu
 // is recorded, and message boxes answered without a window.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <batch/batch_view.h>
 
 #include <console/server_connection.h>
-#include <frames/statusbar.h>
+#include <console/status_panes.h>
 
 #include "zqserver_copy.h"
 
@@ -57,6 +57,16 @@ void AnswerMessageBoxes(int answer);
 std::vector<std::string> TakeMessages();
 void Pump();
 
+// The status pane's zoom as the view last set it: "<percent>%", or empty
+// when cleared.
+class ZoomPane : public ConsoleStatusPanes
+{
+public:
+    void SetCaretPosText(int, int, BOOL) override {}
+    void SetZoomText(int nPercent, BOOL bShow) override { text = bShow ? std::to_string(nPercent) + "%" : ""; }
+    std::string text;
+};
+
 class BatchViewTest : public ::testing::Test
 {
 protected:
@@ -80,6 +90,6 @@ protected:
     ServerConnection m_connection;
     CBatchDoc* m_pDoc = NULL;
     CFrameWnd* m_pFrame = NULL;
-    SECStatusBar* m_pStatus = NULL;
+    ZoomPane m_status;
     TestBatchView* m_pView = NULL;
 };

@@ -252,7 +252,9 @@ TEST_F(BatchViewTest, QueueExecuteAndStopBelongToTheViewOnlyWithTheFocus)
             EXPECT_EQ(c.nHandled, m_pView->OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &ui, NULL) ? 1 : 0) << nID;
             EXPECT_EQ(c.nEnabled, ui.nEnabled) << nID;
             if (!c.bFocus)
+            {
                 EXPECT_FALSE(m_pView->OnCmdMsg(nID, CN_COMMAND, NULL, NULL)) << nID;
+            }
         }
     }
     // With the focus, the stored batch is queued on the server.
@@ -299,7 +301,9 @@ TEST_F(BatchViewTest, ARightClickOnEmptySpaceKeepsThePointForTheNextAdd)
     EXPECT_EQ(m_pView->DPtoLP(m_pView->LPtoDP(kPoints[1])), pTrigger->GetCreationPoint());
     for (POSITION pos = m_pDoc->GetFirstObjectPos(); pos != NULL;)
         if (CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, m_pDoc->GetNextTopObject(pos)))
+        {
             EXPECT_EQ(expected, pNode->GetCreationPoint());
+        }
 
     // A double click on empty space opens the batch's properties.
     Mouse(WM_LBUTTONDBLCLK, 1500, -900);
@@ -321,14 +325,12 @@ TEST_F(BatchViewTest, ZoomCommandsSetTheZoomAndTheStatusPaneShowsIt)
         SCOPED_TRACE(c.nID);
         Command(c.nID);
         EXPECT_EQ(c.nZoom, m_pView->GetZoom());
-        CString expected;
-        expected.Format(TEXT("Zoom %d%%"), c.nZoom);
-        EXPECT_EQ(expected, m_pStatus->GetPaneText(1));
+        EXPECT_EQ(std::to_string(c.nZoom) + "%", m_status.text);
     }
     m_pView->OnActivateView(FALSE, NULL, m_pView);
-    EXPECT_EQ(CString(), m_pStatus->GetPaneText(1)) << "cleared as the view leaves";
+    EXPECT_EQ("", m_status.text) << "cleared as the view leaves";
     m_pView->OnActivateView(TRUE, m_pView, NULL);
-    EXPECT_EQ(CString("Zoom 100%"), m_pStatus->GetPaneText(1));
+    EXPECT_EQ("100%", m_status.text);
     EXPECT_EQ((CGoGridView*)m_pView, m_pDoc->GetActiveView());
 }
 

@@ -8,7 +8,7 @@
 #include <batch/batch_wizards.h>
 
 #include <console/server_connection.h>
-#include <frames/statusbar.h>
+#include <console/status_panes.h>
 #include <model/batch.h>
 #include <model/steps.h>
 #include <model/triggers.h>
@@ -129,17 +129,8 @@ void CBatchView::SetZoom(int nPercent, float fPageFraction)
 
 void CBatchView::ShowZoom(BOOL bShow)
 {
-    CWnd* pMain = AfxGetMainWnd();
-    if (pMain == NULL || pMain->m_hWnd == NULL)
-        return;
-    SECStatusBar* pBar =
-        DYNAMIC_DOWNCAST(SECStatusBar, CWnd::FromHandlePermanent(::GetDlgItem(pMain->m_hWnd, AFX_IDW_STATUS_BAR)));
-    if (pBar == NULL || pBar->GetCount() < 2)
-        return;
-    CString text;
-    if (bShow)
-        text.Format(TEXT("Zoom %d%%"), GetZoom());
-    pBar->SetPaneText(1, text, TRUE);
+    if (ConsoleStatusPanes* pPanes = GetConsoleStatusPanes())
+        pPanes->SetZoomText(GetZoom(), bShow);
 }
 
 // ---------------------------------------------------------------------------

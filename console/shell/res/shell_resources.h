@@ -83,13 +83,9 @@
 #define ID_DIAGRAM_ZOOM_IN 32894
 #define ID_DIAGRAM_ZOOM_OUT 32896
 
-// Server script commands (toolbar buttons).
+// Server script commands (toolbar buttons); the runner's own come with the
+// script window.
+#include <scripts/script_resources.h>
 #define ID_EDIT_FIND_CMD 57636
 #define ID_EDIT_REPLACE_CMD 57641
 #define ID_EDIT_REDO_CMD 57644
-#define ID_SCRIPT_RUN 32842
-#define ID_SCRIPT_STOP 32843
-#define ID_SCRIPT_RUN_TO 32844
-#define ID_SCRIPT_STEP_INTO 32845
-#define ID_SCRIPT_STEP_OVER 32848
-#define ID_SCRIPT_BREAKPOINT 32849

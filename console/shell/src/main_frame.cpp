@@ -25,8 +25,8 @@ const UINT kBatchButtons[] = {ID_BATCH_QUEUE, ID_BATCH_EXECUTE, ID_BATCH_STOP, 0
                               ID_DIAGRAM_LINK, ID_DIAGRAM_TRIGGER, ID_DIAGRAM_STEP, 0,
                               ID_DIAGRAM_ZOOM, ID_DIAGRAM_ZOOM_IN, ID_DIAGRAM_ZOOM_OUT};
 const UINT kScriptButtons[] = {0, 57635, 57634, 57637, 0, 57643, 57644, 0, 57636, 57641, 0,
-                               ID_SCRIPT_RUN, ID_SCRIPT_STOP, ID_SCRIPT_RUN_TO,
-                               ID_SCRIPT_STEP_INTO, ID_SCRIPT_STEP_OVER, ID_SCRIPT_BREAKPOINT};
+                               ID_SCRIPT_RUN, ID_SCRIPT_PAUSE, ID_SCRIPT_STOP,
+                               ID_SCRIPT_TOGGLE_BREAKPOINT, ID_SCRIPT_STEP_INTO, ID_SCRIPT_STEP_OVER};
 
 #define PLAIN_BUTTON(id) {&SECStdBtn::s_class, id, 0, {}}
 // Every button of the three bars is an ordinary button.

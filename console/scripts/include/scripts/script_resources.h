@@ -23,6 +23,7 @@
 #define IDS_SCRIPT_TERMINATED 61435
 #define IDS_SCRIPT_IMPORT_WARNING 61437
 
+#ifndef RC_INVOKED
 // Update hints of the script window's views.
 enum
 {
@@ -31,3 +32,4 @@ enum
     kHintPaused = 1027,         // with the document
     kHintClearOutput = 1028,
 };
+#endif
