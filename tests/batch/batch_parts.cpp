@@ -29,6 +29,7 @@ Node* AddNode(CBatchDoc* doc, CPPersistBase* part, int x, int y, int nIcon)
     Node* pNode = new Node;
     pNode->Create(x, y, 0, 0, TEXT(""), CString(part->GetName()), nIcon);
     pNode->SetUserValue(part->GetDiagramKey());
+    pNode->GetStartMark()->SetVisible(FALSE);  // as the view adds a new part
     doc->AddObjectTail(pNode);
     return pNode;
 }
@@ -42,7 +43,7 @@ CPProcessExe* AddProcessStep(CBatchDoc* doc, const char* name, const char* comma
     step->SetProgramPath(kCommandShell);
     step->SetArguments((std::string("/c ") + commands).c_str());
     doc->AddStep(step.get());
-    AddNode<CBatchProcNode>(doc, step.get(), x, y, kBatchIconProcessStep)->GetStartMark()->SetVisible(FALSE);
+    AddNode<CBatchProcNode>(doc, step.get(), x, y, kBatchIconProcessStep);
     return step.get();
 }
 
@@ -52,7 +53,7 @@ CPProcessScript* AddScriptStep(CBatchDoc* doc, const char* name, int x, int y)
     CNeoRef<CPProcessScript> step(NewPart<CPProcessScript>(doc, name));
     step->SetStepType(kBatchStep);
     doc->AddStep(step.get());
-    AddNode<CBatchProcNode>(doc, step.get(), x, y, kBatchIconScriptStep)->GetStartMark()->SetVisible(FALSE);
+    AddNode<CBatchProcNode>(doc, step.get(), x, y, kBatchIconScriptStep);
     return step.get();
 }
 
