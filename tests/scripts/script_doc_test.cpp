@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace
@@ -287,6 +288,23 @@ TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
     EXPECT_STREQ("Print 2", m_doc->GetLineText(1));
     EXPECT_FALSE(m_doc->IsReadOnly());
     EXPECT_TRUE(m_doc->IsModified());
+}
+
+TEST_F(ScriptDocTest, ExportWritesTheLinesAndKeepsTheChangesUnsaved)
+{
+    const std::string path = TempPath("export.bas");
+    for (bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "as loaded");
+        Load("Print 1\n\nPrint 2");
+        if (edited)
+            m_doc->SetModified(TRUE);
+        EXPECT_TRUE(m_doc->Export(path.c_str()));
+        std::ifstream in(path, std::ios::binary);
+        std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ("Print 1\r\n\r\nPrint 2", written);
+        EXPECT_EQ(edited, !!m_doc->IsModified()) << "a close of an edited script still asks";
+    }
+    ::DeleteFileA(path.c_str());
 }
 
 TEST(EmbeddedScriptWindow, NoRestoresTheStepOnlyWhenTheUserClosesIt)

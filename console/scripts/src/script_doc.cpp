@@ -669,7 +669,17 @@ void CScriptDoc::OnExport()
     CFileDialog dlg(FALSE, NULL, NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
     dlg.m_ofn.lpstrTitle = "Server Script Export";
     if (dlg.DoModal() == IDOK)
-        RunFileStep(&CSourceBuffer::Save, dlg.GetPathName());
+        Export(dlg.GetPathName());
+}
+
+BOOL CScriptDoc::Export(LPCSTR pszPath)
+{
+    // A copy in a file is no save: the script keeps its changes until it
+    // is saved to the server (or into its batch), and a close still asks.
+    const BOOL bModified = IsModified();
+    BOOL bWritten = RunFileStep(&CSourceBuffer::Save, pszPath);
+    SetModifiedFlag(bModified);
+    return bWritten;
 }
 
 void CScriptDoc::OnUpdateRun(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_bRunning || m_bPaused); }

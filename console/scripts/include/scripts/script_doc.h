@@ -109,6 +109,10 @@ public:
     // Replaces the text with a file's (the Import command after its
     // questions); FALSE when the file could not be read.
     BOOL Import(LPCSTR pszPath);
+    // Writes the text into a file (the Export command after its dialog),
+    // lines joined by CR LF; the document stays as modified as it was.
+    // FALSE when the file could not be written.
+    BOOL Export(LPCSTR pszPath);
 
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
