@@ -18,14 +18,57 @@ bool PipedProgram::Start(const std::string& startLine, DWORD timeoutMs)
     Kill();
     UseOwnConsole();
     m_pending.clear();
+    m_pipeEnded = false;
     if (!StartWithPipes(m_commandLine, &m_process, &m_input, &m_output))
         return false;
+    m_stopReading = false;
+    m_reader = std::thread(&PipedProgram::ReadOutput, this);
     return startLine.empty() || !WaitForLine(startLine, timeoutMs).empty();
+}
+
+void PipedProgram::ReadOutput()
+{
+    // Polled rather than a blocking read, so that the thread always stops
+    // when asked: a program's children may hold the pipe open after it.
+    while (!m_stopReading) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(m_output, NULL, 0, NULL, &available, NULL))
+            break;
+        if (available == 0) {
+            Sleep(10);
+            continue;
+        }
+        char buffer[4096];
+        DWORD read = 0;
+        if (!ReadFile(m_output, buffer, available < sizeof buffer ? available : sizeof buffer, &read, NULL))
+            break;
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_pending.append(buffer, read);
+        m_arrived.notify_all();
+    }
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_pipeEnded = true;
+    m_arrived.notify_all();
+}
+
+void PipedProgram::StopReading()
+{
+    m_stopReading = true;
+    if (m_reader.joinable())
+        m_reader.join();
 }
 
 std::string PipedProgram::WaitForLine(const std::string& prefix, DWORD timeoutMs)
 {
-    return ReadLineFrom(m_output, m_pending, prefix, timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> hold(m_mutex);
+    std::string line;
+    for (;;) {
+        if (TakeLine(m_pending, prefix, line))
+            return line;
+        if (m_pipeEnded || m_arrived.wait_until(hold, deadline) == std::cv_status::timeout)
+            return TakeLine(m_pending, prefix, line) ? line : std::string();
+    }
 }
 
 void PipedProgram::Send(const std::string& line)
@@ -39,6 +82,7 @@ void PipedProgram::Kill()
 {
     if (!m_process.hProcess)
         return;
+    StopReading();
     TerminateProcess(m_process.hProcess, 99);
     std::string ignored;
     FinishProgram(m_process, m_input, m_output, ignored, 5000);
@@ -60,6 +104,9 @@ int PipedProgram::Finish(std::string& output, DWORD timeoutMs)
 {
     if (!m_process.hProcess)
         return -1;
+    // The reader stops; what it read comes first, and FinishProgram reads
+    // the rest while the program ends.
+    StopReading();
     output = m_pending;
     int code = FinishProgram(m_process, m_input, m_output, output, timeoutMs);
     m_process = PROCESS_INFORMATION();

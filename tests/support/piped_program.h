@@ -1,13 +1,19 @@
 // A helper program that a test runs on this process's console: its output
 // is read through a pipe and its input written through one. Service
 // programs run this way with "-debug"; a stop is Ctrl+C, as a user gives it,
-// which reaches every program on the console at once.
+// which reaches every program on the console at once. A thread reads the
+// output while the program runs, so that a program that prints much never
+// stalls on a full pipe (and, holding a lock as it prints, stalls others).
 #ifndef TESTS_SUPPORT_PIPED_PROGRAM_H
 #define TESTS_SUPPORT_PIPED_PROGRAM_H
 
 #include <windows.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class PipedProgram {
 public:
@@ -35,11 +41,20 @@ public:
     bool Running() const { return m_process.hProcess != NULL; }
 
 private:
+    void ReadOutput();
+    void StopReading();
+
     std::string m_commandLine;
     PROCESS_INFORMATION m_process;
     HANDLE m_input;
     HANDLE m_output;
+    // What the reader has read and no WaitForLine has taken.
     std::string m_pending;
+    bool m_pipeEnded = false;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::atomic<bool> m_stopReading{false};
+    std::thread m_reader;
 };
 
 #endif

@@ -63,20 +63,28 @@ BOOL StartWithPipes(const std::string& commandLine, PROCESS_INFORMATION* process
     return TRUE;
 }
 
+bool TakeLine(std::string& pending, const std::string& prefix, std::string& line)
+{
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+        line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    }
+    return false;
+}
+
 std::string ReadLineFrom(HANDLE output, std::string& pending, const std::string& prefix,
                          DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
     for (;;) {
-        size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                return line;
-        }
+        std::string line;
+        if (TakeLine(pending, prefix, line))
+            return line;
         if (GetTickCount() - start > timeoutMs)
             return std::string();
         DWORD available = 0;

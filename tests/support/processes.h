@@ -18,6 +18,10 @@ std::string ProgramBesideMe(const char* name);
 // reads from *output; returns FALSE when it cannot be started.
 BOOL StartWithPipes(const std::string& commandLine, PROCESS_INFORMATION* process, HANDLE* input,
                     HANDLE* output);
+// Takes the lines of `pending` up to the first that starts with `prefix`
+// (without its line end) into `line`; false, and every whole line gone,
+// when none does.
+bool TakeLine(std::string& pending, const std::string& prefix, std::string& line);
 // Reads the next line that starts with `prefix` from a pipe; `pending`
 // keeps what was read past it. Empty after `timeoutMs`.
 std::string ReadLineFrom(HANDLE output, std::string& pending, const std::string& prefix,
