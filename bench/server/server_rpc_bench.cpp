@@ -14,9 +14,10 @@
 //   the server is, and the ratio of the rate at 1,000 batches to it; and
 //   round trips per second of a bare named pipe carrying them in the
 //   fragments the RPC runtime sends, between two threads of this process.
-//   Each read figure and each anchor is the best of a few rounds; the
-//   routine's rounds alternate with the rounds of reads at each size, so
-//   that a ratio compares figures taken while the machine was as busy.
+//   The reads and the routine's calls alternate call by call, each timed,
+//   and each rate is that of its median call: the two are taken at the same
+//   moments, and a call slowed by other work on the machine moves neither.
+//   The other figures are the best of a few rounds.
 // Goals: the rate at 1,000 batches at least 0.9 of the routine's, and its
 // share of the routine's within 10% of the share at 10 batches.
 #include "bench_clock.h"
@@ -169,18 +170,16 @@ public:
         if (m_ready)
             CloseHandle(m_ready);
     }
-    // Calls per second of `count` SendBytes calls for `bytes` bytes; negative
-    // when one failed or the server is not there.
-    double Rate(ULONG bytes, int count)
+    // One SendBytes call for `bytes` bytes; false when it failed or the
+    // server is not there.
+    bool Call(ULONG bytes)
     {
         if (!m_bound)
-            return -1;
-        return ::Rate(count, [&] {
-            RpcBlob answer = {0, NULL};
-            DWORD fault = Guarded([&] { SendBytes((long)bytes, &answer); });
-            MIDL_user_free(answer.data);
-            return fault == 0 && answer.size == bytes;
-        });
+            return false;
+        RpcBlob answer = {0, NULL};
+        DWORD fault = Guarded([&] { SendBytes((long)bytes, &answer); });
+        MIDL_user_free(answer.data);
+        return fault == 0 && answer.size == bytes;
     }
 
 private:
@@ -300,8 +299,41 @@ struct ReadFigures {
     double pings;
     double stepReads;
     ULONG imageSize;
-    double anchor;  // SendBytes of the image's size, in rounds between the reads'
+    double anchor;  // SendBytes of the image's size, its calls between the reads'
 };
+
+// The rate of the median of `seconds`, each one call's time.
+double MedianRate(std::vector<double> seconds)
+{
+    std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+    return 1 / seconds[seconds.size() / 2];
+}
+
+// Rates of `count` calls of `first` and of `second`, alternating, each the
+// rate of its median call; both negative when a call failed. A few pairs
+// run untimed first, as the machine wakes up to them.
+void PairedRates(int count, const std::function<bool()>& first,
+                 const std::function<bool()>& second, double* firstRate, double* secondRate)
+{
+    const int kWarmUp = 50;
+    *firstRate = *secondRate = -1;
+    std::vector<double> firstTimes, secondTimes;
+    for (int i = -kWarmUp; i < count; ++i) {
+        double start = Now();
+        if (!first())
+            return;
+        double middle = Now();
+        if (!second())
+            return;
+        double end = Now();
+        if (i >= 0) {
+            firstTimes.push_back(middle - start);
+            secondTimes.push_back(end - middle);
+        }
+    }
+    *firstRate = MedianRate(firstTimes);
+    *secondRate = MedianRate(secondTimes);
+}
 
 // GetObjectByID of one 50-step batch among `batches` stored ones.
 ReadFigures Reads(int batches, int count, BytesAnchor& anchor)
@@ -330,17 +362,10 @@ ReadFigures Reads(int batches, int count, BytesAnchor& anchor)
     {
         Server server(path);
         if (server.Ready()) {
-            ReadObject(server.Context(), kClassBatch, middle, &figures.imageSize);  // warm-up
-            figures.reads = 0;
-            figures.anchor = 0;
-            for (int round = 0; round < kRounds && figures.reads >= 0 && figures.anchor >= 0;
-                 ++round) {
-                double reads = Rate(
-                    count, [&] { return ReadObject(server.Context(), kClassBatch, middle); });
-                double anchorRate = anchor.Rate(figures.imageSize, count);
-                figures.reads = reads < 0 ? -1 : std::max(figures.reads, reads);
-                figures.anchor = anchorRate < 0 ? -1 : std::max(figures.anchor, anchorRate);
-            }
+            ReadObject(server.Context(), kClassBatch, middle, &figures.imageSize);
+            PairedRates(
+                count * 6, [&] { return ReadObject(server.Context(), kClassBatch, middle); },
+                [&] { return anchor.Call(figures.imageSize); }, &figures.reads, &figures.anchor);
             figures.pings = BestRate(count * 10, [] { return Guarded([] { Ping(); }) == 0; });
             figures.stepReads = BestRate(
                 count * 5, [&] { return ReadObject(server.Context(), kClassProcessBase, step); });
