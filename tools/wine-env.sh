@@ -24,6 +24,10 @@ if [ -z "$VANTOREL_ARCH" ]; then
 fi
 export VANTOREL_ARCH
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Xlib looks for the user's X resource files again on each lookup while it has
+# found none (two failed opens and a uname, hundreds of times a second while
+# windows come and go): an empty resource file is found once.
+export XENVIRONMENT="${XENVIRONMENT:-/dev/null}"
 if [ "$VANTOREL_ARCH" = i686 ]; then
   export WINEARCH=win32 WINE=/usr/lib/wine/wine
 else

@@ -553,7 +553,7 @@ TEST_F(ScheduleWindows, TheTriggerSheetWritesOnOkOnly)
 }
 
 // The end-to-end run: a batch whose schedule trigger's copy gets a once
-// period, entered in the wizard two minutes ahead, runs its step on zqagent
+// period, entered in the wizard for a minute about to come, runs its step on zqagent
 // in the minute the view shows.
 TEST_F(ScheduleWindows, AOncePeriodFromTheWizardStartsTheBatchInTheMinuteShown)
 {
@@ -597,8 +597,10 @@ TEST_F(ScheduleWindows, AOncePeriodFromTheWizardStartsTheBatchInTheMinuteShown)
     CSchedFormDoc* doc = OpenEmbedded(batch, scheduleID, "scheduled - start");
     ASSERT_TRUE(doc != NULL);
 
-    // Two minutes ahead, in whole minutes.
-    const time_t once = (time(NULL) / 60 + 2) * 60;
+    // The first whole minute at least kLeadTime ahead: time enough to enter,
+    // save, store and queue it before it comes.
+    const time_t kLeadTime = 25;
+    const time_t once = (time(NULL) + kLeadTime + 59) / 60 * 60;
     g_driveWizard = [&](CSchedWizard& wizard) {
         EnterNameAndOccurrence(wizard, "soon", 0);
         if (wizard.GetActivePage() != &wizard.m_once)
