@@ -67,10 +67,14 @@ BOOL CGoDocument::OnOpenDocument(LPCTSTR lpszPathName)
 
 void CGoDocument::DeleteContents()
 {
+    // The views let go of each object first (a selection, a drag or an edit
+    // held over a new diagram would point at a deleted one).
     while (!m_objects.IsEmpty())
     {
         m_bPickOrderStale = TRUE;
-        delete m_objects.RemoveHead();
+        CGoObject* pObject = static_cast<CGoObject*>(m_objects.RemoveHead());
+        UpdateAllViews(NULL, kGoHintRemoveObject, pObject);
+        delete pObject;
     }
 }
 

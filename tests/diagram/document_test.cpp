@@ -65,7 +65,7 @@ TEST(DiagramDocument, ViewsHearOfEveryChangeInOrder)
         { "grow", [&] { doc.GrowExtent(2150, 10); }, { "8" }, { pB, pC } },
         { "grow within", [&] { doc.GrowExtent(100, 2800); }, {}, { pB, pC } },
         { "system colours", [&] { doc.OnSysColorChange(); }, { "2" }, { pB, pC } },
-        { "clear all", [&] { doc.ClearAll(); }, { "2" }, {} },
+        { "clear all", [&] { doc.ClearAll(); }, { "5:b", "5:c", "2" }, {} },
     };
     for (const Step& step : steps)
     {

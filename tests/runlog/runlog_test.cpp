@@ -188,6 +188,14 @@ TEST_F(RunLog, ClicksOnTheDiagramShowTheItemsOfWhatTheyHit)
         EXPECT_EQ("Instances", std::string(window.instances->GetCaption()));
     }
     window.doc->RemoveView(&recorder);
+
+    // A run shown again (as when another run is picked) leaves nothing of the
+    // old diagram selected: the next click used to end the console.
+    window.Click(Centre(window.Find(kKeyPing, RUNTIME_CLASS(CBatchProcNode))));
+    const int nSelectedBefore = window.diagram->GetSelection()->GetCount();
+    window.doc->ShowRunDiagram(window.doc->GetCurrentLog());
+    EXPECT_EQ(0, window.diagram->GetSelection()->GetCount()) << nSelectedBefore << " selected before";
+    window.Click(CPoint(1500, -1500));
 }
 
 TEST_F(RunLog, LogItemsAreFoundByDiagramKeyAndInstance)

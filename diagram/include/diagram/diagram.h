@@ -873,7 +873,7 @@ public:
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
-    // Deletes every top-level object.
+    // Deletes every top-level object, each removed from the views first.
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
 
