@@ -1,5 +1,5 @@
 # Cross-compile Windows programs with mingw-w64 and run them under Wine.
-# VANTOREL_ARCH is i686 (32-bit) or x86_64; by default, what this machine runs.
+# VANTOREL_ARCH is x86_64 (the default, tools/arch.sh) or i686 (32-bit).
 if(NOT VANTOREL_ARCH)
   execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tools/arch.sh
                   OUTPUT_VARIABLE VANTOREL_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -8,6 +8,7 @@
 # breakpoint), console-demo-runlog.png (the run log) and console-demo.png (the
 # batch), and closed.
 . "$(dirname "$0")/wine-env.sh"
+require_wine
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
 demo="$here/build/console-demo"
 rm -rf "$demo" && mkdir -p "$demo" "$build/pictures" || exit 1

@@ -4,6 +4,7 @@
 # command steps, runs it through the agent, prints the run log and stops both
 # programs as a user does, showing what they printed while stopping.
 . "$(dirname "$0")/wine-env.sh"
+require_wine
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
 demo="$here/build/demo"
 rm -rf "$demo" && mkdir -p "$demo" || exit 1

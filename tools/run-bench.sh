@@ -13,6 +13,7 @@
 # the programs print their own figures alone.
 # Benchmarks that make windows get the X display and desktop the tests get.
 . "$(dirname "$0")/wine-env.sh"
+require_wine
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
 start_wineserver
 status=0

@@ -7,6 +7,7 @@
 # What the wineserver printed (why it ended a process, for one) is kept in
 # the logs' wineserver.txt. Not part of CI.
 . "$(dirname "$0")/wine-env.sh"
+require_wine
 runs="${1:?usage: $0 N [ctest arguments]}"
 shift
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"

@@ -1,8 +1,9 @@
-# Sourced by the build and test scripts: picks the Windows architecture this
-# machine can run and sets the Wine variables for it.
-# Vantorel is built as 32-bit Windows programs wherever the machine can run
-# 32-bit Wine; on a kernel without 32-bit support it is built for 64-bit
-# Windows instead (stored records keep their fixed 32-bit layouts either way).
+# Sourced by the build and test scripts: sets the Windows architecture the
+# build targets, VANTOREL_ARCH, and the Wine variables for it.
+# The target is x86_64 (64-bit Windows) unless VANTOREL_ARCH=i686 asks for
+# 32-bit Windows programs; those build on every machine but run only where
+# the kernel runs 32-bit programs and Wine's i386 half is installed. Stored
+# records keep their fixed 32-bit layouts on both targets.
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 # Without Wine's preloader (Debian ships none), Wine maps its fixed areas,
@@ -19,10 +20,11 @@ case "$0" in
       exec setarch "$(uname -m)" -R "$0" "$@"
     fi ;;
 esac
-if [ -z "$VANTOREL_ARCH" ]; then
-  if /usr/lib/wine/wine --version >/dev/null 2>&1; then VANTOREL_ARCH=i686; else VANTOREL_ARCH=x86_64; fi
-fi
-export VANTOREL_ARCH
+export VANTOREL_ARCH="${VANTOREL_ARCH:-x86_64}"
+case "$VANTOREL_ARCH" in
+  x86_64|i686) ;;
+  *) echo "VANTOREL_ARCH is x86_64 (the default) or i686, not \"$VANTOREL_ARCH\"." >&2; exit 1 ;;
+esac
 export WINEDEBUG="${WINEDEBUG:--all}"
 # Xlib looks for the user's X resource files again on each lookup while it has
 # found none (two failed opens and a uname, hundreds of times a second while
@@ -34,6 +36,25 @@ else
   export WINEARCH=win64 WINE=/usr/lib/wine/wine64 WINELOADER=/usr/lib/wine/wine64
 fi
 export WINEPREFIX="${WINEPREFIX:-$here/build/prefix-$VANTOREL_ARCH}"
+
+# wine_runs: whether this machine runs the target's Windows programs.
+# require_wine: ends the calling script, saying why, where it does not.
+wine_runs() {
+  "$WINE" --version >/dev/null 2>&1
+}
+require_wine() {
+  wine_runs && return 0
+  if [ "$VANTOREL_ARCH" != i686 ]; then
+    echo "Wine does not run here ($WINE): run tools/setup.sh." >&2
+  elif [ ! -e "$WINE" ]; then
+    echo "32-bit Wine is not installed: run VANTOREL_ARCH=i686 tools/setup.sh (make setup ARCH=i686)." >&2
+  else
+    echo "This machine cannot run 32-bit Wine ($WINE --version fails: the kernel" \
+         "runs no 32-bit programs), so the i686 programs build here but cannot" \
+         "run; the default target, x86_64, runs here." >&2
+  fi
+  exit 1
+}
 
 # One persistent wineserver for a run of many test processes, so that each
 # starts fast; Wine's system processes are kept off the caller's output.
