@@ -219,25 +219,27 @@ void CGoView::SetZoom(int nPercent, float fPageFraction)
     m_fPixelsX = (float)pixels.cx;
     m_fPixelsY = (float)pixels.cy;
     m_nZoom = z;
+    // Zoomed sizes are whole pixels, cut down and computed in integers: a
+    // floating-point product may land a hair above a whole number on one
+    // target and a hair below it on another.
     // The coordinate limit caps the zoom: no scroll size may pass it.
-    const float kPercent = 0.01f;
-    double limit = pDoc->GetCoordinateLimit();
+    long long limit = pDoc->GetCoordinateLimit();
     CSize extent = pDoc->GetExtent();
-    auto cap = [&](LONG nExtent, float fPixels) {
-        int a = std::max((int)nExtent, 10 * m_nScaleBase) / m_nScaleBase;
-        double zLimit = std::trunc(1.0 / (a * fPixels * kPercent / limit));
+    auto cap = [&](LONG nExtent, LONG nPixels) {
+        long long a = std::max((int)nExtent, 10 * m_nScaleBase) / m_nScaleBase;
+        long long zLimit = limit * 100 / std::max(1LL, a * nPixels);
         if (m_nZoom > zLimit && zLimit < pDoc->GetMaxZoom())
             m_nZoom = (int)zLimit;
     };
-    cap(extent.cx, m_fPixelsX);
-    cap(extent.cy, m_fPixelsY);
+    cap(extent.cx, pixels.cx);
+    cap(extent.cy, pixels.cy);
 
-    auto pixelsOf = [&](LONG nUnits, float fPixels) {
-        return (int)((nUnits / m_nScaleBase) * m_nZoom * fPixels * kPercent);
+    auto pixelsOf = [&](LONG nUnits, LONG nPixels) {
+        return (int)((long long)(nUnits / m_nScaleBase) * m_nZoom * nPixels / 100);
     };
-    CSize total(pixelsOf(extent.cx, m_fPixelsX), pixelsOf(extent.cy, m_fPixelsY));
+    CSize total(pixelsOf(extent.cx, pixels.cx), pixelsOf(extent.cy, pixels.cy));
     CSize step = pDoc->GetLineStep();
-    CSize line(pixelsOf(step.cx, m_fPixelsX), pixelsOf(step.cy, m_fPixelsY));
+    CSize line(pixelsOf(step.cx, pixels.cx), pixelsOf(step.cy, pixels.cy));
     CRect client(0, 0, 0, 0);
     if (m_hWnd != NULL)
         GetClientRect(&client);

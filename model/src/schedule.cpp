@@ -2,6 +2,9 @@
 #include <model/schedule.h>
 
 static_assert(sizeof(long) == 4, "schedule records hold 4-byte numbers");
+static_assert(sizeof(ScheduleEvaluator::m_onceTime) == 4 && sizeof(ScheduleEvaluator::m_start) == 4 &&
+                  sizeof(ScheduleEvaluator::m_end) == 4,
+              "a schedule's times are stored as 4-byte seconds, whatever the width of time_t");
 
 IMPLEMENT_DYNCREATE(CPScheduleItem, CPPersistBase)
 

@@ -296,10 +296,12 @@ ScheduleEvaluator::NextRun ScheduleEvaluator::FindNextRun(time_t from, time_t* r
         return kNextRunNever;
 
     // Walks forward from `from`, skipping the rest of a day, an hour or a
-    // minute whose test fails, until the due test holds.
+    // minute whose test fails, until the due test holds. The span is
+    // measured from the search's start, never added to a time, so that it
+    // cannot pass the greatest time.
     time_t t = from;
-    time_t end = from + kSearchSpan;
-    while (t <= end) {
+    time_t start = from;
+    while (t - start <= kSearchSpan) {
         if (!LocalTimeOf(t, &at))
             return kNextRunNever;
         if (IsDueAt(t, at)) {
@@ -311,7 +313,7 @@ ScheduleEvaluator::NextRun ScheduleEvaluator::FindNextRun(time_t from, time_t* r
             if (opening == t)
                 return kNextRunWindowClosed;
             t = opening;
-            end = t + kSearchSpan;
+            start = t;
         } else if (!DateMatches(at)) {
             t = Advance(t, at, SecondsToNextDay(at));
         } else if (m_type != kScheduleHourly && !HourMatches(at)) {

@@ -505,6 +505,16 @@ TEST_F(ScheduleWindows, CommandsFollowTheRowsAndTheSelection)
     EXPECT_EQ(Rows(doc).size(), 2u);
 }
 
+// A thread timer's procedure: presses OK on the modal trigger sheet once it
+// is shown.
+void CALLBACK PressOkOfTriggerSheet(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (HWND sheet = ::FindWindow(NULL, "Schedule Trigger Properties")) {
+        ::KillTimer(NULL, id);
+        ::SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    }
+}
+
 // The trigger sheet shows the trigger's name, description and queue option
 // and writes them on OK; Cancel leaves the trigger as it was.
 TEST_F(ScheduleWindows, TheTriggerSheetWritesOnOkOnly)
@@ -542,12 +552,7 @@ TEST_F(ScheduleWindows, TheTriggerSheetWritesOnOkOnly)
     OwnerDoc& batch = m_owner;
     ASSERT_TRUE(batch.OnNewDocument());
     batch.SetModifiedFlag(FALSE);
-    ::SetTimer(NULL, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        if (HWND sheet = ::FindWindow(NULL, "Schedule Trigger Properties")) {
-            ::KillTimer(NULL, id);
-            ::SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-        }
-    });
+    ::SetTimer(NULL, 0, 300, PressOkOfTriggerSheet);
     EXPECT_TRUE(RunScheduleTriggerSheet(&batch, trigger.get(), "Schedule Trigger Properties", m_main));
     EXPECT_TRUE(batch.IsModified());
 }

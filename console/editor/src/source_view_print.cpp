@@ -6,7 +6,6 @@
 #include <editor/source_view_wnd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -89,8 +88,12 @@ int CSourceView::GetLineNumberWidth()
 {
     if (!IsOptionSet(SV_OPT_LINENUMBERS))
         return 0;
-    int nCount = std::max(LineCount(), 1);
-    return m_nPrCharWidth * ((int)std::log10((double)nCount) + 3);
+    // The last number's digits, counted in integers (a floating-point
+    // logarithm of 10 may come out just below 1), and two cells more.
+    int nDigits = 1;
+    for (int nCount = LineCount(); nCount >= 10; nCount /= 10)
+        ++nDigits;
+    return m_nPrCharWidth * (nDigits + 2);
 }
 
 void CSourceView::DrawLineNumber(int nLine, SourcePaintContext& ctx)

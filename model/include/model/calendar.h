@@ -6,6 +6,11 @@
 
 #include <time.h>
 
+// Times after 2038, and a time plus a span of years, need a 64-bit time_t on
+// every target (the i686 build asks mingw-w64 for it). Stored and
+// transmitted times keep the widths of their record fields.
+static_assert(sizeof(time_t) == 8, "time_t is 64 bits");
+
 bool IsJulianLeapYear(int year);
 bool IsLeapYear(int year);
 // 0 for a month outside 1-12.

@@ -8,6 +8,7 @@
 #include <frames/perstree.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -96,7 +97,10 @@ void SECControlBarInfo::CreateBarInfoEx()
 CString SECControlBarInfo::ProportionText(float fProportion)
 {
     CString text;
-    text.Format(TEXT("%d"), (int)(fProportion * kProportionScale));
+    // Rounded to the nearest millionth: cut down, the float product (0.333333
+    // times a million is 333332.99 before it is rounded to a float) would
+    // give 333333 on one target's floating-point unit and 333332 on another's.
+    text.Format(TEXT("%ld"), std::lround((double)fProportion * kProportionScale));
     return text;
 }
 
