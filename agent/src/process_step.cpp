@@ -56,8 +56,8 @@ ULONGLONG FileTimeValue(const FILETIME& time)
     return ((ULONGLONG)time.dwHighDateTime << 32) | time.dwLowDateTime;
 }
 
-// Seconds in a limit's unit (truncated); FALSE for an unknown unit, which
-// turns the check off.
+// Seconds in a limit's unit (truncated); FALSE for an unknown unit (a step
+// with such a limit is refused before it starts).
 BOOL InUnit(ULONGLONG seconds, long unit, ULONGLONG* value)
 {
     switch (unit) {
@@ -78,6 +78,21 @@ BOOL InUnit(ULONGLONG seconds, long unit, ULONGLONG* value)
 const char* UnitText(long unit)
 {
     return unit == kSeconds ? "second(s)" : unit == kMinutes ? "minute(s)" : "hour(s)";
+}
+
+// TRUE when a limit is off (0) or in a unit the agent knows; else FALSE with
+// the reason as the step's server message.
+BOOL HasKnownUnit(CPProcessBase& step, const char* limit, long value, long unit)
+{
+    ULONGLONG unused;
+    if (value == 0 || InUnit(0, unit, &unused))
+        return TRUE;
+    CString text;
+    text.Format("Step '%s' was not started: its %s limit is in unit %ld, which is none of "
+                "seconds (0), minutes (1) and hours (2).",
+                (LPCTSTR)step.GetName(), limit, unit);
+    step.SetServerMessage(text);
+    return FALSE;
 }
 
 CString FormatErrorText(DWORD error)
@@ -188,7 +203,8 @@ BOOL CPProcessBase::IsNotNegative(const char* limit, long value)
 BOOL CPProcessBase::HasSoundLimits()
 {
     return IsNotNegative("start memory", GetStartMemoryLimit()) &&
-           IsNotNegative("duration", GetDurationLimit());
+           IsNotNegative("duration", GetDurationLimit()) &&
+           HasKnownUnit(*this, "duration", GetDurationLimit(), GetDurationUnit());
 }
 
 void CPProcessBase::GrantBatchLogonRight(const char*, const char* user)
@@ -447,7 +463,8 @@ BOOL CPProcessExe::CheckStartMemory()
 BOOL CPProcessExe::HasSoundInputs()
 {
     if (!HasSoundLimits() || !IsNotNegative("working set", GetWorkingSetLimit()) ||
-        !IsNotNegative("CPU time", GetCpuTimeLimit()))
+        !IsNotNegative("CPU time", GetCpuTimeLimit()) ||
+        !HasKnownUnit(*this, "CPU time", GetCpuTimeLimit(), GetCpuTimeUnit()))
         return FALSE;
     int length = BuildCommandLine().GetLength();
     if (length <= kMaxCommandLine)

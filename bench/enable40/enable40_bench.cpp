@@ -2,6 +2,11 @@
 // string built by appends, a recursive Fibonacci) timed by the script itself
 // with Timer: on Enable40.dll through its ordinals, and the same text as a
 // .vbs on the platform's VBScript through `cscript //nologo`.
+// Then one statement that joins many one-character strings (s = "a" & "a"
+// & ...), compiled and run on the engine: terms per second at 1,000,000
+// terms beside the same figure at 10,000 terms measured in the same run. A
+// cost that grows with the number of terms keeps the two within 2x.
+#include "bench_clock.h"
 #include "bench_goal.h"
 
 #include <enable40/enable40.h>
@@ -72,6 +77,49 @@ double OurSeconds()
     return result ? -1.0 : atof(gPrinted.c_str());
 }
 
+const int kFewTerms = 10000;
+const int kManyTerms = 1000000;
+
+// Terms per second of compiling and running the statement, or a negative
+// number when the script failed or joined the wrong length.
+double TermsPerSecond(int terms)
+{
+    std::string text = "s = \"a\"";
+    text.reserve(terms * 6 + 32);
+    for (int k = 1; k < terms; ++k)
+        text += " & \"a\"";
+    text += "\r\nPrint Len(s)\r\n";
+    EngineHandle engine = 0;
+    EngineCreate("Server Script", 0, NULL, &engine);
+    EngineSetMessageCallback(engine, OnMessage);
+    gPrinted.clear();
+    double start = Now();
+    long result = EngineSetScript(engine, text.c_str());
+    if (!result)
+        result = EngineCompile(engine);
+    if (!result)
+        result = EngineRun(engine);
+    double seconds = Now() - start;
+    EngineDestroy(engine);
+    if (result || atoi(gPrinted.c_str()) != terms)
+        return -1.0;
+    return terms / seconds;
+}
+
+// The best of a few runs, so that a stall of the machine does not decide.
+double BestTermsPerSecond(int terms)
+{
+    const int kRuns = 5;
+    double best = -1.0;
+    for (int run = 0; run < kRuns; ++run) {
+        double rate = TermsPerSecond(terms);
+        if (rate < 0)
+            return rate;
+        best = rate > best ? rate : best;
+    }
+    return best;
+}
+
 double VbscriptSeconds()
 {
     std::string path = TempPath("workload.vbs");
@@ -96,6 +144,14 @@ int main()
     if (ours > 0 && theirs > 0)
         printf("ratio (VBScript / Enable40): %.1fx (goal at least 5x: %s)\n", theirs / ours,
                Met(theirs / ours >= 5));
+
+    double few = BestTermsPerSecond(kFewTerms);
+    double many = BestTermsPerSecond(kManyTerms);
+    printf("long concatenation, %d terms: %.0f terms/s (anchor)\n", kFewTerms, few);
+    printf("long concatenation, %d terms: %.0f terms/s\n", kManyTerms, many);
+    if (few > 0 && many > 0)
+        printf("ratio (%d terms / %d terms): %.2f (goal between 0.5 and 2: %s)\n", kManyTerms,
+               kFewTerms, many / few, Met(many / few >= 0.5 && many / few <= 2));
     fflush(stdout);
-    return ours < 0 ? 1 : 0;
+    return ours < 0 || few < 0 || many < 0 ? 1 : 0;
 }

@@ -90,6 +90,13 @@ BOOL ServerApp::OpenDatabase(const CString& path)
         e->Delete();
         return FALSE;
     }
+    const CNeoDroppedTail& dropped = m_database->getDroppedAtOpen();
+    m_recoveryNote.Empty();
+    if (dropped.bytes)
+        m_recoveryNote.Format("The database file %s ended in commit %lu, cut off or damaged while "
+                              "it was written: its %lu bytes at byte %lu were dropped, and the "
+                              "database opened with the commits before it.",
+                              (LPCTSTR)path, dropped.sequence, dropped.bytes, dropped.offset);
     return TRUE;
 }
 

@@ -86,6 +86,8 @@ BOOL ServerService::OnInit()
         WriteEventLog(EVENTLOG_ERROR_TYPE, m_app.GetStartError());
         return FALSE;
     }
+    if (!m_app.GetRecoveryNote().IsEmpty())
+        WriteEventLog(EVENTLOG_WARNING_TYPE, m_app.GetRecoveryNote());
     gStepQueue.Start(m_app.GetDatabase());
     CString error;
     if (!m_app.CommitDatabase(error)) {

@@ -395,6 +395,20 @@ TEST_F(ProcessSteps, InputsThatCannotRunAsGivenFailTheStepUnrun)
         {"a negative CPU time limit", ChildPath(), "exit 9",
          [](CPProcessExe* step) { step->SetCpuTimeLimit(-1); },
          "Step 'step' was not started: its CPU time limit of -1 is negative."},
+        // A limit in a unit the agent does not know would never be checked.
+        {"a duration limit in an unknown unit", ChildPath(), "exit 9",
+         [](CPProcessExe* step) {
+             step->SetDurationLimit(5);
+             step->SetDurationUnit(3);
+         },
+         "Step 'step' was not started: its duration limit is in unit 3, which is none of seconds "
+         "(0), minutes (1) and hours (2)."},
+        {"a CPU time limit in an unknown unit", ChildPath(), "exit 9",
+         [](CPProcessExe* step) {
+             step->SetCpuTimeLimit(1);
+             step->SetCpuTimeUnit(-1);
+         },
+         "Step 'step' was not started: its CPU time limit is in unit -1"},
         // The quote would end the quoted path and pass "exit 9" as arguments.
         {"a quote inside the program path", ChildPath() + "\" exit 9 \"", "", NULL,
          "Unable to execute process step 'step'."},

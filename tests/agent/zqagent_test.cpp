@@ -221,6 +221,8 @@ TEST(ZqagentService, InstallStartAnswerStopAndRemove)
     ASSERT_EQ(0, RunProgram(agent + "-remove", output));
     EXPECT_EQ("Vantorel Agent removed.\n", output);
     EXPECT_TRUE(OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS) == NULL);
+    EXPECT_EQ(1, RunProgram(agent + "-remove", output));
+    EXPECT_NE(std::string::npos, output.find("OpenService failed - ")) << output;
     CloseServiceHandle(manager);
 }
 

@@ -148,14 +148,21 @@ TEST(EngineYield, AnAbortEndsARunawayLoopPromptly)
     const DWORD kRunFor = 200;
     // Generous: what it shows is that the abort is prompt, not a figure.
     const DWORD kPrompt = 500;
+    // One statement that runs for seconds: a chain of terms that each make
+    // and measure a string of a million characters.
+    const int kSlowTerms = 20000;
+    std::string slowStatement = "x = 0";
+    for (int k = 0; k < kSlowTerms; ++k)
+        slowStatement += " + Len(Space(1000000))";
     struct Case {
         const char* what;
-        const char* source;
+        std::string source;
     } cases[] = {
         {"a tight loop", "Do\n x = x + 1\nLoop"},
         {"endless recursion through a loop of calls", "Sub A()\n For i = 1 To 10 : Next\nEnd Sub\n"
                                                       "Do : A : Loop"},
         {"a GoTo loop", "top:\nGoTo top"},
+        {"one long expression", slowStatement},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

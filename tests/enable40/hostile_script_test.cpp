@@ -1,6 +1,7 @@
 // Hostile scripts: each one-line attack on the engine's stack, memory or
 // time ends as a compile or run-time error with its line (or runs), and the
 // engine, its host and the next script go on.
+#include "freed_value_scripts.h"
 #include "script_runner.h"
 
 #include <gtest/gtest.h>
@@ -207,13 +208,28 @@ TEST(HostileScripts, HugeNumbersAreRefusedInScriptsAndReadInTexts)
         Check(c);
 }
 
+TEST(HostileScripts, CodeInsideAnExpressionCannotFreeWhatItsStatementUses)
+{
+    for (const FreedValueScript& c : kFreedValueScripts) {
+        SCOPED_TRACE(c.what);
+        ScriptRunner runner;
+        EXPECT_EQ(ResultName(kEngineRuntimeError), ResultName(runner.CompileAndRun(c.source)));
+        std::string printed;
+        for (const RecordedMessage& message : runner.messages)
+            if (message.kind == kMessageOutput)
+                printed += message.text + "\r\n";
+        EXPECT_EQ(c.output, printed);
+        EXPECT_EQ(0u, runner.FirstErrorText().find(c.error)) << runner.FirstErrorText();
+    }
+}
+
 // Mutations of ordinary scripts: pieces inserted, cut out and repeated.
 // Whatever a mutant does, the engine answers with one of its results, a
 // run-time error names its line, and the run ends within its yields.
 TEST(HostileScripts, SeededMutationsEndWithAnAnswer)
 {
     const unsigned kSeed = 1;
-    const int kMutants = 1500;
+    const int kMutants = 1800;
     const int kYieldsPerRun = 3;
     const char* const kSeeds[] = {
         "Sub Twice(ByRef a, ByVal b)\n a = a * 2 : b = b & b\nEnd Sub\nx = 3 : y = \"ab\"\n"
@@ -227,6 +243,11 @@ TEST(HostileScripts, SeededMutationsEndWithAnAnswer)
         "Do While n < 5 : n = n + 1 : Loop\nPrint Replace(Space(n), \" \", \"-\"), Split(\"a,b\", \",\")(1)",
         "Dim t() As Long\nReDim t(4)\nFor Each v In t\n k = k + 1\nNext\ntop:\nIf k < 8 Then k = k + 1 : GoTo top\n"
         "Print -k, Not k, k ^ 2, k Mod 3, CStr(k) & String(3, \"*\"), Mid(\"hello\", 2, 3)",
+        // Indexes, arguments and bounds that change the arrays being used.
+        "Dim a(), b\nReDim a(3)\nFunction F(n)\n ReDim Preserve a(n)\n b = a\n F = n\nEnd Function\n"
+        "Sub S(x, y)\n y = x & UBound(b)\nEnd Sub\na(F(2)) = F(1)\nx = a(F(0)) & Mid(\"abc\", F(1))\n"
+        "For i = F(0) To UBound(a) + F(2)\n S a(F(i)), b(F(1))\nNext\nFor Each v In b : Erase b : Next\n"
+        "Print x, Join(b, F(1))",
     };
     const char* const kPieces[] = {
         "(", ")", "-", "Not ", "\"", ":", "\n", " _\n", " & ", ", ", ".", "#", "1E308", "65535",
@@ -234,7 +255,8 @@ TEST(HostileScripts, SeededMutationsEndWithAnAnswer)
         "End Function\n", "If x Then ", " Else ", "End If\n", "For i = 1 To 3\n", "Next\n", "Do\n",
         "Loop\n", "Const k = ", "Call ", "GoTo top\n", "top:\n", "On Error Resume Next\n", "Exit Sub\n",
         "End\n", "Erase a\n", "ReDim Preserve a(", "Dim c(", "a(1, 1) = ", "Set ", "Nothing", "Null",
-        "Empty", "s = s & s\n", "a = Array(a)\n",
+        "Empty", "s = s & s\n", "a = Array(a)\n", "a(F(3)) = ", "F(0)", "ReDim a(0)\n", "b = 1\n",
+        "Erase b\n",
     };
     std::mt19937 random(kSeed);
     auto below = [&](size_t n) { return n ? (size_t)(random() % n) : 0; };

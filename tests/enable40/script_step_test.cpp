@@ -131,6 +131,27 @@ TEST_F(ScriptSteps, ExtensionFunctionsCheckTheirArguments)
     SysFreeString(text);
 }
 
+TEST_F(ScriptSteps, ADurationLimitInAnUnknownUnitKeepsTheScriptFromStarting)
+{
+    CNeoRef<CPProcessScript> step(NewScriptStep("Print \"started\""));
+    step->SetDurationLimit(1);
+    step->SetDurationUnit(7);
+    RunStep(step.get());
+    EXPECT_EQ("", std::string(step->GetStandardOutput()));
+    EXPECT_EQ(std::string("Step 'script' was not started: its duration limit is in unit 7, which "
+                          "is none of seconds (0), minutes (1) and hours (2)."),
+              std::string(step->GetServerMessage()));
+    EXPECT_EQ(kArrivedCode, step->GetExitCode());
+    EXPECT_EQ(1, gCompletedQueue->Count());
+    gCompletedQueue->Remove(step.get());
+    // Without a limit the unit plays no part.
+    CNeoRef<CPProcessScript> unlimited(NewScriptStep("Print \"started\""));
+    unlimited->SetDurationUnit(7);
+    RunStep(unlimited.get());
+    EXPECT_EQ("started\r\n", std::string(unlimited->GetStandardOutput()));
+    gCompletedQueue->Remove(unlimited.get());
+}
+
 TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
 {
     const char kRunaway[] = "Print \"started\"\nDo\n n = n + 1\nLoop";

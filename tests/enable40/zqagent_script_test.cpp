@@ -1,14 +1,18 @@
 // Script steps handed to a running zqagent through AgentExecuteStep come
 // back to their server with their output, exit code and messages.
 #include "debug_agent_steps.h"
+#include "freed_value_scripts.h"
 
 #include <gtest/gtest.h>
+
+#include <list>
 
 namespace
 {
 
 const NeoID kPrintingStep = 51;
 const NeoID kRunawayStep = 52;
+const NeoID kFirstFreedValueStep = 60;
 const unsigned long kArrivedCode = 255;
 const DWORD kReturnWithin = 20000;
 
@@ -42,6 +46,28 @@ TEST(ZqagentScripts, ScriptStepsReturnWithOutputExitCodeAndDurationText)
               returned[kRunawayStep].message.find(
                   "Constraint violated! Execution duration exceeded 1 second(s)"))
         << returned[kRunawayStep].message;
+}
+
+// The engine's freed-value scripts end in the agent as on the engine: the
+// step returns with their output and run-time error.
+TEST(ZqagentScripts, ScriptsThatChangeWhatTheirStatementUsesReturnTheirError)
+{
+    std::list<CNeoRef<CPProcessScript>> steps;  // a list: a reference does not move
+    std::vector<CPProcessBase*> handed;
+    NeoID id = kFirstFreedValueStep;
+    for (const FreedValueScript& c : kFreedValueScripts) {
+        steps.emplace_back(NewStep(id++, c.source, 0));
+        handed.push_back(steps.back().get());
+    }
+    std::map<NeoID, ReturnedStep> returned = RunOnDebugAgent(handed, kReturnWithin);
+    id = kFirstFreedValueStep;
+    for (const FreedValueScript& c : kFreedValueScripts) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(1u, returned.count(id));
+        const ReturnedStep& step = returned[id++];
+        EXPECT_EQ(c.output, step.output);
+        EXPECT_NE(std::string::npos, step.message.find(c.error)) << step.message;
+    }
 }
 
 }  // namespace

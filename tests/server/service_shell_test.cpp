@@ -157,15 +157,18 @@ unsigned __stdcall RecordArgumentWorker(void* argument)
     return 0;
 }
 
-TEST(ServiceShellDebug, RunsWorkerOnlyAfterInit)
+TEST(ServiceShellDebug, RunsWorkerOnlyAfterInitAndEndsWithCode1WhenInitRefused)
 {
     RecordingSink sink;
+    char program[] = "service.exe";
+    char debug[] = "-debug";
+    char* arguments[] = {program, debug};
     for (BOOL initResult : {FALSE, TRUE}) {
         SCOPED_TRACE(initResult);
         RecordingShell shell(RecordArgumentWorker);
         shell.initResult = initResult;
         gWorkerArgument = 0;
-        shell.RunDebug();
+        EXPECT_EQ(initResult ? 0 : 1, shell.RunCommandLine(2, arguments));
         EXPECT_TRUE(shell.IsDebugMode());
         EXPECT_EQ(initResult ? 1 : 0, gWorkerArgument);
     }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -31,19 +33,108 @@ TEST(ZqserverCommandLine, UnknownArgumentsEndWithCode1)
     EXPECT_EQ("", output);
 }
 
-TEST(ZqserverCommandLine, DebugStartStopsWhenTheDatabaseCannotBeOpened)
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The server's database file as a server that ended right after two commits
+// leaves it (its log past the last checkpoint), with `damage` applied to
+// the bytes; `lastBlock` and `lastSequence` tell where the last commit's
+// block starts and its number.
+void WriteCrashedDatabase(ZqserverCopy& server, void (*damage)(std::string& image, unsigned long lastBlock),
+                          unsigned long* lastBlock, unsigned long* lastSequence)
+{
+    const unsigned long kDataStart = 1024, kBlockHeader = 24, kBlockMagic = 0x54494D43;
+    RegisterModelKeys(kServerProgram);
+    std::unique_ptr<CNeoDatabase> database = server.OpenDatabase(TRUE);
+    for (const char* name : {"first", "second"}) {
+        CNeoRef<CPAgent> agent(static_cast<CPAgent*>(CPAgent::Create()));
+        agent->SetName(name);
+        database->addObject(agent.get());
+        database->commit();
+    }
+    std::string image = ReadWholeFile(server.DatabaseFile());
+    database->close();
+    auto word = [&](unsigned long at) {
+        return (unsigned long)(unsigned char)image[at] | (unsigned long)(unsigned char)image[at + 1] << 8 |
+               (unsigned long)(unsigned char)image[at + 2] << 16 |
+               (unsigned long)(unsigned char)image[at + 3] << 24;
+    };
+    *lastBlock = 0;
+    for (unsigned long at = kDataStart; at + kBlockHeader <= image.size() && word(at) == kBlockMagic;
+         at += kBlockHeader + word(at + 12))
+        *lastBlock = at;
+    ASSERT_NE(0u, *lastBlock);
+    *lastSequence = word(*lastBlock + 8);
+    damage(image, *lastBlock);
+    WriteWholeFile(server.DatabaseFile(), image);
+}
+
+TEST(ZqserverCommandLine, ARefusedDebugStartEndsWithCode1)
+{
+    struct Case {
+        const char* what;
+        void (*prepare)(ZqserverCopy& server);
+        const char* said;  // a part of the output
+    } cases[] = {
+        {"a file where the database folder belongs",
+         [](ZqserverCopy& server) {
+             HANDLE blocker = CreateFileA(server.DatabaseFolder().c_str(), GENERIC_WRITE, 0, NULL,
+                                          CREATE_ALWAYS, 0, NULL);
+             ASSERT_NE(INVALID_HANDLE_VALUE, blocker);
+             CloseHandle(blocker);
+         },
+         "zqdata.db"},
+        {"a damaged commit before the last",
+         [](ZqserverCopy& server) {
+             const unsigned long kFirstBlockPayload = 1024 + 24 + 20;
+             unsigned long block, sequence;
+             WriteCrashedDatabase(
+                 server, [](std::string& image, unsigned long) { image[kFirstBlockPayload] ^= 0x5A; },
+                 &block, &sequence);
+         },
+         "the database is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZqserverCopy server;
+        ASSERT_TRUE(server.copied);
+        ASSERT_NO_FATAL_FAILURE(c.prepare(server));
+        std::string output;
+        EXPECT_EQ(EXIT_FAILURE, server.Run("-DEBUG", output));
+        EXPECT_TRUE(Contains(output, c.said)) << output;
+        EXPECT_FALSE(Contains(output, kServerStartedLine)) << output;
+    }
+}
+
+TEST(ZqserverCommandLine, ADamagedLastCommitIsDroppedAndSaidAtTheStart)
 {
     ZqserverCopy server;
     ASSERT_TRUE(server.copied);
-    // A file where the database folder belongs.
-    HANDLE blocker = CreateFileA(server.DatabaseFolder().c_str(), GENERIC_WRITE, 0, NULL,
-                                 CREATE_ALWAYS, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, blocker);
-    CloseHandle(blocker);
+    unsigned long block = 0, sequence = 0;
+    // A byte flipped inside the last commit's records.
+    ASSERT_NO_FATAL_FAILURE(WriteCrashedDatabase(
+        server, [](std::string& image, unsigned long lastBlock) { image[lastBlock + 24 + 10] ^= 0x5A; },
+        &block, &sequence));
+    PipedProgram debug(server.exe, "-debug");
+    ASSERT_TRUE(debug.Start());
+    std::string note = debug.WaitForLine("The database file", 20000);
+    EXPECT_TRUE(Contains(note, server.DatabaseFile() + " ended in commit " +
+                                   std::to_string(sequence) + ", cut off or damaged while it was "
+                                   "written: its "))
+        << note;
+    EXPECT_TRUE(Contains(note, " bytes at byte " + std::to_string(block) + " were dropped"))
+        << note;
+    EXPECT_EQ(kServerStartedLine, debug.WaitForLine(kServerStartedLine, 20000));
     std::string output;
-    EXPECT_EQ(EXIT_SUCCESS, server.Run("-DEBUG", output));
-    EXPECT_TRUE(Contains(output, "zqdata.db")) << output;
-    EXPECT_FALSE(Contains(output, kServerStartedLine)) << output;
+    EXPECT_EQ(EXIT_SUCCESS, debug.Stop(output)) << output;
 }
 
 // ---------------------------------------------------------------------------

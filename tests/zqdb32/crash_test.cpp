@@ -317,7 +317,8 @@ TEST_F(zqdb32IdsInProcess, UniqueIDsNeverRepeat)
 }
 
 // The last commit cut off in the ways a crash can leave it: the file opens
-// with the commit before, and the next commit goes where the torn one was.
+// with the commit before and says what it dropped, and the next commit goes
+// where the torn one was, leaving nothing for a later open to drop.
 TEST_F(zqdb32TornCommit, ATornLastBlockGivesTheCommitBefore)
 {
     const long kBefore = 3, kTorn = 4, kCounterAfter = 99;
@@ -336,25 +337,39 @@ TEST_F(zqdb32TornCommit, ATornLastBlockGivesTheCommitBefore)
     ASSERT_LE(ReadImageSlot(image, NewestSlot(image)).end, last.start)
         << "the last block is past the checkpoint";
     const unsigned long body = last.start + kBlockHeader;
+    const unsigned long lastSequence = Get32(image, last.start + 8);
+    const unsigned long blockBytes = last.end - last.start;
+    // The intact file drops nothing: zeros follow its log.
+    fDB.open(kNeoReadWrite, FALSE);
+    EXPECT_EQ(last.end, fDB.getDroppedAtOpen().offset);
+    EXPECT_EQ(0u, fDB.getDroppedAtOpen().bytes);
+    fDB.close();
 
+    const unsigned long kSomeOfTheBlock = 0;
     struct Case {
         const char* tear;
         std::function<void(Bytes&)> apply;
+        unsigned long dropped;  // bytes; kSomeOfTheBlock: more than none, at most the block
     };
     const Case cases[] = {
-        {"half written", [=](Bytes& b) { b.resize(last.start + (last.end - last.start) / 2); }},
+        {"half written", [=](Bytes& b) { b.resize(last.start + blockBytes / 2); }, blockBytes / 2},
+        // A whole commit record tells the block's length.
         {"half written into the grown file",
-         [=](Bytes& b) { std::fill(b.begin() + (last.start + last.end) / 2, b.end(), 0); }},
-        {"commit record only, the file not grown", [=](Bytes& b) { b.resize(body); }},
+         [=](Bytes& b) { std::fill(b.begin() + (last.start + last.end) / 2, b.end(), 0); },
+         blockBytes},
+        {"commit record only, the file not grown", [=](Bytes& b) { b.resize(body); },
+         kBlockHeader},
         {"commit record, body never written",
-         [=](Bytes& b) { std::fill(b.begin() + body, b.end(), 0); }},
+         [=](Bytes& b) { std::fill(b.begin() + body, b.end(), 0); }, blockBytes},
         {"commit record with a wrong body",
          [=](Bytes& b) {
              for (unsigned long at = body; at < last.end; at += 512)
                  b[at] ^= 0x5A;
-         }},
+         },
+         blockBytes},
         {"body without its commit record",
-         [=](Bytes& b) { std::fill(b.begin() + last.start, b.begin() + body, 0); }},
+         [=](Bytes& b) { std::fill(b.begin() + last.start, b.begin() + body, 0); },
+         kSomeOfTheBlock},
     };
     const DatabaseState expectedBefore = workload.stateAfter(kBefore);
     DatabaseState expectedAfter = expectedBefore;
@@ -366,15 +381,28 @@ TEST_F(zqdb32TornCommit, ATornLastBlockGivesTheCommitBefore)
         try {
             fDB.open(kNeoReadWrite, FALSE);
             EXPECT_TRUE(ReadState(fDB) == expectedBefore) << c.tear;
-            // A commit much shorter than the torn one: its leftovers stay
-            // behind the new block.
+            const CNeoDroppedTail dropped = fDB.getDroppedAtOpen();
+            EXPECT_EQ(last.start, dropped.offset) << c.tear;
+            EXPECT_EQ(lastSequence, dropped.sequence) << c.tear;
+            if (c.dropped == kSomeOfTheBlock) {
+                EXPECT_GT(dropped.bytes, 0u) << c.tear;
+                EXPECT_LE(dropped.bytes, blockBytes) << c.tear;
+            } else {
+                EXPECT_EQ(c.dropped, dropped.bytes) << c.tear;
+            }
+            // A commit much shorter than the torn one, and then a crash:
+            // the torn block's leftovers behind it are zeros by then.
             CThing* counter = FindThing(fDB, kCounterID);
             counter->fNumber = kCounterAfter;
             counter->setDirty();
             counter->unrefer();
             fDB.commit();
-            reopen();
+            const Bytes committed = ReadFileBytes(fPath);
+            fDB.close();
+            WriteFileBytes(fPath, committed);
+            fDB.open(kNeoReadWrite, FALSE);
             EXPECT_TRUE(ReadState(fDB) == expectedAfter) << c.tear << ", committed again";
+            EXPECT_EQ(0u, fDB.getDroppedAtOpen().bytes) << c.tear << ", committed again";
         } catch (CNeoException* e) {
             ADD_FAILURE() << c.tear << ": " << TextOf(e);
         }

@@ -149,8 +149,9 @@ public:
     // violation is appended to the server message then.
     BOOL DurationExceeded(ULONGLONG seconds);
     // FALSE, with the reason as the server message, when the start memory
-    // or duration limit is negative: read unsigned it would never be met or
-    // never be reached.
+    // or duration limit is negative (read unsigned it would never be met or
+    // never be reached), or the duration limit is in an unknown unit (it
+    // would never be checked).
     BOOL HasSoundLimits();
     // FALSE, with the reason as the server message, when `value` of the
     // named limit is negative.
@@ -365,8 +366,8 @@ public:
     // memory limit; 0 with a server message.
     BOOL CheckStartMemory();
     // FALSE, with the reason as the server message, for a step that cannot
-    // run as given: a negative limit, or a command line longer than process
-    // creation takes whole.
+    // run as given: a negative limit, a limit in an unknown unit, or a
+    // command line longer than process creation takes whole.
     BOOL HasSoundInputs();
     // "path" arguments, the path without the double quotes that no file
     // name holds (so nothing in it reaches the arguments), CR LF pairs as

@@ -12,7 +12,6 @@ namespace
 {
 
 const int kMaxDepth = 1000;
-const int kMaxDimensions = 60;
 const DWORD kYieldPeriod = 10;  // ms between yield call-backs
 const SIZE_T kFiberCommit = 64 * 1024;
 const SIZE_T kFiberReserve = 16 * 1024 * 1024;
@@ -139,7 +138,26 @@ Value BinaryExpr::Eval(Interpreter& in)
 {
     Value result = first->Eval(in);
     for (Term& term : rest) {
+        // A long chain can hold a statement for long: the host's yield (its
+        // duration limit, a cancel) is reached within it.
+        in.BackEdge();
         Value operand = term.operand->Eval(in);
+        // A string that only this chain holds grows in place, so that
+        // joining n terms costs their length, not n copies of the result.
+        if (term.op == kConcat && result.type == kString && result.s->refs == 1) {
+            const Value& tail = operand.Target();
+            if (tail.type == kNull)
+                continue;
+            if (tail.type == kString) {
+                CheckStringLength(result.s->text.size() + tail.Text().size());
+                result.s->text += tail.Text();
+            } else {
+                std::string text = ToString(tail);
+                CheckStringLength(result.s->text.size() + text.size());
+                result.s->text += text;
+            }
+            continue;
+        }
         result = Binary(term.op, result, operand);
     }
     return result;
@@ -162,8 +180,14 @@ Value NameExpr::Eval(Interpreter& in)
                 return in.InvokeDefault(v.obj, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args);
             return v;
         }
-        if (v.type == kArray)
-            return in.Element(v.arr, args);
+        if (v.type == kArray) {
+            Interpreter::Indexes indexes;
+            in.EvalIndexes(args, indexes);
+            Value& array = in.Slot(this).Target();
+            if (array.type != kArray)
+                Fail(kErrTypeMismatch, "Type mismatch: '" + name + "'");
+            return in.Element(*array.arr, indexes);
+        }
         if (v.type == kObject) {
             if (!v.obj)
                 Fail(kErrObjectNotSet);
@@ -313,29 +337,34 @@ Flow AssignStmt::Exec(Interpreter& in)
             in.Store(name, value->Eval(in), isSet);
             return kNext;
         }
+        // The value and the indexes may run script code that changes the
+        // variable: it is looked up again after each of them.
+        const Value& before = in.Slot(name).Target();
+        if (before.type == kObject && !before.obj)
+            Fail(kErrObjectNotSet);
+        if (before.type != kObject && before.type != kArray)
+            Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
+        Value v = value->Eval(in);
         Value& slot = in.Slot(name).Target();
         if (slot.type == kObject) {
             if (!slot.obj)
                 Fail(kErrObjectNotSet);
-            Value v = value->Eval(in);
-            IDispatch* object = slot.obj;
-            object->AddRef();
-            Value holder = Value::Object(object);
-            in.InvokeDefault(object, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
+            in.InvokeDefault(slot.obj, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
                              name->args, &v);
             return kNext;
         }
         if (slot.type != kArray)
             Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
-        Value v = value->Eval(in);
         if (isSet && v.Target().type != kObject)
             Fail(kErrObjectRequired);
+        Interpreter::Indexes indexes;
+        in.EvalIndexes(name->args, indexes);
         Value& again = in.Slot(name).Target();
         if (again.type != kArray)
-            Fail(kErrTypeMismatch);
+            Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
         ArrayData* array = in.OwnArray(again);
-        Value& element = in.Element(array, name->args);
-        element = Coerce(v, array->elementType);
+        Value stored = Coerce(v, array->elementType);
+        in.Element(*array, indexes) = std::move(stored);
         return kNext;
     }
     auto* member = static_cast<MemberExpr*>(target.get());
@@ -728,21 +757,30 @@ void Interpreter::Store(NameExpr* name, Value value, bool isSet)
     }
 }
 
-Value& Interpreter::Element(ArrayData* array, ExprList& indexes)
+void Interpreter::EvalIndexes(ExprList& expressions, Indexes& indexes)
 {
-    if (indexes.size() != array->counts.size())
+    if (expressions.size() > (size_t)kMaxDimensions)
+        Fail(kErrSubscript);
+    indexes.count = expressions.size();
+    for (size_t d = 0; d < indexes.count; ++d)
+        indexes.values[d] = ToLong(expressions[d]->Eval(*this));
+}
+
+Value& Interpreter::Element(ArrayData& array, const Indexes& indexes)
+{
+    if (indexes.count != array.counts.size())
         Fail(kErrSubscript);
     size_t flat = 0, stride = 1;
-    for (size_t d = 0; d < indexes.size(); ++d) {
-        long i = ToLong(indexes[d]->Eval(*this)) - array->lower[d];
-        if (i < 0 || i >= array->counts[d])
+    for (size_t d = 0; d < indexes.count; ++d) {
+        long i = indexes.values[d] - array.lower[d];
+        if (i < 0 || i >= array.counts[d])
             Fail(kErrSubscript);
         flat += (size_t)i * stride;
-        stride *= (size_t)array->counts[d];
+        stride *= (size_t)array.counts[d];
     }
-    if (flat >= array->items.size())
+    if (flat >= array.items.size())
         Fail(kErrSubscript);
-    return array->items[flat];
+    return array.items[flat];
 }
 
 ArrayData* Interpreter::OwnArray(Value& slot)
@@ -787,15 +825,19 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
     Frame* caller = frame;
     frame = &callee;
     ++m_depth;
+    // Back in the caller, its statement's line is the current one again: a
+    // later error of that statement names it.
     struct Restore {
         Interpreter& in;
         Frame* caller;
+        int line;
         ~Restore()
         {
             in.frame = caller;
+            in.currentLine = line;
             --in.m_depth;
         }
-    } restore{*this, caller};
+    } restore{*this, caller, currentLine};
     Flow flow = procedure->body.Exec(*this);
     (void)flow;
     return std::move(locals[0]);

@@ -101,8 +101,16 @@ public:
     void Store(NameExpr* name, Value value, bool isSet);
     Value Call(Procedure* procedure, ExprList& args);
     Value CallExtension(NameExpr* name);
-    // An element of an array value; fails for bad indexes.
-    Value& Element(ArrayData* array, ExprList& indexes);
+    // The indexes of an array element, evaluated before the array is looked
+    // up: their expressions may run script code that re-dimensions, erases
+    // or reassigns the array, so no pointer into it is kept across them.
+    struct Indexes {
+        size_t count;
+        long values[kMaxDimensions];
+    };
+    void EvalIndexes(ExprList& expressions, Indexes& indexes);
+    // An element of an array; fails for bad indexes. Runs no script code.
+    Value& Element(ArrayData& array, const Indexes& indexes);
     // The array of a variable, made unshared so that it can be changed.
     ArrayData* OwnArray(Value& slot);
     // Flow after a run-time error in a statement of this frame.

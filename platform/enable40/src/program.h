@@ -258,6 +258,8 @@ struct Builtin {
 // The built-in of a name (any case), or null.
 const Builtin* FindBuiltin(const std::string& name);
 const int kMaxBuiltinArgs = 6;
+// The most dimensions an array has.
+const int kMaxDimensions = 60;
 
 }  // namespace script
 

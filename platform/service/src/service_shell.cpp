@@ -40,6 +40,7 @@ ServiceShell::ServiceShell(const ServiceConstants& constants, ServiceWorkerProc 
       m_paused(FALSE),
       m_resumeEvent(CreateEventA(NULL, TRUE, TRUE, NULL)),
       m_debug(FALSE),
+      m_startRefused(FALSE),
       m_constants(constants),
       m_consoleStopped(FALSE)
 {
@@ -159,6 +160,7 @@ void ServiceShell::RunServiceMain(DWORD count, LPSTR* arguments)
     if (!m_statusHandle) {
         SaveLastError(::GetLastError());
         LogEvent(EVENTLOG_ERROR_TYPE, NULL);
+        m_startRefused = TRUE;
         SignalStop();
         return;
     }
@@ -180,6 +182,8 @@ void ServiceShell::RunServiceMain(DWORD count, LPSTR* arguments)
             started = ReportStatus(SERVICE_START_PENDING, 0, 3, m_waitHint) && OnInit();
         }
     }
+    if (!started)
+        m_startRefused = TRUE;
     if (started) {
         unsigned threadId = 0;
         HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, m_worker, this, 0, &threadId);
@@ -473,37 +477,35 @@ BOOL ServiceShell::Remove()
 
 int ServiceShell::RunCommandLine(int argc, char** argv)
 {
-    if (argc == 1) {
-        Start(m_constants.serviceName);
-        return 0;
-    }
+    if (argc == 1)
+        return Start(m_constants.serviceName) && !m_startRefused ? 0 : 1;
     if (argc > 2)
         return 1;
     const char* option = argv[1];
-    if (_stricmp(option, "-install") == 0) {
+    if (_stricmp(option, "-install") == 0)
         return Install() ? 0 : 1;
-    } else if (_stricmp(option, "-remove") == 0) {
+    if (_stricmp(option, "-remove") == 0)
         return Remove() ? 0 : 1;
-    } else if (_stricmp(option, "-debug") == 0) {
-        RunDebug();
-    } else {
-        Print("%s\nUsage: %s [-install|-remove|-debug]\n", m_constants.displayName, argv[0]);
-        return 1;
-    }
-    return 0;
+    if (_stricmp(option, "-debug") == 0)
+        return RunDebug() ? 0 : 1;
+    Print("%s\nUsage: %s [-install|-remove|-debug]\n", m_constants.displayName, argv[0]);
+    return 1;
 }
 
-void ServiceShell::RunDebug()
+BOOL ServiceShell::RunDebug()
 {
     m_debug = TRUE;
     SetConsoleCtrlHandler(ConsoleCtrlHandler, TRUE);
-    if (!OnInit())
-        return;
+    if (!OnInit()) {
+        m_startRefused = TRUE;
+        return FALSE;
+    }
     m_worker((void*)1);
     // A Ctrl+C stop may still be writing its entries: let it finish before
     // the program ends.
     EnterCriticalSection(&m_consoleStopLock);
     LeaveCriticalSection(&m_consoleStopLock);
+    return TRUE;
 }
 
 BOOL WINAPI ServiceShell::ConsoleCtrlHandler(DWORD type)

@@ -533,8 +533,8 @@ struct CNeoDatabase::ClassInfo {
 CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
-      fCommitSequence(0), fCommittedEnd(kDataStart), fStoredLength(0), fLiveBytes(0),
-      fNextID(1), fIDLimit(1)
+      fCommitSequence(0), fCommittedEnd(kDataStart), fStoredLength(0), fDropped{0, 0, 0},
+      fStaleEnd(0), fLiveBytes(0), fNextID(1), fIDLimit(1)
 {
 }
 
@@ -650,6 +650,8 @@ void CNeoDatabase::startEmpty()
     fStream->writeChunk(&image[0], kDataStart);
     fStream->flush();
     fStoredLength = kDataStart;
+    fDropped = CNeoDroppedTail{kDataStart, 0, 1};
+    fStaleEnd = 0;
 }
 
 void CNeoDatabase::loadImage()
@@ -770,6 +772,20 @@ void CNeoDatabase::loadImage()
     for (unsigned long p = at; p + kBlockHeader <= length; ++p)
         if (ValidBlockHeader(image, p, salt) && (p != at || Get32(&image[p + 8]) != last + 1))
             damaged("a broken commit block is followed by later commits", at);
+    // What is dropped: the block its header describes when the header is
+    // whole, else every byte up to the last that is not zero.
+    unsigned long droppedEnd = at;
+    if (ValidBlockHeader(image, at, salt)) {
+        droppedEnd = length - at - kBlockHeader < Get32(&image[at + 12])
+                         ? length
+                         : at + kBlockHeader + Get32(&image[at + 12]);
+    } else {
+        for (unsigned long p = length; p > at; --p)
+            if (image[p - 1] != 0) {
+                droppedEnd = p;
+                break;
+            }
+    }
 
     // A compacted log holds each ID once, in ID order; otherwise the records
     // of an ID are brought together, still in log order.
@@ -788,6 +804,8 @@ void CNeoDatabase::loadImage()
     fCommitSequence = last;
     fCommittedEnd = at;
     fStoredLength = length;
+    fDropped = CNeoDroppedTail{at, droppedEnd - at, last + 1};
+    fStaleEnd = droppedEnd;
     // IDs of the reserved range may have been handed out by a process that
     // died before its commit: start above the whole range.
     fNextID = std::max((NeoID)slot.idLimit, highest + 1);
@@ -1324,6 +1342,8 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
         stored = (unsigned long)std::min<unsigned long long>(grown, 0xFFFFFFFFULL);
         block.resize(stored - start, 0);
     }
+    if (fStaleEnd > start + block.size())
+        block.resize(fStaleEnd - start, 0);
     fStream->setMark(start);
     fStream->writeChunk(&block[0], (unsigned long)block.size());
     fStoredLength = stored;
@@ -1333,6 +1353,7 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
         writeCheckpoint(start);
     fStream->flush();
     fCommittedEnd = end;
+    fStaleEnd = 0;
     ++fCommitSequence;
 
     // The commit is on disk: bring the directory up to date.
@@ -1389,6 +1410,7 @@ void CNeoDatabase::compact()
 
     fStream->replaceImage(&image[0], (unsigned long)image.size());
     fStoredLength = (unsigned long)image.size();
+    fStaleEnd = 0;
     fSequence += 1;
     fCommittedEnd = fCheckpointEnd = end;
     for (const auto& m : moved)

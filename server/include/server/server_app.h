@@ -28,6 +28,10 @@ public:
 
     ServerDatabase* GetDatabase() const { return m_database; }
     const CString& GetStartError() const { return m_startError; }
+    // After InitInstance: what opening the database dropped from the end of
+    // its file (a commit cut off or damaged while a server that ended wrote
+    // it), with the bytes and the commit; empty when it dropped nothing.
+    const CString& GetRecoveryNote() const { return m_recoveryNote; }
     // The database path InitInstance uses: "<exe folder>Database\zqdata.db".
     static CString DatabasePath();
 
@@ -52,6 +56,7 @@ private:
     CNeoFileLocation* m_location;
     CNeoFormat* m_formats[2];
     CString m_startError;
+    CString m_recoveryNote;
     BatchScheduler m_scheduler;
 };
 

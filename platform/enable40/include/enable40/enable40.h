@@ -19,9 +19,16 @@
 //   the line: "Run-time error 13 at line 4: Type mismatch".
 // - No script ends the host: running out of the limits below, of stack or
 //   of memory is a compile or run-time error like any other.
-// - The yield call-back is called at loop back-edges and procedure calls,
-//   at least every 10 ms of running script: returning 1 aborts the script
-//   within that time, and the run or step returns kEngineAborted.
+// - The yield call-back is called at loop back-edges, procedure calls and
+//   between the terms of an operator chain (a & b & c ...), at least every
+//   10 ms of running script: returning 1 aborts the script within that
+//   time, and the run or step returns kEngineAborted.
+// - A statement that indexes an array evaluates its indexes (and the value
+//   it assigns) before it looks the array up: code they run may re-dimension,
+//   erase or reassign it, and the statement then sees the array as it is
+//   (error 9 for an index it no longer has). Built-ins, For bounds and For
+//   Each hold the values they were given. Joining strings with & costs their
+//   length, however many terms one statement joins.
 // - Stepping: the first step after a compile executes nothing and names the
 //   first statement; each later step executes the statement named last
 //   (EngineStepOver: with every procedure it calls) and names the next one.

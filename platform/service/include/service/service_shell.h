@@ -50,8 +50,9 @@ public:
 
     // The program's command line: none runs the service, -install, -remove
     // or -debug (any case) runs that operation; the exit code: 1 for other
-    // arguments (after a usage text for a single unknown one) and for an
-    // -install or -remove that failed.
+    // arguments (after a usage text for a single unknown one), for an
+    // -install or -remove that failed, and for a start that OnInit refused
+    // (or, as a service, a dispatcher that could not run), else 0.
     int RunCommandLine(int argc, char** argv);
     // Command-line operations; they print their results and answer whether
     // the service was installed, or removed. Remove first stops a running
@@ -59,7 +60,9 @@ public:
     BOOL Install();
     BOOL Remove();
     static const DWORD kRemoveStopWaitMs = 120000;
-    void RunDebug();
+    // Runs OnInit and the worker in this console until a Ctrl+C stop has
+    // ended; FALSE when OnInit refused the start.
+    BOOL RunDebug();
 
     // An entry in the event log (Os<EventLogCalls>), also printed under
     // -debug; LogEvent appends the last system error's text to error entries.
@@ -113,6 +116,8 @@ private:
     // Set while not paused; the worker waits on it.
     HANDLE m_resumeEvent;
     BOOL m_debug;
+    // Set when OnInit (or the service's start around it) failed.
+    BOOL m_startRefused;
     ServiceConstants m_constants;
     mutable CRITICAL_SECTION m_lock;
     // Held while a Ctrl+C stop runs, so that -debug ends after it.

@@ -30,7 +30,9 @@
 //   refused by open() with a CNeoException that names the file and the
 //   damage. Past the last checkpoint, damage to the last block, or a cut
 //   through it, cannot be told from a commit cut off: the file opens with
-//   the commits before it.
+//   the commits before it, and getDroppedAtOpen() says what it left out, so
+//   that the application can report it. The next commit writes zeros over
+//   the dropped bytes, so a later open does not report them again.
 // - An object ID, once handed out by addObject or getUniqueID, is never handed
 //   out again, also after a crash that lost the commit: IDs are reserved in
 //   ranges, and a range is written to disk (a checkpoint with its own flush)
@@ -811,6 +813,14 @@ public:
                              BOOL deep, CObArray* found, long reserved = -1);
 };
 
+// What open() left out of a file: the bytes after the last whole commit
+// that were not zeros, a commit cut off or damaged while it was written.
+struct CNeoDroppedTail {
+    unsigned long offset;    // where they start: the end of the log kept
+    unsigned long bytes;     // how many; 0 when nothing was dropped
+    unsigned long sequence;  // the commit they held: one after the last kept
+};
+
 // ---------------------------------------------------------------------------
 // The database.
 class CNeoDatabase {
@@ -837,6 +847,9 @@ public:
     // database. Throws CNeoException when the image is damaged. `access` is
     // ignored (kNeoReadWrite).
     void open(unsigned long access = kNeoReadWrite, BOOL create = TRUE);
+    // What the last open() dropped from the end of the file (see the top of
+    // this file); bytes is 0 when it dropped nothing.
+    const CNeoDroppedTail& getDroppedAtOpen() const { return fDropped; }
     // Forgets every object (uncommitted changes are lost); objects that are
     // still referenced become free objects.
     void close(BOOL reserved = FALSE);
@@ -937,6 +950,8 @@ private:
     unsigned long fCommitSequence; // of the last committed block
     unsigned long fCommittedEnd;   // end of the last committed block
     unsigned long fStoredLength;   // of the storage: the log, then zeros or a torn commit
+    CNeoDroppedTail fDropped;      // by the last open
+    unsigned long fStaleEnd;       // the next commit writes zeros up to here
     unsigned long fLiveBytes;    // bytes of the records still current
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
