@@ -127,6 +127,44 @@ TEST(About, LinesFollowEachOtherByTheirHeightsAndStartAgain)
     counted.DestroyWindow();
 }
 
+// The font the credits' memory context holds.
+class AboutProbe : public AboutDialog
+{
+public:
+    using AboutDialog::AboutDialog;
+    HGDIOBJ MemoryFont() const { return ::GetCurrentObject(m_memDC.GetSafeHdc(), OBJ_FONT); }
+};
+
+TEST(About, TheCreditsContextGetsItsOwnFontBackAcrossIdleTimes)
+{
+    // The framework frees temporary wrappers at idle time, between any two
+    // messages: a bitmap line puts the context's own font back, and closing
+    // puts back its own bitmap and font, whatever idle times passed.
+    const LPCSTR kLines[] = {"Alpha\t", "CREDITS_LOGO\b", "Beta\t"};
+    AboutProbe dialog(kLines, 3);
+    ASSERT_TRUE(dialog.Create(IDD_ABOUT, NULL));
+    dialog.KillTimer(AboutDialog::kCreditsTimer);
+    const HGDIOBJ own = dialog.MemoryFont();
+    std::vector<std::string> seen;
+    for (int nTick = 0; nTick < 200 && seen.size() < 3; ++nTick)
+    {
+        AfxDeleteTempMaps();
+        int nLine = dialog.GetLineIndex();
+        dialog.SendMessage(WM_TIMER, AboutDialog::kCreditsTimer);
+        if (dialog.GetLineIndex() == nLine)
+            continue;
+        std::string line = (LPCSTR)dialog.GetCurrentLine();
+        seen.push_back(line);
+        if (line == "CREDITS_LOGO")
+            EXPECT_EQ(own, dialog.MemoryFont()) << "a bitmap line draws no text";
+        else
+            EXPECT_NE(own, dialog.MemoryFont()) << line;
+    }
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "CREDITS_LOGO", "Beta"}), seen);
+    AfxDeleteTempMaps();
+    dialog.DestroyWindow();
+}
+
 std::vector<std::string> g_boxes;
 int RecordBox(LPCTSTR lpszText, UINT)
 {

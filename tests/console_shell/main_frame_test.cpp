@@ -91,6 +91,18 @@ TEST_F(MainFrameTest, FirstPlainActivationConnectsOnceAndCancelQuits)
     }
 }
 
+// A frame whose window cannot be made deletes itself, once; start-up goes
+// on without a main frame.
+TEST_F(MainFrameTest, AFrameThatCannotBeLoadedIsDeletedOnce)
+{
+    TestMainFrame::s_refuseWindow = TRUE;
+    TestMainFrame::s_deleted = 0;
+    EXPECT_EQ(nullptr, TheShellApp().OpenFrame());
+    TestMainFrame::s_refuseWindow = FALSE;
+    EXPECT_EQ(1, TestMainFrame::s_deleted);
+    EXPECT_EQ(nullptr, TheShellApp().GetMainFrame());
+}
+
 // The frame carries the status bar, the two docked bars on the left, one
 // above the other, and the three toolbars with their buttons.
 TEST_F(MainFrameTest, CarriesTheBarsAndToolbars)

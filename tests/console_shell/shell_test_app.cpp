@@ -5,6 +5,8 @@
 
 std::string TestMainFrame::s_connectHost;
 int TestMainFrame::s_dialogRuns = 0;
+BOOL TestMainFrame::s_refuseWindow = FALSE;
+int TestMainFrame::s_deleted = 0;
 
 namespace
 {
@@ -23,14 +25,7 @@ CMainFrame* ShellTestApp::OpenFrame()
         SetRegistryKey(kTestCompany);
     if (!RegisterInstanceClass() && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return NULL;
-    CMainFrame* pFrame = CreateMainFrame();
-    if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
-        delete pFrame;
-        return NULL;
-    }
-    m_pMainFrame = pFrame;
-    m_pMainWnd = pFrame;
-    return pFrame;
+    return LoadMainFrame() ? m_pMainFrame : NULL;
 }
 
 void ShellTestApp::CloseFrame()
@@ -45,6 +40,7 @@ void ShellTestApp::CloseFrame()
 }
 
 BOOL StandInBatchDoc::s_saveWorks = TRUE;
+BOOL StandInBatchDoc::s_windows = FALSE;
 int StandInBatchDoc::s_saves = 0;
 IMPLEMENT_DYNCREATE(StandInBatchDoc, CDocumentBase)
 IMPLEMENT_DYNCREATE(StandInView, CView)

@@ -20,8 +20,14 @@ public:
     // The host the Connect dialog connects to; empty: the user cancels.
     static std::string s_connectHost;
     static int s_dialogRuns;
+    // The frame's window cannot be made while this is set.
+    static BOOL s_refuseWindow;
+    static int s_deleted;
+
+    ~TestMainFrame() override { ++s_deleted; }
 
 protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override { return !s_refuseWindow && CMainFrame::PreCreateWindow(cs); }
     void RunConnectDialog() override
     {
         ++s_dialogRuns;

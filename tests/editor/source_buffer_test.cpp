@@ -650,6 +650,10 @@ TEST(SourceBufferText, ReplaceAll)
         {"upwards", FindState("a", 9, 2, 1, 0, 0), "b", {-1, -1}, TRUE, TRUE, 4, {"b = b + 1", "b = b", "b"}},
         {"nothing found", FindState("none", 0, 0, 0, 0, 0), "x", {-1, -1}, TRUE, FALSE, 0, text},
         {"range ends before the first match", FindState("a", 0, 1, 0, 0, 0), "x", {3, 1}, TRUE, FALSE, 0, text},
+        // The range's end moves with each replacement before it.
+        {"a range that shrinks", FindState("a", 0, 0, 0, 0, 0), "", {4, 0}, TRUE, TRUE, 1, {" = a + 1", "b = a", "a"}},
+        {"a range that grows", FindState("a", 0, 0, 0, 0, 0), "xyz", {5, 0}, TRUE, TRUE, 2,
+         {"xyz = xyz + 1", "b = a", "a"}},
         {"an empty find text", FindState("", 0, 0, 0, 0, 0), "x", {-1, -1}, TRUE, FALSE, 0, text},
     };
     for (const auto& c : cases)

@@ -274,20 +274,43 @@ TEST_F(ScriptDocTest, MutatedStoredScriptsOpenWithinTheirBytes)
 
 TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
 {
+    // A read-only file gives an editable script; a line too long for the
+    // editor is wrapped, said once, and the script is changed all the same.
+    const std::string kLong(1500, 'x');
+    const char kWrapped[] = "The file contains a line which exceeds the maximum allowable length. This line (and "
+                            "all other long lines) will be wrapped onto following lines.";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"a read-only file", "Print 1\r\nPrint 2", {"Print 1", "Print 2"}, {}},
+        {"a long line", "Print 1\r\n" + kLong + "\r\nPrint 3",
+         {"Print 1", kLong.substr(0, 1024), kLong.substr(1024), "Print 3"}, {kWrapped}},
+    };
     const std::string path = TempPath("import.bas");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "Print 1\r\nPrint 2";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << c.bytes;
+        }
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        Load("Print 0");
+        EXPECT_FALSE(m_doc->IsModified());
+        AnsweredBoxes boxes(IDOK);
+        EXPECT_TRUE(m_doc->Import(path.c_str()));
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::vector<std::string> lines;
+        for (int i = 0; i < m_doc->GetLineCount(); ++i)
+            lines.push_back(m_doc->GetLineText(i));
+        EXPECT_EQ(c.lines, lines);
+        EXPECT_EQ(c.messages, boxes.texts);
+        EXPECT_FALSE(m_doc->IsReadOnly());
+        EXPECT_TRUE(m_doc->IsModified());
     }
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-    Load("Print 0");
-    EXPECT_FALSE(m_doc->IsModified());
-    EXPECT_TRUE(m_doc->Import(path.c_str()));
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(2, m_doc->GetLineCount());
-    EXPECT_STREQ("Print 2", m_doc->GetLineText(1));
-    EXPECT_FALSE(m_doc->IsReadOnly());
-    EXPECT_TRUE(m_doc->IsModified());
+    ::DeleteFileA(path.c_str());
 }
 
 TEST_F(ScriptDocTest, ExportWritesTheLinesAndKeepsTheChangesUnsaved)
@@ -360,6 +383,102 @@ TEST(EmbeddedScriptWindow, NoRestoresTheStepOnlyWhenTheUserClosesIt)
         EXPECT_EQ(StoredBytes(c.textAfter),
                   std::string((const char*)step->GetScriptBlob().getBlob(), step->GetScriptBlob().getLength()));
         EXPECT_EQ(c.ownerModified, owner.IsModified());
+        step->unrefer();
+    }
+}
+
+// A step of an owner's database, as the batch holds it.
+CPProcessScript* AddStep(OwnerDoc& owner, long id, const char* name)
+{
+    CPProcessScript* step = static_cast<CPProcessScript*>(CPProcessScript::Create());
+    step->setID(id);
+    step->SetName(name);
+    CNeoLock lock;
+    owner.GetDatabase()->addObject(step);
+    return step;
+}
+
+TEST(EmbeddedScriptWindow, TheRunningScriptFollowsTheStepTheWindowIsBoundTo)
+{
+    // A batch store reads its steps back as new objects and binds the
+    // window again: the engine's extension functions reach the new step,
+    // which carries the exit code the run has set, never the released one.
+    RegisterModelKeys(kConsoleProgram);
+    const long kStepID = 78;
+    OwnerDoc owner;
+    CPProcessScript* before = AddStep(owner, kStepID, "step");
+    ScriptDocProbe* doc = new ScriptDocProbe;
+    doc->m_bAutoDelete = FALSE;
+    doc->SetOwnerBatchDocument(&owner);
+    doc->AttachEmbedded(TRUE, kStepID);
+    ASSERT_TRUE(doc->OnOpenDocument(NULL));
+    SetStoredText(before, StoredBytes("Print GetExitCode()"));
+    doc->LoadText(before);
+    doc->Run();
+    const EngineHandle context = doc->GetContext();
+    ASSERT_NE(0u, context);
+    VARIANT five;
+    VariantInit(&five);
+    five.vt = VT_I4;
+    five.lVal = 5;
+    DISPPARAMS one = {&five, NULL, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(0, CPProcessScript::ExtensionCallback(context, "SetExitCode", &one, &result));
+
+    {
+        CNeoLock lock;
+        owner.GetDatabase()->removeObject(before);
+    }
+    before->unrefer();
+    CPProcessScript* after = AddStep(owner, kStepID, "step");
+    doc->AttachEmbedded(TRUE, kStepID);
+    EXPECT_EQ(after, doc->GetScript());
+    EXPECT_EQ(after, ScriptEngineMap::Find(context));
+    EXPECT_EQ(5, after->GetExitCodeValue());
+    DISPPARAMS none = {NULL, NULL, 0, 0};
+    EXPECT_EQ(0, CPProcessScript::ExtensionCallback(context, "GetExitCode", &none, &result));
+    EXPECT_EQ(5, result.lVal);
+    doc->Stop();
+    delete doc;
+    after->unrefer();
+}
+
+TEST(ScriptProperties, OkMarksTheScriptAndItsBatchModifiedCancelNothing)
+{
+    RegisterModelKeys(kConsoleProgram);
+    const struct {
+        const char* what;
+        BOOL embedded;
+        INT_PTR answer;
+        BOOL modified;
+        BOOL ownerModified;
+    } cases[] = {
+        {"stand-alone, OK", FALSE, IDOK, TRUE, FALSE},
+        {"stand-alone, Cancel", FALSE, IDCANCEL, FALSE, FALSE},
+        {"embedded, OK", TRUE, IDOK, TRUE, TRUE},
+        {"embedded, Cancel", TRUE, IDCANCEL, FALSE, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnerDoc owner;
+        CPProcessScript* step = AddStep(owner, 79, "step");
+        ScriptDocProbe* doc = new ScriptDocProbe;
+        doc->m_bAutoDelete = FALSE;
+        if (c.embedded) {
+            doc->SetOwnerBatchDocument(&owner);
+            doc->AttachEmbedded(TRUE, 79);
+        } else {
+            doc->Use(step);
+            doc->SetTitle("step");
+            doc->SetTitle("step");
+        }
+        owner.SetModifiedFlag(FALSE);
+        doc->SetModifiedFlag(FALSE);
+        doc->RunProperties(c.answer);
+        EXPECT_EQ(c.modified, doc->IsModified());
+        EXPECT_EQ(c.ownerModified, owner.IsModified());
+        delete doc;
         step->unrefer();
     }
 }

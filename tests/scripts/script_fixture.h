@@ -23,8 +23,18 @@ public:
         m_pScript = script;
     }
     void SetEmbeddedFlag(BOOL bEmbedded) { m_bEmbedded = bEmbedded; }
+    // The Properties command with the sheet answered `sheetAnswer`.
+    void RunProperties(INT_PTR sheetAnswer)
+    {
+        m_nSheetAnswer = sheetAnswer;
+        OnProperties();
+    }
     CPProcessScript* Snapshot() const { return m_pSnapshot; }
     long Line() const { return m_nLine; }
+
+protected:
+    INT_PTR RunPropertiesSheet(CPropertySheet&) override { return m_nSheetAnswer; }
+    INT_PTR m_nSheetAnswer = IDCANCEL;
 };
 
 // A batch document as the script window sees it: the database of its

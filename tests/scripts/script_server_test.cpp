@@ -1,6 +1,6 @@
 // Server-script templates stored on zqserver (run as a program): a new
-// script saved and reopened with its text, and a save the server cannot
-// take leaving the window modified.
+// script saved and reopened with its text, a save the server cannot take
+// leaving the window modified, and a save read back by its ID.
 #include "script_fixture.h"
 
 #include "against_server.h"
@@ -75,14 +75,33 @@ TEST_F(ScriptsAgainstServer, ASavedScriptReopensWithItsLines)
     delete reopened;
 }
 
-TEST_F(ScriptsAgainstServer, ASaveTheServerCannotTakeStaysModified)
+TEST_F(ScriptsAgainstServer, ASaveTheServerCannotTakeStaysModifiedAndSaysSo)
 {
     ScriptDocProbe* doc = NewScript("Lost server", kText);
     m_server.Kill();
+    AnsweredBoxes boxes;
     EXPECT_FALSE(doc->OnSaveDocument(NULL));
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ(0u, boxes.texts[0].find("The Server Script \"Lost server\" could not be saved on the server (error "))
+        << boxes.texts[0];
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(doc->IsNew());
     delete doc;
+}
+
+TEST_F(ScriptsAgainstServer, ASaveReadsItsOwnScriptBackWhenAnotherHasItsName)
+{
+    ScriptDocProbe* first = NewScript("Twin", "Print 1");
+    ASSERT_TRUE(first->OnSaveDocument(NULL));
+    ScriptDocProbe* second = NewScript("Twin", "Print 2");
+    const long id = second->GetObjectID();
+    ASSERT_NE(first->GetObjectID(), id);
+    ASSERT_TRUE(second->OnSaveDocument(NULL));
+    EXPECT_EQ(id, second->GetObjectID());
+    const ENeoBlob& blob = second->GetScript()->GetScriptBlob();
+    EXPECT_EQ(StoredBytes("Print 2"), std::string((const char*)blob.getBlob(), blob.getLength()));
+    delete first;
+    delete second;
 }
 
 }  // namespace

@@ -410,12 +410,15 @@ BOOL CReplaceAllAction::Do(CSourceBuffer* pBuffer)
     int nFindLength = (int)m_strFind.size();
     SourceFindState state = m_state;
     SourcePos match;
+    // The range's end moves with the text that each replacement puts before
+    // it, so that only matches inside the range are replaced.
+    SourcePos rangeEnd = m_rangeEnd;
     // An empty find text would match at the same place for ever.
     BOOL bFound = nFindLength > 0 && pBuffer->Find(state, match);
     while (bFound)
     {
-        if (m_rangeEnd.column >= 0 &&
-            (match.line > m_rangeEnd.line || (match.line == m_rangeEnd.line && match.column + nFindLength > m_rangeEnd.column)))
+        if (rangeEnd.column >= 0 &&
+            (match.line > rangeEnd.line || (match.line == rangeEnd.line && match.column + nFindLength > rangeEnd.column)))
             break;
         CInsertTextAction* pAction = new CInsertTextAction(match.column, match.line, m_strReplace.c_str());
         pAction->SetReplaceEnd(match.column + nFindLength, match.line);
@@ -435,6 +438,13 @@ BOOL CReplaceAllAction::Do(CSourceBuffer* pBuffer)
         }
         m_made.push_back(pAction);
         ++m_nCount;
+        if (rangeEnd.column >= 0)
+        {
+            const SourcePos inserted = pAction->GetEnd();
+            if (rangeEnd.line == match.line)
+                rangeEnd.column = inserted.column + rangeEnd.column - (match.column + nFindLength);
+            rangeEnd.line += inserted.line - match.line;
+        }
         if (!m_bReplaceAll)
             break;
         if (state.up)

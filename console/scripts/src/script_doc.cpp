@@ -17,6 +17,8 @@ namespace
 const char kScriptFilter[] = "Server Scripts (*.bas, *.txt)|*.bas;*.txt||";
 const char kConstraintMessage[] =
     "The server script violated a constraint and was terminated by the Vantorel server.";
+const long kStatusDone = 0;
+const long kStatusNotFound = 232;  // the server's "no such object"
 const char kImportWarning[] =
     "Warning! Importing a script replaces the current script.\n\nClick the OK button to continue importing.";
 
@@ -244,9 +246,7 @@ BOOL CScriptDoc::CreateNewScript()
         CNeoLock lock;
         database->addObject(script);
     }
-    if (m_pScript)
-        m_pScript->unrefer();
-    m_pScript = script;
+    BindScript(script);
     SetKey(kClassProcessScript, id);
     return TRUE;
 }
@@ -254,11 +254,26 @@ BOOL CScriptDoc::CreateNewScript()
 void CScriptDoc::AttachEmbedded(BOOL bEmbedded, long id)
 {
     m_bEmbedded = bEmbedded;
-    CPProcessScript* script = FindStoredScript(id);
-    if (m_pScript)
-        m_pScript->unrefer();
-    m_pScript = script;
+    BindScript(FindStoredScript(id));
     SetKey(kClassProcessScript, id);
+}
+
+void CScriptDoc::BindScript(CPProcessScript* script)
+{
+    CPProcessScript* previous = m_pScript;
+    m_pScript = script;
+    if (m_context) {
+        // A running script's extension functions reach the object the
+        // window edits now, with the exit code the run has set so far.
+        if (script && previous)
+            script->SetExitCodeValue(previous->GetExitCodeValue());
+        if (script)
+            ScriptEngineMap::Add(m_context, script);
+        else
+            ScriptEngineMap::Remove(m_context);
+    }
+    if (previous)
+        previous->unrefer();
 }
 
 long CScriptDoc::GetObjectClassID()
@@ -288,9 +303,7 @@ BOOL CScriptDoc::OnOpenDocument(LPCTSTR lpszPathName)
         CPProcessScript* script = FindStoredScript(m_nID);
         if (!script)
             return FALSE;
-        if (m_pScript)
-            m_pScript->unrefer();
-        m_pScript = script;
+        BindScript(script);
         m_pScript->SetNewObject(FALSE);
     }
     if (m_pScript)
@@ -315,25 +328,24 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
             m_pSnapshot->update(m_pScript);
         return TRUE;
     }
-    // A store or read-back the server refuses leaves the document modified:
-    // the text is not lost and the user can save again.
+    // A store or read-back the server refuses leaves the document modified
+    // and says so: the text is not lost and the user can save again. The
+    // script is read back by its ID: another script may have its name.
     StoreText(m_pScript);
     m_pScript->setDirty();
-    if (!gServerConnection || gServerConnection->StoreObjects(GetDatabase()) != 0)
+    const long id = (long)m_pScript->getID();
+    long status = gServerConnection ? gServerConnection->StoreObjects(GetDatabase()) : kLanguageException;
+    if (status == kStatusDone)
+        status = gServerConnection->GetObjectByID(GetDatabase(), kClassProcessScript, id);
+    CPProcessScript* stored = status == kStatusDone ? FindStoredScript(id) : NULL;
+    if (!stored) {
+        CString text;
+        text.Format("The Server Script \"%s\" could not be saved on the server (error %ld).",
+                    (const char*)GetTitle(), status == kStatusDone ? kStatusNotFound : status);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
-    CString name = m_pScript->GetName();
-    if (gServerConnection->GetObjectByName(GetDatabase(), kClassProcessScript, name) != 0)
-        return FALSE;
-    CNeoStringSelect byName(kTagName, name);
-    CPProcessScript* stored;
-    {
-        CNeoLock lock;
-        stored = dynamic_cast<CPProcessScript*>(GetDatabase()->findObject(kClassProcessScript, &byName));
     }
-    if (!stored)
-        return FALSE;
-    m_pScript->unrefer();
-    m_pScript = stored;
+    BindScript(stored);
     UpdateAllViews(NULL, 0, NULL);
     SetModifiedFlag(FALSE);
     return CDocumentBase::OnSaveDocument(lpszPathName);
@@ -626,11 +638,33 @@ void CScriptDoc::OnProperties()
         m_pScript->SetName(GetTitle());
     CScriptDialog sheet("Script Properties", AfxGetMainWnd());
     sheet.SetObject(m_pScript);
-    sheet.DoModal();
-    if (m_bEmbedded)
+    if (RunPropertiesSheet(sheet) != IDOK)
+        return;
+    // The sheet changed the object: the window (and, embedded, its batch)
+    // has something to save.
+    SetModifiedFlag(TRUE);
+    if (m_bEmbedded) {
+        if (CDocumentBase* owner = GetOwnerBatchDocument())
+            owner->SetModifiedFlag(TRUE);
         UpdateEmbeddedTitle();
-    else
+    } else {
         SetTitle(m_pScript->GetName());
+    }
+}
+
+INT_PTR CScriptDoc::RunPropertiesSheet(CPropertySheet& sheet)
+{
+    return sheet.DoModal();
+}
+
+BOOL CScriptDoc::ConfirmLongLines()
+{
+    // The user has chosen to replace the script already: the long lines are
+    // wrapped, and said so.
+    AfxMessageBox("The file contains a line which exceeds the maximum allowable length. This line (and all other "
+                  "long lines) will be wrapped onto following lines.",
+                  MB_OK | MB_ICONINFORMATION);
+    return TRUE;
 }
 
 void CScriptDoc::OnColors()
@@ -655,7 +689,9 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
     // The imported text belongs to the script, not to the file: a
     // read-only file still gives an editable script, and the script is
     // changed until it is saved.
-    BOOL bLoaded = RunFileStep(&CSourceBuffer::Load, pszPath);
+    // Lines too long for the editor are wrapped and the text is loaded
+    // all the same (ConfirmLongLines said so).
+    BOOL bLoaded = RunFileStep(&CSourceBuffer::Load, pszPath) || GetLastErrorCode() == SE_LINES_WRAPPED;
     SetReadOnly(FALSE);
     ClearCurrentLine();
     if (bLoaded)

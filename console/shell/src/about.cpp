@@ -87,8 +87,8 @@ AboutDialog::AboutDialog(CWnd* pParent) : AboutDialog(kCredits, (int)(sizeof kCr
 
 AboutDialog::AboutDialog(const LPCSTR* ppCredits, int nCredits, CWnd* pParent)
     : CDialog(IDD_ABOUT, pParent), m_ppCredits(ppCredits), m_nCredits(nCredits), m_style(CreditStyleOf("")),
-      m_nLine(0), m_nTick(1), m_nLineHeight(kFirstLineHeight), m_hCredits(NULL), m_pOldMemBitmap(NULL),
-      m_pOldMemFont(NULL)
+      m_nLine(0), m_nTick(1), m_nLineHeight(kFirstLineHeight), m_hCredits(NULL), m_hOldMemBitmap(NULL),
+      m_hOldMemFont(NULL)
 {
 }
 
@@ -146,8 +146,11 @@ BOOL AboutDialog::OnInitDialog()
     ::GetClientRect(m_hCredits, m_rcCredits);
     m_memDC.CreateCompatibleDC(&screen);
     m_memBitmap.CreateCompatibleBitmap(&screen, m_rcCredits.Width(), m_rcCredits.Height());
-    m_pOldMemBitmap = m_memDC.SelectObject(&m_memBitmap);
-    m_pOldMemFont = m_memDC.GetCurrentFont();
+    // The context's own bitmap and font go back into it before it is
+    // deleted: their handles are kept, not the wrappers, which are
+    // temporaries that the framework frees at the next idle time.
+    m_hOldMemBitmap = ::SelectObject(m_memDC.GetSafeHdc(), m_memBitmap.GetSafeHandle());
+    m_hOldMemFont = ::GetCurrentObject(m_memDC.GetSafeHdc(), OBJ_FONT);
     m_memDC.FillSolidRect(&m_rcCredits, RGB(255, 255, 255));
 
     // 5. The scrolling.
@@ -160,8 +163,8 @@ void AboutDialog::OnDestroy()
     KillTimer(kCreditsTimer);
     if (m_memDC.GetSafeHdc() != NULL)
     {
-        m_memDC.SelectObject(m_pOldMemFont);
-        m_memDC.SelectObject(m_pOldMemBitmap);
+        ::SelectObject(m_memDC.GetSafeHdc(), m_hOldMemFont);
+        ::SelectObject(m_memDC.GetSafeHdc(), m_hOldMemBitmap);
         m_memDC.DeleteDC();
     }
     m_lineFont.DeleteObject();
@@ -176,7 +179,7 @@ void AboutDialog::TakeNextLine()
     m_style = CreditStyleOf(lpszLine);
     m_strLine = CString(lpszLine, m_style.nTextLength);
 
-    m_memDC.SelectObject(m_pOldMemFont);
+    ::SelectObject(m_memDC.GetSafeHdc(), m_hOldMemFont);
     m_lineFont.DeleteObject();
     m_lineBitmap.DeleteObject();
     if (m_style.bBitmap)

@@ -154,13 +154,8 @@ BOOL ConsoleApp::InitInstance()
     LoadScriptKeywords();
     CreateDocTemplates();
 
-    m_pMainFrame = CreateMainFrame();
-    if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
-        delete m_pMainFrame;
-        m_pMainFrame = NULL;
+    if (!LoadMainFrame())
         return FALSE;
-    }
-    m_pMainWnd = m_pMainFrame;
 
     // The command line opens nothing: every document comes from the server.
     m_pMainFrame->ShowWindow(m_nCmdShow);
@@ -204,6 +199,18 @@ CMainFrame* ConsoleApp::CreateMainFrame()
     return new CMainFrame;
 }
 
+BOOL ConsoleApp::LoadMainFrame()
+{
+    CMainFrame* pFrame = CreateMainFrame();
+    // A frame that cannot be loaded has destroyed its window and deleted
+    // itself already.
+    if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
+        return FALSE;
+    m_pMainFrame = pFrame;
+    m_pMainWnd = pFrame;
+    return TRUE;
+}
+
 int ConsoleApp::ExitInstance()
 {
     delete gServerConnection;
@@ -243,13 +250,20 @@ BOOL IsRegistered(CDocumentBase* pDoc)
 
 BOOL ConsoleApp::SaveAllModified()
 {
-    // Each modified document asks its own question as it closes; closing
-    // changes the registry, so the documents are taken first.
+    // The windows opened from a document ask first (a batch's script and
+    // schedule windows, which may mark their batch modified), then each
+    // modified document asks its own question as it closes; any Cancel
+    // keeps the console open. Closing changes the registry, so the
+    // documents are taken first.
     std::vector<CDocumentBase*> documents;
     for (int i = 0; i < GetDocumentCount(); ++i)
         documents.push_back(GetDocumentAt(i));
     for (CDocumentBase* pDoc : documents) {
-        if (!IsRegistered(pDoc) || !pDoc->IsModified())
+        if (!IsRegistered(pDoc))
+            continue;
+        if (!pDoc->CloseDependentWindows())
+            return FALSE;
+        if (!pDoc->IsModified())
             continue;
         pDoc->OnCloseDocument();
         if (IsRegistered(pDoc) && !pDoc->MayClose())

@@ -14,9 +14,14 @@
 // - The stored text joins the lines with LF and ends with two NUL bytes;
 //   opening it gives back the same lines, empty lines included.
 // - A stand-alone save that the server refuses leaves the document
-//   modified and returns FALSE.
+//   modified, says so and returns FALSE; a save reads the script back by
+//   its ID.
+// - The engine's context serves the object the window edits: a save or a
+//   new binding (AttachEmbedded) moves it to the new object.
 // - Import replaces the text, leaves the buffer writable and the document
-//   modified.
+//   modified; lines too long for the editor are wrapped, and said so.
+// - OK in the Properties sheet marks the script modified, and embedded its
+//   batch; Cancel changes nothing.
 //
 // Hints to the views (sender NULL): 0 full refresh; kHintEngineMessage
 // with the engine's record; kHintCurrentLine and kHintPaused with the
@@ -119,7 +124,8 @@ public:
     void OnCloseDocument() override;
     long GetObjectClassID() override;
     long GetObjectID() override;
-    BOOL ConfirmLongLines() override { return TRUE; }
+    // Says that the long lines are wrapped; TRUE.
+    BOOL ConfirmLongLines() override;
 
     // Line storage for the buffer.
     int GetLineCount() override { return (int)m_lines.size(); }
@@ -159,6 +165,10 @@ protected:
     void ReleaseContext();
     BOOL FailCompile(long code);
     CPProcessScript* FindStoredScript(long id);
+    // The document edits `script` (its reference passes to the document).
+    void BindScript(CPProcessScript* script);
+    // The Properties sheet, modal; its answer.
+    virtual INT_PTR RunPropertiesSheet(CPropertySheet& sheet);
 
     afx_msg void OnRun();
     afx_msg void OnPause();

@@ -76,7 +76,7 @@ protected:
     HWND m_hCredits;
     CDC m_memDC;          // the credits as shown, for painting and scrolling
     CBitmap m_memBitmap;
-    CBitmap* m_pOldMemBitmap;
-    CFont* m_pOldMemFont;
+    HGDIOBJ m_hOldMemBitmap;  // the context's own, selected back at the end
+    HGDIOBJ m_hOldMemFont;
     DECLARE_MESSAGE_MAP()
 };

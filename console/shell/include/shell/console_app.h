@@ -72,6 +72,10 @@ protected:
     virtual void CreateDocTemplates();
     // Start-up step 12: the main frame object (not yet loaded).
     virtual CMainFrame* CreateMainFrame();
+    // Start-up step 12: creates and loads the main frame, which becomes the
+    // main window. FALSE when it cannot be loaded; the frame has then
+    // deleted itself and there is no main frame.
+    BOOL LoadMainFrame();
     // The template of a document type, or NULL.
     CMultiDocTemplate* TemplateOf(long type) const;
 
