@@ -9,6 +9,7 @@
 #include <model/batch.h>
 #include <model/steps.h>
 #include <picture.h>
+#include <popup_menu.h>
 
 #include <algorithm>
 
@@ -422,20 +423,9 @@ struct ShownMenu
     int nTicks = 0;
 } g_shownMenu;
 
-BOOL CALLBACK FindShownPopupMenu(HWND hWnd, LPARAM lParam)
-{
-    char szClass[16] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (strcmp(szClass, "#32768") != 0 || !::IsWindowVisible(hWnd))
-        return TRUE;
-    *(HWND*)lParam = hWnd;
-    return FALSE;
-}
-
 void CALLBACK TakeShownMenu(HWND, UINT, UINT_PTR, DWORD)
 {
-    HWND hPopup = NULL;
-    ::EnumThreadWindows(::GetCurrentThreadId(), FindShownPopupMenu, (LPARAM)&hPopup);
+    HWND hPopup = ShownPopupMenu();
     if (hPopup == NULL && ++g_shownMenu.nTicks < 100)
         return;
     if (hPopup != NULL)
