@@ -178,14 +178,14 @@ std::vector<Control> ControlsOf(const BYTE* pTemplate)
 }
 }  // namespace
 
-// Popups that repeat a letter keep the mnemonics the console's documented
-// menu texts give: the main menu's File ("&New", "Execute &Now"), Toolbars
-// ("&Standard", "&Server Scripting") and Help ("&Tutorial", "Con&tact Us..."),
-// repeated by the batch window's menu, and the schedule window's popup
-// ("P&roperties", "&Refresh Schedule").
+// The only popups that repeat a letter are those whose texts stand as the
+// console has always given them: the main menu's File ("&New", "Execute
+// &Now"), Toolbars ("&Standard", "&Server Scripting") and Help ("&Tutorial",
+// "Con&tact Us..."), repeated by the batch window's menu, and the schedule
+// window's popup ("P&roperties", "&Refresh Schedule").
 TEST(ZqadminResources, EachPopupGivesItsItemsTheirOwnMnemonics)
 {
-    const std::set<std::string> kDocumented = {
+    const std::set<std::string> kStanding = {
         "128 > &File: N",
         "128 > &View > &Toolbars: S",
         "128 > &Help: T",
@@ -206,7 +206,7 @@ TEST(ZqadminResources, EachPopupGivesItsItemsTheirOwnMnemonics)
         CollectRepeats(hMenu, std::to_string(id), repeats);
         ::DestroyMenu(hMenu);
     }
-    EXPECT_EQ(kDocumented, repeats);
+    EXPECT_EQ(kStanding, repeats);
 }
 
 // Every group of a dialog template that holds an automatic radio button
