@@ -14,10 +14,10 @@ demo="$here/build/console-demo"
 rm -rf "$demo" && mkdir -p "$demo" "$build/pictures" || exit 1
 cp "$build/server/zqserver.exe" "$build/agent/zqagent.exe" "$build/console/shell/zqadmin.exe" \
    "$build/tests/console_shell/console_demo.exe" "$demo/" || exit 1
-# What zqadmin reads beside itself: the tips, the help topics, the script
-# engine and its keywords.
-cp -r "$build/console/shell/Tips.txt" "$build/console/shell/Help" "$build/console/shell/Enable40.dll" \
-   "$build/console/shell/serverscript.dat" "$demo/" || exit 1
+# What zqadmin reads beside itself: the tips, the help topics and file, the
+# icon library, the script engine and its keywords.
+cp -r "$build/console/shell/Tips.txt" "$build/console/shell/Help" "$build/console/shell/Icon Library" \
+   "$build/console/shell/Enable40.dll" "$build/console/shell/serverscript.dat" "$demo/" || exit 1
 cd "$demo" || exit 1
 if [ -n "$DISPLAY" ] && command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1; then
   wineserver -p </dev/null >/dev/null 2>&1

@@ -25,6 +25,9 @@ command -v xauth >/dev/null 2>&1 || need=1
 # Mail tests' peers: an SMTP peer under Debian's python3 and dovecot for POP3.
 /usr/bin/python3 -c "import aiosmtpd" >/dev/null 2>&1 || need=1
 [ -x /usr/sbin/dovecot ] || need=1
+# The console's compiled help file: Debian's CHM compiler and lister.
+command -v chmcmd >/dev/null 2>&1 || need=1
+command -v chmls >/dev/null 2>&1 || need=1
 [ -z "$need" ] && exit 0
 echo "Installing build and test packages..."
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
@@ -33,4 +36,4 @@ $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
   wine $wine32 wine64 wine64-tools g++-mingw-w64-i686-posix \
   g++-mingw-w64-x86-64-posix mingw-w64-tools \
-  cmake googletest xvfb xauth fonts-wine fonts-liberation python3 python3-aiosmtpd dovecot-pop3d >/dev/null
+  cmake googletest xvfb xauth fonts-wine fonts-liberation python3 python3-aiosmtpd dovecot-pop3d fp-utils >/dev/null

@@ -827,8 +827,6 @@ void CGoView::BeginZoomBox(BOOL bFitFirst)
     {
         LPCTSTR lpszName = MAKEINTRESOURCE(kGoZoomCursorID);
         m_hZoomCursor = ::LoadCursor(AfxFindResourceHandle(lpszName, RT_GROUP_CURSOR), lpszName);
-        if (m_hZoomCursor == NULL)
-            m_hZoomCursor = ::LoadCursor(NULL, IDC_CROSS);
     }
     HCURSOR hOld = ::SetCursor(::LoadCursor(NULL, IDC_WAIT));
     Invalidate(TRUE);

@@ -479,6 +479,16 @@ void CGoLabeledLink::LostSelection(CGoSelection* pSelection)
     CGoLink::LostSelection(pSelection);
 }
 
+BOOL CGoLabeledLink::PtInObject(CDC* pDC, int x, int y, int xDevice, int yDevice)
+{
+    for (CGoPort* pPort : { m_pFrom, m_pTo })
+    {
+        if (pPort != NULL && pPort->IsNear(x, y, CSize(0, 0)))
+            return FALSE;
+    }
+    return CGoLink::PtInObject(pDC, x, y, xDevice, yDevice);
+}
+
 BOOL CGoLabeledLink::OnRButtonUp(UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC, CView* pView)
 {
     (void)nFlags, (void)ptLogical, (void)pDC;

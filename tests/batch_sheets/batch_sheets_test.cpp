@@ -301,7 +301,10 @@ TEST_F(BatchSheets, NewProcessStepSplitsItsCommandAndTakesTheBatchsAgents)
     } cases[] = {
         {"C:\\bin\\tool.exe -x 1", "C:\\bin\\tool.exe", "-x 1"},
         {"  C:\\bin\\tool.exe  ", "C:\\bin\\tool.exe", ""},
-        {"C:\\Program Files\\a.exe", "C:\\Program", "Files\\a.exe"},
+        {"C:\\Program Files\\a.exe", "C:\\Program Files\\a.exe", ""},
+        {"C:\\Program Files\\A.EXE /q out.bat", "C:\\Program Files\\A.EXE", "/q out.bat"},
+        {"\"C:\\My Tools\\run\" -v  2", "C:\\My Tools\\run", "-v  2"},
+        {"tool -x", "tool", "-x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -320,7 +323,7 @@ TEST_F(BatchSheets, NewProcessStepSplitsItsCommandAndTakesTheBatchsAgents)
         w.Page()->GetDlgItemText(IDC_SUMMARY_TEXT, summary);
         EXPECT_EQ(std::string(summary), std::string("Step Type:\tProcess\nName:\t\trun tool\n"
                                                     "Description:\ta tool\nExecutable:\t") +
-                                            c.executable);
+                                            c.executable + "\nArguments:\t" + c.arguments);
         Look(w.wizard, "batch_step_wizard_finish");
         Press(w.wizard, PSBTN_FINISH);
         CPProcessExe* step = DYNAMIC_DOWNCAST(CPProcessExe, w.wizard.GetCreatedStep());
@@ -351,10 +354,16 @@ TEST_F(BatchSheets, CopiedTemplateKeepsItsSettingsWithTheBatchsAgents)
     ASSERT_NE(processTemplate, 0);
     StepWizard w(m_doc);
     w.Name(IDC_STEP_PROCESS, "copy step");
-    Click(w.Page(), IDC_COPY_PROCESS);
-    Pump();
+    // The two choices are one: each click takes the other back.
+    for (UINT nChoice : {IDC_COPY_PROCESS, IDC_NEW_PROCESS, IDC_COPY_PROCESS}) {
+        Click(w.Page(), nChoice);
+        Pump();
+        BOOL bCopy = nChoice == IDC_COPY_PROCESS;
+        EXPECT_EQ(bCopy ? BST_UNCHECKED : BST_CHECKED, w.Page()->IsDlgButtonChecked(IDC_NEW_PROCESS));
+        EXPECT_EQ(bCopy ? BST_CHECKED : BST_UNCHECKED, w.Page()->IsDlgButtonChecked(IDC_COPY_PROCESS));
+        EXPECT_EQ(!bCopy, !!w.Page()->GetDlgItem(IDC_PATH)->IsWindowEnabled());
+    }
     EXPECT_FALSE(Enabled(w.wizard, kNextButton)) << "no template chosen";
-    EXPECT_FALSE(w.Page()->GetDlgItem(IDC_PATH)->IsWindowEnabled());
     Choose(w.Page(), IDC_PROCESS_TEMPLATES, "copy files");
     Pump();
     EXPECT_TRUE(Enabled(w.wizard, kNextButton));

@@ -9,6 +9,7 @@
 #include <model/batch.h>
 #include <model/steps.h>
 #include <picture.h>
+#include <popup_menu.h>
 
 #include <algorithm>
 
@@ -407,4 +408,98 @@ TEST_F(BatchViewTest, ALinkTheServerGivesNoIDForIsRefusedWithAMessage)
               TakeMessages());
     EXPECT_EQ(0, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink)));
     EXPECT_FALSE(m_pDoc->LinkExists(Part(pA), Part(pB))) << "no stored link either";
+}
+
+namespace
+{
+// While a popup menu is tracked: its items as the owner's update handlers
+// left them, and a picture of the frame with it, taken once it shows; then
+// the menu is ended.
+struct ShownMenu
+{
+    HWND hFrame = NULL;
+    std::vector<std::string> items;
+    Picture picture;
+    int nTicks = 0;
+} g_shownMenu;
+
+void CALLBACK TakeShownMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND hPopup = ShownPopupMenu();
+    if (hPopup == NULL && ++g_shownMenu.nTicks < 100)
+        return;
+    if (hPopup != NULL)
+    {
+        HMENU hMenu = (HMENU)::SendMessage(hPopup, MN_GETHMENU, 0, 0);
+        for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i)
+        {
+            char szText[64] = "";
+            ::GetMenuStringA(hMenu, i, szText, sizeof szText, MF_BYPOSITION);
+            bool bGreyed = szText[0] != 0 && (::GetMenuState(hMenu, i, MF_BYPOSITION) & MF_GRAYED);
+            g_shownMenu.items.push_back(std::string(szText) + (bGreyed ? " (greyed)" : ""));
+        }
+        ::RedrawWindow(hPopup, NULL, NULL, RDW_UPDATENOW);
+        RECT bounds;
+        g_shownMenu.picture = Picture::OfWindows({ g_shownMenu.hFrame, hPopup }, &bounds);
+    }
+    ::EndMenu();
+}
+
+// Right-clicks the view at the logical point; what the menu showed.
+std::vector<std::string> RightClickMenu(CGoView* pView, CFrameWnd* pFrame, CPoint at)
+{
+    g_shownMenu = ShownMenu();
+    g_shownMenu.hFrame = pFrame->m_hWnd;
+    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, TakeShownMenu);
+    CPoint device = pView->LPtoDP(at);
+    pView->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(device.x, device.y));
+    pView->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(device.x, device.y));
+    ::KillTimer(NULL, nTimer);
+    return g_shownMenu.items;
+}
+}  // namespace
+
+// A node's menu offers the editor of its part only for a part that has one:
+// the view's update handlers, which see the menu it tracks, agree.
+TEST_F(BatchViewTest, ANodesMenuGreysTheEditorItsPartHasNot)
+{
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -100);
+    CBatchProcNode* pStep = AddStep(700, -100);
+    ASSERT_TRUE(pTrigger && pStep);
+    struct Case
+    {
+        const char* name;
+        CGoObject* pNode;
+        std::vector<std::string> items;
+    } cases[] = {
+        { "directory trigger", pTrigger,
+          { "&Delete", "Change &Icon...", "Edit &Schedule (greyed)", "&Properties" } },
+        { "process step", pStep, { "&Delete", "Change &Icon...", "Edit Server &Script (greyed)", "&Properties" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.items, RightClickMenu(m_pView, m_pFrame, c.pNode->GetSpotLocation(kGoSpotCenter)));
+    }
+}
+
+// A right click on a link's line, away from its label, selects the link and
+// shows its menu.
+TEST_F(BatchViewTest, ARightClickOnALinksLineShowsItsMenu)
+{
+    CBatchProcNode* pA = AddStep(100, -100);
+    CBatchProcNode* pB = AddStep(700, -400);
+    ASSERT_TRUE(pA && pB);
+    CGoLabeledLink* pLink =
+        DYNAMIC_DOWNCAST(CGoLabeledLink, m_pView->CreateLink(pA->GetRightPort(), pB->GetLeftPort()));
+    ASSERT_NE(nullptr, pLink);
+    m_pView->GetSelection()->Deselect(NULL);
+    m_pView->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    Pump();
+    // The last segment, right of the bend and below the label.
+    CPoint at((pLink->GetPoint(pLink->GetNumPoints() - 2).x + pLink->GetEndPoint().x) / 2, pLink->GetEndPoint().y);
+    EXPECT_EQ((std::vector<std::string>{ "&Delete", "", "P&roperties..." }), RightClickMenu(m_pView, m_pFrame, at));
+    EXPECT_TRUE(m_pView->GetSelection()->IsSelected(pLink));
+    ASSERT_FALSE(g_shownMenu.picture.Empty()) << "the menu was shown";
+    EXPECT_FALSE(g_shownMenu.picture.SavePng("batch_view_link_menu").empty());
 }

@@ -198,6 +198,9 @@ TEST(DiagramGesture, TheZoomBoxZoomsToARectangleOrEndsWithEscape)
     Boxes boxes(host);
     pView->BeginZoomBox(FALSE);
     EXPECT_NE(nullptr, pView->GetZoomBox());
+    HCURSOR hZoom = ::LoadCursor(::GetModuleHandle(NULL), MAKEINTRESOURCE(kGoZoomCursorID));
+    ASSERT_NE(nullptr, hZoom) << "the library carries its zoom cursor";
+    EXPECT_EQ(hZoom, ::GetCursor());
     host.Mouse(WM_MOUSEMOVE, 300, -300);
     host.Mouse(WM_LBUTTONDOWN, 100, -100, MK_LBUTTON);
     host.Mouse(WM_MOUSEMOVE, 300, -300, MK_LBUTTON);

@@ -116,15 +116,39 @@ TEST(DiagramLink, AnArrowheadIsFiftyLongAndThirtySixWide)
     }
 }
 
-TEST(DiagramLink, ALinkIsHitOnItsMiddleSegmentsOnly)
+// A plain link's end segments lie by the ports and are not hit; a labelled
+// link's reach halfway between the nodes, so it is hit along its whole line
+// but not where the line lies on a port.
+TEST(DiagramLink, ALinkIsHitOnItsLineButNotByOrOnItsPorts)
 {
-    PortPair ports({ 0, 0 }, kGoPortRight, { 600, 0 }, kGoPortLeft);
-    CGoLink link(ports.pFrom, ports.pTo);
-    Canvas canvas(10, 10);
-    CPoint device = canvas.ToDevice(300, 0);
-    EXPECT_TRUE(link.PtInObject(canvas.DC(), 300, 0, device.x, device.y));
-    device = canvas.ToDevice(20, 0);
-    EXPECT_FALSE(link.PtInObject(canvas.DC(), 20, 0, device.x, device.y)) << "the first segment lies by the port";
+    struct Case
+    {
+        const char* name;
+        bool bLabelled;
+        CPoint at;
+        bool bHit;
+    } cases[] = {
+        { "plain, middle segment", false, { 300, -100 }, true },
+        { "plain, first segment", false, { 20, 0 }, false },
+        { "labelled, first segment", true, { 100, 0 }, true },
+        { "labelled, middle segment", true, { 300, -100 }, true },
+        { "labelled, last segment", true, { 500, -200 }, true },
+        { "labelled, off the line", true, { 400, 0 }, false },
+        { "labelled, on the from port", true, { 2, 0 }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PortPair ports({ 0, 0 }, kGoPortRight, { 600, -200 }, kGoPortLeft);
+        ports.pFrom->SetBoundingRectXYWH(-4, 4, 8, 8);
+        CGoLink* pLink = c.bLabelled ? new CGoLabeledLink(ports.pFrom, ports.pTo, TEXT("x"))
+                                     : new CGoLink(ports.pFrom, ports.pTo);
+        Canvas canvas(10, 10);
+        CPoint device = canvas.ToDevice(c.at.x, c.at.y);
+        EXPECT_EQ(c.bHit, !!pLink->PtInObject(canvas.DC(), c.at.x, c.at.y, device.x, device.y))
+            << Describe(PointsOf(*pLink));
+        delete pLink;
+    }
 }
 
 TEST(DiagramLink, MovingANodeReroutesAndLoadingKeepsThePoints)

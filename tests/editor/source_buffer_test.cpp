@@ -595,8 +595,8 @@ SourceFindState FindState(const char* pszText, int nColumn, int nLine, int nUp, 
 TEST(SourceBufferText, Find)
 {
     CLineDoc doc;
-    doc.m_lines = {"Dim total", "total = totals + 1", "print Total"};
-    doc.m_flags = {0, 0, 0};
+    doc.m_lines = {"Dim total", "total = totals + 1", "print Total", "x=total,(total) total_1 _total"};
+    doc.m_flags = {0, 0, 0, 0};
     const struct
     {
         const char* name;
@@ -609,6 +609,10 @@ TEST(SourceBufferText, Find)
         {"match case skips Total", FindState("Total", 0, 0, 0, 1, 0), TRUE, {6, 2}},
         {"whole word finds no part of a word", FindState("tota", 0, 0, 0, 0, 1), FALSE, {0, 0}},
         {"whole word", FindState("total", 1, 1, 0, 0, 1), TRUE, {6, 2}},
+        // A word's edge is any character that cannot be part of a name.
+        {"whole word after =", FindState("total", 0, 3, 0, 0, 1), TRUE, {2, 3}},
+        {"whole word in parentheses", FindState("total", 3, 3, 0, 0, 1), TRUE, {9, 3}},
+        {"whole word: _ and digits are part of a name", FindState("total", 10, 3, 0, 0, 1), FALSE, {0, 0}},
         {"up from inside a line", FindState("total", 9, 1, 1, 0, 0), TRUE, {8, 1}},
         {"up to an earlier line", FindState("total", 0, 2, 1, 1, 0), TRUE, {8, 1}},
         {"up from the start", FindState("print", 0, 0, 1, 0, 0), FALSE, {0, 0}},

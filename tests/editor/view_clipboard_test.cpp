@@ -121,6 +121,31 @@ TEST(SourceViewClipboard, StreamAndPlainTextPastes)
     EXPECT_FALSE(ColumnFormatOnClipboard());
 }
 
+// Paste and drop read another program's text up to its NUL or its block's
+// end, whichever comes first. (Wine's clipboard ends every text it hands
+// out inside its block; another system need not.)
+TEST(SourceViewClipboard, ATextEndsAtItsNulOrItsBlocksEnd)
+{
+    const struct
+    {
+        const char* pszBytes;
+        size_t nSize;
+        const char* pszText;
+    } cases[] = {
+        { "XYZW", 4, "XYZW" },
+        { "XY\0ZW", 5, "XY" },
+    };
+    for (const auto& c : cases)
+    {
+        HGLOBAL hBlock = ::GlobalAlloc(GMEM_MOVEABLE, c.nSize);
+        char* pLocked = (char*)::GlobalLock(hBlock);
+        memcpy(pLocked, c.pszBytes, c.nSize);
+        EXPECT_EQ(c.pszText, CSourceView::TextOfBlock(hBlock, pLocked));
+        ::GlobalUnlock(hBlock);
+        ::GlobalFree(hBlock);
+    }
+}
+
 TEST(SourceViewClipboard, EditCommandsFollowSelectionAndClipboard)
 {
     EditorHost host("abcd");

@@ -57,9 +57,15 @@ const KeyCase kCases[] = {
     { "ctrl+end goes to the end", "ab\ncd", 0, { 1, 0 }, "{^End}", "ab\ncd", { 2, 1 }, {}, kNone },
     // Tab and Shift+Tab on line selections.
     { "tab on one line replaces", "abcd", 0, { 1, 0 }, "{+Right}{+Right}{Tab}", "a\td", { 2, 0 }, {}, kNone },
-    { "tab indents lines", "a\nb\nc", 0, { 0, 0 }, "{+Down}{Tab}", "\ta\n\tb\nc", { 2, 1 }, { 0, 0 }, { 2, 1 } },
-    { "shift+tab unindents lines", "\ta\nb\n  c", 0, { 0, 0 }, "{+Down}{+Down}{+Tab}", "a\nb\n c",
+    { "tab indents lines", "a\nb\nc", 0, { 0, 0 }, "{+Down}{+Right}{Tab}", "\ta\n\tb\nc", { 2, 1 }, { 0, 0 },
+      { 2, 1 } },
+    { "shift+tab unindents lines", "\ta\nb\n  c", 0, { 0, 0 }, "{+Down}{+Down}{+Right}{+Tab}", "a\nb\n c",
       { 2, 2 }, { 0, 0 }, { 2, 2 } },
+    // Lines selected in the margin end at the start of the next line, which stays.
+    { "tab leaves the line the selection ends at its start", "a\nb\nc", 0, { 0, 0 }, "{+Down}{+Down}{Tab}",
+      "\ta\n\tb\nc", { 2, 1 }, { 0, 0 }, { 2, 1 } },
+    { "shift+tab leaves the line the selection ends at its start", "\ta\n\tb\n\tc", 0, { 0, 0 },
+      "{+Down}{+Down}{+Tab}", "a\nb\n\tc", { 1, 1 }, { 0, 0 }, { 1, 1 } },
     // Column blocks (Alt-drag): indent, unindent, and both deletes.
     { "tab indents a block", "abc\ndef", 0, { 0, 0 }, "{Block 1 0 2 1}{Tab}", "a\tbc\nd\tef",
       { 3, 1 }, { 2, 0 }, { 3, 1 }, TRUE },

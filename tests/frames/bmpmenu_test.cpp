@@ -13,6 +13,7 @@
 #include "frames_test_resources.h"
 #include "menu_fixture.h"
 #include "picture.h"
+#include "popup_menu.h"
 
 namespace
 {
@@ -413,24 +414,6 @@ TEST(BmpMenuTest, ItemsShowTheirImagesAndStatesWithAcceleratorsAtTheRight)
     ::DestroyMenu(hMenu);
     pManager->Release();
     pFrame->DestroyWindow();
-}
-
-BOOL CALLBACK FindShownPopupMenu(HWND hWnd, LPARAM lParam)
-{
-    char szClass[16] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (strcmp(szClass, "#32768") != 0 || !::IsWindowVisible(hWnd))
-        return TRUE;
-    *(HWND*)lParam = hWnd;
-    return FALSE;
-}
-
-// The popup menu window this thread shows, or NULL.
-HWND ShownPopupMenu()
-{
-    HWND hFound = NULL;
-    ::EnumThreadWindows(::GetCurrentThreadId(), FindShownPopupMenu, (LPARAM)&hFound);
-    return hFound;
 }
 
 TEST(BmpMenuTest, PictureOfAFrameWithItsStatusBarAndAnOpenBitmapMenu)

@@ -205,8 +205,6 @@ protected:
         ASSERT_TRUE(m_pView && m_pWatch && m_pOutput);
         m_pFrame = DYNAMIC_DOWNCAST(CScriptChildFrame, m_pView->GetParentFrame());
         ASSERT_TRUE(m_pFrame != NULL);
-        m_pFrame->GetSplitter().SetRowInfo(0, 250, 10);
-        m_pFrame->GetSplitter().RecalcLayout();
         DispatchQueued();
     }
 
@@ -425,6 +423,45 @@ TEST_F(ScriptWindowTest, ClosingWhileTheRunnerWorksEndsItsContext)
         EXPECT_NE(kEngineOK, ScriptEngine().getVariable(context, "count", value, sizeof value));
         EXPECT_EQ(std::vector<CPPersistBase*>{m_step}, m_owner.forgotten);
     }
+}
+
+int ClientHeight(CWnd* pWnd)
+{
+    CRect client;
+    pWnd->GetClientRect(&client);
+    return client.Height();
+}
+
+// The output pane opens tall enough to read several lines and keeps its
+// height when the window grows; the wheel over the editor scrolls it.
+TEST_F(ScriptWindowTest, TheOutputPaneOpensReadableAndTheWheelScrollsTheEditor)
+{
+    CTabbedWnd* pPanes = DYNAMIC_DOWNCAST(CTabbedWnd, m_pFrame->GetSplitter().GetPane(1, 0));
+    ASSERT_TRUE(pPanes != NULL);
+    pPanes->GetTabWnd().ActivateTab(1);
+    DispatchQueued();
+    int nItemHeight = (int)m_pOutput->GetListBox().SendMessage(LB_GETITEMHEIGHT, 0, 0);
+    ASSERT_GT(nItemHeight, 0);
+    EXPECT_GE(ClientHeight(m_pOutput), 5 * nItemHeight) << "lines the output pane shows";
+    EXPECT_GE(ClientHeight(m_pView), 10 * m_pView->GetLineHeight()) << "lines the editor shows";
+    int cyPanes = ClientHeight(pPanes);
+    int cyEditor = ClientHeight(m_pView);
+    m_pMain->SetWindowPos(NULL, 0, 0, 720, 700, SWP_NOZORDER | SWP_NOMOVE);
+    DispatchQueued();
+    EXPECT_EQ(cyPanes, ClientHeight(pPanes)) << "the panes keep their height";
+    EXPECT_EQ(cyEditor + 160, ClientHeight(m_pView)) << "the editor takes the frame's growth";
+
+    // The wheel goes to the editor when it has the focus, as a click in it
+    // gives it.
+    m_pFrame->SetActiveView(m_pView);
+    for (int i = 0; i < 60; ++i)
+        m_pView->SendMessage(WM_CHAR, '\r', 0);
+    m_pView->ScrollTo(0, 0);
+    CRect window;
+    m_pView->GetWindowRect(&window);
+    m_pView->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)-WHEEL_DELTA),
+                         MAKELPARAM(window.left + 40, window.top + 40));
+    EXPECT_GT(m_pView->GetScrollPosition().y, 0) << "one notch down";
 }
 
 // Stopped at a breakpoint: the margin shows the breakpoint on each line

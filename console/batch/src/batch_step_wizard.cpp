@@ -12,6 +12,45 @@
 
 #include "sheet_common.h"
 
+namespace
+{
+// Splits a typed command, "program arguments", at the end of the program's
+// path. A path may hold blanks when it is in double quotes or ends in a
+// program's extension (the earliest ".exe", ".bat", ".cmd" or ".com" followed
+// by a blank or the end); any other path ends at the first blank.
+void SplitCommand(const CString& command, CString& executable, CString& arguments)
+{
+    int end = -1;       // where the path ends
+    int restAt = -1;    // where the arguments start
+    if (command.Left(1) == "\"") {
+        end = command.Find('"', 1);
+        executable = end < 0 ? command.Mid(1) : command.Mid(1, end - 1);
+        restAt = end < 0 ? command.GetLength() : end + 1;
+    } else {
+        CString lower = command;
+        lower.MakeLower();
+        for (const char* extension : {".exe", ".bat", ".cmd", ".com"}) {
+            for (int at = lower.Find(extension); at >= 0; at = lower.Find(extension, at + 1)) {
+                int after = at + 4;
+                if (after == lower.GetLength() || lower[after] == ' ') {
+                    if (end < 0 || after < end)
+                        end = after;
+                    break;
+                }
+            }
+        }
+        if (end < 0)
+            end = command.Find(' ');
+        if (end < 0)
+            end = command.GetLength();
+        executable = command.Left(end);
+        restAt = end;
+    }
+    arguments = command.Mid(restAt);
+    arguments.TrimLeft();
+}
+}  // namespace
+
 CBatchStepPage::CBatchStepPage(CBatchStepWizard* wizard, UINT nIDTemplate)
     : CBatchWizardPage(wizard, IDB_STEP_WIZARD, nIDTemplate)
 {
@@ -248,11 +287,7 @@ LRESULT CBatchStepProcessDetails::OnWizardNext()
         m_wizard->m_executable.Empty();
         m_wizard->m_arguments.Empty();
     } else {
-        // "path arguments": the text after the first blank is the arguments.
-        CString command = TrimmedItemText(this, IDC_PATH);
-        int blank = command.Find(' ');
-        m_wizard->m_executable = blank < 0 ? command : command.Left(blank);
-        m_wizard->m_arguments = blank < 0 ? CString() : command.Mid(blank + 1);
+        SplitCommand(TrimmedItemText(this, IDC_PATH), m_wizard->m_executable, m_wizard->m_arguments);
         m_wizard->m_kind = kStepNewProcess;
         m_wizard->m_templateName.Empty();
         m_wizard->m_templateClass = 0;
@@ -325,8 +360,8 @@ CString CBatchStepWizard::GetSummary() const
                   (m_kind == kStepNewScript ? "New Script" : "Template Based");
     else
         summary = "Step Type:\tProcess\nName:\t\t" + m_name + "\nDescription:\t" + m_description +
-                  "\nExecutable:\t" +
-                  (m_kind == kStepNewProcess ? m_executable : CString("Template Based"));
+                  (m_kind == kStepNewProcess ? "\nExecutable:\t" + m_executable + "\nArguments:\t" + m_arguments
+                                             : CString("\nExecutable:\tTemplate Based"));
     return summary;
 }
 

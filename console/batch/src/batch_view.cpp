@@ -467,7 +467,8 @@ void CBatchView::OnUpdateEditServerScript(CCmdUI* pCmdUI)
 void CBatchView::OnUpdateEditSchedule(CCmdUI* pCmdUI)
 {
     CWaitCursor wait;
-    pCmdUI->Enable(DYNAMIC_DOWNCAST(CBatchTriggerNode, GetSelection()->GetPrimary()) != NULL);
+    CBatchTriggerNode* pNode = DYNAMIC_DOWNCAST(CBatchTriggerNode, GetSelection()->GetPrimary());
+    pCmdUI->Enable(pNode != NULL && pNode->GetPartClass() == kBatchClassScheduleTrigger);
 }
 
 void CBatchView::OnProperties()

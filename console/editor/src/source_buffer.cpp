@@ -268,9 +268,11 @@ BOOL CSourceBuffer::GetText(const SourcePos& start, const SourcePos& end, char* 
     return TRUE;
 }
 
-static BOOL IsBlank(char ch)
+// A character that can be part of a name: a whole-word match has none
+// beside it.
+static BOOL IsNameChar(char ch)
 {
-    return isspace((unsigned char)ch) != 0;
+    return ch == '_' || isalnum((unsigned char)ch) != 0;
 }
 
 BOOL CSourceBuffer::Find(const SourceFindState& state, SourcePos& pos)
@@ -304,8 +306,8 @@ BOOL CSourceBuffer::Find(const SourceFindState& state, SourcePos& pos)
                 ++i;
             if (i < nFindLength)
                 continue;
-            if (state.wholeWord && !((nColumn == 0 || IsBlank(pText[nColumn - 1])) &&
-                                     (nColumn + nFindLength == nLength || IsBlank(pText[nColumn + nFindLength]))))
+            if (state.wholeWord && ((nColumn > 0 && IsNameChar(pText[nColumn - 1])) ||
+                                    (nColumn + nFindLength < nLength && IsNameChar(pText[nColumn + nFindLength]))))
                 continue;
             pos = {nColumn, nLine};
             return TRUE;

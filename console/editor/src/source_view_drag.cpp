@@ -186,8 +186,7 @@ BOOL CSourceViewMfc::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, 
         ShowError(kSourcePasteCommand, 0, kViewNoMemory);
         return FALSE;
     }
-    // Another program's text need not end with a NUL inside its block.
-    std::string text(pData, strnlen(pData, ::GlobalSize(hData)));
+    std::string text = TextOfBlock(hData, pData);
     ::GlobalUnlock(hData);
     ::GlobalFree(hData);
 

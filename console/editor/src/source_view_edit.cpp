@@ -4,6 +4,7 @@
 #include <editor/source_view.h>
 
 #include <mbstring.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -325,9 +326,14 @@ void CSourceView::SelectWholeLines(int nFirst, int nLast)
     EnsureCaretVisible();
 }
 
+int CSourceView::LastSelectedLine()
+{
+    return m_selEnd.column == 0 && m_selEnd.line > m_selStart.line ? m_selEnd.line - 1 : m_selEnd.line;
+}
+
 void CSourceView::IndentLines()
 {
-    int nFirst = m_selStart.line, nLast = m_selEnd.line;
+    int nFirst = m_selStart.line, nLast = LastSelectedLine();
     CGroupAction* pGroup = new CGroupAction;
     for (int nLine = nFirst; nLine <= nLast; nLine++)
         pGroup->Add(new CInsertCharAction(0, nLine, '\t', FALSE));
@@ -337,7 +343,7 @@ void CSourceView::IndentLines()
 
 void CSourceView::UnindentLines()
 {
-    int nFirst = m_selStart.line, nLast = m_selEnd.line;
+    int nFirst = m_selStart.line, nLast = LastSelectedLine();
     CGroupAction* pGroup = new CGroupAction;
     bool bAny = false;
     for (int nLine = nFirst; nLine <= nLast && nLine < LineCount(); nLine++)
@@ -525,6 +531,11 @@ BOOL CSourceView::Cut()
     return DeleteSelection(kSourceCutCommand);
 }
 
+std::string CSourceView::TextOfBlock(HGLOBAL hBlock, const char* pLocked)
+{
+    return std::string(pLocked, strnlen(pLocked, ::GlobalSize(hBlock)));
+}
+
 BOOL CSourceView::Paste()
 {
     if (!::OpenClipboard(GetWindowHandle()))
@@ -539,13 +550,17 @@ BOOL CSourceView::Paste()
         ShowError(kSourcePasteCommand, 0, kViewClipboardUnavailable);
         return FALSE;
     }
-    const char* pszText = (const char*)::GlobalLock(hText);
-    if (pszText == NULL)
+    const char* pLocked = (const char*)::GlobalLock(hText);
+    if (pLocked == NULL)
     {
         ::CloseClipboard();
         ShowError(kSourcePasteCommand, 0, kViewNoMemory);
         return FALSE;
     }
+    std::string text = TextOfBlock(hText, pLocked);
+    ::GlobalUnlock(hText);
+    ::CloseClipboard();
+    const char* pszText = text.c_str();
     SourcePos at = HasSelection() ? m_selStart : m_caret;
     CSourceAction* pAction;
     if (::IsClipboardFormatAvailable(s_cfColumnText))
@@ -564,7 +579,5 @@ BOOL CSourceView::Paste()
     }
     if (Execute(pAction, kSourcePasteCommand) && HasSelection())
         ClearSelection();
-    ::GlobalUnlock(hText);
-    ::CloseClipboard();
     return TRUE;
 }

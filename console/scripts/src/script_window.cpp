@@ -4,9 +4,15 @@
 #include <console/status_panes.h>
 #include <editor/token_style.h>
 
+#include <algorithm>
+
 // ---- Frame ----------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CScriptChildFrame, SECMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(CScriptChildFrame, SECMDIChildWnd)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
 
 BOOL CScriptChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 {
@@ -19,6 +25,30 @@ BOOL CScriptChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pCon
         return FALSE;
     m_wndSplitter.SetActivePane(0, 0);
     return bCreated;
+}
+
+void CScriptChildFrame::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd* pPanes = m_wndSplitter.m_hWnd != NULL ? m_wndSplitter.GetPane(1, 0) : NULL;
+    if (pPanes != NULL && cy > 0) {
+        CRect panes;
+        pPanes->GetWindowRect(&panes);
+        if (m_cyPanes == 0) {
+            // The output's lines and the tab strip, in the dialog font.
+            CClientDC dc(this);
+            CFont* pOld = dc.SelectObject(CFont::FromHandle((HFONT)::GetStockObject(DEFAULT_GUI_FONT)));
+            TEXTMETRIC tm;
+            dc.GetTextMetrics(&tm);
+            dc.SelectObject(pOld);
+            m_cyPanes = std::max((kOutputLines + 2) * (int)tm.tmHeight, cy / 3);
+        } else if (panes.Height() > 0) {
+            m_cyPanes = panes.Height();  // as laid out last, or as the user dragged it
+        }
+        int cyEditor, cyMin;
+        m_wndSplitter.GetRowInfo(0, cyEditor, cyMin);
+        m_wndSplitter.SetRowInfo(0, std::max(cy - m_cyPanes - (int)CSplitterWnd::splitterSize, 0), cyMin);
+    }
+    SECMDIChildWnd::OnSize(nType, cx, cy);
 }
 
 // ---- Tab window -----------------------------------------------------------

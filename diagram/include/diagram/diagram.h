@@ -1792,6 +1792,12 @@ public:
     CPoint GetBeforeEndPoint() const override { return GetPoint(GetNumPoints() - 2); }
     CPoint GetAfterStartPoint() const override { return GetPoint(1); }
     void Route() override;
+    // Its routed line is hit along its whole length (its end segments reach
+    // far from the nodes), except where it lies on one of its ports, so that
+    // a press there still starts a link from the port.
+    int GetFirstHitPoint() const override { return 0; }
+    int GetHitPointEnd() const override { return GetNumPoints(); }
+    BOOL PtInObject(CDC* pDC, int x, int y, int xDevice, int yDevice) override;
     void OnDeleteRequest() override;
     void GainedSelection(CGoSelection* pSelection) override;
     void LostSelection(CGoSelection* pSelection) override;

@@ -153,7 +153,7 @@ struct SourceFindState
     int line;
     int up;               // 1: towards the document start
     int matchCase;
-    int wholeWord;        // 1: only matches with white space or the line's ends around them
+    int wholeWord;        // 1: only matches with no letter, digit or '_' beside them
     char findText[121];   // the last find text (at most 120 characters)
     char replaceText[123];
     CWnd* dialog;         // the open find or replace dialog, or none

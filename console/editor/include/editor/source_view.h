@@ -32,6 +32,7 @@
 
 #include <framework/framework.h>
 
+#include <string>
 #include <vector>
 
 // Process-wide editor options (SetSourceEditorOption).
@@ -226,10 +227,17 @@ public:
     BOOL Cut();
     BOOL Copy();
     BOOL Paste();
+    // The text of a locked CF_TEXT block: up to its first NUL or the block's
+    // end (another program's text need not end inside its block).
+    static std::string TextOfBlock(HGLOBAL hBlock, const char* pLocked);
     void WordLeft();
     void WordRight();
+    // Tab and Shift+Tab on a selection of lines: a tab added to or one
+    // leading blank taken from each line; a selection that ends at the start
+    // of a line (lines picked in the margin) leaves that line alone.
     void IndentLines();
     void UnindentLines();
+    int LastSelectedLine();
     void IndentBlock();
     void UnindentBlock();
     // The blanks and tabs that start the line (tabs as blanks with

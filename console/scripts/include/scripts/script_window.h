@@ -11,15 +11,24 @@
 #include <controls/tabwnd.h>
 #include <frames/mdiframe.h>
 
+// The editor's row and the panes' row share the frame: the panes' row opens
+// kOutputLines lines tall (a third of the frame when that is more) and keeps
+// its height, also one the user dragged, when the frame is resized; the
+// wheel over the editor scrolls it.
 class CScriptChildFrame : public SECMDIChildWnd
 {
     DECLARE_DYNCREATE(CScriptChildFrame)
 public:
+    static const int kOutputLines = 8;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     CSplitterWnd& GetSplitter() { return m_wndSplitter; }
 
 protected:
-    CSplitterWnd m_wndSplitter;
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
+
+    CSourceSplitterWnd m_wndSplitter;
+    int m_cyPanes = 0;  // the panes' row; 0 until first placed
 };
 
 // Holds the tab window of the watch and output panes.
