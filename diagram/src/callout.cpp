@@ -131,6 +131,32 @@ void CGoCallout::Serialize(CArchive& ar)
     m_pShadow = static_cast<CGoCalloutBalloon*>(ar.ReadObject(RUNTIME_CLASS(CGoCalloutBalloon)));
 }
 
+CGoObject* CGoCallout::Clone() const
+{
+    // The area clones the children in order: each part's clone sits where
+    // the part does. A clone whose parts had no names would be taken apart
+    // twice when its text goes.
+    CGoCallout* pClone = static_cast<CGoCallout*>(CGoArea::Clone());
+    POSITION posClone = pClone->GetFirstChildPos();
+    for (POSITION pos = GetFirstChildPos(); pos != NULL;)
+    {
+        CGoObject* pPart = GetNextChild(pos);
+        CGoObject* pPartClone = pClone->GetNextChild(posClone);
+        if (pPart == m_pText)
+            pClone->m_pText = static_cast<CGoCalloutText*>(pPartClone);
+        else if (pPart == m_pBalloon)
+            pClone->m_pBalloon = static_cast<CGoCalloutBalloon*>(pPartClone);
+        else if (pPart == m_pShadow)
+            pClone->m_pShadow = static_cast<CGoCalloutBalloon*>(pPartClone);
+    }
+    if (m_pAnchor != NULL)
+    {
+        pClone->m_pAnchor = static_cast<CGoAnchor*>(m_pAnchor->Clone());
+        pClone->m_pAnchor->AddAttached(pClone);
+    }
+    return pClone;
+}
+
 void CGoCallout::OnAnchorDeleted(CGoObject* pAnchor)
 {
     static_cast<CGoAnchor*>(pAnchor)->RemoveAttached(this);

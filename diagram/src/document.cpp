@@ -157,7 +157,7 @@ BOOL CGoDocument::RepairOwnership()
     // as its parent. An area listing anything else (itself, an ancestor, an
     // object owned already) lets it go, so that nothing is deleted twice
     // and no walk goes round in a circle.
-    std::set<CGoObject*> owned;
+    std::set<CGoObject*> owned, anchors;
     std::vector<CGoArea*> areas;
     for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
     {
@@ -183,6 +183,51 @@ BOOL CGoDocument::RepairOwnership()
             }
             if (CGoArea* pChildArea = DYNAMIC_DOWNCAST(CGoArea, pChild))
                 areas.push_back(pChildArea);
+        }
+        bRepaired |= RepairParts(pArea, owned, anchors, areas);
+    }
+    return bRepaired;
+}
+
+BOOL CGoDocument::RepairParts(CGoArea* pArea, std::set<CGoObject*>& owned, std::set<CGoObject*>& anchors,
+                              std::vector<CGoArea*>& areas)
+{
+    BOOL bRepaired = FALSE;
+    if (CGoItem* pItem = DYNAMIC_DOWNCAST(CGoItem, pArea))
+    {
+        // An item owns its icon and label alone.
+        auto claim = [&](auto*& rpPart) {
+            if (rpPart == NULL)
+                return;
+            if (!owned.insert(rpPart).second)
+            {
+                rpPart = NULL;
+                bRepaired = TRUE;
+            }
+            else if (CGoArea* pPartArea = DYNAMIC_DOWNCAST(CGoArea, rpPart))
+                areas.push_back(pPartArea);
+        };
+        claim(pItem->m_pIcon);
+        claim(pItem->m_pLabel);
+    }
+    else if (CGoCallout* pCallout = DYNAMIC_DOWNCAST(CGoCallout, pArea))
+    {
+        // A callout's text and balloons are its own children; its anchor
+        // is no other callout's.
+        auto ownChild = [&](auto*& rpPart) {
+            if (rpPart != NULL && (rpPart->m_pParent != pCallout || pCallout->m_children.Find(rpPart) == NULL))
+            {
+                rpPart = NULL;
+                bRepaired = TRUE;
+            }
+        };
+        ownChild(pCallout->m_pText);
+        ownChild(pCallout->m_pBalloon);
+        ownChild(pCallout->m_pShadow);
+        if (pCallout->m_pAnchor != NULL && !anchors.insert(pCallout->m_pAnchor).second)
+        {
+            pCallout->m_pAnchor = NULL;
+            bRepaired = TRUE;
         }
     }
     return bRepaired;

@@ -140,10 +140,11 @@ void CGoSelection::DeleteSelectedObjects()
 {
     while (!m_objects.IsEmpty())
     {
+        // Out of the selection before it goes (an object outside any
+        // document sends no hint 5 that would take it out).
         CGoObject* pPrimary = GetPrimary();
-        delete pPrimary;
-        // An object outside any document sends no hint 5: take it out here.
         Deselect(pPrimary);
+        delete pPrimary;
     }
 }
 

@@ -9,6 +9,7 @@ IMPLEMENT_DYNCREATE(CGoView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CGoView, CScrollView)
     ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_WM_SIZE()
     ON_WM_TIMER()
     ON_WM_KEYDOWN()
@@ -88,6 +89,14 @@ int CGoView::OnCreate(LPCREATESTRUCT lpcs)
     // Resizing repaints only what it uncovers.
     ::SetClassLongPtr(m_hWnd, GCL_STYLE, ::GetClassLongPtr(m_hWnd, GCL_STYLE) & ~(CS_HREDRAW | CS_VREDRAW));
     return 0;
+}
+
+void CGoView::OnDestroy()
+{
+    // The editor goes with the view's window: its text is written back while
+    // both are still there, and the text no longer names either.
+    EndEdit();
+    CScrollView::OnDestroy();
 }
 
 void CGoView::OnSize(UINT nType, int cx, int cy)

@@ -11,10 +11,13 @@
 #include <shell/help.h>
 #include <shell/navigator.h>
 
+#include <drag.h>
+#include <frame_fixture.h>
 #include <picture.h>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,102 @@ TEST_F(MainFrameTest, HelpRequestsCarryTheIdOfWhatTheyAreAbout)
 }
 
 // Whatever the saved layout holds, the frame opens with its bars.
+// Where each bar is and what it holds, as a person sees it.
+struct BarPlace {
+    UINT id;
+    BOOL bFloating;
+    BOOL bVisible;
+    CRect rect;  // screen
+    int nButtons;  // toolbars; -1 other bars
+    bool operator==(const BarPlace& o) const
+    {
+        return id == o.id && bFloating == o.bFloating && bVisible == o.bVisible && rect == o.rect &&
+               nButtons == o.nButtons;
+    }
+};
+
+void PrintTo(const BarPlace& b, std::ostream* os)
+{
+    *os << b.id << (b.bFloating ? " floating" : " docked") << (b.bVisible ? " shown" : " hidden") << " ("
+        << b.rect.left << ", " << b.rect.top << ", " << b.rect.right << ", " << b.rect.bottom << ") "
+        << b.nButtons << " buttons";
+}
+
+// The frame and its floating bars, painted, as one picture.
+void SaveLayoutPicture(const std::vector<HWND>& windows, const char* name)
+{
+    for (HWND hWnd : windows)
+        ::RedrawWindow(hWnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    SettleWindows();
+    RECT bounds;
+    EXPECT_NE("", Picture::OfWindows(windows, &bounds).SavePng(name));
+}
+
+std::vector<BarPlace> BarPlaces(CMainFrame* pFrame, std::vector<HWND>* pWindows)
+{
+    std::vector<BarPlace> places;
+    pWindows->assign(1, pFrame->m_hWnd);
+    for (UINT id : {kNavigatorBarID, kBatchControllerBarID, (UINT)IDW_FILE_BAR, (UINT)IDW_BATCH_BAR,
+                    (UINT)IDW_SCRIPT_BAR}) {
+        CControlBar* pBar = pFrame->GetControlBar(id);
+        if (pBar == NULL)
+            continue;
+        auto* pToolBar = DYNAMIC_DOWNCAST(SECCustomToolBar, pBar);
+        BarPlace place = {id, pBar->IsFloating(), pBar->IsWindowVisible(), CRect(),
+                          pToolBar != NULL ? pToolBar->GetButtonCount() : -1};
+        pBar->GetWindowRect(&place.rect);
+        places.push_back(place);
+        if (place.bFloating)
+            pWindows->push_back(pBar->GetParentFrame()->m_hWnd);
+    }
+    return places;
+}
+
+// The layout a person leaves comes back at the next start: the Batch
+// Controller dragged out to float, the Server Script toolbar docked on the
+// left and the File toolbar without its first button; closing the frame
+// saves them.
+TEST_F(MainFrameTest, TheBarsComeBackAsTheyWereLeft)
+{
+    TheShellApp().SetRegistryKey(TEXT("Orvane Shell Layout Tests"));
+    ::RegDeleteKeyA(AfxGetApp()->GetAppRegistryKey(), "Toolbar State-Summary");
+    ::RegDeleteKeyA(AfxGetApp()->GetAppRegistryKey(), "Toolbar State-ToolBarManager");
+    for (int i = 0; i < 32; i++)
+        ::RegDeleteKeyA(AfxGetApp()->GetAppRegistryKey(), ("Toolbar State-Bar" + std::to_string(i)).c_str());
+    const CRect kFrameRect(0, 0, 900, 640);
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->SetWindowPos(NULL, 0, 0, kFrameRect.Width(), kFrameRect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    pFrame->ShowWindow(SW_SHOWNOACTIVATE);
+    pFrame->RecalcLayout();
+    CControlBar* pController = pFrame->GetControlBar(kBatchControllerBarID);
+    ASSERT_TRUE(pController != NULL);
+    DragBar(*pController, CPoint(kFrameRect.right + 150, 300), 0, 0);
+    ASSERT_TRUE(pController->IsFloating()) << "dragged out of the frame";
+    SECToolBarManager* pManager = pFrame->GetToolBarManager();
+    pFrame->DockControlBar(pManager->FindToolBarById(IDW_SCRIPT_BAR), AFX_IDW_DOCKBAR_LEFT);
+    pManager->FindToolBarById(IDW_FILE_BAR)->RemoveButton(0);
+    pFrame->RecalcLayout();
+    AfxIdleUpdateFrames();
+    std::vector<HWND> windows;
+    const std::vector<BarPlace> left = BarPlaces(pFrame, &windows);
+    SaveLayoutPicture(windows, "console_layout_left");
+
+    pFrame->SendMessage(WM_CLOSE);
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
+        ;
+    pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->SetWindowPos(NULL, 0, 0, kFrameRect.Width(), kFrameRect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    pFrame->ShowWindow(SW_SHOWNOACTIVATE);
+    pFrame->RecalcLayout();
+    AfxIdleUpdateFrames();
+    const std::vector<BarPlace> restored = BarPlaces(pFrame, &windows);
+    SaveLayoutPicture(windows, "console_layout_restored");
+    EXPECT_EQ(left, restored);
+}
+
 TEST_F(MainFrameTest, DamagedToolbarStateStillOpensTheFrame)
 {
     TheShellApp().SetRegistryKey(TEXT("Orvane Shell Tests"));

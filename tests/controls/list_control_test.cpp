@@ -606,6 +606,67 @@ TEST_F(ListTest, TheInPlaceEditCommitsCancelsAndLimitsItsText)
     EXPECT_EQ(-1, list.GetEditRow());
 }
 
+// Rows inserted or deleted while row 3's label is edited: the edit moves
+// with its row and Enter stores the text there; deleting the edited row (or
+// every row) ends the edit unsaved, LVN_ENDLABELEDIT naming it before it goes.
+TEST_F(ListTest, AnOpenEditFollowsItsRowWhenRowsComeAndGo)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SECListCtrl&)> change;
+        int nRowAfter;  // -1: the edit has ended
+    };
+    const Case cases[] = {
+        {"a row inserted above", [](SECListCtrl& l) { l.InsertItemText(0, "new"); }, 4},
+        {"a row inserted below", [](SECListCtrl& l) { l.InsertItemText(5, "new"); }, 3},
+        {"two rows deleted above", [](SECListCtrl& l) { l.DeleteItems(1, 2); }, 1},
+        {"the edited row deleted with the row above", [](SECListCtrl& l) { l.DeleteItems(2, 2); }, -1},
+        {"every row deleted", [](SECListCtrl& l) { l.DeleteAllItems(); }, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SECListCtrl& list = MakeList(LVS_EDITLABELS | LVS_NOLABELWRAP, 0, 6);
+        list.SetFocus();
+        m_parent.m_answers[LVN_ENDLABELEDIT] = 1;
+        std::vector<std::pair<int, bool>> ends;  // row, cancelled
+        m_parent.m_onNotify = [&](NMHDR* p) {
+            if (p->code == LVN_ENDLABELEDIT)
+            {
+                NMLVDISPINFO* pInfo = (NMLVDISPINFO*)p;
+                ends.push_back({pInfo->item.iItem, pInfo->item.pszText == NULL});
+                EXPECT_EQ("typed", Text(list, pInfo->item.iItem, 0)) << "the named row is still there";
+            }
+        };
+        list.SetFocusAndSelect(3, TRUE);
+        list.SendMessage(WM_KEYDOWN, VK_F2, 1);
+        SECListEdit* pEdit = list.GetEditControl();
+        ASSERT_NE((HWND)NULL, pEdit->m_hWnd);
+        pEdit->ReplaceSel("typed");
+
+        c.change(list);
+        EXPECT_EQ(c.nRowAfter, list.GetEditRow());
+        if (c.nRowAfter == -1)
+        {
+            EXPECT_EQ((HWND)NULL, pEdit->m_hWnd);
+            EXPECT_EQ((std::vector<std::pair<int, bool>>{{3, true}}), ends);
+        }
+        else
+        {
+            CRect label, edit;
+            ASSERT_TRUE(list.GetMainItemRect(c.nRowAfter, &label, LVCR_LABEL));
+            pEdit->GetWindowRect(&edit);
+            list.ScreenToClient(&edit);
+            EXPECT_EQ(label.top - 1, edit.top) << "the edit lies over its row";
+            pEdit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+            EXPECT_EQ((std::vector<std::pair<int, bool>>{{c.nRowAfter, false}}), ends);
+            EXPECT_EQ("typed", Text(list, c.nRowAfter, 0));
+        }
+        m_parent.m_onNotify = nullptr;
+    }
+}
+
 // A second click on a selected row's label opens the edit after the delay;
 // a double click never does.
 TEST_F(ListTest, ASecondClickOnASelectedLabelStartsTheEdit)

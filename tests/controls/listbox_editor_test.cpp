@@ -12,6 +12,7 @@
 #include "recorder.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,20 +146,40 @@ protected:
     LoggingEditor* m_pEditor = NULL;
 };
 
-// Posts a release of the left button to a window after a delay, from a
-// thread timer that the drag's loop dispatches.
-struct DelayedRelease
+// Posts pointer messages to a window after delays, from thread timers that
+// the drag's loop dispatches: each timer posts its message once.
+struct DelayedPosts
 {
-    static HWND s_hWnd;
-    static CPoint s_point;
+    static void At(HWND hWnd, DWORD dwMs, UINT message, CPoint point)
+    {
+        s_pending[::SetTimer(NULL, 0, dwMs, Fire)] = {hWnd, message, point};
+    }
     static void CALLBACK Fire(HWND, UINT, UINT_PTR nID, DWORD)
     {
         ::KillTimer(NULL, nID);
-        ::PostMessage(s_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(s_point.x, s_point.y));
+        Post p = s_pending[nID];
+        s_pending.erase(nID);
+        WPARAM wKeys = p.message == WM_MOUSEMOVE ? MK_LBUTTON : 0;
+        ::PostMessage(p.hWnd, p.message, wKeys, MAKELPARAM(p.point.x, p.point.y));
     }
+    struct Post
+    {
+        HWND hWnd;
+        UINT message;
+        CPoint point;
+    };
+    static std::map<UINT_PTR, Post> s_pending;
 };
-HWND DelayedRelease::s_hWnd = NULL;
-CPoint DelayedRelease::s_point;
+std::map<UINT_PTR, DelayedPosts::Post> DelayedPosts::s_pending;
+
+// The CPU time this thread has used, in ms.
+DWORD ThreadCpuMs()
+{
+    FILETIME created, ended, kernel, user;
+    ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
+    ULARGE_INTEGER k = {{kernel.dwLowDateTime, kernel.dwHighDateTime}}, u = {{user.dwLowDateTime, user.dwHighDateTime}};
+    return (DWORD)((k.QuadPart + u.QuadPart) / 10000);
+}
 }  // namespace
 
 // Ending an edit with Enter or Esc: renames, additions and what the editor
@@ -215,6 +236,26 @@ TEST_F(ListBoxEditorTest, EndingAnEditChangesAddsOrDeletesTheRow)
             EXPECT_EQ(c.nSelect, editor.GetSelection());  // the selection before the new row
         }
     }
+}
+
+// An Esc cancels its own edit only: a new row made after it, filled without
+// a key (a paste) and left by a click on the list, still reaches
+// OnItemAdded.
+TEST_F(ListBoxEditorTest, AnEscCancelsOnlyItsOwnEdit)
+{
+    LoggingEditor& editor = Editor(LBE_DEFAULT, kRows, 1);
+    editor.EditCurrent(0);
+    Key(editor.GetEdit()->m_hWnd, WM_KEYDOWN, VK_ESCAPE);
+    editor.NewItem();
+    ASSERT_NE(nullptr, editor.GetEdit());
+    editor.GetEdit()->SetWindowText("N");
+    CPoint press = RowPoint(0);
+    ::PostMessage(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    ::PostMessage(List(), WM_LBUTTONUP, 0, MAKELPARAM(press.x, press.y));
+    SettleWindows();
+    EXPECT_EQ(nullptr, editor.GetEdit());
+    EXPECT_EQ(Strings{"added 3 N"}, editor.log);
+    EXPECT_EQ((Strings{"A", "B", "C", "N", ""}), Rows());
 }
 
 // Keys on the list: Insert, Delete, Alt+Up and Alt+Down with the shortcuts,
@@ -402,14 +443,49 @@ TEST_F(ListBoxEditorTest, DraggingMovesARowOnlyPastTheDoubleClickRectangleAndTim
         if (c.dwHoldMs == 0)
             ::PostMessage(List(), WM_LBUTTONUP, 0, MAKELPARAM(target.x, target.y));
         else
-        {
-            DelayedRelease::s_hWnd = List();
-            DelayedRelease::s_point = target;
-            ::SetTimer(NULL, 0, c.dwHoldMs, DelayedRelease::Fire);
-        }
+            DelayedPosts::At(List(), c.dwHoldMs, WM_LBUTTONUP, target);
         SettleWindows();
         EXPECT_EQ(c.rows, Rows());
         EXPECT_EQ(c.codes, Codes());
+        EXPECT_EQ(nullptr, CWnd::GetCapture());
+    }
+}
+
+// A row held outside the list: below a list with rows to show it scrolls
+// them in; above a list at its top there is nothing to do. Either way the
+// drag's loop sleeps between steps instead of spinning on the processor.
+TEST_F(ListBoxEditorTest, AutoScrollWaitsForItsStepsWhileThePointerIsOutside)
+{
+    Strings rows;
+    for (char c = 'A'; c <= 'Z'; c++)
+        rows.push_back(std::string(1, c));
+    const struct
+    {
+        const char* name;
+        bool bBelow;
+        bool bScrolls;
+    } cases[] = {
+        {"below", true, true},
+        {"above, at the top", false, false},
+    };
+    const DWORD kMoveAt = 2 * SECListBoxDragWnd::kMinDragTime, kReleaseAt = kMoveAt + 800;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Editor(LBE_DEFAULT, rows, 0);
+        CRect client;
+        m_pEditor->GetListBox()->GetClientRect(&client);
+        CPoint press = RowPoint(0);
+        CPoint outside(press.x, c.bBelow ? client.bottom + 20 : -20);
+        ::PostMessage(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+        ::PostMessage(List(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(press.x, press.y + RowHeight()));
+        DelayedPosts::At(List(), kMoveAt, WM_MOUSEMOVE, outside);
+        DelayedPosts::At(List(), kReleaseAt, WM_LBUTTONUP, outside);
+        DWORD dwCpuBefore = ThreadCpuMs(), dwStart = ::GetTickCount();
+        SettleUntil([&] { return ::GetTickCount() - dwStart > kReleaseAt && CWnd::GetCapture() == NULL; });
+        DWORD dwCpu = ThreadCpuMs() - dwCpuBefore;
+        EXPECT_LT(dwCpu, (kReleaseAt - kMoveAt) / 2) << "processor time of the drag in ms";
+        EXPECT_EQ(c.bScrolls, m_pEditor->GetListBox()->GetTopIndex() > 0);
         EXPECT_EQ(nullptr, CWnd::GetCapture());
     }
 }

@@ -424,6 +424,25 @@ TEST_F(TreeTest, NotificationsOfCollapseResetVetoAndAnnouncedChildren)
     EXPECT_EQ(Shown(), Rows());
 }
 
+// Deleting everything: the rows are emptied before the first TVN_DELETEITEM,
+// so a handler that reads the list finds no row naming a freed node.
+TEST_F(TreeTest, DeletingTheRootEmptiesTheRowsBeforeNotifying)
+{
+    SECTreeCtrl& tree = MakeTree();
+    HTREEITEM hA = Insert("a", TVI_ROOT, TVI_LAST, TRUE);
+    Insert("a1", hA);
+    Insert("b", TVI_ROOT);
+    ASSERT_EQ(3, tree.GetItemCount());
+    std::vector<int> rowsSeen;
+    m_parent.m_onNotify = [&](NMHDR* p) {
+        if (p->code == TVN_DELETEITEM)
+            rowsSeen.push_back(tree.GetItemCount());
+    };
+    EXPECT_TRUE(tree.DeleteAllItems());
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), rowsSeen);
+    EXPECT_EQ(NULL, tree.GetChildItem(TVI_ROOT));
+}
+
 // The mouse on the tree: a press on the button toggles the item, a double
 // click on the label toggles it unless the parent answers NM_DBLCLK, a
 // drag past the threshold sends TVN_BEGINDRAG unless drag and drop is off.

@@ -150,6 +150,37 @@ TEST(DiagramCallout, DeletingAnyPartDeletesTheWholeCalloutEachPartOnce)
     }
 }
 
+// A clone (as a drop makes) is a callout of its own: its parts are named,
+// its anchor is a copy, and deleting its text takes the clone apart with
+// each part once while the original stays whole.
+TEST(DiagramCallout, ACloneIsAWholeCalloutOfItsOwn)
+{
+    RecordedDocument recorded;
+    Callout callout(recorded, CPoint(100, -100));
+    CGoCallout* pClone = static_cast<CGoCallout*>(callout.pCallout->Clone());
+    ASSERT_NE(nullptr, pClone->GetText());
+    ASSERT_NE(nullptr, pClone->GetBalloon());
+    ASSERT_NE(nullptr, pClone->GetShadow());
+    ASSERT_NE(nullptr, pClone->GetAnchor());
+    for (CGoObject* pPart : std::initializer_list<CGoObject*>{pClone->GetText(), pClone->GetBalloon(), pClone->GetShadow()})
+        EXPECT_EQ(pClone, pPart->GetParent());
+    EXPECT_NE(callout.pText, pClone->GetText());
+    EXPECT_NE(callout.pAnchor, pClone->GetAnchor());
+    EXPECT_TRUE(pClone->GetAnchor()->GetLocation() == callout.pAnchor->GetLocation());
+    EXPECT_EQ(callout.pText->GetText(), pClone->GetText()->GetText());
+
+    recorded.doc.AddObjectTail(pClone, FALSE);
+    recorded.view.Name(pClone, "clone");
+    recorded.view.Name(pClone->GetText(), "clone text");
+    recorded.view.Name(pClone->GetBalloon(), "clone balloon");
+    recorded.view.Name(pClone->GetShadow(), "clone shadow");
+    recorded.view.Take();
+    delete pClone->GetText();
+    EXPECT_EQ((std::vector<std::string>{"clone shadow", "clone text", "clone balloon", "clone"}), Removals(recorded.view));
+    EXPECT_EQ(2, recorded.doc.GetObjectCount()) << "the original callout and its anchor";
+    EXPECT_EQ(3, callout.pCallout->GetChildCount());
+}
+
 TEST(DiagramCallout, AnArchiveRoundTripKeepsThePartsAndTheirOwners)
 {
     RecordedDocument recorded;

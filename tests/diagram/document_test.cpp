@@ -257,6 +257,55 @@ TEST(DiagramDocument, ABrokenArchiveLeavesTheDocumentEmpty)
     }
 }
 
+// Kinds whose records name parts beside their children, or a file: an
+// item, an item list holding an item, a callout, a button and a metafile.
+void AddPartedKinds(CGoDocument& doc)
+{
+    auto label = [](LPCTSTR lpszText) {
+        return new CGoText(0, 0, 0, 30, lpszText, NULL, FW_NORMAL, FALSE, FALSE, kGoAlignLeft, FALSE, FALSE);
+    };
+    doc.AddObjectTail(new CGoItem(new CGoRectangle(100, -1500, 100, 100), label(TEXT("Item"))));
+    CGoItemList* pList = new CGoItemList(new CGoRectangle(300, -1500, 100, 100), label(TEXT("List")));
+    doc.AddObjectTail(pList);
+    pList->AddItemTail(new CGoItem(new CGoEllipse(CRect(0, 0, 60, -60)), label(TEXT("Listed"))));
+    CGoAnchor* pAnchor = new CGoAnchor(CPoint(700, -1500));
+    doc.AddObjectTail(pAnchor);
+    doc.AddObjectTail(new CGoCallout(new CGoCalloutText(500, -1400, TEXT("Note")), pAnchor));
+    CGoButton* pButton = new CGoButton;
+    pButton->SetBoundingRect(CRect(900, -1500, 1100, -1560));
+    pButton->SetText(TEXT("Run now"));
+    doc.AddObjectTail(pButton);
+    CGoMetaFile* pPicture = new CGoMetaFile(CRect(1200, -1500, 1400, -1600));
+    pPicture->SetFileName(WriteTempFile("mutated-source.wmf", MakePlaceableMetafile(MakeWindowsMetafile())).c_str());
+    doc.AddObjectTail(pPicture);
+}
+
+// An item whose label is also an object of the document: the archive names
+// one object twice, and loading refuses it rather than delete it twice.
+TEST(DiagramDocument, AnArchiveThatGivesAPartTwoOwnersIsRefused)
+{
+    CGoDocument source;
+    CGoText* pShared = new CGoText(0, 0, 0, 30, TEXT("Shared"), NULL, FW_NORMAL, FALSE, FALSE, kGoAlignLeft, FALSE, FALSE);
+    source.AddObjectTail(pShared);
+    CGoItem* pItem = new CGoItem(new CGoRectangle(100, -100, 100, 100), pShared);
+    source.AddObjectTail(pItem);
+    const Bytes bytes = StoreDocument(source);
+    source.RemoveObject(pShared);  // the item alone owns it here
+    CGoDocument doc;
+    bool bRefused = false;
+    try
+    {
+        LoadDocument(doc, bytes);
+    }
+    catch (CArchiveException* e)
+    {
+        e->Delete();
+        bRefused = true;
+    }
+    EXPECT_TRUE(bRefused);
+    EXPECT_EQ(0, doc.GetObjectCount());
+}
+
 TEST(DiagramDocument, MutatedArchivesLoadOrThrowAndNeverHalfLoad)
 {
     const int kRuns = 2000;
@@ -264,6 +313,7 @@ TEST(DiagramDocument, MutatedArchivesLoadOrThrowAndNeverHalfLoad)
     CGoDocument source;
     AddEveryShape(source, file);
     AddLinkedNodes(source, 100, -600);
+    AddPartedKinds(source);
     const Bytes original = StoreDocument(source);
     unsigned seed = MutationSeed();
     std::mt19937 random(seed);

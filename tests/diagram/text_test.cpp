@@ -194,4 +194,25 @@ TEST(DiagramText, TheEditorEndsWithEnterOrEscape)
         c.pText->SetText(TEXT("Before"));
     }
 }
+// Closing the view while its editor is open ends the edit: the typed text
+// is kept, the text shows again, and deleting it later reaches neither the
+// editor nor the view.
+TEST(DiagramText, ClosingTheViewEndsItsEdit)
+{
+    ViewHost host;
+    CGoText* pText = MakeText(TEXT("Before"), kGoAlignLeft);
+    pText->SetLocation(100, -100);
+    host.doc.AddObjectTail(pText);
+    CPoint at = pText->GetSpotLocation(kGoSpotCenter);
+    host.Mouse(WM_LBUTTONDBLCLK, at.x, at.y);
+    CGoTextEdit* pEditor = host.View()->GetEditor();
+    ASSERT_NE(nullptr, pEditor);
+    pEditor->SetWindowText(TEXT("After"));
+    host.View()->DestroyWindow();
+    EXPECT_EQ(nullptr, pText->GetEditor());
+    EXPECT_TRUE(pText->IsVisible());
+    EXPECT_EQ(CString(TEXT("After")), pText->GetText());
+    delete pText;
+    EXPECT_EQ(0, host.doc.GetObjectCount());
+}
 }  // namespace

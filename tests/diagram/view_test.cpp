@@ -1,6 +1,8 @@
 #include "diagram_fixture.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <recorder.h>
 
@@ -191,6 +193,41 @@ TEST(DiagramSelection, HandlesAreFivePixelsSquareAndColouredByPrimary)
     CGoHandle* pPooled = GoGlobals().TakePooledHandle();
     EXPECT_NE(nullptr, pPooled) << "handles go back to the pool";
     GoGlobals().PoolHandle(pPooled);
+}
+
+// A rectangle that logs when it loses the selection and when it is deleted.
+class LoggedRect : public CGoRectangle
+{
+public:
+    LoggedRect(std::vector<std::string>& log, const char* name) : CGoRectangle(0, 0, 100, 100), m_log(log), m_name(name) {}
+    ~LoggedRect() override { m_log.push_back(m_name + " deleted"); }
+    void LostSelection(CGoSelection* pSelection) override
+    {
+        m_log.push_back(m_name + " lost");
+        CGoRectangle::LostSelection(pSelection);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+};
+
+// Deleting the selection takes each object out of it before deleting it,
+// one in a document and one outside any.
+TEST(DiagramSelection, DeletedObjectsLeaveTheSelectionFirst)
+{
+    ViewHost host;
+    CGoSelection* pSelection = host.View()->GetSelection();
+    std::vector<std::string> log;
+    LoggedRect* pInDocument = new LoggedRect(log, "in");
+    LoggedRect* pOutside = new LoggedRect(log, "out");
+    host.doc.AddObjectTail(pInDocument);
+    pSelection->SelectObject(pInDocument);
+    pSelection->AddObject(pOutside);
+    pSelection->DeleteSelectedObjects();
+    EXPECT_EQ((std::vector<std::string>{"in lost", "in deleted", "out lost", "out deleted"}), log);
+    EXPECT_EQ(0, pSelection->GetCount());
+    EXPECT_EQ(0, host.doc.GetObjectCount());
 }
 
 TEST(DiagramView, ARubberBandTakesWhatLiesStrictlyInsideAndTheLaterPortWinsATie)

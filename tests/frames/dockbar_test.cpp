@@ -218,6 +218,104 @@ TEST(DockBarLayoutTest, ASplitterDragGivesOneLayoutAtIdle)
     EXPECT_EQ(kDockWidth, RectInDockBar(row.bars[1]).right);
 }
 
+// The drag in flight: at the first timer tick inside the tracking loop the
+// frame is pictured, then the message that ends the drag is posted.
+struct MidDrag
+{
+    HWND hFrame;
+    HWND hDockBar;
+    UINT nEnd;
+    WPARAM wEnd;
+    LPARAM lEnd;
+    Picture picture;
+};
+MidDrag* g_pMidDrag = NULL;
+
+// The frame as it is on the screen now, without repainting it first (a
+// repaint would take the tracker away).
+Picture FrameAsShown(HWND hFrame)
+{
+    CRect rect;
+    ::GetWindowRect(hFrame, &rect);
+    HDC hDC = ::GetWindowDC(hFrame);
+    Picture picture = Picture::OfDC(hDC, 0, 0, rect.Width(), rect.Height());
+    ::ReleaseDC(hFrame, hDC);
+    return picture;
+}
+
+void CALLBACK PictureMidDrag(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    ::KillTimer(NULL, idTimer);
+    g_pMidDrag->picture = FrameAsShown(g_pMidDrag->hFrame);
+    ::PostMessage(g_pMidDrag->hDockBar, g_pMidDrag->nEnd, g_pMidDrag->wEnd, g_pMidDrag->lEnd);
+}
+
+// The tracker is drawn on the frame while the pointer moves and erased when
+// the drag ends, however it ends; only a release moves the split.
+TEST(DockBarLayoutTest, TheSplitterTrackerIsDrawnDuringTheDragAndErasedAfter)
+{
+    const int kMove = -100;
+    const struct
+    {
+        const char* name;
+        UINT nEnd;
+        WPARAM wEnd;
+        int nMoved;
+    } ends[] = {
+        { "released: the bars take the new split", WM_LBUTTONUP, 0, kMove },
+        { "Esc: the split stays", WM_KEYDOWN, VK_ESCAPE, 0 },
+        { "right button: the split stays", WM_RBUTTONDOWN, MK_RBUTTON, 0 },
+    };
+    for (const auto& e : ends)
+    {
+        SCOPED_TRACE(e.name);
+        TopRow row(2);
+        AfxIdleUpdateFrames();
+        SettleWindows();
+        SECDockBar::Splitter* pBetween = row.FindSplitter(SECDockBar::Splitter::kBetweenBars, 1);
+        ASSERT_TRUE(pBetween != NULL);
+        const CPoint from = pBetween->m_rect.CenterPoint(), to = from + CSize(kMove, 0);
+        // Where the tracker is drawn, in the frame window's picture.
+        CRect frameRect, tracker(pBetween->m_rect);
+        row.pFrame->GetWindowRect(&frameRect);
+        tracker.OffsetRect(kMove, 0);
+        row.pTop->ClientToScreen(&tracker);
+        tracker.OffsetRect(-frameRect.TopLeft());
+        const Picture before = FrameAsShown(row.pFrame->m_hWnd);
+
+        MidDrag mid = { row.pFrame->m_hWnd, row.pTop->m_hWnd, e.nEnd, e.wEnd, MAKELPARAM(to.x, to.y), Picture() };
+        g_pMidDrag = &mid;
+        row.pTop->PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        ASSERT_NE(0u, ::SetTimer(NULL, 0, 10, PictureMidDrag));
+        row.pTop->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        g_pMidDrag = NULL;
+        const Picture after = FrameAsShown(row.pFrame->m_hWnd);
+
+        ASSERT_FALSE(mid.picture.Empty());
+        // Pixels around the tracker's place that differ from the picture before.
+        auto changed = [&](const Picture& picture) {
+            int nChanged = 0;
+            for (int y = tracker.top; y < tracker.bottom; ++y)
+            {
+                for (int x = tracker.left - 2; x < tracker.right + 2; ++x)
+                    nChanged += before.At(x, y) != picture.At(x, y);
+            }
+            return nChanged;
+        };
+        EXPECT_GE(changed(mid.picture), tracker.Height()) << "the tracker is drawn";
+        if (e.nEnd == WM_LBUTTONUP)
+        {
+            EXPECT_NE("", mid.picture.SavePng("frames_dock_splitter_drag"));
+        }
+        if (e.nMoved == 0)
+        {
+            EXPECT_EQ(0, changed(after)) << "pixels left of the tracker";
+        }
+        AfxIdleUpdateFrames();
+        EXPECT_EQ(300 + e.nMoved, RectInDockBar(row.bars[0]).Width());
+    }
+}
+
 TEST(DockBarLayoutTest, PlaceholdersDropsAndEmptyDockBars)
 {
     TopRow row(3);

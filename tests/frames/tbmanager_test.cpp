@@ -337,6 +337,28 @@ TEST(ToolBarManagerTest, TheConsoleBarsComeBackInEachForm)
     }
 }
 
+// A layout taken without a manager holds the toolbars' records all the
+// same; its archive is read back whole, by a state without a manager too.
+TEST(ToolBarManagerTest, AnArchiveWithoutAManagerReadsBackWhole)
+{
+    ToolBarHost host;
+    host.CreateDefaults();
+    SECDockState state;
+    ASSERT_TRUE(state.GetState(host.pFrame));
+    const std::vector<BYTE> bytes = Archived(state);
+    SECDockState loaded;
+    ASSERT_TRUE(LoadArchived(loaded, bytes));
+    ASSERT_EQ(state.m_arrBarInfo.GetSize(), loaded.m_arrBarInfo.GetSize());
+    for (int i = 0; i < (int)state.m_arrBarInfo.GetSize(); ++i)
+    {
+        auto* pSaved = (SECControlBarInfo*)state.m_arrBarInfo[i];
+        auto* pLoaded = (SECControlBarInfo*)loaded.m_arrBarInfo[i];
+        EXPECT_EQ(pSaved->m_nBarID, pLoaded->m_nBarID) << i;
+        EXPECT_TRUE(pSaved->m_arrBarID.GetSize() == pLoaded->m_arrBarID.GetSize()) << i;
+    }
+    EXPECT_EQ(bytes, Archived(loaded));
+}
+
 // "Buttons" values are read within their size: a record whose length
 // passes the end stops the load, the records before it kept.
 TEST(ToolBarInfoTest, PackedButtonsAreReadWithinTheirSize)

@@ -217,6 +217,10 @@ void CMainFrame::OnClose()
     // Every modified document is asked first; Cancel keeps the console.
     if (AfxGetApp()->m_pMainWnd == this && !AfxGetApp()->SaveAllModified())
         return;
+    // The next start shows the bars where they were left (OnCreate loads
+    // both), and the toolbars with the buttons they were given.
+    SaveBarState(kBarStateName);
+    m_pToolBarManager->SaveState(kBarStateName);
     SECMDIFrameWnd::OnClose();
 }
 

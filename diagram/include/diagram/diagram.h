@@ -90,6 +90,7 @@
 #include <framework/framework.h>
 
 #include <climits>
+#include <set>
 #include <vector>
 
 class CGoArea;
@@ -960,6 +961,11 @@ private:
     void LoadObjects(CArchive& ar);
     // TRUE when a loaded area had to let go of children it may not own.
     BOOL RepairOwnership();
+    // The same for the parts an item or a callout names beside its children:
+    // an item's icon and label are owned by it alone, a callout's text and
+    // balloons must be its own children, and its anchor no other callout's.
+    BOOL RepairParts(CGoArea* pArea, std::set<CGoObject*>& owned, std::set<CGoObject*>& anchors,
+                     std::vector<CGoArea*>& areas);
     void DetachStrayLabels();
     POSITION Added(POSITION pos, CGoObject* pObject, BOOL bRedraw);
     DECLARE_MESSAGE_MAP()
@@ -1251,6 +1257,7 @@ public:
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -1970,6 +1977,8 @@ public:
     ~CGoCallout() override;
 
     void Serialize(CArchive& ar) override;
+    // A callout of clones of the parts, pointing at a clone of the anchor.
+    CGoObject* Clone() const override;
     void OnAnchorDeleted(CGoObject* pAnchor) override;
     void OnAnchorMoved(CGoObject* pAnchor) override;
 
@@ -1988,6 +1997,7 @@ public:
     BOOL IsDeleting() const { return m_bDeleting; }
 
 private:
+    friend class CGoDocument;  // checks the parts of a loaded callout
     void DeletePart(CGoObject* pPart, CGoObject* pExcept);
 
     CGoCalloutText* m_pText = NULL;
@@ -2273,6 +2283,7 @@ protected:
     int m_nRow = -1, m_nColumn = -1;
     CPoint m_ptCellOffset;
     friend class CGoItemList;
+    friend class CGoDocument;  // checks the parts of a loaded item
 };
 
 class CGoItemList : public CGoItem

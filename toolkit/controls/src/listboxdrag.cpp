@@ -124,8 +124,8 @@ BOOL SECListBoxDragWnd::Run(int nIndex, CPoint ptStart, int& nFrom, int& nTo)
         }
         else if (::GetCapture() != m_hWnd)
             m_bCancelled = TRUE;  // another window took the mouse
-        else if (!(m_nScrollDirection & (kScrollUp | kScrollDown)))
-            ::MsgWaitForMultipleObjects(0, NULL, FALSE, kMinScrollInterval, QS_ALLINPUT);
+        else
+            ::MsgWaitForMultipleObjects(0, NULL, FALSE, IdleWait(), QS_ALLINPUT);
         if (m_bDragging && !m_bCancelled && (m_nScrollDirection & (kScrollUp | kScrollDown)))
             AutoScroll();
     }
@@ -181,6 +181,15 @@ void SECListBoxDragWnd::OnPointer(CPoint ptScreen)
             m_dwScrollInterval = kFirstScrollInterval;  // left the list: scrolling starts slow
         m_nScrollDirection = nDirection;
     }
+}
+
+DWORD SECListBoxDragWnd::IdleWait() const
+{
+    if (!(m_nScrollDirection & (kScrollUp | kScrollDown)))
+        return kMinScrollInterval;
+    DWORD dwSince = ::GetTickCount() - m_dwLastScroll;
+    // A step that was due and did not come means the list is at its end.
+    return dwSince <= m_dwScrollInterval ? m_dwScrollInterval - dwSince + 1 : kMinScrollInterval;
 }
 
 void SECListBoxDragWnd::AutoScroll()

@@ -871,6 +871,7 @@ void SECListBoxEditor::EndEdit()
     }
     m_strStartText.Empty();
     m_bNewItemEdit = FALSE;
+    m_bEditCancelled = FALSE;  // an Esc cancels this edit only
     OnEditEnd();
 }
 

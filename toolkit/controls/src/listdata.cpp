@@ -516,7 +516,7 @@ void SECListBaseC::InsertItemRecords(int nRow, const std::vector<SECListItem*>& 
     if (n == 0)
         return;
     m_items.insert(m_items.begin() + nRow, items.begin(), items.end());
-    for (int* pRow : {&m_nFocusRow, &m_nDropRow, &m_nAnchorRow})
+    for (int* pRow : {&m_nFocusRow, &m_nDropRow, &m_nAnchorRow, &m_nEditRow, &m_nEditCandidate})
     {
         if (*pRow >= nRow)
             *pRow += n;
@@ -530,6 +530,8 @@ void SECListBaseC::InsertItemRecords(int nRow, const std::vector<SECListItem*>& 
         AppendSubItems(pItem);
     if (m_nFocusRow == -1)
         SetFocusAndSelect(0, TRUE);
+    if (m_nEditRow >= nRow)
+        PlaceEdit();
 }
 
 int SECListBaseC::InsertItem(const LVITEM* pInfo)
@@ -881,6 +883,12 @@ BOOL SECListBaseC::DeleteItems(int nFirst, int nCount)
         return FALSE;
     nCount = std::min(nCount, GetItemCount() - nFirst);
     int nLast = nFirst + nCount - 1;
+    // An edit of a row that goes ends unsaved while its row is still there;
+    // one below moves up with its row.
+    if (m_nEditRow >= nFirst && m_nEditRow <= nLast)
+        EndLabelEdit(FALSE);
+    if (m_nEditCandidate >= nFirst)
+        m_nEditCandidate = m_nEditCandidate > nLast ? m_nEditCandidate - nCount : -1;
     if (m_hWnd != NULL)
         RedrawItems(std::max(0, nFirst - 1), FALSE, TRUE, TRUE, FALSE);
     NotifyDeleteItem(nFirst);
@@ -901,6 +909,8 @@ BOOL SECListBaseC::DeleteItems(int nFirst, int nCount)
     };
     shift(m_nFocusRow, TRUE);
     shift(m_nDropRow, FALSE);
+    if (m_nEditRow > nLast)
+        m_nEditRow -= nCount;
     if (m_nDropRow >= nNewCount)
         m_nDropRow = -1;
     if (m_nAnchorRow >= nFirst)
@@ -917,6 +927,7 @@ BOOL SECListBaseC::DeleteItems(int nFirst, int nCount)
     if (m_selection.empty() && m_nFocusRow >= 0)
         SetFocusAndSelect(m_nFocusRow, TRUE);
     RecalcLayout();
+    PlaceEdit();
     return TRUE;
 }
 
@@ -929,6 +940,8 @@ BOOL SECListBaseC::DeleteItemRecord(SECListItem* pItem)
 BOOL SECListBaseC::DeleteAllItems()
 {
     CancelEditTimer();
+    EndLabelEdit(FALSE);
+    m_nEditCandidate = -1;
     for (SECListItem* p : m_items)
         delete p;
     m_items.clear();

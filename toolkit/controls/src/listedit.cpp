@@ -142,12 +142,18 @@ void SECListBaseC::OnEditUpdate()
         ResetItemHeights();
         RedrawItems(nRow, FALSE, TRUE, TRUE, FALSE);
     }
+    PlaceEdit();
+}
+
+void SECListBaseC::PlaceEdit()
+{
     CRect label, area;
-    GetCellRect(nRow, m_nCurrentColumn, &label, LVCR_LABEL);
+    if (m_nEditRow == -1 || m_pEdit->m_hWnd == NULL || !GetCellRect(m_nEditRow, m_nCurrentColumn, &label, LVCR_LABEL))
+        return;
     GetItemAreaRect(&area);
     int nLimit = GetColumnCount() > 1 ? GetColumnRight(m_nCurrentColumn) : area.right;
     CRect rect = EditRect(label, nLimit, 4);
-    m_pEdit->SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    m_pEdit->SetWindowPos(NULL, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 void SECListBaseC::OnEditKillFocus()

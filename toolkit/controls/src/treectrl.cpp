@@ -787,6 +787,9 @@ BOOL SECTreeBaseC::DeleteNode(HTREEITEM hItem)
         return FALSE;
     if (hItem == TVI_ROOT || (_Node*)hItem == m_pRoot)
     {
+        // The rows go first: the owner's TVN_DELETEITEM handlers may look at
+        // the list, whose rows must not name the nodes already freed.
+        SECListBaseC::DeleteAllItems();
         if (m_pRoot != NULL)
         {
             while (_Node* pLeaf = (_Node*)m_pRoot->GetFirstLeaf())
@@ -794,7 +797,6 @@ BOOL SECTreeBaseC::DeleteNode(HTREEITEM hItem)
             delete m_pRoot;
             m_pRoot = NULL;
         }
-        SECListBaseC::DeleteAllItems();
         CreateRoot();
         return TRUE;
     }

@@ -888,12 +888,12 @@ int SECDockBar::TrackSplitter(Splitter* pSplitter, CPoint ptStart)
         return r;
     };
     const CSize edge = bSideways ? CSize(5, 0) : CSize(0, 5);
+    AfxLockTempMaps();
     HDC hDC = ::GetDCEx(pFrame->m_hWnd, NULL, DCX_CACHE | DCX_CLIPSIBLINGS);
     CDC* pDC = CDC::FromHandle(hDC);
     CRect rect(original), drawn = trackerRect(rect);
     pDC->DrawDragRect(&drawn, edge, NULL, CSize(0, 0));
 
-    AfxLockTempMaps();
     BOOL bCancelled = FALSE;
     for (BOOL bDone = FALSE; !bDone;)
     {
@@ -946,12 +946,12 @@ int SECDockBar::TrackSplitter(Splitter* pSplitter, CPoint ptStart)
             break;
         }
     }
-    AfxUnlockTempMaps();
-    // Erase the tracker.
+    // Erase the tracker. The lock keeps the temporary pDC alive until here.
     pDC->DrawDragRect(&drawn, CSize(0, 0), &drawn, edge);
     ::ReleaseDC(pFrame->m_hWnd, hDC);
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
+    AfxUnlockTempMaps();
     if (bCancelled)
         return 0;
     return (bSideways ? rect.left : rect.top) - nLead;

@@ -4,6 +4,7 @@
 #include <frames/dockbar.h>
 #include <frames/dockcontext.h>
 #include <frames/dockstate.h>
+#include <frames/framewnd.h>
 #include <frames/mdiframe.h>
 #include <frames/perstree.h>
 
@@ -133,7 +134,11 @@ void SECControlBarInfo::SerializeExtra(CArchive& ar, CDockState* pDockState)
         for (const CSize* pSize : { &m_szFloat, &m_szDockHorz, &m_szDockVert })
             ar << pSize->cx << pSize->cy;
         ar << m_dwSavedDockStyle << m_dwDockStyle << m_dwTypeID;
-        if (m_pBarInfoEx != NULL)
+        // Written as it is read: the extension record the manager makes for
+        // the type id, none without a manager.
+        if (m_pManager != NULL && m_pBarInfoEx == NULL)
+            CreateBarInfoEx();
+        if (m_pManager != NULL && m_pBarInfoEx != NULL)
             m_pBarInfoEx->Serialize(ar, (SECDockState*)pDockState);
         return;
     }
@@ -259,8 +264,18 @@ BOOL SECControlBarInfo::LoadFromTree(SECPersistentTreeNode* pNode, CDockState* p
 
 // ------------------------------------------------------------------ state
 
-SECDockState::SECDockState() : m_pCreatedBars(NULL), m_pManager(NULL)
+SECDockState::SECDockState(SECControlBarManager* pManager) : m_pCreatedBars(NULL), m_pManager(pManager)
 {
+}
+
+void SECDockState::TakeManagerFrom(CFrameWnd* pFrame)
+{
+    if (m_pManager != NULL)
+        return;
+    if (auto* pSDI = DYNAMIC_DOWNCAST(SECFrameWnd, pFrame))
+        m_pManager = pSDI->GetControlBarManager();
+    else if (auto* pMDI = DYNAMIC_DOWNCAST(SECMDIFrameWnd, pFrame))
+        m_pManager = pMDI->GetControlBarManager();
 }
 
 CControlBarInfo* SECDockState::CreateBarInfo()
@@ -274,6 +289,7 @@ BOOL SECDockState::GetState(CFrameWnd* pFrame)
 {
     if (pFrame == NULL)
         return FALSE;
+    TakeManagerFrom(pFrame);
     pFrame->GetDockState(*this);
     return TRUE;
 }
@@ -333,6 +349,7 @@ BOOL SECDockState::SetState(CFrameWnd* pFrame)
 {
     if (pFrame == NULL)
         return FALSE;
+    TakeManagerFrom(pFrame);
     std::vector<CControlBar*> created;
     for (int i = 0; i < (int)m_arrBarInfo.GetSize();)
     {

@@ -381,7 +381,7 @@ BOOL SECFrameBase<TBase>::PreTranslateMessage(MSG* pMsg)
 template <class TBase>
 void SECFrameBase<TBase>::SaveBarState(LPCTSTR lpszProfileName)
 {
-    SECDockState state;
+    SECDockState state(m_pControlBarManager);
     if (!state.GetState(this))
         return;
     state.CleanUpBarIds();
@@ -391,7 +391,7 @@ void SECFrameBase<TBase>::SaveBarState(LPCTSTR lpszProfileName)
 template <class TBase>
 BOOL SECFrameBase<TBase>::LoadBarState(LPCTSTR lpszProfileName)
 {
-    SECDockState state;
+    SECDockState state(m_pControlBarManager);
     state.m_pCreatedBars = &m_listCreatedBars;
     if (AfxGetApp() != NULL && AfxGetApp()->m_pMainWnd == NULL)
         AfxGetApp()->m_pMainWnd = this;

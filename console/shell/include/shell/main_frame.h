@@ -15,7 +15,9 @@
 // - A damaged saved layout ("Toolbar State") leaves the bars where creation
 //   put them: the frame opens all the same.
 // - Closing the frame first asks every modified document (ConsoleApp's
-//   SaveAllModified); Cancel keeps the console open.
+//   SaveAllModified); Cancel keeps the console open. A close that goes on
+//   saves the bar layout and the toolbar manager's options as "Toolbar
+//   State", which the next start loads.
 // - Before the window goes, server events stop reaching the navigator and
 //   the Batch Controller; when connected, the navigator is cleared (closing
 //   every document) and, when that completed, the session is closed.

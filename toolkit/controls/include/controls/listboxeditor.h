@@ -145,6 +145,8 @@ protected:
     CListBox* m_pListBox;
 
     void OnPointer(CPoint ptScreen);
+    // How long the loop waits for input: until the next scroll step is due.
+    DWORD IdleWait() const;
     void AutoScroll();
     void DrawLine(int y);
     BOOL Drop(int& nFrom, int& nTo);

@@ -21,7 +21,9 @@
 //   answering 1 (nonzero for selection changes) to LVN_BEGINLABELEDIT or the
 //   selection-changing notification vetoes the change.
 // - The in-place edit takes at most kListEditLimit characters, so that the
-//   edited text always fits the 2048-byte buffer of LVN_ENDLABELEDIT.
+//   edited text always fits the 2048-byte buffer of LVN_ENDLABELEDIT. It
+//   moves with its row when rows before it come or go; deleting its row
+//   ends it unsaved first (LVN_ENDLABELEDIT still names the row).
 // - Painting goes through an off-screen bitmap (none while dragging);
 //   WM_ERASEBKGND erases nothing. Row heights are measured once and cached
 //   (-1 unknown); rows with callbacks are re-measured when drawn.
@@ -336,6 +338,8 @@ public:
     virtual SECListEdit* GetEditControl() const { return m_pEdit; }
     virtual void CancelEditTimer();
     int GetEditRow() const { return m_nEditRow; }
+    // Moves the open edit over its row's label (after rows above it came or went).
+    void PlaceEdit();
 
     // Styles.
     virtual BOOL HasListStyle(DWORD dwBits) const { return (m_dwListStyle & dwBits) == dwBits; }

@@ -82,9 +82,9 @@ public:
     CString m_strWindowName;
     UINT m_nResourceID;  // a dialog bar's template
     // The manager's type id of the bar. In the archive the extension record
-    // follows the type id when there is one: saved by the bar, made on load
-    // by the manager for the type id (so a layout with extension records is
-    // read back with the manager that saved it).
+    // follows the type id when the manager makes one for it, on store as on
+    // load (so a layout with extension records is read back with the
+    // manager that saved it); without a manager none is written or read.
     DWORD m_dwTypeID;
     SECControlBarInfoEx* m_pBarInfoEx;  // owned, or NULL
     SECControlBarManager* m_pManager;   // makes the extension record on load
@@ -106,11 +106,14 @@ class SECDockState : public CDockState
 {
     DECLARE_SERIAL(SECDockState)
 public:
-    SECDockState();
+    // pManager: the frame's toolbar manager, which gives each record its
+    // extension (a toolbar's buttons); loading needs the manager that saved.
+    explicit SECDockState(SECControlBarManager* pManager = NULL);
 
     CControlBarInfo* CreateBarInfo() override;
 
-    // The frame's layout; FALSE without a frame.
+    // The frame's layout; FALSE without a frame. GetState and SetState take
+    // the manager from a toolkit frame when none is set.
     virtual BOOL GetState(CFrameWnd* pFrame);
     // Applies the layout: a bar the frame lacks is made by the manager
     // from its type id, else from its class
@@ -140,4 +143,6 @@ public:
 
 private:
     void DropRecord(int nIndex);
+    // A toolkit frame's manager when none is set.
+    void TakeManagerFrom(CFrameWnd* pFrame);
 };
