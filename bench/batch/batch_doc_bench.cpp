@@ -6,7 +6,11 @@
 // deletions, read-back); beside them, the bare calls under them on the same
 // batch in the same run: GetObjectByID into a scratch database, and
 // StoreObjects of that database. The ratios are document / bare call.
+// Beneath each figure, the medians of its phases, told apart by the times the
+// document empties and serializes its diagram.
 #include "bench_clock.h"
+#include "bench_goal.h"
+#include "bench_phases.h"
 
 #include <batch/batch_doc.h>
 
@@ -46,6 +50,33 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// A batch document that marks when its diagram is emptied, written and read.
+class TimedBatchDoc : public CBatchDoc
+{
+public:
+    Phases* phases = NULL;
+
+    void DeleteContents() override
+    {
+        Mark("diagram emptied");
+        CBatchDoc::DeleteContents();
+        Mark("blob copied");
+    }
+    void Serialize(CArchive& ar) override
+    {
+        Mark(ar.IsStoring() ? "diagram written" : "diagram read");
+        CBatchDoc::Serialize(ar);
+        Mark(ar.IsStoring() ? "store, deletions, read-back" : "navigator parts, views");
+    }
+
+private:
+    void Mark(const char* name)
+    {
+        if (phases != NULL)
+            phases->Mark(name);
+    }
+};
 
 CPoint PlaceOf(int step)
 {
@@ -96,15 +127,18 @@ int main()
         return 1;
     }
 
-    std::vector<double> opened, saved, bareRead, bareStore;
+    std::vector<double> opened, saved, bareRead, bareStore, bareReread;
+    Phases openPhases, savePhases;
     int nObjects = 0;
     for (int i = 0; i < kRounds; ++i)
     {
-        double start = Now();
-        CBatchDoc* doc = new CBatchDoc;
+        TimedBatchDoc* doc = new TimedBatchDoc;
         doc->m_bAutoDelete = FALSE;
+        doc->phases = &openPhases;
         doc->SetObject(NULL, kClassBatch, id);
+        openPhases.Mark("batch read (GetObjectByID)");
         doc->OnOpenDocument(NULL);
+        openPhases.Mark("window made");
         CCreateContext context;
         context.m_pNewViewClass = RUNTIME_CLASS(CGoGridView);
         context.m_pCurrentDoc = doc;
@@ -112,26 +146,32 @@ int main()
         frame->Create(NULL, TEXT("Batch document bench"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700), NULL, NULL, 0,
                       &context);
         frame->InitialUpdateFrame(doc, TRUE);
+        openPhases.Mark("painted");
         frame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        opened.push_back(Now() - start);
+        opened.push_back(openPhases.EndRound());
         nObjects = doc->GetObjectCount();
 
-        start = Now();
+        doc->phases = &savePhases;
         doc->SetModifiedFlag(TRUE);
+        savePhases.Mark("checks (validation, batch status)");
         doc->OnSaveDocument(NULL);
-        saved.push_back(Now() - start);
+        saved.push_back(savePhases.EndRound());
+        doc->phases = NULL;
         frame->DestroyWindow();
         doc->DeleteContents();
         delete doc;
 
         CNeoLock lock;
         ConsoleDatabase scratch;
-        start = Now();
+        double start = Now();
         connection.GetObjectByID(scratch.get(), kClassBatch, id);
         bareRead.push_back(Now() - start);
         start = Now();
         connection.StoreObjects(scratch.get());
         bareStore.push_back(Now() - start);
+        start = Now();
+        connection.GetObjectByID(scratch.get(), kClassBatch, id);
+        bareReread.push_back(Now() - start);
     }
     connection.Disconnect();
     gServerConnection = NULL;
@@ -146,8 +186,14 @@ int main()
     printf("A %d-step batch opened with its diagram until painted: %.1f ms; its bare GetObjectByID: %.1f ms; "
            "ratio %.2f\n",
            kSteps, openMs, readMs, openMs / readMs);
+    printf("  (goal at most 1.5: %s)\n", Met(openMs / readMs <= 1.5));
+    openPhases.Print();
     printf("The same batch saved (store, deletions, read-back): %.1f ms; its bare StoreObjects: %.1f ms; "
            "ratio %.2f\n",
            saveMs, storeMs, saveMs / storeMs);
+    printf("  (goal at most 3: %s)\n", Met(saveMs / storeMs <= 3));
+    savePhases.Print();
+    printf("    (bare: StoreObjects %.1f ms, then GetObjectByID into the database that holds the batch %.1f ms)\n",
+           storeMs, Median(bareReread) * 1000);
     return 0;
 }

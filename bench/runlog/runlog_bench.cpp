@@ -5,8 +5,11 @@
 // more links that are evaluated and never followed (each evaluation is an
 // item). The anchor is the bare read of the same log (GetObjectByID, class
 // 42) into a scratch database in the same run. Both are timed in turns, the
-// median of each; the ratio is window / bare read.
+// median of each; the ratio is window / bare read. Beneath it, the medians
+// of the window's phases.
 #include "bench_clock.h"
+#include "bench_goal.h"
+#include "bench_phases.h"
 
 #include <runlog/batch_log_doc.h>
 #include <runlog/batch_log_frame.h>
@@ -85,19 +88,24 @@ int main()
     g_app.AddDocTemplate(pTemplate);
 
     std::vector<double> window, bare;
+    Phases phases;
     int listed = 0, itemCount = 0;
     for (int i = 0; i < kTimings; ++i)
     {
-        double start = Now();
+        phases.Mark("frame, splitters and panes made");
         CBatchLogDoc* pDoc = static_cast<CBatchLogDoc*>(pTemplate->CreateNewDocument());
         CBatchLogFrame* pFrame = static_cast<CBatchLogFrame*>(pTemplate->CreateNewFrame(pDoc, NULL));
+        phases.Mark("log read, runs listed, diagram loaded");
         pDoc->SetObject(NULL, kClassBatchLogConnector, connectorID);
         RegisterDocument(pDoc, kClassBatchLogConnector, connectorID);
         pDoc->OnOpenDocument(NULL);
+        phases.Mark("shown and activated");
         pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
+        phases.Mark("step clicked (panes filled)");
         ClickStep(pFrame, pDoc, kKeyPong);
+        phases.Mark("painted");
         pFrame->UpdateWindow();
-        window.push_back(Now() - start);
+        window.push_back(phases.EndRound());
         std::vector<CPBatchLogItemBase*> items;
         pDoc->GetLogItems(items, kKeyPong);
         listed = (int)items.size();
@@ -110,7 +118,7 @@ int main()
         }
         pDoc->OnCloseDocument();
 
-        start = Now();
+        double start = Now();
         {
             CNeoLock lock;
             ConsoleDatabase scratch;
@@ -129,5 +137,7 @@ int main()
     printf("Run-log window opened on %d logged items and a looped step (%d instances) clicked: %.1f ms; "
            "the log read bare: %.1f ms; ratio %.2f\n",
            itemCount, listed, windowMs, bareMs, windowMs / bareMs);
+    printf("  (goal at most 5: %s)\n", Met(windowMs / bareMs <= 5));
+    phases.Print();
     return 0;
 }

@@ -6,7 +6,10 @@
 // in the number of batches: the per-batch cost at the larger size is printed
 // as a ratio of the one at the smaller size. A pass at the larger size is
 // also printed as a share of the scheduler's period, the time it has: the
-// goal for 10,000 drawn batches, the realistic kind, is at most 1%.
+// goal for 10,000 drawn batches, the realistic kind, is at most 1%. A pass
+// touches only the batches with something to do; the first pass, which
+// ticks every batch (as does the pass after a batch is stored or deleted),
+// is printed beside, per batch.
 #include "bench_clock.h"
 #include "bench_goal.h"
 
@@ -91,13 +94,17 @@ BOOL StillAsBuilt(CNeoDatabase* db, Kind kind)
     return TRUE;
 }
 
-// The fastest of the timed passes over `count` batches of a kind, in
-// seconds (the least disturbed by other work on the machine); negative when
-// the passes went wrong.
-double BestPass(long count, Kind kind)
+struct Passes {
+    double best;  // the fastest of the timed passes, in seconds; negative when they went wrong
+    double full;  // the first pass, which ticks every batch
+};
+
+// Passes over `count` batches of a kind; the fastest is the least disturbed
+// by other work on the machine.
+Passes TimePasses(long count, Kind kind)
 {
     std::string path = TempPath("scheduler-bench.db");
-    double best = -1;
+    Passes result = {-1, 0};
     {
         CNeoDatabase db;
         db.setStream(new CNeoFileStream(&db, path.c_str()));
@@ -107,17 +114,19 @@ double BestPass(long count, Kind kind)
         db.commit(FALSE, TRUE, NULL);
         BatchScheduler scheduler(&db);
         std::vector<double> passes;
-        scheduler.Pass();  // warm-up
+        double start = Now();
+        scheduler.Pass();
+        result.full = Now() - start;
         for (int i = 0; i < kTimedPasses; ++i) {
             double start = Now();
             scheduler.Pass();
             passes.push_back(Now() - start);
         }
         if (StillAsBuilt(&db, kind))
-            best = *std::min_element(passes.begin(), passes.end());
+            result.best = *std::min_element(passes.begin(), passes.end());
     }
     DeleteFileA(path.c_str());
-    return best;
+    return result;
 }
 
 }  // namespace
@@ -136,21 +145,22 @@ int main()
                  {kRunning, "running", 100, 1000, 0}};
 
     printf("batch scheduler pass (fastest of %d); period %.0f ms\n", kTimedPasses, kPeriod * 1e3);
-    printf("%8s  %-8s %14s %14s %8s %10s\n", "batches", "kind", "us per pass", "us per batch",
-           "ratio", "of period");
+    printf("%8s  %-8s %14s %14s %8s %10s %16s\n", "batches", "kind", "us per pass", "us per batch",
+           "ratio", "of period", "full us/batch");
     int status = 0;
     for (const Case& c : cases) {
-        double small = BestPass(c.small, c.kind);
-        double large = BestPass(c.large, c.kind);
+        Passes smallPasses = TimePasses(c.small, c.kind), largePasses = TimePasses(c.large, c.kind);
+        double small = smallPasses.best, large = largePasses.best;
         if (small < 0 || large < 0) {
             printf("%-8s the passes changed the batches\n", c.name);
             status = 1;
             continue;
         }
         double smallPerBatch = small * 1e6 / c.small, largePerBatch = large * 1e6 / c.large;
-        printf("%8ld  %-8s %14.1f %14.3f\n", c.small, c.name, small * 1e6, smallPerBatch);
-        printf("%8ld  %-8s %14.1f %14.3f %8.2f %9.2f%%", c.large, c.name, large * 1e6,
-               largePerBatch, largePerBatch / smallPerBatch, large / kPeriod * 100);
+        printf("%8ld  %-8s %14.1f %14.3f %8s %10s %16.3f\n", c.small, c.name, small * 1e6, smallPerBatch, "", "",
+               smallPasses.full * 1e6 / c.small);
+        printf("%8ld  %-8s %14.1f %14.3f %8.2f %9.2f%% %16.3f", c.large, c.name, large * 1e6, largePerBatch,
+               largePerBatch / smallPerBatch, large / kPeriod * 100, largePasses.full * 1e6 / c.large);
         if (c.goal > 0)
             printf(" (goal at most %.0f%%: %s)", c.goal * 100, Met(large / kPeriod <= c.goal));
         printf("\n");

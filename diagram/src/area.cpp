@@ -15,7 +15,7 @@ CGoArea::~CGoArea()
     {
         CGoObject* pChild = static_cast<CGoObject*>(m_children.RemoveHead());
         if (CGoDocument* pDocument = pChild->GetDocument())
-            pDocument->UpdateAllViews(NULL, kGoHintRemoveObject, pChild);
+            pDocument->SendRemoveHint(pChild);
         pChild->SetDocument(NULL);
         delete pChild;
     }

@@ -67,15 +67,23 @@ BOOL CGoDocument::OnOpenDocument(LPCTSTR lpszPathName)
 
 void CGoDocument::DeleteContents()
 {
-    // The views let go of each object first (a selection, a drag or an edit
-    // held over a new diagram would point at a deleted one).
+    // The views let go of every object at once and repaint once (a
+    // selection, a drag or an edit held over a new diagram would point at a
+    // deleted one); the objects then leave without a hint each.
+    if (m_objects.IsEmpty())
+        return;
+    UpdateAllViews(NULL, kGoHintRemoveObject, NULL);
+    m_bEmptying = TRUE;
     while (!m_objects.IsEmpty())
-    {
-        m_bPickOrderStale = TRUE;
-        CGoObject* pObject = static_cast<CGoObject*>(m_objects.RemoveHead());
+        delete static_cast<CGoObject*>(m_objects.RemoveHead());
+    m_bEmptying = FALSE;
+    m_bPickOrderStale = TRUE;
+}
+
+void CGoDocument::SendRemoveHint(CGoObject* pObject)
+{
+    if (!m_bEmptying)
         UpdateAllViews(NULL, kGoHintRemoveObject, pObject);
-        delete pObject;
-    }
 }
 
 void CGoDocument::Serialize(CArchive& ar)
@@ -286,7 +294,7 @@ void CGoDocument::RemoveObject(CGoObject* pObject)
     if (pos == NULL)
         return;
     pObject->SetFlag(kGoErase, TRUE);
-    UpdateAllViews(NULL, kGoHintRemoveObject, pObject);
+    SendRemoveHint(pObject);
     if (pParent != NULL)
         pParent->m_children.RemoveAt(pos);
     else

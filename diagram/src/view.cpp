@@ -522,18 +522,28 @@ void CGoView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     case kGoHintRedrawAll: Invalidate(TRUE); break;
     case kGoHintClearSelection: ClearSelection(); break;
     case kGoHintRemoveObject:
+    {
+        // No object: the document is emptied, every object of it leaves.
+        CGoDocument* pDoc = GetGoDocument();
+        auto leaves = [&](CGoObject* p) {
+            return p != NULL && (pObject != NULL ? p == pObject : p->GetDocument() == pDoc);
+        };
         m_pSelection->Deselect(pObject);
-        if (m_pTracked == pObject)
+        if (leaves(m_pTracked))
             m_pTracked = NULL;
-        if (m_pRelinked == pObject)
+        if (leaves(m_pRelinked))
             m_pRelinked = NULL;
-        if (m_pEditor != NULL && m_pEditor->GetOwnerText() == pObject)
+        if (m_pEditor != NULL && leaves(m_pEditor->GetOwnerText()))
             m_pEditor = NULL;
         m_gestureStart.erase(std::remove_if(m_gestureStart.begin(), m_gestureStart.end(),
-                                            [&](const SavedRect& s) { return s.pObject == pObject; }),
+                                            [&](const SavedRect& s) { return leaves(s.pObject); }),
                              m_gestureStart.end());
-        repaint();
+        if (pObject == NULL)
+            Invalidate(TRUE);
+        else
+            repaint();
         break;
+    }
     case kGoHintHideHandles:
         if (m_nSelectionDepth == 0)
             m_pSelection->HideHandles(pObject);

@@ -1,6 +1,7 @@
 // The server's run state machine of a batch: statuses, phases, the run-as
 // logon, the triggers and the end of runs at a stop, a shut-down and a
 // restart.
+#include <server/batch_scheduler.h>
 #include <server/client_notify.h>
 #include <server/step_queue.h>
 
@@ -92,6 +93,7 @@ void CPBatch::SetStatus(long status)
         m_savedStatus = kBatchIdle;
     m_status = status;
     setDirty(kNeoChanged);
+    BatchScheduler::NoteBatchStatus(this);
     gClientNotify.QueueStatus(kNotifyStatusChanged, GetName(), getID(), status);
 }
 

@@ -6,13 +6,49 @@
 
 #include <service/remote_call.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 const DWORD kTickPeriod = 250;
 // Every 500th pass that found changes trims the cache.
 const unsigned long kPurgeEveryDirtyPasses = 500;
 const long kPurgeAmount = 2000;
+
+// The schedulers alive, for NoteBatchStatus; the lock also guards their
+// notes. Made on first use: a scheduler may be a static object itself.
+struct SchedulerList {
+    std::mutex lock;
+    std::vector<BatchScheduler*> schedulers;
+};
+
+SchedulerList& Schedulers()
+{
+    static SchedulerList list;
+    return list;
+}
+
+BOOL HasWork(CPBatch* batch)
+{
+    long status = batch->GetStatus();
+    return status == kBatchStopping || status == kBatchQueued || status == kBatchExecuting;
+}
+
+// Runs `work` on the batch; a database failure is reported, not thrown.
+void WorkOn(CPBatch* batch, const std::function<void(CPBatch*)>& work)
+{
+    try {
+        work(batch);
+    } catch (CNeoException* e) {
+        CString text;
+        text.Format("The batch %s could not be run: %s", (LPCTSTR)batch->GetName(),
+                    (LPCTSTR)e->getText());
+        e->Delete();
+        ReportEngineError(text);
+    }
+}
 }  // namespace
 
 void ForEachBatch(CNeoDatabase* database, const std::function<void(CPBatch*)>& work)
@@ -21,15 +57,7 @@ void ForEachBatch(CNeoDatabase* database, const std::function<void(CPBatch*)>& w
     std::unique_ptr<CNeoIndexIterator> batches(database->getIterator(kClassBatch, NULL));
     for (CNeoPersist* object = batches->first(); object; object = batches->nextObject()) {
         CNeoRef<CPBatch> batch(static_cast<CPBatch*>(object));
-        try {
-            work(batch.get());
-        } catch (CNeoException* e) {
-            CString text;
-            text.Format("The batch %s could not be run: %s", (LPCTSTR)batch->GetName(),
-                        (LPCTSTR)e->getText());
-            e->Delete();
-            ReportEngineError(text);
-        }
+        WorkOn(batch.get(), work);
     }
 }
 
@@ -56,7 +84,38 @@ void ReportEngineError(const CString& text)
         ServiceShell::Instance()->WriteEventLog(EVENTLOG_ERROR_TYPE, text);
 }
 
-BatchScheduler::BatchScheduler(CNeoDatabase* database) : m_database(database), m_dirtyPasses(0) {}
+BatchScheduler::BatchScheduler(CNeoDatabase* database)
+    : m_database(database), m_dirtyPasses(0), m_batchCount(-1)
+{
+    SchedulerList& list = Schedulers();
+    std::lock_guard<std::mutex> guard(list.lock);
+    list.schedulers.push_back(this);
+}
+
+BatchScheduler::~BatchScheduler()
+{
+    SchedulerList& list = Schedulers();
+    std::lock_guard<std::mutex> guard(list.lock);
+    list.schedulers.erase(std::find(list.schedulers.begin(), list.schedulers.end(), this));
+}
+
+void BatchScheduler::NoteBatchStatus(CPBatch* batch)
+{
+    if (!HasWork(batch))
+        return;
+    SchedulerList& list = Schedulers();
+    std::lock_guard<std::mutex> guard(list.lock);
+    for (BatchScheduler* scheduler : list.schedulers)
+        if (scheduler->m_database == batch->getDatabase())
+            scheduler->m_noted.insert(batch->getID());
+}
+
+void BatchScheduler::TakeNotes()
+{
+    std::lock_guard<std::mutex> guard(Schedulers().lock);
+    m_active.insert(m_noted.begin(), m_noted.end());
+    m_noted.clear();
+}
 
 void BatchScheduler::Start(CNeoDatabase* database)
 {
@@ -87,8 +146,48 @@ void BatchScheduler::Pass()
     CFocusDatabases focus(m_database, m_database);
     if (m_database->isDirty() && ++m_dirtyPasses % kPurgeEveryDirtyPasses == 0)
         m_database->purge(kPurgeAmount);
-    ForEachBatch(m_database, [](CPBatch* batch) { batch->RunTick(); });
+    // A batch that joined or left since the last full pass may have been
+    // stored with something to do.
+    long batchCount = m_database->countObjects(kClassBatch);
+    if (batchCount != m_batchCount) {
+        m_batchCount = batchCount;
+        TickAll();
+    } else {
+        TickActive();
+    }
     // What the pass changed, and what the queue and the result worker changed
     // since, is on disk before the next pass: a crash loses no run's record.
     CommitChanges(m_database);
+}
+
+void BatchScheduler::TickAll()
+{
+    TakeNotes();
+    m_active.clear();
+    ForEachBatch(m_database, [this](CPBatch* batch) {
+        batch->RunTick();
+        if (HasWork(batch))
+            m_active.insert(batch->getID());
+    });
+}
+
+void BatchScheduler::TickActive()
+{
+    // A tick may give another batch something to do: it is ticked in this
+    // pass when its ID comes later, as in a walk over every batch.
+    TakeNotes();
+    for (auto next = m_active.begin(); next != m_active.end();) {
+        NeoID id = *next;
+        CNeoIDSelect select(id);
+        CNeoRef<CPBatch> batch(static_cast<CPBatch*>(m_database->findObject(kClassBatch, &select)));
+        BOOL keep = FALSE;
+        if (batch.get() != NULL) {
+            WorkOn(batch.get(), [](CPBatch* b) { b->RunTick(); });
+            keep = HasWork(batch.get());
+        }
+        TakeNotes();
+        if (!keep)
+            m_active.erase(id);
+        next = m_active.upper_bound(id);
+    }
 }

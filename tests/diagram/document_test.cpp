@@ -65,7 +65,7 @@ TEST(DiagramDocument, ViewsHearOfEveryChangeInOrder)
         { "grow", [&] { doc.GrowExtent(2150, 10); }, { "8" }, { pB, pC } },
         { "grow within", [&] { doc.GrowExtent(100, 2800); }, {}, { pB, pC } },
         { "system colours", [&] { doc.OnSysColorChange(); }, { "2" }, { pB, pC } },
-        { "clear all", [&] { doc.ClearAll(); }, { "5:b", "5:c", "2" }, {} },
+        { "clear all", [&] { doc.ClearAll(); }, { "5", "2" }, {} },
     };
     for (const Step& step : steps)
     {
@@ -137,6 +137,30 @@ TEST(DiagramDocument, PickingFindsTheTopmostVisibleSelectableObject)
     }
     pMiddle->SetVisible(FALSE);
     EXPECT_EQ(pBottom, doc.PickObject(canvas.DC(), 250, -250, TRUE));
+}
+
+TEST(DiagramDocument, EmptyingTellsTheViewsOnceBeforeAnObjectGoes)
+{
+    // Nodes (areas with children) joined by a labelled and a plain link:
+    // deleting them takes links and labels along.
+    RecordedDocument recorded;
+    AddLinkedNodes(recorded.doc);
+    const int nObjects = recorded.doc.GetObjectCount();
+    recorded.view.Take();
+    recorded.doc.DeleteContents();
+    EXPECT_EQ(std::vector<int>{ nObjects }, recorded.view.m_objectCounts);
+    EXPECT_EQ(std::vector<std::string>{ "5" }, recorded.view.Take());
+    EXPECT_EQ(0, recorded.doc.GetObjectCount());
+
+    // Once empty, objects leave one by one again.
+    CGoObject* pObject = new CGoObject(CRect(0, 0, 10, -10));
+    recorded.view.Name(pObject, "x");
+    recorded.doc.AddObjectTail(pObject);
+    recorded.view.Take();
+    delete pObject;
+    EXPECT_EQ(std::vector<std::string>{ "5:x" }, recorded.view.Take());
+    recorded.doc.DeleteContents();
+    EXPECT_TRUE(recorded.view.Take().empty());
 }
 
 TEST(DiagramDocument, TheArchiveHoldsTheExtentThenTheObjectList)

@@ -128,8 +128,10 @@ TEST(DiagramView, HintsReachTheSelectionTheScrollSizesAndTheWindow)
           [&] { return pSelection->GetCount() == 1 && pSelection->GetHandleCount() == 8; } },
         { "4 clears the selection", [&] { host.doc.UpdateAllViews(NULL, kGoHintClearSelection); },
           [&] { return pSelection->GetCount() == 0 && pSelection->GetHandleCount() == 0; } },
-        { "emptying the document deselects its objects", [&] { pSelection->SelectObject(pA); host.doc.DeleteContents(); },
-          [&] { return pSelection->GetCount() == 0 && pSelection->GetHandleCount() == 0; } },
+        { "emptying the document deselects its objects and repaints the window",
+          [&] { pSelection->SelectObject(pA); pView->ValidateRect(NULL); host.doc.DeleteContents(); },
+          [&] { CRect client; pView->GetClientRect(&client);
+                return pSelection->GetCount() == 0 && pSelection->GetHandleCount() == 0 && updateRect() == client; } },
         { "8 takes the grown extent", [&] { host.doc.GrowExtent(4000, 100); },
           [&] { int m; SIZE t, p, l; pView->GetDeviceScrollSizes(m, t, p, l); return t.cx == 4100 * 32 / 100; } },
     };

@@ -77,6 +77,36 @@ TEST_F(EngineTest, NotificationsWaitOnlyForRegisteredConsolesAndUpToTheLimit)
     EXPECT_TRUE(gClientNotify.GetQueue().IsEmpty());
 }
 
+TEST_F(EngineTest, APassTicksOnlyTheBatchesWithSomethingToDo)
+{
+    std::vector<NeoID> idle;
+    for (int i = 0; i < 40; ++i)
+        idle.push_back(AddBatch("idle", kBatchIdle));
+    NeoID queued = AddBatch("queued", kBatchQueued);
+    Tick();
+    EXPECT_EQ(Batch(queued)->GetPhase(), kPhaseArmed);
+    // Stopped between passes, a batch is stopped by the next one.
+    Batch(queued)->SetStatus(kBatchStopping);
+    Tick();
+    EXPECT_EQ(Batch(queued)->GetStatus(), kBatchIdle);
+
+    // A pass over idle batches leaves them out of memory.
+    db()->commit();
+    db()->purge(1000);
+    const long cached = db()->cachedCount();
+    Tick();
+    EXPECT_EQ(db()->cachedCount(), cached);
+
+    // Queued between passes, a batch is ticked by the next one.
+    Batch(idle[7])->SetStatus(kBatchQueued);
+    Tick();
+    EXPECT_EQ(Batch(idle[7])->GetPhase(), kPhaseArmed);
+    // So is a batch stored queued.
+    NeoID stored = AddBatch("stored", kBatchQueued);
+    Tick();
+    EXPECT_EQ(Batch(stored)->GetPhase(), kPhaseArmed);
+}
+
 // The scheduler as zqserver runs it: its own thread on a database file.
 TEST(BatchSchedulerThread, CommitsRunStartsAndShutsRunsDownWhenStopped)
 {

@@ -30,6 +30,26 @@ CBatchLogDoc* LogDocumentOf(CView* pView)
 {
     return DYNAMIC_DOWNCAST(CBatchLogDoc, pView->GetDocument());
 }
+
+// A pane's list filled with its redraw off, then repainted once: a list view
+// that draws lays its header out again at every insert.
+class ListFill
+{
+public:
+    explicit ListFill(CListCtrl& list) : m_list(list)
+    {
+        m_list.SetRedraw(FALSE);
+        m_list.DeleteAllItems();
+    }
+    ~ListFill()
+    {
+        m_list.SetRedraw(TRUE);
+        m_list.Invalidate();
+    }
+
+private:
+    CListCtrl& m_list;
+};
 }  // namespace
 
 void SetPropertyTextViewer(PropertyTextViewer viewer)
@@ -163,7 +183,7 @@ void CLogBatchScriptProcessView::Fill(long nDiagramKey)
     if (pDoc == NULL)
         return;
     CListCtrl& list = GetList();
-    list.DeleteAllItems();
+    ListFill fill(list);
     m_rows.clear();
     std::vector<CPBatchLogItemBase*> items;
     pDoc->GetLogItems(items, nDiagramKey);
@@ -246,7 +266,7 @@ void CLogBatchView::ShowItem(long nDiagramKey, long nInstance)
         return;
     CPBatchLogItemBase* pItem = pDoc->GetLogItem(nDiagramKey, nInstance);
     CListCtrl& list = GetList();
-    list.DeleteAllItems();
+    ListFill fill(list);
     m_rows.clear();
     CLogSplitter* pSplitter = GetLowerSplitter();
     if (pItem == NULL)

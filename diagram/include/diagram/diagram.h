@@ -104,7 +104,7 @@ enum GoHint
     kGoHintRedrawObject = 1,  // hint object: the object to redraw
     kGoHintRedrawAll = 2,
     kGoHintClearSelection = 4,
-    kGoHintRemoveObject = 5,  // hint object: the object leaving the document
+    kGoHintRemoveObject = 5,  // hint object: the object leaving the document; NULL: all of them
     kGoHintHideHandles = 6,
     kGoHintShowHandles = 7,
     kGoHintExtentGrew = 8,
@@ -886,6 +886,9 @@ public:
     // (hint 5 first); an object in neither is left alone. Bring and send
     // move a child within its area.
     void RemoveObject(CGoObject* pObject);
+    // Hint 5 for an object that leaves; none while the document empties
+    // (DeleteContents sends hint 5 with no object: every object leaves).
+    void SendRemoveHint(CGoObject* pObject);
     void BringToFront(CGoObject* pObject);
     void SendToBack(CGoObject* pObject);
     POSITION GetFirstObjectPos() const { return m_objects.GetHeadPosition(); }
@@ -955,6 +958,7 @@ private:
     // of the list marks it stale.
     std::vector<CGoObject*> m_pickOrder;
     BOOL m_bPickOrderStale = TRUE;
+    BOOL m_bEmptying = FALSE;
 
     // The list that holds the object: its area's children or the top level.
     const CObList& ListOf(const CGoObject* pObject) const;

@@ -1,6 +1,7 @@
 #include <frames/dib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -51,12 +52,31 @@ BOOL ReadExactly(CFile* pFile, CArchive* pArchive, void* pBuffer, UINT nBytes)
 }
 }  // namespace
 
+namespace
+{
+// The screen's depth, read by the first picture and kept until the display
+// changes: reading it takes a screen DC, which costs more than a small
+// picture's whole load. 0 bits: not read yet.
+std::atomic<int> g_nScreenBitsPerPixel(0);
+std::atomic<int> g_nScreenPlanes(0);
+}  // namespace
+
 SECPicture::SECPicture()
 {
-    HDC hScreen = ::GetDC(NULL);
-    m_nScreenBitsPerPixel = ::GetDeviceCaps(hScreen, BITSPIXEL);
-    m_nScreenPlanes = ::GetDeviceCaps(hScreen, PLANES);
-    ::ReleaseDC(NULL, hScreen);
+    if (g_nScreenBitsPerPixel == 0)
+    {
+        HDC hScreen = ::GetDC(NULL);
+        g_nScreenPlanes = ::GetDeviceCaps(hScreen, PLANES);
+        g_nScreenBitsPerPixel = ::GetDeviceCaps(hScreen, BITSPIXEL);
+        ::ReleaseDC(NULL, hScreen);
+    }
+    m_nScreenPlanes = g_nScreenPlanes;
+    m_nScreenBitsPerPixel = g_nScreenBitsPerPixel;
+}
+
+void SECPicture::ForgetScreenDepth()
+{
+    g_nScreenBitsPerPixel = 0;
 }
 
 SECPicture::~SECPicture()

@@ -1,5 +1,6 @@
 #include <frames/bmpmenu.h>
 #include <frames/controlbar.h>
+#include <frames/dib.h>
 #include <frames/dockstate.h>
 #include <frames/framebase.h>
 #include <frames/menubar.h>
@@ -362,6 +363,8 @@ void SECFrameBase<TBase>::OnDestroy()
 template <class TBase>
 LRESULT SECFrameBase<TBase>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_DISPLAYCHANGE)
+        SECPicture::ForgetScreenDepth();
     return SECWndPlugIn::HostWindowProc(m_pPlugIn, message, wParam, lParam,
                                         [&] { return TBase::WindowProc(message, wParam, lParam); });
 }

@@ -47,8 +47,12 @@ class SECPicture : public CObject
 {
     DECLARE_DYNAMIC(SECPicture)
 public:
+    // Takes the screen's depth, read once and kept until ForgetScreenDepth.
     SECPicture();
     ~SECPicture() override;
+    // The display changed (WM_DISPLAYCHANGE; the toolkit frames call it):
+    // the next picture reads the screen's depth again.
+    static void ForgetScreenDepth();
 
     // The palette of the colour table; none above 8 bits per pixel.
     virtual BOOL CreatePalette();
