@@ -9,6 +9,8 @@
 
 #include <stdlib.h>
 
+#include <map>
+
 #include "automation.h"
 #include "components.h"
 #include "temp_path.h"
@@ -311,6 +313,40 @@ TEST_F(MailComponent, AnAttachmentOfAnotherEncodingIsSavedAsItCame)
     EXPECT_EQ("raw \xE9 bytes\r\nsecond line", ReadWholeFile(saved));
     EXPECT_EQ(kSuccess, pop.Int(L"Disconnect"));
     DeleteFileA(saved.c_str());
+}
+
+TEST_F(MailComponent, TheBodyOfEachKindOfReceivedMessage)
+{
+    struct Case {
+        const char* subject;
+        const char* headers;
+        const char* body;
+        const char* expected;  // as POP3 carries it: lines end in CR LF
+    } cases[] = {
+        {"plain", "", "first line\nsecond line\n", "first line\r\nsecond line\r\n"},
+        {"text", "MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n",
+         "only text\n", "only text\r\n"},
+        {"multipart", "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n",
+         "--b\nContent-Type: text/plain\n\npart text\n--b\nContent-Type: text/plain\n\n"
+         "attached\n--b--\n",
+         "part text"},
+    };
+    for (const Case& c : cases)
+        WriteWholeFile(Env("MAIL_POP3_MAIL") + "\\" + kScratchMailbox + "\\new\\" + c.subject +
+                           ".test",
+                       std::string("From: ann@x.test\nSubject: ") + c.subject + "\n" + c.headers +
+                           "\n" + c.body);
+    Scripted pop(L"ZQMail.POP");
+    Scripted read(L"ZQMail.ZQMessage");
+    ASSERT_EQ(kSuccess, Connect(pop, kScratch)) << pop.Text(L"GetLastError");
+    std::map<std::string, std::string> bodies;
+    for (int status = pop.Int(L"GetFirstMessage", {ObjectArg(read.get())}); status == kSuccess;
+         status = pop.Int(L"GetNextMessage", {ObjectArg(read.get())}))
+        bodies[read.Text(L"Subject")] = read.Text(L"Body");
+    EXPECT_EQ(kSuccess, pop.Int(L"Disconnect"));
+    ASSERT_EQ(3u, bodies.size());
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, bodies[c.subject]) << c.subject;
 }
 
 TEST_F(MailComponent, VbScriptSmoke)

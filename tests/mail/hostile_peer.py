@@ -1,7 +1,7 @@
 """Runs the mail clients' hostile-peer tests: serves, on 127.0.0.1, one port
 per scenario of a server that misbehaves (replies that never end, replies
 that trickle, a dropped connection, a peer that stops reading, replies ended
-by a bare LF), runs the test program under Wine with the ports in its
+by a bare LF, a QUIT after a delivery left unanswered or refused), runs the test program under Wine with the ports in its
 environment (HOSTILE_<SCENARIO>=port), and stops. Every scenario ends by
 itself: it sends at most SEND_CAP bytes and lasts at most SCENARIO_SECONDS;
 the whole run at most PROGRAM_SECONDS.
@@ -75,20 +75,23 @@ def smtp_to(peer, command, eol=b"\r\n"):
         peer.send(b"250 ok" + eol)
 
 
-def smtp_bare_lf(peer):
-    peer.send(b"220-hostile\n220 ready\n")
+def smtp_session(peer, eol, quit_reply):
+    """Takes a message, replies ended by `eol`; answers QUIT with
+    `quit_reply` (None: closes without a word)."""
+    peer.send(b"220-hostile" + eol + b"220 ready" + eol)
     while True:
         verb = peer.read_line().strip().upper()
         if verb == b"DATA":
-            peer.send(b"354 go on\n")
+            peer.send(b"354 go on" + eol)
             while peer.read_line() not in (b".", b".\r"):
                 pass
-            peer.send(b"250 queued\n")
+            peer.send(b"250 queued" + eol)
         elif verb == b"QUIT":
-            peer.send(b"221 bye\n")
+            if quit_reply is not None:
+                peer.send(quit_reply + eol)
             return
         else:
-            peer.send(b"250-fine\n250 ok\n")
+            peer.send(b"250-fine" + eol + b"250 ok" + eol)
 
 
 def pop_to(peer, command, eol=b"\r\n"):
@@ -118,7 +121,9 @@ SCENARIOS = {
     "SMTP_UNNUMBERED": lambda p: (smtp_to(p, b"HELO"), p.send(b"hello there\r\n"), p.hold()),
     "SMTP_TRICKLE": lambda p: (smtp_to(p, b"HELO"), p.trickle(b"250 " + b"x" * 300 + b"\r\n")),
     "SMTP_STOPS_READING": lambda p: (smtp_to(p, b"DATA"), p.send(b"354 go on\r\n"), p.hold()),
-    "SMTP_BARE_LF": smtp_bare_lf,
+    "SMTP_BARE_LF": lambda p: smtp_session(p, b"\n", b"221 bye"),
+    "SMTP_DROPS_QUIT": lambda p: smtp_session(p, b"\r\n", None),
+    "SMTP_REFUSES_QUIT": lambda p: smtp_session(p, b"\r\n", b"500 not now"),
     "POP_ENDLESS_STATUS": lambda p: p.endless(b"+OK ", BIG_CHUNK),
     "POP_ENDLESS_LIST": lambda p: (pop_to(p, b"LIST"), p.endless(b"+OK\r\n", b"1 100\r\n" * 8192)),
     "POP_ENDLESS_RETR": lambda p: (pop_to(p, b"RETR"), p.endless(b"+OK\r\n", BIG_CHUNK + b"\r\n")),

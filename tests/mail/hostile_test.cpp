@@ -71,6 +71,9 @@ TEST(HostilePeers, SmtpDeliveriesFailWithTheirCause)
         {"SMTP_TRICKLE", false, false, 0, kTimedOut, "Connection timed out"},
         {"SMTP_STOPS_READING", true, false, 0, kTimedOut, "Connection timed out"},
         {"SMTP_BARE_LF", false, true, 0, 0, ""},
+        // The 250 after the data delivered the message, whatever QUIT gets.
+        {"SMTP_DROPS_QUIT", false, true, 0, 0, ""},
+        {"SMTP_REFUSES_QUIT", false, true, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);

@@ -73,7 +73,7 @@ STDMETHODIMP Message::get_MessageObject(IUnknown** object)
 
 STDMETHODIMP Message::get_Body(BSTR* text)
 {
-    *text = DwToBstr(builder_.NumberOfParts() ? builder_.GetBodyPart(0).Body() : DwString());
+    *text = DwToBstr(builder_.Text());
     return S_OK;
 }
 

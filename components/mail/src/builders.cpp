@@ -244,6 +244,11 @@ void CAttachmentMailMessage::SetText(const DwString& text)
     SetBodyPart(0, part);
 }
 
+DwString CAttachmentMailMessage::Text() const
+{
+    return NumberOfParts() ? GetBodyPart(0).Body() : mMessage->Body().AsString();
+}
+
 int CAttachmentMailMessage::SetTextFromFile(const char* path)
 {
     DwString bytes;

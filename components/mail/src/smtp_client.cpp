@@ -190,7 +190,8 @@ namespace {
 const char kNotAvailable[] = "SMTP server not available";
 const char kServerError[] = "SMTP server error";
 const char kNotReady[] = "SMTP server not ready for data";
-const char kNoTermination[] = "SMTP server didn't terminate session";
+const char kNoTermination[] = "The SMTP server ended the session without its closing reply; "
+                              "the message was delivered\n";
 const char kDropped[] = "The connection was dropped by the server";
 
 // The envelope addresses of one list: the mailboxes, and those of groups.
@@ -260,8 +261,12 @@ bool DeliverMessage(CSmtpClient& client, const char* host, unsigned short port,
     delivered = delivered &&
                 accepted(client.Data(), CSmtpClient::kReplyStartData, kNotReady) &&
                 accepted(client.SendData(data.data(), data.length()), CSmtpClient::kReplyOk,
-                         kServerError) &&
-                accepted(client.Quit(), CSmtpClient::kReplyClosing, kNoTermination);
+                         kServerError);
+    // The 250 after the data means the server has taken the message: a QUIT
+    // left unanswered or answered oddly changes nothing, and reporting it as
+    // a failure would have a script that retries send the message twice.
+    if (delivered && client.Quit() != CSmtpClient::kReplyClosing)
+        OutputDebugStringA(kNoTermination);
     if (client.IsConnected())
         client.Close();
     return delivered;

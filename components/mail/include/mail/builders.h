@@ -102,6 +102,9 @@ public:
     CAttachmentMailMessage() : mMessageNumber(-1) {}
     // The first body part := text/plain, 7bit, with the text as its body.
     void SetText(const DwString& text);
+    // The message text: the body of part 0, or the whole body of a message
+    // without parts (one received as plain RFC 822 or MIME text/plain).
+    DwString Text() const;
     // 0, or -1 when the file cannot be read.
     int SetTextFromFile(const char* path);
     // A base64 part with disposition attachment; filename="path". -1 (and

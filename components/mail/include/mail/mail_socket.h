@@ -202,7 +202,9 @@ struct SmtpDeliveryFailure {
 // One delivery: greeting, HELO, MAIL FROM with the first From mailbox, RCPT
 // TO for every To, then Cc, then Bcc address (a group's members one by one;
 // 251 counts as accepted), DATA, the message without its Bcc header, QUIT,
-// then close. True when delivered; otherwise the first failure ends it.
+// then close. True when delivered, which the server's 250 after the data
+// settles: what QUIT gets back is only logged (OutputDebugString).
+// Otherwise the first failure ends it.
 bool DeliverMessage(CSmtpClient& client, const char* host, unsigned short port,
                     CMailMessage& message, SmtpDeliveryFailure& failure);
 
