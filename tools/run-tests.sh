@@ -23,7 +23,7 @@ if [ $rc -ne 0 ] && [ -f Testing/Temporary/LastTest.log ]; then
       name = substr($0, RLENGTH + 1); text = ""; passed = 0
     }
     name != "" { text = text $0 "\n" }
-    name != "" && /^Test Passed\.$/ { passed = 1 }
+    name != "" && /^Test Pass/ { passed = 1 }
     name != "" && index($0, "\"" name "\" time elapsed:") == 1 {
       if (!passed) {
         file = name; gsub(/[^A-Za-z0-9._-]/, "_", file)
