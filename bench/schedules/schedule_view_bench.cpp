@@ -49,11 +49,16 @@ double FillBare(CListCtrl& list, const std::vector<RowTexts>& rows)
     list.SetRedraw(FALSE);
     list.DeleteAllItems();
     for (const RowTexts& texts : rows) {
-        const int row = list.InsertItem(list.GetItemCount(), "", texts.including ? 0 : 1);
+        LVITEM item = {};
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+        item.iItem = list.GetItemCount();
+        item.pszText = const_cast<LPSTR>("");
+        item.iImage = texts.including ? 0 : 1;
+        item.lParam = (LPARAM)&texts;
+        const int row = list.InsertItem(&item);
         list.SetItemText(row, 1, texts.name);
         list.SetItemText(row, 2, texts.next);
         list.SetItemText(row, 3, texts.type);
-        list.SetItemData(row, (DWORD_PTR)&texts);
     }
     list.SetRedraw(TRUE);
     return Now() - begin;

@@ -77,14 +77,20 @@ void CScheduleView::AppendRow(CPScheduleItem* period)
 {
     CListCtrl& list = GetListCtrl();
     ScheduleEvaluator& record = period->GetEvaluator();
-    const int row = list.InsertItem(list.GetItemCount(), "",
-                                    record.m_including ? kImageInclusive : kImageExclusive);
+    // The period rides in the insert: set apart, it would cost a change
+    // notification per row.
+    LVITEM item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = list.GetItemCount();
+    item.pszText = const_cast<LPSTR>("");
+    item.iImage = record.m_including ? kImageInclusive : kImageExclusive;
+    item.lParam = (LPARAM)period;
+    const int row = list.InsertItem(&item);
     list.SetItemText(row, kColumnName, period->GetName());
     // The next run is worked out when the row is drawn: it costs more than
     // the rest of a fill, and only the rows in view need it.
     list.SetItemText(row, kColumnNext, LPSTR_TEXTCALLBACK);
     list.SetItemText(row, kColumnOccurs, record.GetTypeName());
-    list.SetItemData(row, (DWORD_PTR)period);
 }
 
 void CScheduleView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
