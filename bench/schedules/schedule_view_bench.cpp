@@ -1,6 +1,9 @@
 // The schedule view of a template with 1,000 periods, its rows filled with
-// their next runs, beside 1,000 calls of the due test on the same periods
-// in the same run; prints both and the ratio.
+// their next runs, beside the anchor measured in the same run: the same
+// 1,000 rows of texts (taken beforehand) put into a bare report list view
+// of the same size, columns and icons, with its redraw off while it fills.
+// The figure of each is the median of its fills; prints both and the ratio,
+// and beneath them the paint that follows each fill.
 #include <schedules/sched_doc.h>
 #include <schedules/schedule_view.h>
 
@@ -8,7 +11,11 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "bench_clock.h"
+#include "bench_goal.h"
 #include "bench_clock_seam.h"
 #include "random_period.h"
 
@@ -20,6 +27,42 @@ CWinApp gApp(TEXT("Schedule view bench"));
 class OwnerDoc : public CDocumentBase
 {
 };
+
+const int kFills = 5;
+const double kGoal = 1.2;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct RowTexts {
+    BOOL including;
+    CString name, next, type;
+};
+
+// Fills a bare list view with the rows, redraw off, as the view fills.
+double FillBare(CListCtrl& list, const std::vector<RowTexts>& rows)
+{
+    double begin = Now();
+    list.SetRedraw(FALSE);
+    list.DeleteAllItems();
+    for (const RowTexts& texts : rows) {
+        LVITEM item = {};
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+        item.iItem = list.GetItemCount();
+        item.pszText = const_cast<LPSTR>("");
+        item.iImage = texts.including ? 0 : 1;
+        item.lParam = (LPARAM)&texts;
+        const int row = list.InsertItem(&item);
+        list.SetItemText(row, 1, texts.name);
+        list.SetItemText(row, 2, texts.next);
+        list.SetItemText(row, 3, texts.type);
+    }
+    list.SetRedraw(TRUE);
+    return Now() - begin;
+}
 
 }  // namespace
 
@@ -66,24 +109,57 @@ int main()
     doc->SetOwnerBatchDocument(&owner);
     doc->AttachEmbedded(TRUE, scheduleID);
 
-    double begin = Now();
-    doc->UpdateAllViews(NULL, kHintRebuild);
-    double view = Now() - begin;
     POSITION at = doc->GetFirstViewPosition();
-    int rows = static_cast<CScheduleView*>(doc->GetNextView(at))->GetListCtrl().GetItemCount();
+    CScheduleView* view = static_cast<CScheduleView*>(doc->GetNextView(at));
+    std::vector<RowTexts> texts;
+    for (int i = 0, n = doc->CollectItems(); i < n; ++i) {
+        CPScheduleItem* period = doc->GetItem(i);
+        ScheduleEvaluator& record = period->GetEvaluator();
+        texts.push_back({record.m_including, period->GetName(), record.GetNextRunText(),
+                         record.GetTypeName()});
+    }
+    // The bare list fills a window of its own beside the main one, as large
+    // as the view, so that both are seen when they paint.
+    CRect client;
+    view->GetClientRect(&client);
+    CWnd beside;
+    CRect outer(CPoint(660, 0), client.Size());
+    ::AdjustWindowRect(&outer, WS_OVERLAPPED | WS_CAPTION, FALSE);
+    beside.CreateEx(0, AfxRegisterWndClass(0), "Bare list", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, outer, NULL, 0);
+    CListCtrl bare;
+    bare.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, client, &beside, 1);
+    bare.SetImageList(view->GetListCtrl().GetImageList(LVSIL_SMALL), LVSIL_SMALL);
+    const char* columns[] = {"Type", "Name", "Next Occurrence", "Occurs"};
+    const int widths[] = {40, 100, 150, 100};
+    for (int c = 0; c < 4; ++c)
+        bare.InsertColumn(c, columns[c], c == 0 ? LVCFMT_CENTER : LVCFMT_LEFT, widths[c]);
 
-    int due = 0;
-    begin = Now();
-    for (int i = 0, n = doc->CollectItems(); i < n; ++i)
-        due += doc->GetItem(i)->GetEvaluator().IsDueNow();
-    double dueTests = Now() - begin;
+    // Each fill is followed by the paint of the rows in view, timed apart.
+    auto paint = [](CWnd& window) {
+        double begin = Now();
+        window.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+        return Now() - begin;
+    };
+    std::vector<double> viewFills, bareFills, viewPaints, barePaints;
+    for (int i = 0; i < kFills; ++i) {
+        double begin = Now();
+        doc->UpdateAllViews(NULL, kHintRebuild);
+        viewFills.push_back(Now() - begin);
+        viewPaints.push_back(paint(*view));
+        bareFills.push_back(FillBare(bare, texts));
+        barePaints.push_back(paint(bare));
+    }
+    int rows = view->GetListCtrl().GetItemCount();
+    const double viewMs = Median(viewFills) * 1000, bareMs = Median(bareFills) * 1000;
+    printf("schedule view of %d periods filled with their next runs: %.2f ms (%d rows)\n", kPeriods,
+           viewMs, rows);
+    printf("anchor, the same %d rows of texts put into a bare list view, redraw off: %.2f ms\n",
+           (int)texts.size(), bareMs);
+    printf("ratio: %.2f (goal at most %.1f: %s)\n", viewMs / bareMs, kGoal, Met(viewMs / bareMs <= kGoal));
+    printf("    then painted: the view %.2f ms (the next runs of the rows in view worked out), the bare list %.2f ms\n",
+           Median(viewPaints) * 1000, Median(barePaints) * 1000);
 
-    printf("schedule view of %d periods filled with their next runs: %.2f ms (%d rows)\n",
-           kPeriods, view * 1000, rows);
-    printf("anchor, %d due tests on the same periods: %.3f ms (%d due)\n", kPeriods,
-           dueTests * 1000, due);
-    printf("ratio: %.1f\n", view / dueTests);
-
+    beside.DestroyWindow();
     doc->OnCloseDocument();
     main->DestroyWindow();
     SetClock(NULL);

@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CScheduleView, CListViewEx)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_KEYDOWN()
     ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
+    ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
 END_MESSAGE_MAP()
 
 namespace
@@ -76,12 +77,31 @@ void CScheduleView::AppendRow(CPScheduleItem* period)
 {
     CListCtrl& list = GetListCtrl();
     ScheduleEvaluator& record = period->GetEvaluator();
-    const int row = list.InsertItem(list.GetItemCount(), "",
-                                    record.m_including ? kImageInclusive : kImageExclusive);
+    // The period rides in the insert: set apart, it would cost a change
+    // notification per row.
+    LVITEM item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = list.GetItemCount();
+    item.pszText = const_cast<LPSTR>("");
+    item.iImage = record.m_including ? kImageInclusive : kImageExclusive;
+    item.lParam = (LPARAM)period;
+    const int row = list.InsertItem(&item);
     list.SetItemText(row, kColumnName, period->GetName());
-    list.SetItemText(row, kColumnNext, record.GetNextRunText());
+    // The next run is worked out when the row is drawn: it costs more than
+    // the rest of a fill, and only the rows in view need it.
+    list.SetItemText(row, kColumnNext, LPSTR_TEXTCALLBACK);
     list.SetItemText(row, kColumnOccurs, record.GetTypeName());
-    list.SetItemData(row, (DWORD_PTR)period);
+}
+
+void CScheduleView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = 0;
+    LVITEM& item = reinterpret_cast<NMLVDISPINFO*>(pNMHDR)->item;
+    if (!(item.mask & LVIF_TEXT) || item.iSubItem != kColumnNext || item.cchTextMax <= 0)
+        return;
+    CPScheduleItem* period = reinterpret_cast<CPScheduleItem*>(GetListCtrl().GetItemData(item.iItem));
+    CString text = period != NULL ? period->GetEvaluator().GetNextRunText() : CString();
+    lstrcpynA(item.pszText, text, item.cchTextMax);
 }
 
 INT_PTR CScheduleView::RunWizard(CSchedWizard& wizard)
