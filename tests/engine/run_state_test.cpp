@@ -327,13 +327,24 @@ TEST_F(EngineTest, RestartQueuesTheInterruptedRunClosesItsLogAndDropsItsInstance
     NeoID interrupted = m_agents.HeldIDs()[0];
     ASSERT_EQ(Batch(batch)->GetStatus(), kBatchExecuting);
 
+    // The server ended at 9:03 and starts again at 9:05.
     SetTime(2026, 3, 10, 9, 5, 0);
-    Batch(batch)->ResetAfterRestart();
+    Batch(batch)->ResetAfterRestart(COleDateTime(2026, 3, 10, 9, 3, 0));
     EXPECT_EQ(Batch(batch)->GetStatus(), kBatchQueued);
     EXPECT_EQ(Batch(batch)->GetSavedStatus(), kBatchQueued);
     EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseLogon);
     CNeoFoundObjects found;
-    EXPECT_EQ(RunLogs(batch, found)[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 5, 0));
+    EXPECT_EQ(RunLogs(batch, found)[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
+    // The step's item ends with the run, saying why; nothing is cancelled.
+    std::vector<CPBatchLogItemBase*> items =
+        LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
+    EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(),
+                 "The Vantorel server ended while the step ran.");
+    EXPECT_EQ(Batch(batch)->GetRunningList().getCount(), 0);
+    DispatchQueued();
+    EXPECT_TRUE(m_agents.cancelled.empty());
 
     // The next run starts afresh without the old instance.
     SetTime(2026, 3, 11, 9, 0, 0);

@@ -314,16 +314,26 @@ TEST_F(SystemRunWithAgentService, ServiceStartsAndStopsKeepEveryStoredEdit)
         EXPECT_EQ(stored.count("edit " + std::to_string(cycle)), 1u) << "edit " << cycle;
 }
 
-TEST_F(SystemRun, AServerKilledAndRestartedTwiceGetsEachStepThatFinishedMeanwhileOnce)
+// A server killed while a step runs: the restart closes the step's log item,
+// saying so; the result, which the agent keeps while no server listens,
+// completes it once, whether the step ended before the restart or after.
+TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesItOnce)
 {
     const unsigned long kExitCode = 7;
-    const DWORD kStepMs = 3000;
-    const int kRestarts = 2;
-    for (int round = 1; round <= kRestarts; ++round) {
-        SCOPED_TRACE("restart " + std::to_string(round));
-        const std::string step = "slow " + std::to_string(round);
-        BatchPlan plan = {"outlives the server " + std::to_string(round),
-                          {{step, "sleep " + std::to_string(kStepMs) + " exit 7",
+    struct Case {
+        const char* name;
+        DWORD stepMs;
+        DWORD downMs;  // the server's time dead
+    } cases[] = {
+        {"ends meanwhile", 3000, 6000},
+        {"outlives the restart", 12000, 0},
+    };
+    std::string last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string step = last = c.name;
+        BatchPlan plan = {"killed " + step,
+                          {{step, "sleep " + std::to_string(c.stepMs) + " exit 7",
                             ProgramBesideMe("agent_child.exe")}},
                           {{"start -> " + step, -1, 0, -1, 0}}};
         long status = -1;
@@ -333,13 +343,17 @@ TEST_F(SystemRun, AServerKilledAndRestartedTwiceGetsEachStepThatFinishedMeanwhil
         ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
         m_server.Kill();
         m_client.Disconnect(true);
-        // The step ends while no server listens, and the agent's returns
-        // fail for a few passes; it keeps the step.
-        Sleep(kStepMs + 3000);
+        Sleep(c.downMs);
         ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(m_client.Connect(kStartWait));
+        if (c.downMs == 0) {
+            std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_TRUE(items[0].ended);
+            EXPECT_EQ(items[0].message, "The Vantorel server ended while the step ran.");
+        }
         ASSERT_FALSE(
             m_agent.WaitForLine("Returning completed process " + step, kRunWait).empty());
-        ASSERT_TRUE(m_client.Connect(kStartWait));
         bool logged = false;
         for (DWORD start = GetTickCount(); !logged && GetTickCount() - start < kRunWait;
              Sleep(200)) {
@@ -352,7 +366,7 @@ TEST_F(SystemRun, AServerKilledAndRestartedTwiceGetsEachStepThatFinishedMeanwhil
     }
     std::string serverOutput, agentOutput;
     StopBoth(serverOutput, agentOutput);
-    const std::string lastStep = "Updating process slow " + std::to_string(kRestarts);
+    const std::string lastStep = "Updating process " + last;
     size_t updates = 0;
     for (size_t at = 0; (at = serverOutput.find(lastStep, at)) != std::string::npos; ++at)
         ++updates;
