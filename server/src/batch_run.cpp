@@ -2,6 +2,7 @@
 // logon, the triggers and the end of runs at a stop, a shut-down and a
 // restart.
 #include <server/client_notify.h>
+#include <server/passwords.h>
 #include <server/step_queue.h>
 
 #include <model/batch.h>
@@ -129,8 +130,8 @@ BOOL CPBatch::LogonRunAsUser(BOOL logon)
             user = user.Left(next);
     }
     HANDLE token = NULL;
-    if (!Os<LogonCalls>().LogonUser(user, domain, GetPassword(), LOGON32_LOGON_INTERACTIVE,
-                                    LOGON32_PROVIDER_DEFAULT, &token))
+    if (!Os<LogonCalls>().LogonUser(user, domain, RevealPassword(GetPassword()),
+                                    LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, &token))
         return FALSE;
     m_logonToken = token;
     return TRUE;
