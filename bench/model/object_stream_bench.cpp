@@ -40,7 +40,7 @@ int main()
     double start = Now();
     for (int i = 0; i < rounds; ++i) {
         writer.start();
-        CopyIntoImage(&writer, &server.db, batch);
+        CopyIntoImage(&writer, &server.db, batch, TRUE);
         const BYTE* image = writer.finish(&length);
         if (i == 0)
             bytes.assign(image, image + length);

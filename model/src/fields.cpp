@@ -1,6 +1,7 @@
 #include <model/fields.h>
 
 #include <model/id_array.h>
+#include <model/persist_base.h>
 
 #include <string.h>
 
@@ -210,8 +211,12 @@ void FieldTable::Write(const CPPersistBase* object, CNeoStream* stream, NeoTag o
 void FieldTable::Copy(CPPersistBase* to, const CPPersistBase* from) const
 {
     ForEach([&](const StoredField& field) {
-        if (!(field.flags & StoredField::kNotUpdated))
-            field.Copy(to, from);
+        if (field.flags & StoredField::kNotUpdated)
+            return;
+        if ((field.flags & StoredField::kPassword) &&
+            IsWithheldPassword(At<ENeoBlob>(field, const_cast<CPPersistBase*>(from))))
+            return;
+        field.Copy(to, from);
     });
 }
 

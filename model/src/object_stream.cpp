@@ -220,10 +220,11 @@ void ResetImage(CNeoDatabase* image)
     OpenImage(image, image->getLocation()->createStream(image));
 }
 
-void CopyIntoImage(CNeoImageWriter* image, CNeoDatabase* source, CPPersistBase* object)
+void CopyIntoImage(CNeoImageWriter* image, CNeoDatabase* source, CPPersistBase* object,
+                   BOOL withholdPasswords)
 {
     CFocusDatabases focus(source, NULL);
-    CopyTarget target(image);
+    CopyTarget target(image, withholdPasswords);
     if (target.WriteToImage(object, FALSE))
         object->CopyChildren(target, source, object->getID());
 }

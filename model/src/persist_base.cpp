@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 IMPLEMENT_DYNCREATE(CPPersistBase, CNeoPersistMFC)
 
 CPPersistBase::CPPersistBase()
@@ -27,7 +29,7 @@ const FieldTable& CPPersistBase::GetStoredFields() const
         Field<kFieldText, &CPPersistBase::m_description>(kTagDescription).Answers(kTagDescription),
         Field<kFieldText, &CPPersistBase::m_name>(kTagName).Answers(kTagName),
         Field<kFieldText, &CPPersistBase::m_account>(kTagAccount),
-        Field<kFieldText, &CPPersistBase::m_password>(kTagPassword),
+        Field<kFieldText, &CPPersistBase::m_password>(kTagPassword).Password(),
         Field<kFieldRaw, &CPPersistBase::m_stepType>(),
         Field<kFieldID, &CPPersistBase::m_parentID>(kNeoParentTag).Answers(kNeoParentTag),
         Field<kFieldID, &CPPersistBase::m_diagramKey>(kTagDiagramKey).Answers(kTagDiagramKey),
@@ -256,23 +258,49 @@ BOOL IsOfClass(const CNeoPersist* object, NeoClassID classID)
     return meta && meta->isKindOf(classID);
 }
 
+BOOL IsWithheldPassword(const ENeoBlob& field)
+{
+    return field.getLength() == 1 && *static_cast<const char*>(field.getBlob()) == 0;
+}
+
+void WithholdPasswords(CPPersistBase* object)
+{
+    static const char kMark = 0;
+    object->ForEachPassword([](ENeoBlob& field) {
+        if (!field.isEmpty())
+            field.setBlob(&kMark, 1);
+    });
+}
+
 BOOL CopyTarget::WriteToImage(CPPersistBase* object, BOOL filed) const
 {
     if (m_image->holds(object->getID()))
         return FALSE;
-    // The record is written with the flag a filed copy has; the stored
-    // object keeps its own (all of this under the library lock).
+    // The record is written with the flag a filed copy has and, for a client,
+    // without passwords; the stored object keeps its own fields (all of this
+    // under the library lock).
     CNeoLock lock;
     const BOOL wasNew = object->IsNewObject();
+    std::vector<ENeoBlob> passwords;
+    if (m_withholds)
+        object->ForEachPassword([&](ENeoBlob& field) { passwords.push_back(field); });
+    auto restore = [&] {
+        object->SetNewObject(wasNew);
+        size_t next = 0;
+        if (m_withholds)
+            object->ForEachPassword([&](ENeoBlob& field) { field = passwords[next++]; });
+    };
     if (filed)
         object->SetNewObject(FALSE);
+    if (m_withholds)
+        WithholdPasswords(object);
     try {
         m_image->add(object);
     } catch (...) {
-        object->SetNewObject(wasNew);
+        restore();
         throw;
     }
-    object->SetNewObject(wasNew);
+    restore();
     return TRUE;
 }
 

@@ -79,7 +79,7 @@ const FieldTable& CPProcessBase::GetStoredFields() const
         Field<kFieldRaw, &CPProcessBase::m_agentStepHandle>().NotUpdated(),
         Field<kFieldID, &CPProcessBase::m_agentID>(kTagAgentID).NotUpdated(),
         Field<kFieldText, &CPProcessBase::m_alternateAccount>(),
-        Field<kFieldText, &CPProcessBase::m_alternatePassword>(),
+        Field<kFieldText, &CPProcessBase::m_alternatePassword>().Password(),
         Field<kFieldRaw, &CPProcessBase::m_retryCount>(),
         Field<kFieldText, &CPProcessBase::m_standardOutput>(),
         Field<kFieldText, &CPProcessBase::m_standardError>(),

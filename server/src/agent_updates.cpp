@@ -200,6 +200,9 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
         fflush(stdout);
         // The dispatch count stays the server's.
         NeoID dispatches = stored->GetCounter();
+        // The agent's copy holds the passwords in plain text; the stored
+        // ones stay as they are.
+        WithholdPasswords(received.get());
         stored->update(received.get());
         stored->SetCounter(dispatches);
         if (IsWatched(stored.get())) {

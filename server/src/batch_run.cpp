@@ -3,6 +3,7 @@
 // restart.
 #include <server/batch_scheduler.h>
 #include <server/client_notify.h>
+#include <server/passwords.h>
 #include <server/step_queue.h>
 
 #include <model/batch.h>
@@ -18,6 +19,7 @@ namespace {
 // What the log item of a step that a stop ended says.
 const char kBatchStoppedMessage[] = "The batch was stopped while the step ran.";
 const char kServerStoppedMessage[] = "The Vantorel server was stopped while the step ran.";
+const char kServerEndedMessage[] = "The Vantorel server ended while the step ran.";
 }  // namespace
 
 void CPBatch::RunTick()
@@ -130,8 +132,8 @@ BOOL CPBatch::LogonRunAsUser(BOOL logon)
             user = user.Left(next);
     }
     HANDLE token = NULL;
-    if (!Os<LogonCalls>().LogonUser(user, domain, GetPassword(), LOGON32_LOGON_INTERACTIVE,
-                                    LOGON32_PROVIDER_DEFAULT, &token))
+    if (!Os<LogonCalls>().LogonUser(user, domain, RevealPassword(GetPassword()),
+                                    LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, &token))
         return FALSE;
     m_logonToken = token;
     return TRUE;
@@ -167,30 +169,31 @@ void CPBatch::StopRun()
     SetStatus(kBatchIdle);
     LogRunEnd();
     gStepQueue.RemoveBatch(getID());
-    StopRunningInstances(kBatchStoppedMessage);
+    EndRunningInstances(kBatchStoppedMessage, TRUE);
     m_runningList.removeAll();
     m_startList.removeAll();
     Impersonate(FALSE);
     LogonRunAsUser(FALSE);
 }
 
-void CPBatch::StopRunningInstances(const char* message)
+void CPBatch::EndRunningInstances(const char* message, BOOL cancel, const COleDateTime& end)
 {
     for (long i = 0; i < m_runningList.getCount(); ++i) {
         CNeoRef<CPProcessBase> instance(static_cast<CPProcessBase*>(m_runningList.getPart(i)));
         if (!instance)
             continue;
-        instance->Stop();
+        if (cancel)
+            instance->Stop();
         // Its result may never come: the log item ends here, and a result
         // that still arrives completes it.
-        instance->CloseLogItem(message);
+        instance->CloseLogItem(message, end);
     }
 }
 
 void CPBatch::ShutDownRun()
 {
     CFocusDatabases focus(getDatabase(), getDatabase());
-    StopRunningInstances(kServerStoppedMessage);
+    EndRunningInstances(kServerStoppedMessage, TRUE);
     LogRunEnd();
     ArmTriggers(FALSE);
     LogonRunAsUser(FALSE);
@@ -199,7 +202,7 @@ void CPBatch::ShutDownRun()
     setDirty(kNeoChanged);
 }
 
-void CPBatch::ResetAfterRestart()
+void CPBatch::ResetAfterRestart(const COleDateTime& serverEnded)
 {
     m_armed = FALSE;
     m_loggedOn = FALSE;
@@ -209,9 +212,14 @@ void CPBatch::ResetAfterRestart()
     if (m_status == kBatchExecuting)
         m_status = kBatchQueued;
     m_savedStatus = m_status;
-    // A run that the end of the last server process interrupted ends now.
+    // A run that the end of the last server process interrupted ends when
+    // that process did, its steps' log items with it. The steps may still run
+    // on their agents: nothing cancels them, and a result that still arrives
+    // completes its item as after a stop.
     CFocusDatabases focus(getDatabase(), getDatabase());
-    LogRunEnd();
+    EndRunningInstances(kServerEndedMessage, FALSE, serverEnded);
+    m_runningList.removeAll();
+    LogRunEnd(serverEnded);
     setDirty(kNeoChanged);
 }
 

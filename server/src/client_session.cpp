@@ -44,15 +44,16 @@ void FillBlob(CNeoImageWriter& writer, RpcBlob* blob)
 void SessionDatabase::SendObject(CPPersistBase* object, RpcBlob* blob)
 {
     m_writer.start();
-    CopyIntoImage(&m_writer, m_server, object);
+    CopyIntoImage(&m_writer, m_server, object, TRUE);
     FillBlob(m_writer, blob);
 }
 
 void SessionDatabase::SendObjects(const CObArray& objects, RpcBlob* blob)
 {
     m_writer.start();
+    CopyTarget target(&m_writer, TRUE);
     for (int i = 0; i < objects.GetSize(); ++i)
-        m_writer.add(static_cast<CNeoPersist*>(objects.GetAt(i)));
+        target.WriteToImage(static_cast<CPPersistBase*>(objects.GetAt(i)), FALSE);
     FillBlob(m_writer, blob);
 }
 

@@ -2,6 +2,7 @@
 
 #include <server/agent_list.h>
 #include <server/client_notify.h>
+#include <server/passwords.h>
 #include <server/step_queue.h>
 #include <server/transfer_records.h>
 
@@ -209,6 +210,8 @@ void ObjectAccess::AddObjects(ClientSession* session, const RpcBlob* image)
         CNeoRef<CNeoPersist> held(object);
         CNeoRef<CNeoPersist> copy(object->clone());
         copy->setID(0);
+        if (CPPersistBase* stored = DYNAMIC_DOWNCAST(CPPersistBase, copy.get()))
+            ProtectPasswords(stored);
         session->GetServerDatabase()->addObject(copy.get(), TRUE, NULL);
     }
 }
@@ -226,9 +229,12 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
     for (CNeoPersist* found = objects->first(); found; found = objects->nextObject()) {
         CNeoRef<CPPersistBase> incoming(static_cast<CPPersistBase*>(found));
         CNeoRef<CPPersistBase> stored(received->FindInServer(incoming->getClassID(), incoming.get()));
+        // A password withheld from the client keeps the stored one; one it
+        // typed is protected.
         if (stored) {
             stored->update(incoming.get());
             stored->CopyChildren(server, received->GetDatabase(), incoming->getID());
+            ProtectPasswordsWithChildren(server, stored.get());
             continue;
         }
         CNeoRef<CPPersistBase> copy(static_cast<CPPersistBase*>(incoming->clone()));
@@ -236,6 +242,7 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
         copy->SetNewObject(FALSE);
         server->addObject(copy.get(), TRUE, NULL);
         copy->CopyChildren(server, received->GetDatabase(), incoming->getID());
+        ProtectPasswordsWithChildren(server, copy.get());
         CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, copy.get());
         if (batch)
             gClientNotify.QueueStatus(kNotifyBatchAdded, batch->GetName(), batch->getID(),

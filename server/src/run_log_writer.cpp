@@ -60,14 +60,14 @@ void CPBatch::LogRunStart()
     log->setDirty(kNeoChanged);
 }
 
-void CPBatch::LogRunEnd()
+void CPBatch::LogRunEnd(const COleDateTime& end)
 {
     // Only a run that is still open ends: the end of the last run is kept,
     // and a batch that never ran gets no log.
     CNeoRef<CPBatchLog> log(FindRunLog(FALSE));
     if (!log || log->GetEndTime().m_dt != 0)
         return;
-    log->SetEndTimeNow();
+    log->SetEndTime(end);
     log->setDirty(kNeoChanged);
 }
 
@@ -135,13 +135,13 @@ void CPProcessBase::CompleteLogItem()
     item->setDirty(kNeoChanged);
 }
 
-void CPProcessBase::CloseLogItem(const char* message)
+void CPProcessBase::CloseLogItem(const char* message, const COleDateTime& end)
 {
     CNeoRef<CPBatchLogItemBase> item(static_cast<CPBatchLogItemBase*>(
         FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID)));
     if (!item || item->GetEndTime().m_dt != 0)
         return;
-    item->SetEndTimeNow();
+    item->SetEndTime(end);
     if (message)
         item->SetServerMessage(message);
     item->setDirty(kNeoChanged);

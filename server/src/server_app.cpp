@@ -117,7 +117,18 @@ void ServerApp::EnsureLocalAgent()
 void ServerApp::ResetBatchesAfterRestart()
 {
     // A run that the last stop interrupted starts again from the logon phase.
-    ForEachBatch(m_database, [](CPBatch* batch) { batch->ResetAfterRestart(); });
+    // The last process ended about when it last wrote the database: while a
+    // run goes on, each scheduler pass commits.
+    COleDateTime ended = ClockNowDate();
+    WIN32_FILE_ATTRIBUTE_DATA file;
+    if (GetFileAttributesExA(m_location->getName(), GetFileExInfoStandard, &file)) {
+        ULONGLONG ticks = (ULONGLONG)file.ftLastWriteTime.dwHighDateTime << 32 |
+                          file.ftLastWriteTime.dwLowDateTime;
+        const ULONGLONG kTicksTo1970 = 116444736000000000ULL, kTicksPerSecond = 10000000ULL;
+        if (ticks > kTicksTo1970)
+            ended = COleDateTime((time_t)((ticks - kTicksTo1970) / kTicksPerSecond));
+    }
+    ForEachBatch(m_database, [&](CPBatch* batch) { batch->ResetAfterRestart(ended); });
 }
 
 void ServerApp::StartBatchScheduler()

@@ -2,6 +2,7 @@
 // the instance rules, retries, the choice of agent and the calls to it.
 #include <server/agent_transport.h>
 #include <server/batch_scheduler.h>
+#include <server/passwords.h>
 #include <server/step_queue.h>
 
 #include <model/batch.h>
@@ -254,7 +255,9 @@ BOOL CPAgent::StartAgentService()
 
 long CPAgent::CreateProcess(CPProcessBase* step)
 {
+    // The agent that runs the step is the one that gets its passwords.
     CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
+    RevealPasswords(clone.get());
     long handle = 0;
     if (!CallAgent(this, TRUE,
                    [&](AgentConnection* connection) { handle = connection->ExecuteStep(clone.get()); }))

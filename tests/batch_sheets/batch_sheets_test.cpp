@@ -808,6 +808,50 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
     EXPECT_STREQ(batch->GetPassword(), "");
 }
 
+// A password the server withheld shows as a mask; the batch keeps it until
+// one is typed over it, and the account test asks for one.
+TEST_F(BatchSheets, AWithheldPasswordShowsAMaskAndChangesOnlyWhenTyped)
+{
+    const struct {
+        const char* name;
+        const char* typed;  // NULL: nothing typed
+    } cases[] = {{"untouched", NULL}, {"typed over", "new secret"}, {"typed away", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPBatch* batch = m_doc->GetBatch();
+        batch->SetAccount("DOMAIN\\ops");
+        batch->SetPassword("stored");
+        WithholdPasswords(batch);
+        {
+            Properties p(m_doc);
+            CWnd* rules = &p.sheet.m_rules;
+            CString shown;
+            rules->GetDlgItemText(IDC_PASSWORD, shown);
+            EXPECT_FALSE(shown.IsEmpty());
+            HWND edit = rules->GetDlgItem(IDC_PASSWORD)->m_hWnd;
+            if (c.typed) {
+                ::SendMessage(edit, EM_SETSEL, 0, -1);
+                ::SendMessage(edit, WM_CHAR, '\b', 0);
+                for (const char* at = c.typed; *at; ++at)
+                    ::SendMessage(edit, WM_CHAR, (WPARAM)(unsigned char)*at, 0);
+            } else {
+                g_messages.clear();
+                p.sheet.m_rules.OnTestAccess();
+                ASSERT_EQ(g_messages.size(), 1u);
+                EXPECT_NE(g_messages[0].find("no 'Password:' was specified"), std::string::npos);
+            }
+            Press(p.sheet, PSBTN_OK);
+        }
+        EXPECT_STREQ(batch->GetAccount(), "DOMAIN\\ops");
+        if (c.typed) {
+            EXPECT_STREQ(batch->GetPassword(), c.typed);
+        } else {
+            EXPECT_TRUE(batch->HasPassword());
+            EXPECT_STREQ(batch->GetPassword(), "");
+        }
+    }
+}
+
 TEST_F(BatchSheets, SystemErrorTextNeverShowsAnEmptyMessage)
 {
     // The system's own text where it has one, else the number.

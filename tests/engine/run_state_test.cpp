@@ -3,6 +3,7 @@
 #include "engine_fixture.h"
 
 #include <oscalls/oscalls.h>
+#include <server/passwords.h>
 
 namespace {
 typedef std::vector<Notification> Notes;
@@ -21,10 +22,11 @@ Notification Status(long status)
 class FakeLogon : public Win32LogonCalls {
 public:
     explicit FakeLogon(bool succeeds) : m_succeeds(succeeds) {}
-    virtual BOOL LogonUser(const char* user, const char* domain, const char*, DWORD, DWORD,
-                           HANDLE* token)
+    virtual BOOL LogonUser(const char* user, const char* domain, const char* password, DWORD,
+                           DWORD, HANDLE* token)
     {
         logons.push_back(std::string(domain) + "|" + user);
+        passwords.push_back(password);
         if (!m_succeeds)
             return FALSE;
         *token = CreateEventA(NULL, FALSE, FALSE, NULL);
@@ -36,7 +38,7 @@ public:
         closed.push_back(handle);
         return ::CloseHandle(handle);
     }
-    std::vector<std::string> logons;
+    std::vector<std::string> logons, passwords;
     std::vector<HANDLE> tokens, closed;
 
 private:
@@ -191,6 +193,49 @@ TEST_F(EngineTest, RunAsAccountLogsOnForEachRunAndClosesItsToken)
     EXPECT_EQ(accepted.closed, accepted.tokens);
 }
 
+// Passwords stored protected, or plain from a database of before: the
+// batch's logon and the agent get the plain text, the stored objects keep
+// theirs, and the agent's copy that comes back changes none.
+TEST_F(EngineTest, RunAsPasswordsReachOnlyTheLogonAndTheAgentInPlainText)
+{
+    for (bool isProtected : {true, false}) {
+        SCOPED_TRACE(isProtected ? "protected" : "plain");
+        NeoID batch = AddBatch(isProtected ? "protected" : "plain", kBatchQueued);
+        NeoID step = AddStep(batch, "as user");
+        AddLink(batch, AddScheduleTrigger(batch, 9, 0), step, {});
+        Batch(batch)->SetAccount("OFFICE\\night");
+        Batch(batch)->SetPassword("batch secret");
+        Step(step)->SetAccount("OFFICE\\day");
+        Step(step)->SetPassword("step secret");
+        if (isProtected) {
+            ProtectPasswords(Batch(batch).get());
+            ProtectPasswords(Step(step).get());
+            EXPECT_EQ(0u, std::string(Batch(batch)->GetPassword()).find(kProtectedPrefix));
+        }
+        const CString storedBatch = Batch(batch)->GetPassword();
+        const CString storedStep = Step(step)->GetPassword();
+        FakeLogon logon(true);
+        SetTime(2026, 3, 10, 9, 0, 0);
+        Tick(3);
+        DispatchQueued();
+        ASSERT_EQ(logon.passwords, std::vector<std::string>({"batch secret"}));
+        ASSERT_EQ(m_agents.held.size(), 1u);
+        CPProcessBase* sent = m_agents.held[0].step;
+        EXPECT_STREQ((LPCTSTR)sent->GetPassword(), "step secret");
+        EXPECT_STREQ((LPCTSTR)sent->GetAlternatePassword(), "batch secret");
+        NeoID instance = m_agents.HeldIDs()[0];
+        EXPECT_EQ(Step(instance)->GetAlternatePassword(), storedBatch);
+        Finish(instance, 0);
+        ASSERT_TRUE(Step(instance));
+        EXPECT_EQ(Step(instance)->GetPassword(), storedStep);
+        EXPECT_EQ(Step(instance)->GetAlternatePassword(), storedBatch);
+        EXPECT_EQ(Batch(batch)->GetPassword(), storedBatch);
+        Tick(4);
+        Batch(batch)->SetStatus(kBatchStopping);
+        Tick();
+    }
+}
+
 // A running batch: the agent holds "accepted"; "waiting" may run on no
 // agent and waits in the step queue; "next" follows "accepted" when it ends
 // with 0.
@@ -327,13 +372,24 @@ TEST_F(EngineTest, RestartQueuesTheInterruptedRunClosesItsLogAndDropsItsInstance
     NeoID interrupted = m_agents.HeldIDs()[0];
     ASSERT_EQ(Batch(batch)->GetStatus(), kBatchExecuting);
 
+    // The server ended at 9:03 and starts again at 9:05.
     SetTime(2026, 3, 10, 9, 5, 0);
-    Batch(batch)->ResetAfterRestart();
+    Batch(batch)->ResetAfterRestart(COleDateTime(2026, 3, 10, 9, 3, 0));
     EXPECT_EQ(Batch(batch)->GetStatus(), kBatchQueued);
     EXPECT_EQ(Batch(batch)->GetSavedStatus(), kBatchQueued);
     EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseLogon);
     CNeoFoundObjects found;
-    EXPECT_EQ(RunLogs(batch, found)[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 5, 0));
+    EXPECT_EQ(RunLogs(batch, found)[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
+    // The step's item ends with the run, saying why; nothing is cancelled.
+    std::vector<CPBatchLogItemBase*> items =
+        LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
+    EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(),
+                 "The Vantorel server ended while the step ran.");
+    EXPECT_EQ(Batch(batch)->GetRunningList().getCount(), 0);
+    DispatchQueued();
+    EXPECT_TRUE(m_agents.cancelled.empty());
 
     // The next run starts afresh without the old instance.
     SetTime(2026, 3, 11, 9, 0, 0);

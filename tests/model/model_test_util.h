@@ -55,7 +55,7 @@ inline std::vector<BYTE> EncodedImage(CNeoDatabase* source, CPPersistBase* objec
 {
     CNeoImageWriter writer;
     writer.start();
-    CopyIntoImage(&writer, source, object);
+    CopyIntoImage(&writer, source, object, FALSE);
     unsigned long length = 0;
     const BYTE* bytes = writer.finish(&length);
     return std::vector<BYTE>(bytes, bytes + length);

@@ -180,6 +180,8 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
         diagram.setBlob(plan.diagram.data(), (unsigned long)plan.diagram.size());
         batch->SetDiagramData(diagram);
     }
+    batch->SetAccount(plan.account.c_str());
+    batch->SetPassword(plan.password.c_str());
     NeoID batchID = file(batch, 0, plan.name);
     NeoID triggerID = file(static_cast<CPPersistBase*>(CPTriggerSchedule::Create()), batchID,
                            "start", PlanTriggerKey());
@@ -202,6 +204,8 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
             step = exe;
         }
         step->GetAllowedAgents().Append(&allowed);
+        step->SetAccount(plan.account.c_str());
+        step->SetPassword(plan.password.c_str());
         stepIDs.push_back(file(step, batchID, planned.name, PlanStepKey(stepIDs.size())));
     }
     for (const StepLink& planned : plan.links) {
@@ -235,11 +239,32 @@ NeoID BatchClient::StoreScriptTemplate(const std::string& name, const std::strin
     return (*status = StoreImage(image.get())) == kStatusDone ? script->getID() : 0;
 }
 
+std::string BatchClient::ReadBatchImage(NeoID batchID)
+{
+    Reply reply;
+    LONG status = -1;
+    if (Guarded([&] { GetObjectByID(m_context, kClassBatch, batchID, &reply, &status); }) !=
+            kNothingRaised ||
+        status != kStatusDone)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(reply.data), reply.size);
+}
+
+long BatchClient::StoreImageBytes(const std::string& image)
+{
+    CNeoLock lock;
+    return StoreBlob({(unsigned long)image.size(), (BYTE*)image.data()});
+}
+
 long BatchClient::StoreImage(CNeoDatabase* image)
 {
     unsigned long length = 0;
     const BYTE* bytes = GetImageBytes(image, &length);
-    RpcBlob blob = {length, const_cast<BYTE*>(bytes)};
+    return StoreBlob({length, const_cast<BYTE*>(bytes)});
+}
+
+long BatchClient::StoreBlob(RpcBlob blob)
+{
     LONG stored = -1;
     DWORD fault;
     {

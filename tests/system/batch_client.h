@@ -38,6 +38,9 @@ struct BatchPlan {
     std::vector<StepLink> links;
     // The batch's diagram archive, as the console draws it (empty: none).
     std::vector<unsigned char> diagram;
+    // The run-as account of the batch and of each step (empty: none).
+    std::string account;
+    std::string password;
 };
 
 // The diagram keys a stored plan's parts carry: the trigger item 1, then the
@@ -91,6 +94,12 @@ public:
     NeoID StoreScriptTemplate(const std::string& name, const std::string& text, long* status);
     long SetStatus(NeoID batchID, long batchStatus);
     BatchState Read(NeoID batchID);
+    // The image that GetObjectByID answers for a batch, as it came; empty
+    // when the call failed.
+    std::string ReadBatchImage(NeoID batchID);
+    // Stores an image as it came, as a console saves a batch it opened and
+    // left untouched: the status.
+    long StoreImageBytes(const std::string& image);
     // Asks the batch's status every 100 ms until its run `run` has ended and
     // it is back to `status` (at most `timeoutMs`).
     bool WaitForRunEnd(NeoID batchID, long run, long status, DWORD timeoutMs);
@@ -104,6 +113,7 @@ private:
     NeoID NewID();
     // Sends the image's objects to the server: its status.
     long StoreImage(CNeoDatabase* image);
+    long StoreBlob(RpcBlob blob);
 
     ServerInterfaceContext m_context = NULL;
     bool m_bound = false;

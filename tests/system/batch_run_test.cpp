@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -91,6 +94,18 @@ std::map<NeoID, std::vector<Notification>> ReadBatchEvents(PipedProgram& console
             break;
     }
     return events;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, n);
+        fclose(file);
+    }
+    return bytes;
 }
 
 std::string ComputerName()
@@ -314,16 +329,26 @@ TEST_F(SystemRunWithAgentService, ServiceStartsAndStopsKeepEveryStoredEdit)
         EXPECT_EQ(stored.count("edit " + std::to_string(cycle)), 1u) << "edit " << cycle;
 }
 
-TEST_F(SystemRun, AServerKilledAndRestartedTwiceGetsEachStepThatFinishedMeanwhileOnce)
+// A server killed while a step runs: the restart closes the step's log item,
+// saying so; the result, which the agent keeps while no server listens,
+// completes it once, whether the step ended before the restart or after.
+TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesItOnce)
 {
     const unsigned long kExitCode = 7;
-    const DWORD kStepMs = 3000;
-    const int kRestarts = 2;
-    for (int round = 1; round <= kRestarts; ++round) {
-        SCOPED_TRACE("restart " + std::to_string(round));
-        const std::string step = "slow " + std::to_string(round);
-        BatchPlan plan = {"outlives the server " + std::to_string(round),
-                          {{step, "sleep " + std::to_string(kStepMs) + " exit 7",
+    struct Case {
+        const char* name;
+        DWORD stepMs;
+        DWORD downMs;  // the server's time dead
+    } cases[] = {
+        {"ends meanwhile", 3000, 6000},
+        {"outlives the restart", 12000, 0},
+    };
+    std::string last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string step = last = c.name;
+        BatchPlan plan = {"killed " + step,
+                          {{step, "sleep " + std::to_string(c.stepMs) + " exit 7",
                             ProgramBesideMe("agent_child.exe")}},
                           {{"start -> " + step, -1, 0, -1, 0}}};
         long status = -1;
@@ -333,13 +358,17 @@ TEST_F(SystemRun, AServerKilledAndRestartedTwiceGetsEachStepThatFinishedMeanwhil
         ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
         m_server.Kill();
         m_client.Disconnect(true);
-        // The step ends while no server listens, and the agent's returns
-        // fail for a few passes; it keeps the step.
-        Sleep(kStepMs + 3000);
+        Sleep(c.downMs);
         ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(m_client.Connect(kStartWait));
+        if (c.downMs == 0) {
+            std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_TRUE(items[0].ended);
+            EXPECT_EQ(items[0].message, "The Vantorel server ended while the step ran.");
+        }
         ASSERT_FALSE(
             m_agent.WaitForLine("Returning completed process " + step, kRunWait).empty());
-        ASSERT_TRUE(m_client.Connect(kStartWait));
         bool logged = false;
         for (DWORD start = GetTickCount(); !logged && GetTickCount() - start < kRunWait;
              Sleep(200)) {
@@ -352,11 +381,99 @@ TEST_F(SystemRun, AServerKilledAndRestartedTwiceGetsEachStepThatFinishedMeanwhil
     }
     std::string serverOutput, agentOutput;
     StopBoth(serverOutput, agentOutput);
-    const std::string lastStep = "Updating process slow " + std::to_string(kRestarts);
+    const std::string lastStep = "Updating process " + last;
     size_t updates = 0;
     for (size_t at = 0; (at = serverOutput.find(lastStep, at)) != std::string::npos; ++at)
         ++updates;
     EXPECT_EQ(updates, 1u) << serverOutput;
+}
+
+// Run-as passwords: a client reads none back, the database file holds none,
+// the steps still log on, and a batch whose password an older server stored
+// in plain text still runs and has it protected at its next store.
+TEST_F(SystemRun, RunAsPasswordsStayWithTheServerAndTheAgent)
+{
+    const std::string kTyped = "Typed-Pw-4711";
+    const std::string kOld = "Older-Pw-0815";
+    BatchPlan plan = {"run as", {{"as user", "exit 0", ProgramBesideMe("agent_child.exe")}},
+                      {{"start -> as user", -1, 0, -1, 0}}};
+    char user[256] = "";
+    DWORD length = sizeof user;
+    ASSERT_TRUE(GetUserNameA(user, &length));
+    plan.account = user;  // an account the agent finds
+    plan.password = kTyped;
+    // The step ran logged on: its item carries no logon failure.
+    auto loggedOn = [&](NeoID batchID) {
+        std::string messages;
+        for (const LoggedItem& item : m_client.LastRunLog(batchID))
+            messages += item.message;
+        EXPECT_EQ(messages.find("failed"), std::string::npos) << messages;
+        EXPECT_EQ(LoggedSteps(batchID), "as user 0;");
+    };
+    NeoID batchID = Run(plan);
+    loggedOn(batchID);
+    auto holds = [](const std::string& bytes, const std::string& password) {
+        return bytes.find(password) != std::string::npos;
+    };
+    std::string image = m_client.ReadBatchImage(batchID);
+    ASSERT_FALSE(image.empty());
+    EXPECT_FALSE(holds(image, kTyped));
+    // Saved back untouched, the batch keeps its password.
+    EXPECT_EQ(m_client.StoreImageBytes(image), kStatusDone);
+    m_client.Disconnect();
+    m_server.Kill();
+    EXPECT_FALSE(holds(ReadWholeFile(m_server.DatabaseFile()), kTyped));
+
+    // As an older server left it: the batch's and the step's in plain text.
+    {
+        CNeoLock lock;
+        std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase();
+        CFocusDatabases focus(database.get(), database.get());
+        CNeoFoundObjects found;
+        CNeoRef<CPPersistBase> batch(
+            CPPersistBase::FindByID(database.get(), kClassBatch, batchID));
+        ASSERT_TRUE(batch);
+        FindChildren(database.get(), kClassProcessBase, batchID, TRUE, &found);
+        found.Add(batch.get());
+        batch->refer();
+        for (int i = 0; i < found.GetSize(); ++i) {
+            CPPersistBase* object = found.at<CPPersistBase>(i);
+            if (object->GetRunInstance() == 0) {
+                object->SetPassword(kOld.c_str());
+                object->setDirty(kNeoChanged);
+            }
+        }
+        database->commit();
+        database->close();
+    }
+    ASSERT_TRUE(holds(ReadWholeFile(m_server.DatabaseFile()), kOld));
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(m_client.Connect(kStartWait));
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 2, kBatchIdle, kRunWait));
+    loggedOn(batchID);
+    image = m_client.ReadBatchImage(batchID);
+    EXPECT_FALSE(holds(image, kOld));
+    EXPECT_EQ(m_client.StoreImageBytes(image), kStatusDone);
+    std::string serverOutput, agentOutput;
+    StopBoth(serverOutput, agentOutput);
+    // Stored again, the batch's and the step's are protected. (The file keeps
+    // the replaced records until the database next compacts.)
+    CNeoLock lock;
+    std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase();
+    CFocusDatabases focus(database.get(), database.get());
+    CNeoFoundObjects found;
+    FindChildren(database.get(), kClassPersistBase, batchID, TRUE, &found);
+    found.Add(CPPersistBase::FindByID(database.get(), kClassBatch, batchID));
+    for (int i = 0; i < found.GetSize(); ++i) {
+        CPPersistBase* object = found.at<CPPersistBase>(i);
+        if (object->GetRunInstance() != 0 || !object->HasPassword())
+            continue;
+        SCOPED_TRACE(std::string(object->GetName()));
+        EXPECT_EQ('\x01', object->GetPassword()[0]);
+        EXPECT_EQ(std::string(object->GetPassword()).find(kOld), std::string::npos);
+    }
+    database->close();
 }
 
 }  // namespace

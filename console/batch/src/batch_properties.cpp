@@ -77,7 +77,7 @@ BOOL CBatchRules::OnSetActive()
     FillTriggers();
     CString user = batch->GetAccount();
     SetDlgItemText(IDC_USER_ID, user);
-    SetDlgItemText(IDC_PASSWORD, batch->GetPassword());
+    ShowPassword(this, IDC_PASSWORD, batch);
     CheckDlgButton(IDC_IMPERSONATE, user.IsEmpty() ? BST_UNCHECKED : BST_CHECKED);
     EnableAccount();
     SetModified(TRUE);
@@ -121,18 +121,20 @@ std::vector<long> CBatchRules::SelectedTriggers() const
 
 BOOL CBatchRules::OnKillActive()
 {
-    CString name, description, user, password;
+    CString name, description, user;
     GetDlgItemText(IDC_NAME, name);
     GetDlgItemText(IDC_DESCRIPTION_TEXT, description);
-    if (IsDlgButtonChecked(IDC_IMPERSONATE)) {
+    BOOL impersonates = IsDlgButtonChecked(IDC_IMPERSONATE);
+    if (impersonates)
         GetDlgItemText(IDC_USER_ID, user);
-        GetDlgItemText(IDC_PASSWORD, password);
-    }
     m_pDoc->SetBatchName(name);
     m_pDoc->SetBatchDescription(description);
     CPBatch* batch = m_pDoc->GetBatch();
     batch->SetAccount(user);
-    batch->SetPassword(password);
+    if (impersonates)
+        StoreTypedPassword(this, IDC_PASSWORD, batch);
+    else
+        batch->SetPassword("");
     batch->setDirty();
     return CPropertyPage::OnKillActive();
 }
@@ -191,8 +193,7 @@ void CBatchRules::OnTestAccess()
 {
     CWaitCursor wait;
     CString user = TrimmedItemText(this, IDC_USER_ID);
-    CString password;
-    GetDlgItemText(IDC_PASSWORD, password);
+    CString password = FieldPassword(this, IDC_PASSWORD);
     const char* missing = user.IsEmpty() ? "User ID:" : password.IsEmpty() ? "Password:" : NULL;
     if (missing) {
         CString message;

@@ -16,3 +16,12 @@ CString SystemErrorText(long code);
 // Runs the "Modify Batch Trigger Wizard" on a trigger of the document and
 // writes the result back; TRUE after Finish.
 BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent);
+
+// A run-as password in a page's masked edit field. The server withholds a
+// stored password (model/persist_base.h): the field then shows a mask, and
+// the object takes a password only when one is typed in the field.
+class CPPersistBase;
+void ShowPassword(CWnd* page, UINT id, const CPPersistBase* object);
+void StoreTypedPassword(CWnd* page, UINT id, CPPersistBase* object);
+// The password the field stands for: empty for the mask not typed over.
+CString FieldPassword(const CWnd* page, UINT id);

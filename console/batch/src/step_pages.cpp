@@ -9,6 +9,8 @@
 #include <commctrl.h>
 #include <stdlib.h>
 
+#include "sheet_common.h"
+
 namespace
 {
 const int kSpinMaximum = 32767;
@@ -104,7 +106,10 @@ void CStepRulesPage::LoadRules(CPProcessBase* step)
     CString user = step->GetAccount();
     SetCheck(this, IDC_IMPERSONATE, !user.IsEmpty());
     SetDlgItemText(IDC_ACCOUNT_USER, user);
-    SetDlgItemText(IDC_ACCOUNT_PASSWORD, user.IsEmpty() ? CString() : step->GetPassword());
+    if (user.IsEmpty())
+        SetDlgItemText(IDC_ACCOUNT_PASSWORD, "");
+    else
+        ShowPassword(this, IDC_ACCOUNT_PASSWORD, step);
     EnableAccount();
 }
 
@@ -115,13 +120,14 @@ void CStepRulesPage::StoreRules(CPProcessBase* step)
     step->SetName(text);
     GetDlgItemText(IDC_STEP_DESCRIPTION, text);
     step->SetDescription(text);
-    CString user, password;
+    CString user;
     if (IsChecked(this, IDC_IMPERSONATE)) {
         GetDlgItemText(IDC_ACCOUNT_USER, user);
-        GetDlgItemText(IDC_ACCOUNT_PASSWORD, password);
+        StoreTypedPassword(this, IDC_ACCOUNT_PASSWORD, step);
+    } else {
+        step->SetPassword("");
     }
     step->SetAccount(user);
-    step->SetPassword(password);
 }
 
 void CStepRulesPage::EnableAccount()
@@ -137,7 +143,7 @@ void CStepRulesPage::GetAccount(CString& domain, CString& user, CString& passwor
     GetDlgItemText(IDC_ACCOUNT_USER, user);
     user.TrimLeft();
     user.TrimRight();
-    GetDlgItemText(IDC_ACCOUNT_PASSWORD, password);
+    password = FieldPassword(this, IDC_ACCOUNT_PASSWORD);
     domain.Empty();
     int backslash = user.Find('\\');
     if (backslash >= 0) {
@@ -195,7 +201,7 @@ void CStepRulesPage::OnTestAccess()
         Refuse(IDC_ACCOUNT_USER, IDS_TEST_NO_USER);
         return;
     }
-    GetDlgItemText(IDC_ACCOUNT_PASSWORD, password);
+    password = FieldPassword(this, IDC_ACCOUNT_PASSWORD);
     if (password.IsEmpty()) {
         Refuse(IDC_ACCOUNT_PASSWORD, IDS_TEST_NO_PASSWORD);
         return;

@@ -3,6 +3,7 @@
 #ifndef MODEL_BATCH_H
 #define MODEL_BATCH_H
 
+#include <model/clock.h>
 #include <model/id_array.h>
 
 #if defined(VANTOREL_SERVER_BUILD) || defined(VANTOREL_CONSOLE_BUILD)
@@ -142,10 +143,11 @@ public:
     BOOL IsArmed() const { return m_armed; }
     HANDLE GetLogonToken() const { return m_logonToken; }
     // Ends the run at a console's stop, at server shut-down, and sets the
-    // batch up again at start-up.
+    // batch up again at start-up; `serverEnded`: when the last server process
+    // ended, as near as it is known.
     void StopRun();
     void ShutDownRun();
-    void ResetAfterRestart();
+    void ResetAfterRestart(const COleDateTime& serverEnded);
 
     // Asks the trigger items; TRUE when a run starts.
     BOOL CheckTriggers();
@@ -158,7 +160,7 @@ public:
     // its start and end, and its items.
     CPBatchLog* OpenRunLog();
     void LogRunStart();
-    void LogRunEnd();
+    void LogRunEnd(const COleDateTime& end = ClockNowDate());
     void AddLogItem(CPBatchLogItemBase* item);
     // Appends (referenced) the targets of the links that the finished
     // instance's exit code lets through, logging every evaluation.
@@ -169,9 +171,10 @@ public:
 
 private:
     void RunPhase();
-    // Asks the agents to cancel the instances the run watches and ends
-    // their log items with `message`.
-    void StopRunningInstances(const char* message);
+    // Ends the log items of the instances the run watches at `end` with
+    // `message`; with `cancel`, asks their agents to cancel them first.
+    void EndRunningInstances(const char* message, BOOL cancel,
+                             const COleDateTime& end = ClockNowDate());
     // Removes the run instances of earlier runs.
     void ForgetRunInstances();
     CPProcessBase* NewRunInstance(CPProcessBase* definition);

@@ -9,7 +9,9 @@
 //   same format kind (a format or stream without a kind counts as kind 1).
 // - A field marked OnlyInKind1 is read, written and counted only in kind 1;
 //   otherwise it keeps its value in memory.
-// - update copies every field except those marked NotUpdated.
+// - update copies every field except those marked NotUpdated, and a field
+//   marked Password except when the other object's holds only the withheld
+//   mark (persist_base.h).
 // - getValue answers the tag a field Answers: a 32-bit field as the type asked
 //   (converted when it is not the field's own), a text as a CNeoString of at
 //   most 255 characters (only when a string is asked for).
@@ -63,7 +65,7 @@ enum FieldKind : unsigned char {
 
 // One stored field of a class.
 struct StoredField {
-    enum Flags : unsigned { kNotUpdated = 1, kOnlyInKind1 = 2 };
+    enum Flags : unsigned { kNotUpdated = 1, kOnlyInKind1 = 2, kPassword = 4 };
 
     FieldKind kind;
     void* (*locate)(CPPersistBase* object);  // the member inside an object
@@ -85,6 +87,8 @@ struct StoredField {
     constexpr StoredField NotUpdated() const { return WithFlag(kNotUpdated); }
     // Only records of format kind 1 carry the field.
     constexpr StoredField OnlyInKind1() const { return WithFlag(kOnlyInKind1); }
+    // A run-as password (a text field).
+    constexpr StoredField Password() const { return WithFlag(kPassword); }
 
     bool IsCarriedIn(short kind) const { return !(flags & kOnlyInKind1) || kind == 1; }
     long Length(const CPPersistBase* object) const;

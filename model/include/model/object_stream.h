@@ -98,8 +98,10 @@ private:
 void ResetImage(CNeoDatabase* image);
 // Writes `object` with its children from `source`, as stored, into a started
 // image writer: the bytes a new image gets from a clone of `object` with its
-// children copied under it.
-void CopyIntoImage(CNeoImageWriter* image, CNeoDatabase* source, CPPersistBase* object);
+// children copied under it; with `withholdPasswords`, the withheld mark in
+// place of each password.
+void CopyIntoImage(CNeoImageWriter* image, CNeoDatabase* source, CPPersistBase* object,
+                   BOOL withholdPasswords);
 // Commits the image and returns its bytes (valid until the image changes).
 const BYTE* GetImageBytes(CNeoDatabase* image, unsigned long* length);
 // Opens bytes as the image of an in-memory database; throws CNeoException

@@ -57,6 +57,17 @@ void RegisterModelKeys(ModelProgram program);
 class CPBatchLogItemBase;
 class CPPersistBase;
 
+// Run-as passwords: the fields marked Password in the tables (a batch's and
+// a step's own, a run instance's batch password). A password field holds
+// nothing, the password as typed, the server's protected form (see
+// server/passwords.h), or the withheld mark: one zero byte, which the server
+// sends a client in place of a password that is set. The mark reads as an
+// empty text, and update keeps the password a field had when the other
+// object's field holds the mark.
+BOOL IsWithheldPassword(const ENeoBlob& field);
+// Puts the mark in place of every password the object has.
+void WithholdPasswords(CPPersistBase* object);
+
 // Where CopyChildren files its copies. A database files clones beside what
 // it holds: an object it holds already takes the incoming fields and is
 // filed under the receiver. An image being written takes each object's
@@ -64,8 +75,13 @@ class CPPersistBase;
 // longer new; nothing in the source changes.
 class CopyTarget {
 public:
-    CopyTarget(CNeoDatabase* database) : m_database(database), m_image(NULL) {}
-    explicit CopyTarget(CNeoImageWriter* image) : m_database(NULL), m_image(image) {}
+    CopyTarget(CNeoDatabase* database) : m_database(database), m_image(NULL), m_withholds(FALSE) {}
+    // An image for a client that must not learn passwords (`withholds`): its
+    // records carry the withheld mark in place of each password.
+    CopyTarget(CNeoImageWriter* image, BOOL withholds)
+        : m_database(NULL), m_image(image), m_withholds(withholds)
+    {
+    }
     // The target database, or NULL for an image.
     CNeoDatabase* GetDatabase() const { return m_database; }
     BOOL IsImage() const { return m_image != NULL; }
@@ -76,6 +92,7 @@ public:
 private:
     CNeoDatabase* m_database;
     CNeoImageWriter* m_image;
+    BOOL m_withholds;
 };
 
 // Base of every stored class: ID, parent, name, run-instance flag, texts,
@@ -142,6 +159,17 @@ public:
     void SetAccount(const char* text) { m_account.setText(text); }
     CString GetPassword() const { return m_password.getText(); }
     void SetPassword(const char* text) { m_password.setText(text); }
+    // TRUE when a password is set, withheld or not.
+    BOOL HasPassword() const { return !m_password.isEmpty(); }
+    // Calls visit(ENeoBlob&) with each password field of the object.
+    template <class Visit>
+    void ForEachPassword(Visit visit)
+    {
+        GetStoredFields().ForEach([&](const StoredField& field) {
+            if (field.flags & StoredField::kPassword)
+                visit(*static_cast<ENeoBlob*>(field.locate(this)));
+        });
+    }
     long GetStepType() const { return m_stepType; }
     void SetStepType(long type) { m_stepType = type; }
     NeoID GetDiagramKey() const { return m_diagramKey; }

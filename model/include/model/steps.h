@@ -4,6 +4,7 @@
 #ifndef MODEL_STEPS_H
 #define MODEL_STEPS_H
 
+#include <model/clock.h>
 #include <model/id_array.h>
 
 // The agent runs scripts and the console steps them: both builds carry the
@@ -108,11 +109,11 @@ public:
     // The reachable allowed agents, least loaded first (each referenced).
     void GetCandidateAgents(CObArray* agents);
     // The instance's run-log item: created at the first dispatch, completed
-    // when a result arrives, or closed with `message` when the step is
-    // stopped before its result arrives.
+    // when a result arrives, or closed at `end` with `message` when the step
+    // is stopped before its result arrives.
     void CreateLogItem();
     void CompleteLogItem();
-    void CloseLogItem(const char* message);
+    void CloseLogItem(const char* message, const COleDateTime& end = ClockNowDate());
 
     // A definition with a current instance keeps it in memory.
     virtual BOOL isPurgeable() const;

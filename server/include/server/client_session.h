@@ -26,7 +26,8 @@ public:
     void LoadImage(const RpcBlob* blob);
     // Writes a stored object with its children into a reply blob (allocated
     // with MIDL_user_allocate) as an image, without going through the
-    // session's database; throws 8 when the blob cannot be allocated.
+    // session's database; throws 8 when the blob cannot be allocated. A
+    // client never gets a password: each is withheld (model/persist_base.h).
     void SendObject(CPPersistBase* object, RpcBlob* blob);
     // The same for objects, each as stored and without children.
     void SendObjects(const CObArray& objects, RpcBlob* blob);
