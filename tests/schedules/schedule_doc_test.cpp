@@ -507,6 +507,15 @@ TEST_F(ScheduleWindows, CommandsFollowTheRowsAndTheSelection)
 
 // The trigger sheet shows the trigger's name, description and queue option
 // and writes them on OK; Cancel leaves the trigger as it was.
+// A timer's press of OK on the trigger sheet, once it is up.
+static void CALLBACK PressOkOnTheTriggerSheet(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (HWND sheet = ::FindWindow(NULL, "Schedule Trigger Properties")) {
+        ::KillTimer(NULL, id);
+        ::SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    }
+}
+
 TEST_F(ScheduleWindows, TheTriggerSheetWritesOnOkOnly)
 {
     CNeoRef<CPTriggerSchedule> trigger(static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create()));
@@ -542,12 +551,7 @@ TEST_F(ScheduleWindows, TheTriggerSheetWritesOnOkOnly)
     OwnerDoc& batch = m_owner;
     ASSERT_TRUE(batch.OnNewDocument());
     batch.SetModifiedFlag(FALSE);
-    ::SetTimer(NULL, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        if (HWND sheet = ::FindWindow(NULL, "Schedule Trigger Properties")) {
-            ::KillTimer(NULL, id);
-            ::SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-        }
-    });
+    ::SetTimer(NULL, 0, 300, PressOkOnTheTriggerSheet);
     EXPECT_TRUE(RunScheduleTriggerSheet(&batch, trigger.get(), "Schedule Trigger Properties", m_main));
     EXPECT_TRUE(batch.IsModified());
 }
