@@ -7,7 +7,8 @@
 // batch in the same run: GetObjectByID into a scratch database, and
 // StoreObjects of that database. The ratios are document / bare call.
 // Beneath each figure, the medians of its phases, told apart by the times the
-// document empties and serializes its diagram.
+// document empties and serializes its diagram; beneath the save, the bare
+// read-back too (GetObjectByID again into the database that holds the batch).
 #include "bench_clock.h"
 #include "bench_goal.h"
 #include "bench_phases.h"
