@@ -828,13 +828,8 @@ TEST_F(BatchDocTest, TheWindowsOfTheBatchAskFirstAndCancelKeepsThemAll)
     SetDocumentTemplate(kClassSchedule, &schedules);
     TestBatchDoc* doc = NewBatch();
     CPTriggerSchedule* trigger = static_cast<CPTriggerSchedule*>(AddTrigger(doc, "start"));
+    CPProcessScript* script = AddScriptStep(doc, "report", 600, -600);
     CNeoLock lock;
-    CNeoRef<CPProcessScript> script(static_cast<CPProcessScript*>(CPProcessScript::Create()));
-    script->setID(m_connection.NewObjectID());
-    script->SetNewObject(TRUE);
-    script->SetName("report");
-    script->SetDiagramKey(doc->NextDiagramKey());
-    doc->AddStep(script.get());
     CNeoRef<CPSchedule> schedule(trigger->GetSchedule(doc->GetDatabase()));
     doc->OpenScriptStep(script->GetDiagramKey());
     doc->OpenSchedule(trigger->GetDiagramKey());
