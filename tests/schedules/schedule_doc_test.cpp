@@ -542,12 +542,16 @@ TEST_F(ScheduleWindows, TheTriggerSheetWritesOnOkOnly)
     OwnerDoc& batch = m_owner;
     ASSERT_TRUE(batch.OnNewDocument());
     batch.SetModifiedFlag(FALSE);
-    ::SetTimer(NULL, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        if (HWND sheet = ::FindWindow(NULL, "Schedule Trigger Properties")) {
-            ::KillTimer(NULL, id);
-            ::SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    struct PressOk {
+        static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD)
+        {
+            if (HWND sheet = ::FindWindow(NULL, "Schedule Trigger Properties")) {
+                ::KillTimer(NULL, id);
+                ::SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+            }
         }
-    });
+    };
+    ::SetTimer(NULL, 0, 300, PressOk::Tick);
     EXPECT_TRUE(RunScheduleTriggerSheet(&batch, trigger.get(), "Schedule Trigger Properties", m_main));
     EXPECT_TRUE(batch.IsModified());
 }
