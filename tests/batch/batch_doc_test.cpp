@@ -80,6 +80,17 @@ public:
         return TRUE;
     }
     void Refresh() override { calls.push_back("refresh"); }
+    // The user's close: Cancel (s_cancel) keeps the window open.
+    void OnCloseDocument() override
+    {
+        if (s_cancel)
+        {
+            s_closed.push_back("kept " + std::to_string(m_attached));
+            m_bMayClose = FALSE;
+            return;
+        }
+        CloseEmbedded();
+    }
     void CloseEmbedded() override
     {
         EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument());
@@ -99,6 +110,7 @@ public:
     std::vector<std::string> calls;
     static std::vector<EmbeddedStandIn*> s_open;
     static std::vector<std::string> s_closed;
+    static BOOL s_cancel;
 
 private:
     long m_attached = 0;
@@ -106,6 +118,7 @@ private:
 IMPLEMENT_DYNCREATE(EmbeddedStandIn, CDocumentBase)
 std::vector<EmbeddedStandIn*> EmbeddedStandIn::s_open;
 std::vector<std::string> EmbeddedStandIn::s_closed;
+BOOL EmbeddedStandIn::s_cancel = FALSE;
 
 namespace
 {
@@ -802,6 +815,50 @@ TEST_F(BatchDocTest, WindowsOpenedFromTheDiagramFollowTheBatch)
     EXPECT_EQ((std::vector<std::string>{ std::to_string(scriptID), "modified " + std::to_string(scheduleID) }),
               EmbeddedStandIn::s_closed);
     EXPECT_TRUE(EmbeddedStandIn::s_open.empty());
+    ForgetDocumentTemplates();
+}
+
+TEST_F(BatchDocTest, TheWindowsOfTheBatchAskFirstAndCancelKeepsThemAll)
+{
+    // The exit and the navigator's delete close the windows opened from the
+    // diagram the way the user does: a Cancel keeps that window, and the
+    // ones not asked yet, open.
+    FramelessTemplate scripts, schedules;
+    SetDocumentTemplate(kClassProcessScript, &scripts);
+    SetDocumentTemplate(kClassSchedule, &schedules);
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerSchedule* trigger = static_cast<CPTriggerSchedule*>(AddTrigger(doc, "start"));
+    CPProcessScript* script = AddScriptStep(doc, "report", 600, -600);
+    CNeoLock lock;
+    CNeoRef<CPSchedule> schedule(trigger->GetSchedule(doc->GetDatabase()));
+    doc->OpenScriptStep(script->GetDiagramKey());
+    doc->OpenSchedule(trigger->GetDiagramKey());
+    ASSERT_EQ(2u, EmbeddedStandIn::s_open.size());
+    const std::string scheduleID = std::to_string(schedule->getID()), scriptID = std::to_string(script->getID());
+    const struct
+    {
+        const char* what;
+        BOOL bCancel;
+        BOOL bClosed;
+        std::vector<std::string> asked;
+        size_t nOpen;
+    } cases[] = {
+        { "Cancel", TRUE, FALSE, { "kept " + scheduleID }, 2 },
+        { "Yes or No", FALSE, TRUE, { "modified " + scheduleID, "modified " + scriptID }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EmbeddedStandIn::s_cancel = c.bCancel;
+        EmbeddedStandIn::s_closed.clear();
+        EXPECT_EQ(c.bClosed, doc->CloseDependentWindows());
+        EXPECT_EQ(c.asked, EmbeddedStandIn::s_closed);
+        EXPECT_EQ(c.nOpen, EmbeddedStandIn::s_open.size());
+    }
+    EmbeddedStandIn::s_cancel = FALSE;
+    EXPECT_EQ(nullptr, doc->GetScriptWindow(script->getID()));
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
     ForgetDocumentTemplates();
 }
 

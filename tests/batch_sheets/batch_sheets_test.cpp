@@ -9,13 +9,17 @@
 #include <batch/batch_wizards.h>
 
 #include <console/server_connection.h>
+#include <schedules/schedule_properties.h>
 
 #include <model/batch.h>
+#include <model/object_stream.h>
 #include <model/schedule.h>
 #include <model/steps.h>
 #include <model/triggers.h>
 
+#include <batch_parts.h>
 #include <gui_test_app.h>
+#include <image_bytes.h>
 #include <picture.h>
 
 #include "against_server.h"
@@ -933,6 +937,159 @@ TEST_F(BatchSheets, OkInTheSheetsMarksTheBatchModified)
         EXPECT_TRUE(RunDirectoryTriggerSheet(m_doc, trigger, "incoming", NULL));
     }
     EXPECT_TRUE(m_doc->IsModified());
+}
+
+// ---------------------------------------------------------------------------
+// Cancel in every sheet and wizard of a batch
+
+// What a sheet may change in a batch document: the batch with all its parts
+// (as the image of a copy), the title, the modified mark and the pending
+// deletions.
+struct DocumentState {
+    std::vector<unsigned char> parts;
+    std::string title;
+    BOOL modified;
+    std::vector<long> pending;
+    bool operator==(const DocumentState& other) const
+    {
+        return parts == other.parts && title == other.title && modified == other.modified &&
+               pending == other.pending;
+    }
+};
+
+DocumentState StateOf(CBatchDoc* doc)
+{
+    CNeoLock lock;
+    CNeoImageWriter writer;
+    writer.start();
+    CopyIntoImage(&writer, doc->GetDatabase(), doc->GetBatch());
+    unsigned long length = 0;
+    const unsigned char* bytes = writer.finish(&length);
+    return {ImageWithoutSalt(std::vector<unsigned char>(bytes, bytes + length)), (LPCTSTR)doc->GetTitle(),
+            doc->IsModified(), doc->GetPendingDeletions()};
+}
+
+// The sheet's current page as the step acts on it.
+HWND CurrentPage(HWND sheet)
+{
+    return (HWND)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+}
+
+// A click on a button of the current page.
+DriveWhenShown::Step ClickOnPage(UINT id)
+{
+    return [id](HWND sheet) {
+        HWND page = CurrentPage(sheet);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(page, id));
+    };
+}
+
+// The three ways to cancel a sheet: its button, Escape, the close box.
+DriveWhenShown::Step CancelButton()
+{
+    return PressButton(PSBTN_CANCEL);
+}
+DriveWhenShown::Step EscapeKey()
+{
+    return [](HWND sheet) {
+        HWND focus = GetFocus();
+        PostMessage(focus && IsChild(sheet, focus) ? focus : sheet, WM_KEYDOWN, VK_ESCAPE, 0);
+    };
+}
+DriveWhenShown::Step CloseBox()
+{
+    return [](HWND sheet) { PostMessage(sheet, WM_SYSCOMMAND, SC_CLOSE, 0); };
+}
+
+TEST_F(BatchSheets, CancelLeavesTheBatchAsTheSheetFoundIt)
+{
+    NeoID copyID;
+    const NeoID stored = AddStoredScheduleTrigger(m_doc, "stored", &copyID);
+    CPTriggerDirNotify* watch = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+    watch->setID(m_connection.NewObjectID());
+    watch->SetName("incoming");
+    watch->SetDirectory("C:\\in");
+    m_doc->AddPart(watch);
+    const NeoID watchID = watch->getID();
+    const LONG processKey = AddProcessStep(m_doc, "copy", "copy a b", 600, -100)->GetDiagramKey();
+    const LONG scriptKey = AddScriptStep(m_doc, "report", 600, -600)->GetDiagramKey();
+    // A Cancel may give the document its database back as new objects: the
+    // sheets find their parts afresh.
+    auto trigger = [this](NeoID id) { return m_doc->FindTrigger(id); };
+    m_doc->GetBatch()->SetAccount("ops");
+    m_doc->GetBatch()->SetPassword("secret");
+    m_doc->SetModifiedFlag(FALSE);
+
+    const char kProperties[] = "Batch Properties";
+    const std::vector<DriveWhenShown::Step> kRenameAndLeave = {
+        Type(IDC_NAME, "renamed"), Type(IDC_DESCRIPTION_TEXT, "changed"), Type(IDC_USER_ID, "other"),
+        [](HWND sheet) { PostMessage(sheet, PSM_SETCURSEL, 1, 0); }};
+    const std::vector<DriveWhenShown::Step> kRemoveTriggers = {
+        [](HWND sheet) { ListView_SetItemState(GetDlgItem(CurrentPage(sheet), IDC_TRIGGER_LIST), -1,
+                                               LVIS_SELECTED, LVIS_SELECTED); },
+        ClickOnPage(IDC_REMOVE)};
+    CString name;
+    struct Case {
+        const char* what;
+        const char* caption;  // NULL: a wizard, the active window
+        std::vector<DriveWhenShown::Step> edits;
+        DriveWhenShown::Step cancel;
+        std::function<BOOL()> run;  // the sheet's answer
+    } cases[] = {
+        {"Batch Properties, renamed, Cancel", kProperties, kRenameAndLeave, CancelButton(),
+         [&] { return RunBatchProperties(m_doc, NULL); }},
+        {"Batch Properties, renamed, Escape", kProperties, kRenameAndLeave, EscapeKey(),
+         [&] { return RunBatchProperties(m_doc, NULL); }},
+        {"Batch Properties, renamed, close box", kProperties, kRenameAndLeave, CloseBox(),
+         [&] { return RunBatchProperties(m_doc, NULL); }},
+        {"Batch Properties, triggers removed, Cancel", kProperties, kRemoveTriggers, CancelButton(),
+         [&] { return RunBatchProperties(m_doc, NULL); }},
+        {"Directory Change Trigger Properties", "incoming", {Type(IDC_NAME, "outgoing")}, EscapeKey(),
+         [&] {
+             return RunDirectoryTriggerSheet(m_doc, static_cast<CPTriggerDirNotify*>(trigger(watchID)), "incoming",
+                                             NULL);
+         }},
+        {"Schedule Trigger Properties", "stored", {Type(IDC_NAME, "other")}, CloseBox(),
+         [&] {
+             return RunScheduleTriggerSheet(m_doc, static_cast<CPTriggerSchedule*>(trigger(stored)), "stored", NULL);
+         }},
+        {"Process Step Properties", "Process Step Properties", {Type(IDC_NAME, "other")}, CancelButton(),
+         [&] {
+             return m_doc->RunPartProperties(processKey, kBatchClassProcessStep, "Process Step Properties", name);
+         }},
+        {"Server Script Step Properties", "Server Script Step Properties", {Type(IDC_NAME, "other")}, EscapeKey(),
+         [&] {
+             return m_doc->RunPartProperties(scriptKey, kBatchClassScriptStep, "Server Script Step Properties",
+                                             name);
+         }},
+        {"Batch Step Wizard", NULL, {PressButton(PSBTN_NEXT), Type(IDC_NAME, "step"), PressButton(PSBTN_NEXT)},
+         CancelButton(), [&] { return RunBatchStepWizard(m_doc, NULL) != NULL; }},
+        {"Batch Trigger Wizard", NULL, {Type(IDC_NAME, "trigger"), PressButton(PSBTN_NEXT)}, CloseBox(),
+         [&] { return RunBatchTriggerWizard(m_doc, NULL) != NULL; }},
+        {"Modify Batch Trigger Wizard", NULL, {Type(IDC_NAME, "renamed"), PressButton(PSBTN_NEXT)}, EscapeKey(),
+         [&] { return ModifyTrigger(m_doc, trigger(watchID), NULL); }},
+    };
+    HWND main = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : NULL;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DocumentState before = StateOf(m_doc);
+        std::vector<DriveWhenShown::Step> steps = c.edits;
+        steps.push_back(c.cancel);
+        BOOL answer;
+        {
+            DriveWhenShown drive(c.caption, steps, main);
+            answer = c.run();
+            EXPECT_EQ(steps.size(), DriveWhenShown::next) << "every step reached the sheet";
+        }
+        EXPECT_FALSE(answer);
+        const DocumentState after = StateOf(m_doc);
+        EXPECT_TRUE(before == after);
+        EXPECT_EQ(before.title, after.title);
+        EXPECT_EQ(before.pending, after.pending);
+        EXPECT_EQ(before.modified, after.modified);
+        EXPECT_TRUE(m_doc->FindTrigger(stored) != NULL);
+    }
+    EXPECT_STREQ(m_doc->GetBatch()->GetAccount(), "ops");
 }
 
 // ---------------------------------------------------------------------------

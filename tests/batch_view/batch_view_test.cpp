@@ -1,5 +1,6 @@
 // The batch view: the linking rules, diagram keys, Delete, Toggle Start
-// Step, the commands that need the focus, the background popup's pending
+// Step, the modified mark after every kind of edit, the commands that need
+// the focus, the background popup's pending
 // point, zoom with its status pane, a link's sheet from the diagram, and
 // pictures of a small batch.
 #include "batch_view_fixture.h"
@@ -12,6 +13,7 @@
 #include <popup_menu.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -212,6 +214,61 @@ TEST_F(BatchViewTest, ToggleStartStepActsOnAStepNodeOnly)
         EXPECT_EQ(c.nStart != 0, pStep->GetStartMark()->IsVisible());
         EXPECT_EQ(c.pSelected == pStep, m_pDoc->IsModified() != 0);
     }
+}
+
+TEST_F(BatchViewTest, EveryKindOfEditMarksTheBatchModified)
+{
+    // Closing a batch asks only when it is modified: every edit the view
+    // makes, the layout included, marks it; a click that moves nothing does
+    // not. (A link's label is not dragged on its own: it follows its link's
+    // route, which follows the nodes.)
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -100);
+    CBatchProcNode* pStep = AddStep(700, -100);
+    ASSERT_TRUE(pTrigger && pStep);
+    CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, m_pView->CreateLink(pTrigger->GetRightPort(),
+                                                                                    pStep->GetLeftPort()));
+    ASSERT_NE(nullptr, pLink);
+    // Drags what lies at the logical point by (dx, dy), as the mouse does.
+    auto drag = [this](CPoint at, int dx, int dy) {
+        m_pView->GetSelection()->Deselect(NULL);
+        Mouse(WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+        for (int step = 1; step <= 4; ++step)
+            Mouse(WM_MOUSEMOVE, at.x + dx * step / 4, at.y + dy * step / 4, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, at.x + dx, at.y + dy);
+    };
+    const CPoint stepAt = pStep->GetSpotLocation(kGoSpotCenter);
+    CBatchProcNode* pOther = NULL;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        BOOL bModified;
+    } cases[] = {
+        { "a click on a node", [&] { drag(stepAt, 0, 0); }, FALSE },
+        { "moving a node", [&] { drag(stepAt, 300, -200); }, TRUE },
+        { "adding a step", [&] { pOther = AddStep(1300, -100); }, TRUE },
+        { "adding a trigger", [&] { AddTrigger(100, -900); }, TRUE },
+        { "drawing a link", [&] { m_pView->CreateLink(pStep->GetRightPort(), pOther->GetLeftPort()); }, TRUE },
+        { "toggling the start step",
+          [&] {
+              m_pView->GetSelection()->SelectObject(pStep);
+              Command(ID_TOGGLE_START_STEP);
+          },
+          TRUE },
+        { "deleting", [&] {
+              m_pView->GetSelection()->SelectObject(pLink);
+              Command(ID_NODE_DELETE);
+          },
+          TRUE },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_pDoc->SetModifiedFlag(FALSE);
+        c.edit();
+        EXPECT_EQ(c.bModified, m_pDoc->IsModified() != 0);
+    }
+    EXPECT_NE(stepAt, pStep->GetSpotLocation(kGoSpotCenter)) << "the node moved";
 }
 
 TEST_F(BatchViewTest, QueueExecuteAndStopBelongToTheViewOnlyWithTheFocus)

@@ -112,4 +112,59 @@ TEST_F(ConsoleDocuments, ExitAsksEveryModifiedDocumentAndCancelStopsIt)
     StandInBatchDoc::s_saveWorks = TRUE;
     TheShellApp().CloseFrame();
 }
+// A batch's own windows ask first, at the exit and at the navigator's
+// delete; their Cancel stops either with nothing closed or deleted, their
+// Yes makes the batch ask for itself at the exit. The delete closes the
+// batch without its own question.
+TEST_F(ConsoleDocuments, TheWindowsOfABatchAskFirstAndCancelStopsTheExitAndTheDelete)
+{
+    TheShellApp().InstallBatchTemplate();
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    CNavigator& navigator = pFrame->GetNavigator();
+    navigator.BuildTree();
+    const struct {
+        const char* what;
+        BOOL byDelete;
+        std::vector<int> answers;
+        std::vector<std::string> asked;  // the start of each question
+        BOOL closed;
+    } cases[] = {
+        {"exit, Cancel", FALSE, {IDCANCEL}, {"Save changes to Batch Diagram"}, FALSE},
+        {"exit, Yes", FALSE, {IDYES, IDNO}, {"Save changes to Batch Diagram", "Save changes to Batch Diagram"}, TRUE},
+        {"delete, Cancel", TRUE, {IDYES, IDCANCEL}, {"Delete Batch Diagram", "Save changes to Batch Diagram"}, FALSE},
+        {"delete, Yes", TRUE, {IDYES, IDYES}, {"Delete Batch Diagram", "Save changes to Batch Diagram"}, TRUE},
+    };
+    AfxSetMessageBoxHandler(AnswerInTurn);
+    StandInBatchDoc::s_windows = TRUE;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDocumentBase* pDoc = TheShellApp().NewDocument(kClassBatch);
+        ASSERT_TRUE(pDoc != NULL);
+        pDoc->SetModifiedFlag(FALSE);
+        const long id = pDoc->GetID();
+        g_answers = c.answers;
+        g_asked.clear();
+        if (c.byDelete) {
+            navigator.GetTree().SelectItem(navigator.FindItem(kClassBatch, id));
+            navigator.DeleteSelection();
+        } else {
+            EXPECT_EQ(c.closed, TheShellApp().SaveAllModified());
+        }
+        ASSERT_EQ(c.asked.size(), g_asked.size());
+        for (size_t i = 0; i < c.asked.size(); ++i)
+            EXPECT_EQ(0u, g_asked[i].find(c.asked[i])) << g_asked[i];
+        EXPECT_EQ(c.closed, FindDocument(kClassBatch, id) == NULL);
+        EXPECT_EQ(c.closed, navigator.FindItem(kClassBatch, id) == NULL) << "the item goes with the batch only";
+        if (CDocumentBase* pLeft = FindDocument(kClassBatch, id)) {
+            EXPECT_FALSE(pLeft->IsModified());
+            g_answers = {IDNO};
+            pLeft->CloseDependentWindows();
+            pLeft->OnCloseDocument();
+        }
+    }
+    StandInBatchDoc::s_windows = FALSE;
+    AfxSetMessageBoxHandler(NULL);
+    TheShellApp().CloseFrame();
+}
 }  // namespace

@@ -16,6 +16,23 @@ public:
 
     long GetObjectClassID() override { return kClassBatch; }
     long GetObjectID() override { return m_storedID != 0 ? m_storedID : m_nID; }
+    // A window opened from the document (as a batch's script window is),
+    // open from the start while s_windows is set: it asks "Save changes to
+    // <title> - script"; Cancel keeps it open, Yes marks the document
+    // modified.
+    static BOOL s_windows;
+    BOOL CloseDependentWindows() override
+    {
+        if (!m_bWindowOpen)
+            return TRUE;
+        const int answer = AfxMessageBox("Save changes to " + GetTitle() + " - script", MB_YESNOCANCEL);
+        if (answer == IDCANCEL)
+            return FALSE;
+        if (answer == IDYES)
+            SetModifiedFlag(TRUE);
+        m_bWindowOpen = FALSE;
+        return TRUE;
+    }
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override
     {
         ++s_saves;
@@ -29,6 +46,7 @@ public:
 
 private:
     long m_storedID = 0;
+    BOOL m_bWindowOpen = s_windows;
 };
 
 class StandInView : public CView

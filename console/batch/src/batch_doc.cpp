@@ -9,6 +9,7 @@
 #include <console/server_connection.h>
 
 #include <model/batch.h>
+#include <model/object_stream.h>
 #include <model/schedule.h>
 #include <model/steps.h>
 #include <model/triggers.h>
@@ -356,13 +357,68 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
             TakeBatch(m_nID);
         }
         AddNavigatorParts();
-        for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
-            for (auto& entry : *windows)
-                entry.second->AttachEmbedded(TRUE, entry.first);
+        RebindEmbeddedWindows();
         UpdateAllViews(NULL, kHintReloaded);
     }
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+BOOL CBatchDoc::CloseDependentWindows()
+{
+    for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
+    {
+        // A window that closes leaves the map (it forgets itself).
+        std::vector<long> ids;
+        for (const auto& entry : *windows)
+            ids.push_back(entry.first);
+        for (long id : ids)
+        {
+            auto at = windows->find(id);
+            if (at == windows->end())
+                continue;
+            at->second->OnCloseDocument();
+            if (windows->count(id) != 0)
+                return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void CBatchDoc::RebindEmbeddedWindows()
+{
+    for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
+        for (auto& entry : *windows)
+            entry.second->AttachEmbedded(TRUE, entry.first);
+}
+
+BatchDocState CBatchDoc::SaveState()
+{
+    CNeoLock lock;
+    BatchDocState state;
+    unsigned long length = 0;
+    const BYTE* bytes = GetImageBytes(GetDatabase(), &length);
+    state.image.assign(bytes, bytes + length);
+    state.title = GetTitle();
+    state.bModified = IsModified();
+    state.pendingDeletions = m_pendingDeletions;
+    return state;
+}
+
+void CBatchDoc::RestoreState(const BatchDocState& state)
+{
+    CNeoLock lock;
+    const long batchID = GetObjectID();
+    RemoveNavigatorParts();
+    ReleaseTriggerList();
+    TakeBatch(0);
+    LoadImage(GetDatabase(), state.image.data(), (unsigned long)state.image.size());
+    TakeBatch(batchID);
+    AddNavigatorParts();
+    RebindEmbeddedWindows();
+    m_pendingDeletions = state.pendingDeletions;
+    SetTitle(state.title);
+    SetModifiedFlag(state.bModified);
 }
 
 void CBatchDoc::OnCloseDocument()

@@ -139,6 +139,13 @@ BOOL CBatchRules::OnKillActive()
     return CPropertyPage::OnKillActive();
 }
 
+void CBatchRules::OnReset()
+{
+    if (CBatchDialog* sheet = DYNAMIC_DOWNCAST(CBatchDialog, GetSheet()))
+        sheet->DiscardChanges();
+    CPropertyPage::OnReset();
+}
+
 void CBatchRules::EnableAccount()
 {
     BOOL on = IsDlgButtonChecked(IDC_IMPERSONATE);
@@ -354,13 +361,16 @@ BOOL CBatchAgent::OnApply()
         defaults.Append(&agent);
     }
     batch->setDirty();
+    // The last page applied: what the sheet changed is kept.
+    if (CBatchDialog* sheet = DYNAMIC_DOWNCAST(CBatchDialog, GetSheet()))
+        sheet->KeepChanges();
     return CPropertyPage::OnApply();
 }
 
 IMPLEMENT_DYNAMIC(CBatchDialog, CPropertySheet)
 
 CBatchDialog::CBatchDialog(CBatchDoc* pDoc, CWnd* pParent)
-    : CPropertySheet("Batch Properties", pParent, 0)
+    : CPropertySheet("Batch Properties", pParent, 0), m_pDoc(pDoc), m_kept(pDoc->SaveState())
 {
     m_rules.SetDocument(pDoc);
     m_agents.SetDocument(pDoc);
@@ -375,4 +385,14 @@ BOOL CBatchDialog::OnInitDialog()
     SetActivePage(&m_agents);
     SetActivePage(&m_rules);
     return result;
+}
+
+void CBatchDialog::KeepChanges()
+{
+    m_kept = m_pDoc->SaveState();
+}
+
+void CBatchDialog::DiscardChanges()
+{
+    m_pDoc->RestoreState(m_kept);
 }

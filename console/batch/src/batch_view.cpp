@@ -348,6 +348,26 @@ void CBatchView::DeleteBatchLink(LONG nLinkId)
         pDoc->DeleteObject(nLinkId, FALSE);
 }
 
+void CBatchView::MoveSelection(int dx, int dy, int x, int y, UINT nMessage)
+{
+    std::vector<std::pair<CGoObject*, CRect>> before;
+    for (POSITION pos = GetSelection()->GetHeadPosition(); pos != NULL;)
+    {
+        CGoObject* pObject = GetSelection()->GetNext(pos);
+        before.emplace_back(pObject, pObject->GetBoundingRect());
+    }
+    CGoGridView::MoveSelection(dx, dy, x, y, nMessage);
+    CBatchDoc* pDoc = GetBatchDocument();
+    for (const auto& entry : before)
+    {
+        if (pDoc != NULL && entry.first->GetBoundingRect() != entry.second)
+        {
+            pDoc->SetModifiedFlag(TRUE);
+            break;
+        }
+    }
+}
+
 BOOL CBatchView::RunLinkSheet(CGoLabeledLink* pLink, CGoView* pView, BOOL bTriggerPages, CString& strLabel)
 {
     (void)pView;

@@ -506,6 +506,10 @@ void CNavigator::DeleteSelection()
     long id = (long)m_tree.GetItemData(selected);
     CDocumentBase* document = FindDocument(type, id);
     if (document) {
+        // The windows opened from it ask first (a batch's script and
+        // schedule windows); Cancel keeps the object and its windows.
+        if (!document->CloseDependentWindows())
+            return;
         // A new document's close takes its own item.
         if (!document->IsNew())
             DeleteObjectItem(selected);

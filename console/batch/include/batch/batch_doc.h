@@ -24,6 +24,10 @@
 // - Closing the batch first closes the script and schedule windows opened
 //   from its diagram (each with its own question); a batch kept open
 //   afterwards (Cancel, or a save that did not happen) holds none of them.
+// - CloseDependentWindows (the exit, the navigator's delete) closes them
+//   the way the user does, with Cancel: one kept open stops it.
+// - RestoreState gives back the database, title, modified mark and pending
+//   deletions that SaveState took.
 // - Deleting a part that was never stored leaves no trace; a stored part's
 //   ID is sent once, with the next store.
 // - A diagram blob that is not a diagram archive opens as an empty diagram
@@ -61,6 +65,16 @@ private:
     const CStringArray& m_lines;
 };
 
+// What a property sheet may change in a batch document: its database, its
+// title, its modified mark and its pending deletions (not the diagram).
+struct BatchDocState
+{
+    std::vector<BYTE> image;
+    CString title;
+    BOOL bModified = FALSE;
+    std::vector<long> pendingDeletions;
+};
+
 class CBatchDoc : public CGoDocument, public IBatchNodeHost, public BatchPartEditor, public EmbeddingOwner
 {
     DECLARE_DYNCREATE(CBatchDoc)
@@ -76,6 +90,7 @@ public:
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
     void OnCloseDocument() override;
+    BOOL CloseDependentWindows() override;
     long GetObjectClassID() override;
     long GetObjectID() override;
     void SetDefaultTitle(const char* name) override;
@@ -108,6 +123,11 @@ public:
     void CollectWarnings(CStringArray& lines);
     // The IDs of removed parts that the next store deletes on the server.
     const std::vector<long>& GetPendingDeletions() const { return m_pendingDeletions; }
+    // The document as it stands, and the document put back as it stood
+    // (the sheets' Cancel); the windows opened from the diagram are bound
+    // again to their objects.
+    BatchDocState SaveState();
+    void RestoreState(const BatchDocState& state);
     // The windows opened from the diagram, by the ID of their object.
     CDocumentBase* GetScriptWindow(long stepID) const;
     CDocumentBase* GetScheduleWindow(long scheduleID) const;
@@ -171,6 +191,9 @@ private:
     BOOL StoreAndDelete();
     void AddNavigatorParts();
     void RemoveNavigatorParts();
+    // The script and schedule windows take their objects from the database
+    // again, after it was replaced.
+    void RebindEmbeddedWindows();
     // Opens, or activates, the window of the template `type` on the object.
     void OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows);
     // Closes the window of the object's ID, if one is open, without a question.

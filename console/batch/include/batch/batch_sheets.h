@@ -30,12 +30,13 @@
 //   has no text for the error (its number is shown then).
 #pragma once
 
+#include <batch/batch_doc.h>
+
 #include <console/bitmap_page.h>
 #include <console/console_database.h>
 
 #include <vector>
 
-class CBatchDoc;
 class CPProcessBase;
 class CPTriggerItemBase;
 class CPTriggerDirNotify;
@@ -52,6 +53,8 @@ public:
 
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
+    // Cancel: the sheet puts the document back.
+    void OnReset() override;
     // Empties the trigger list and lists the batch's trigger items again.
     void FillTriggers();
     // The trigger ids of the selected rows, in row order.
@@ -101,6 +104,10 @@ private:
     BOOL m_bLoaded;
 };
 
+// "Batch Properties". Its pages change the document as they go (the Rules
+// page when it is left, its trigger buttons at once); Cancel, Escape and
+// the close box put the document back as it was when the sheet opened, or
+// at its last Apply.
 class CBatchDialog : public CPropertySheet
 {
     DECLARE_DYNAMIC(CBatchDialog)
@@ -108,8 +115,17 @@ public:
     explicit CBatchDialog(CBatchDoc* pDoc, CWnd* pParent = NULL);
     BOOL OnInitDialog() override;
 
+    // After an apply: the document as it stands is what Cancel keeps.
+    void KeepChanges();
+    // Cancel: the document as it was kept.
+    void DiscardChanges();
+
     CBatchRules m_rules;
     CBatchAgent m_agents;
+
+private:
+    CBatchDoc* m_pDoc;
+    BatchDocState m_kept;
 };
 
 // ---------------------------------------------------------------------------

@@ -71,6 +71,9 @@ public:
     void DoRButtonUp(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC) override;
     // The zoom also shows in the status pane while the view is active.
     void SetZoom(int nPercent, float fPageFraction = 0.8f) override;
+    // A node or a link's label moved is a change of the batch's layout: the
+    // batch is marked modified.
+    void MoveSelection(int dx, int dy, int x, int y, UINT nMessage) override;
 
     // IGoLinkHost
     void DeleteBatchLink(LONG nLinkId) override;

@@ -139,6 +139,11 @@ public:
     // The batch document closes the window: a modified one asks "Save
     // changes to <title>" with Yes and No only. The base closes.
     virtual void CloseEmbedded() { OnCloseDocument(); }
+    // Closes the windows opened from this document (a batch's script and
+    // schedule windows), each with its own question, Cancel included, before
+    // the document itself goes (exit, delete); FALSE when one stays open.
+    // The base has none.
+    virtual BOOL CloseDependentWindows() { return TRUE; }
 
     // The batch document that owns the edited object of a window opened
     // from a batch diagram; NULL otherwise.
