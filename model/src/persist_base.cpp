@@ -258,17 +258,37 @@ BOOL IsOfClass(const CNeoPersist* object, NeoClassID classID)
     return meta && meta->isKindOf(classID);
 }
 
+namespace {
+const unsigned long kMarkLength = 6;
+}
+
 BOOL IsWithheldPassword(const ENeoBlob& field)
 {
-    return field.getLength() == 1 && *static_cast<const char*>(field.getBlob()) == 0;
+    return WithheldPasswordSource(field, NULL, NULL);
+}
+
+BOOL WithheldPasswordSource(const ENeoBlob& field, NeoID* id, int* place)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(field.getBlob());
+    if (field.getLength() != kMarkLength || bytes[0] != 0)
+        return FALSE;
+    if (id)
+        *id = (NeoID)(bytes[1] | bytes[2] << 8 | bytes[3] << 16 | (unsigned long)bytes[4] << 24);
+    if (place)
+        *place = bytes[5];
+    return TRUE;
 }
 
 void WithholdPasswords(CPPersistBase* object)
 {
-    static const char kMark = 0;
-    object->ForEachPassword([](ENeoBlob& field) {
+    const unsigned long id = (unsigned long)object->getID();
+    int place = 0;
+    object->ForEachPassword([&](ENeoBlob& field) {
+        const unsigned char mark[kMarkLength] = {0, (unsigned char)id, (unsigned char)(id >> 8),
+                                                 (unsigned char)(id >> 16),
+                                                 (unsigned char)(id >> 24), (unsigned char)place++};
         if (!field.isEmpty())
-            field.setBlob(&kMark, 1);
+            field.setBlob(mark, kMarkLength);
     });
 }
 

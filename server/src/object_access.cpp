@@ -112,6 +112,19 @@ void ListNames(ClientSession* session, long mode, NeoClassID classID, CNeoSelect
 // Storing an object over one of another class would give that object
 // fields of the wrong kind. A link's conditions are let through: they take
 // a new ID when theirs is taken.
+// Each password withheld from the client, in the objects it sent, becomes
+// the stored password it stands for.
+void ResolvePasswords(ClientSession* session)
+{
+    std::unique_ptr<CNeoIndexIterator> objects(
+        session->GetSessionDatabase()->GetDatabase()->getIterator(kClassPersistBase, NULL));
+    for (CNeoPersist* object = objects->first(); object; object = objects->nextObject()) {
+        CNeoRef<CNeoPersist> held(object);
+        if (CPPersistBase* incoming = DYNAMIC_DOWNCAST(CPPersistBase, object))
+            ResolveWithheldPasswords(session->GetServerDatabase(), incoming);
+    }
+}
+
 void RefuseClassConflicts(CNeoDatabase* server, CNeoDatabase* received)
 {
     std::unique_ptr<CNeoIndexIterator> objects(received->getIterator(kClassPersistBase, NULL));
@@ -204,6 +217,7 @@ void ObjectAccess::AddObjects(ClientSession* session, const RpcBlob* image)
     SessionFocus focus(session);
     SessionDatabase* received = session->GetSessionDatabase();
     received->LoadImage(image);
+    ResolvePasswords(session);
     std::unique_ptr<CNeoIndexIterator> objects(
         received->GetDatabase()->getIterator(kClassPersistBase, NULL));
     for (CNeoPersist* object = objects->first(); object; object = objects->nextObject()) {
@@ -223,14 +237,14 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
     received->LoadImage(image);
     CNeoDatabase* server = session->GetServerDatabase();
     RefuseClassConflicts(server, received->GetDatabase());
+    ResolvePasswords(session);
     // Objects with a parent arrive through their parent's children.
     std::unique_ptr<CNeoIndexIterator> objects(received->GetDatabase()->getIterator(
         kClassPersistBase, new CNeoULongSelect(kNeoParentTag, 0)));
     for (CNeoPersist* found = objects->first(); found; found = objects->nextObject()) {
         CNeoRef<CPPersistBase> incoming(static_cast<CPPersistBase*>(found));
         CNeoRef<CPPersistBase> stored(received->FindInServer(incoming->getClassID(), incoming.get()));
-        // A password withheld from the client keeps the stored one; one it
-        // typed is protected.
+        // A password the client typed is protected.
         if (stored) {
             stored->update(incoming.get());
             stored->CopyChildren(server, received->GetDatabase(), incoming->getID());

@@ -44,6 +44,25 @@ int HexDigit(char c)
 
 }  // namespace
 
+void ResolveWithheldPasswords(CNeoDatabase* database, CPPersistBase* incoming)
+{
+    incoming->ForEachPassword([&](ENeoBlob& field) {
+        NeoID id = 0;
+        int place = 0;
+        if (!WithheldPasswordSource(field, &id, &place))
+            return;
+        field.empty();
+        CNeoRef<CPPersistBase> source(CPPersistBase::FindByID(database, kClassPersistBase, id));
+        if (!source)
+            return;
+        int at = 0;
+        source->ForEachPassword([&](ENeoBlob& stored) {
+            if (at++ == place)
+                field = stored;
+        });
+    });
+}
+
 BOOL ProtectPasswords(CPPersistBase* object)
 {
     BOOL changed = FALSE;

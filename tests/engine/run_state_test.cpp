@@ -236,6 +236,32 @@ TEST_F(EngineTest, RunAsPasswordsReachOnlyTheLogonAndTheAgentInPlainText)
     }
 }
 
+// A client's copy of a step (a template copied into a batch) carries the
+// marks of the step's passwords; the server gives the copy the stored
+// passwords they stand for, and none for a step that is gone.
+TEST_F(EngineTest, ACopyOfAWithheldPasswordTakesTheStoredOne)
+{
+    NeoID batch = AddBatch("copies", kBatchIdle);
+    NeoID step = AddStep(batch, "template");
+    Step(step)->SetPassword("step secret");
+    ProtectPasswords(Step(step).get());
+    const CString stored = Step(step)->GetPassword();
+    for (bool sourceGone : {false, true}) {
+        SCOPED_TRACE(sourceGone ? "source gone" : "source stored");
+        CNeoRef<CPProcessBase> source = Step(step);
+        CNeoRef<CPProcessBase> copy(static_cast<CPProcessBase*>(source->clone()));
+        WithholdPasswords(copy.get());
+        EXPECT_TRUE(copy->HasPassword());
+        EXPECT_STREQ((LPCTSTR)copy->GetPassword(), "");
+        if (sourceGone)
+            db()->removeObject(source.get());
+        ResolveWithheldPasswords(db(), copy.get());
+        EXPECT_EQ(copy->GetPassword(), sourceGone ? CString() : stored);
+        EXPECT_STREQ((LPCTSTR)RevealPassword(copy->GetPassword()),
+                     sourceGone ? "" : "step secret");
+    }
+}
+
 // A running batch: the agent holds "accepted"; "waiting" may run on no
 // agent and waits in the step queue; "next" follows "accepted" when it ends
 // with 0.

@@ -60,11 +60,15 @@ class CPPersistBase;
 // Run-as passwords: the fields marked Password in the tables (a batch's and
 // a step's own, a run instance's batch password). A password field holds
 // nothing, the password as typed, the server's protected form (see
-// server/passwords.h), or the withheld mark: one zero byte, which the server
-// sends a client in place of a password that is set. The mark reads as an
-// empty text, and update keeps the password a field had when the other
-// object's field holds the mark.
+// server/passwords.h), or the withheld mark, which the server sends a client
+// in place of a password that is set: a zero byte, the object's ID (4 bytes)
+// and the field's place among the object's password fields (1 byte). The
+// mark reads as an empty text; a copy of the object carries it, so that the
+// server can tell whose password a copy stands for. update keeps the
+// password a field had when the other object's field holds a mark.
 BOOL IsWithheldPassword(const ENeoBlob& field);
+// The object and field a mark stands for; FALSE for anything but a mark.
+BOOL WithheldPasswordSource(const ENeoBlob& field, NeoID* id, int* place);
 // Puts the mark in place of every password the object has.
 void WithholdPasswords(CPPersistBase* object);
 

@@ -15,8 +15,12 @@
 
 extern const char kProtectedPrefix[];
 
-// Protects every plain password of the object; a withheld mark that no
-// stored password replaced becomes no password. TRUE when a field changed.
+// Puts in place of each withheld mark of an object that a client sent the
+// password the mark stands for, as stored (none when that object is gone):
+// a copy the client made of an object takes the original's password.
+void ResolveWithheldPasswords(CNeoDatabase* database, CPPersistBase* incoming);
+// Protects every plain password of the object; a withheld mark left
+// becomes no password. TRUE when a field changed.
 // Throws the system's error code when the protection fails.
 BOOL ProtectPasswords(CPPersistBase* object);
 // The same for the object and every object filed under it.
