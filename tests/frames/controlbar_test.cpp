@@ -222,6 +222,21 @@ public:
     }
 };
 
+// A bar's record brings its dock style back: one the user made undockable
+// (Allow Docking, from its menu) is undockable again after a restore.
+TEST(ControlBarTest, TheRecordRestoresTheDockStyle)
+{
+    BarInFrame f(CBRS_EX_STDCONTEXTMENU, CBRS_ALIGN_TOP);
+    f.pBar->SendMessage(WM_COMMAND, ID_SEC_ALLOWDOCKING);
+    ASSERT_EQ(0u, f.pBar->m_dwDockStyle & CBRS_ALIGN_ANY);
+    SECControlBarInfo info;
+    f.pBar->GetBarInfo(&info);
+    f.pBar->EnableDocking(CBRS_ALIGN_ANY);
+    f.pBar->SetBarInfo(&info, f.pFrame);
+    EXPECT_EQ(0u, f.pBar->m_dwDockStyle & CBRS_ALIGN_ANY);
+    EXPECT_EQ((DWORD)CBRS_ALIGN_ANY, f.pBar->m_dwSavedDockStyle) << "Allow Docking gives it back";
+}
+
 TEST(ControlBarTest, TheContextMenuIsOfferedToTheDockSiteAndAllowDockingToggles)
 {
     const struct

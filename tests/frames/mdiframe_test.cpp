@@ -484,6 +484,49 @@ TEST(SECMDIFrameTest, TheCustomCaptionIsAGradientWithTheTitleInTwoFonts)
 
 // ---------------------------------------------------------------- picture
 
+// A floating bar brought back by a saved layout still sizes freely: its
+// frame's corner sizes both ways.
+TEST(SECMDIFrameTest, AFloatingBarRestoredFromALayoutSizesFreely)
+{
+    MdiMain main;
+    main.pFrame->FloatControlBar(&main.controller, main.At(600, 300));
+    SECDockState state;
+    ASSERT_TRUE(state.GetState(main.pFrame));
+    ASSERT_TRUE(state.SetState(main.pFrame));
+    ASSERT_TRUE(main.controller.IsFloating());
+    CWnd* pMini = main.controller.GetParentFrame();
+    CRect rect;
+    pMini->GetWindowRect(&rect);
+    EXPECT_EQ(HTBOTTOMRIGHT, pMini->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rect.right - 1, rect.bottom - 1)));
+}
+
+// While a floating bar's frame is the active window the main frame's caption
+// stays active in the toolkit's colours (black at the left of the gradient),
+// not the system's.
+TEST(SECMDIFrameTest, TheCaptionStaysTheToolkitsWhileAFloatingBarIsActive)
+{
+    MdiMain main;
+    main.pFrame->SetWindowText(TEXT("Vantorel Administrator"));
+    main.pFrame->EnableCustomCaption(TRUE, TRUE);
+    main.pFrame->FloatControlBar(&main.controller, main.At(600, 300));
+    CWnd* pMini = main.controller.GetParentFrame();
+    ASSERT_TRUE(pMini != main.pFrame);
+    pMini->SetForegroundWindow();
+    ::SetActiveWindow(pMini->m_hWnd);
+    SettleUntil([&] { return ::GetActiveWindow() == pMini->m_hWnd; });
+    SettleWindows();
+    ASSERT_EQ(pMini->m_hWnd, ::GetActiveWindow());
+    CRect frameRect;
+    main.pFrame->GetWindowRect(&frameRect);
+    HDC hDC = ::GetWindowDC(main.pFrame->m_hWnd);
+    Picture picture = Picture::OfDC(hDC, 0, 0, frameRect.Width(), frameRect.Height());
+    ::ReleaseDC(main.pFrame->m_hWnd, hDC);
+    const CRect caption = main.pFrame->GetCaptionRect();
+    const COLORREF left = picture.At(caption.left + ::GetSystemMetrics(SM_CXSIZE) + 1, caption.top + 1);
+    EXPECT_TRUE(Near(RGB(0, 0, 0), left, 24)) << std::hex << left;
+    EXPECT_NE("", picture.SavePng("frames_caption_floating_active"));
+}
+
 TEST(SECMDIFrameTest, DockedRowsAFloatingBarAndAnMdiFloatedBarArePictured)
 {
     MdiMain main(480, 340);

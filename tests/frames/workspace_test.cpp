@@ -81,6 +81,33 @@ CFrameWnd* FrameOf(CDocument* pDoc)
 }
 }  // namespace
 
+// Either toolkit frame is recorded as one (its layout kept as the toolkit's
+// state); only the MDI frame as an MDI frame.
+TEST(SECWorkspaceManagerTest, BothToolkitFramesKeepTheToolkitsLayout)
+{
+    const struct
+    {
+        const char* name;
+        CFrameWnd* (*make)();
+        DWORD dwType;
+    } frames[] = {
+        { "MDI", [] { return (CFrameWnd*)MakeFrame<SECMDIFrameWnd>(); },
+          (DWORD)(SECWindowInfo::kToolkitFrame | SECWindowInfo::kMDIFrame) },
+        { "single document", [] { return (CFrameWnd*)MakeFrame<SECFrameWnd>(); }, (DWORD)SECWindowInfo::kToolkitFrame },
+        { "framework", [] { return MakeFrame<CFrameWnd>(); }, 0u },
+    };
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.name);
+        CFrameWnd* pFrame = f.make();
+        SECWindowInfo info;
+        info.m_dwType = SECWindowInfo::kMDIFrame;
+        info.SetFrameType(pFrame);
+        EXPECT_EQ(f.dwType, info.m_dwType);
+        pFrame->DestroyWindow();
+    }
+}
+
 TEST(SECWorkspaceManagerTest, ASavedWorkspaceHasTheStoredLayout)
 {
     Desktop desktop;
@@ -385,6 +412,19 @@ TEST(SECWorkspaceManagerTest, RenamingMovesTheToolbarOptionsWithoutApplyingThem)
     reg.Connect(HKEY_CURRENT_USER);
     EXPECT_FALSE(reg.Open(desktop.manager.GetWorkspacesKey() + TEXT("Large")));
     EXPECT_TRUE(reg.Open(desktop.manager.GetWorkspacesKey() + TEXT("Big")));
+    // The layout's sections moved too: none is left under the old name (as
+    // none is under the dialog's temporary names).
+    EXPECT_LT(0, (int)AfxGetApp()->GetProfileInt(TEXT("Big-Summary"), TEXT("Bars"), 0));
+    HKEY hApp = AfxGetApp()->GetAppRegistryKey();
+    for (LPCTSTR lpszSection : {TEXT("Large-Summary"), TEXT("Large-Bar0"), TEXT("Large-ToolBarManager")})
+    {
+        HKEY hKey = NULL;
+        LONG nResult = ::RegOpenKeyEx(hApp, lpszSection, 0, KEY_READ, &hKey);
+        if (nResult == ERROR_SUCCESS)
+            ::RegCloseKey(hKey);
+        EXPECT_NE(ERROR_SUCCESS, nResult) << lpszSection;
+    }
+    ::RegCloseKey(hApp);
 
     // Opening the workspace applies them.
     desktop.manager.OpenWorkspace(TEXT("Big"));

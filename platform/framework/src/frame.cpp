@@ -359,10 +359,11 @@ BOOL CFrameWnd::IsFloatingFrameOf(HWND hWnd) const
 void CFrameWnd::SyncFloatingActivation(HWND hWndActive)
 {
     BOOL bFloating = IsFloatingFrameOf(hWndActive);
+    m_bStayActive = hWndActive == m_hWnd || bFloating;
     // The system draws this frame's own activation; its floating frame's
-    // keeps the caption active as well.
+    // keeps the caption active as well, drawn by this frame's handler.
     if (hWndActive != m_hWnd)
-        DefWindowProc(WM_NCACTIVATE, bFloating, 0);
+        SendMessage(WM_NCACTIVATE, bFloating, 0);
     NotifyFloatingWindows(hWndActive == m_hWnd || bFloating ? FS_ACTIVATE : FS_DEACTIVATE);
 }
 

@@ -2,6 +2,7 @@
 #include <frames/dockbar.h>
 #include <frames/dockcontext.h>
 #include <frames/dockstate.h>
+#include <frames/minidock.h>
 #include <frames/syscolors.h>
 
 #include <algorithm>
@@ -164,6 +165,7 @@ void SECControlBar::SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd)
     m_szDockVert = pSEC->m_szDockVert;
     m_szFloat = pSEC->m_szFloat;
     m_dwSavedDockStyle = pSEC->m_dwSavedDockStyle;
+    EnableDocking(pSEC->m_dwDockStyle);  // a bar the user made undockable stays so
     m_fRowProportion = pSEC->m_fRowProportion;
     if (auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext))
         pContext->m_bWasFloating = pSEC->m_bWasFloating;
@@ -191,6 +193,10 @@ BOOL SECControlBar::IsDockedWithGripper() const
 
 void SECControlBar::SetExtendedStyle(DWORD dwExStyle, BOOL bRedraw)
 {
+    // A floating bar's frame sizes by its edges only while the bar keeps a
+    // fixed size, else freely.
+    if (auto* pMini = IsFloating() ? DYNAMIC_DOWNCAST(SECMiniDockFrameWnd, GetParentFrame()) : NULL)
+        pMini->EnableFreeSizing(!(dwExStyle & CBRS_EX_FIXEDSIZE));
     DWORD dwOld = m_dwExStyle;
     if (!((dwOld & CBRS_EX_SIZE_TO_FIT) && (dwExStyle & CBRS_EX_SIZE_TO_FIT)))
     {

@@ -625,9 +625,12 @@ void SECFrameBase<TBase>::DrawCaption()
 template <class TBase>
 LRESULT SECFrameBase<TBase>::OnNcActivate(WPARAM wParam, LPARAM lParam)
 {
+    if (IsCustomizing())
+        this->m_bStayActive = FALSE;
     if (!m_bCustomCaption)
         return this->Default();
-    BOOL bActive = wParam != 0 && this->IsWindowEnabled();
+    // Active too while one of the frame's floating frames is.
+    BOOL bActive = (wParam != 0 || this->m_bStayActive) && this->IsWindowEnabled();
     m_bCaptionActive = bActive;
     // The system's own caption is not painted: the window counts as hidden
     // while it handles the activation.

@@ -35,10 +35,13 @@ void SECMiniDockFrameWnd::RecalcLayoutAndMove(int x, int y)
     RecalcLayout();
 }
 
-void SECMiniDockFrameWnd::EnableFreeSizing()
+void SECMiniDockFrameWnd::EnableFreeSizing(BOOL bFree)
 {
-    m_dwFrameStyle = (m_dwFrameStyle & ~(MFS_4THICKFRAME | MFS_MOVEFRAME)) | MFS_THICKFRAME;
-    ModifyStyle(0, WS_THICKFRAME);
+    if (bFree)
+        m_dwFrameStyle = (m_dwFrameStyle & ~(MFS_4THICKFRAME | MFS_MOVEFRAME)) | MFS_THICKFRAME;
+    else
+        m_dwFrameStyle |= MFS_4THICKFRAME;
+    ModifyStyle(0, WS_THICKFRAME, SWP_NOSIZE | SWP_NOMOVE);
 }
 
 LRESULT SECMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)

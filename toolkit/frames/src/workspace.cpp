@@ -1,9 +1,12 @@
 #include <frames/barmanager.h>
 #include <frames/controlbar.h>
 #include <frames/dockstate.h>
+#include <frames/framewnd.h>
 #include <frames/mdiframe.h>
 #include <frames/workspace.h>
 #include <frames/workspacedlg.h>
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(SECWindowInfo, CObject)
 IMPLEMENT_DYNAMIC(SECWorkspaceState, CObject)
@@ -65,10 +68,33 @@ CString Formatted(LPCTSTR lpszFormat, LPCTSTR lpszText)
     return s;
 }
 
+// Removes the profile sections a workspace's docking layout and toolbar
+// options were saved in: "<name>-Summary", the "<name>-Bar<i>" it counts
+// (at most the 16-bit count a layout holds) and "<name>-ToolBarManager".
+void DeleteLayoutSections(const CString& strName)
+{
+    CWinApp* pApp = AfxGetApp();
+    if (pApp == NULL)
+        return;
+    const int kMaxBars = 0xFFFF;
+    CString strSummary = Formatted(TEXT("%s-Summary"), strName);
+    int nBars = std::min((int)pApp->GetProfileInt(strSummary, TEXT("Bars"), 0), kMaxBars);
+    for (int i = 0; i < nBars; i++)
+    {
+        CString strBar;
+        strBar.Format(TEXT("%s-Bar%d"), (LPCTSTR)strName, i);
+        pApp->WriteProfileString(strBar, NULL, NULL);
+    }
+    pApp->WriteProfileString(strSummary, NULL, NULL);
+    pApp->WriteProfileString(Formatted(kToolBarSection, strName), NULL, NULL);
+}
+
 SECControlBarManager* ControlBarManagerOf(CWnd* pWnd)
 {
-    auto* pFrame = DYNAMIC_DOWNCAST(SECMDIFrameWnd, pWnd);
-    return pFrame != NULL ? pFrame->GetControlBarManager() : NULL;
+    if (auto* pMDI = DYNAMIC_DOWNCAST(SECMDIFrameWnd, pWnd))
+        return pMDI->GetControlBarManager();
+    auto* pSDI = DYNAMIC_DOWNCAST(SECFrameWnd, pWnd);
+    return pSDI != NULL ? pSDI->GetControlBarManager() : NULL;
 }
 
 // The application's first template whose registry file type name is lpszType.
@@ -97,8 +123,11 @@ void SECWindowInfo::SetFrameType(CWnd* pWnd)
 {
     if (pWnd == NULL || !pWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
         return;
+    // Both toolkit frames keep the toolkit's docking layout.
     if (pWnd->IsKindOf(RUNTIME_CLASS(SECMDIFrameWnd)))
         m_dwType |= kToolkitFrame | kMDIFrame;
+    else if (pWnd->IsKindOf(RUNTIME_CLASS(SECFrameWnd)))
+        m_dwType = (m_dwType | kToolkitFrame) & ~kMDIFrame;
     else
         m_dwType &= ~(kToolkitFrame | kMDIFrame);
 }
@@ -261,6 +290,7 @@ BOOL SECWorkspaceState::Delete(const CString& strKey, const CString& strName)
     parent.Connect(HKEY_CURRENT_USER);
     if (parent.Open(strKey, kAccess))
         parent.DeleteKey(strName);
+    DeleteLayoutSections(strName);
     m_strName.Empty();
     return TRUE;
 }

@@ -135,7 +135,8 @@ public:
     void NotifyFloatingWindows(DWORD dwFlags);
     // The frame and the MFS_SYNCACTIVE floating frames it owns act as one
     // window: all their captions are active while one of them is the
-    // active window hWndActive.
+    // active window hWndActive. The frame's own caption is drawn by its
+    // WM_NCACTIVATE handler, which a frame that paints its caption replaces.
     void SyncFloatingActivation(HWND hWndActive);
     BOOL IsFloatingFrameOf(HWND hWnd) const;
     // The CBRS_ALIGN_* side among dwDockStyle's whose dock bar rect
@@ -167,6 +168,9 @@ public:
     UINT m_nIdleFlags;
     BOOL m_bInRecalcLayout;
     UINT m_nIDTracking;  // the string last shown by WM_SETMESSAGESTRING
+    // This frame or one of its MFS_SYNCACTIVE floating frames is the active
+    // window: the caption stays active (kept by SyncFloatingActivation).
+    BOOL m_bStayActive = FALSE;
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -16,8 +16,9 @@ public:
     BOOL Create(CWnd* pParent, DWORD dwBarStyle) override;
     // Moves the frame to (x, y) and lays it out.
     virtual void RecalcLayoutAndMove(int x, int y);
-    // The frame sizes by its edges and corners (a bar that sizes freely).
-    void EnableFreeSizing();
+    // The frame sizes by its edges and corners (a bar that sizes freely),
+    // or, not free, by its edges only.
+    void EnableFreeSizing(BOOL bFree = TRUE);
 
     SECDockBar m_wndSECDockBar;  // holds the bars; m_wndDockBar is never made
 
