@@ -205,6 +205,8 @@ LRESULT CMainFrame::OnConnect(WPARAM, LPARAM)
         ::PostQuitMessage(0);
         return 0;
     }
+    if (const long failure = gServerConnection->GetCallbackFailure())
+        AfxMessageBox(ServerConnection::GetCallbackText(failure), MB_OK | MB_ICONEXCLAMATION);
     m_pNavigator->ClearTree();
     m_pNavigator->BuildTree();
     m_pController->Refresh();
