@@ -153,8 +153,41 @@ TEST(Zqadmin, ConnectedConsoleFillsBothBarsThenShowsTheTip)
     console.Close();
     EXPECT_EQ(0, console.WaitForExit(kExitWait));
 }
+BOOL CALLBACK MatchTitle(HWND hWnd, LPARAM lParam)
+{
+    auto* search = (std::pair<const char*, HWND>*)lParam;
+    char text[64] = "";
+    ::GetWindowTextA(hWnd, text, sizeof text);
+    if (lstrcmpA(text, search->first) != 0)
+        return TRUE;
+    search->second = hWnd;
+    return FALSE;
+}
+
+HWND FindChildTitled(HWND parent, const char* title)
+{
+    std::pair<const char*, HWND> search(title, NULL);
+    ::EnumChildWindows(parent, MatchTitle, (LPARAM)&search);
+    return search.second;
+}
+
+// Alt and a key, as the keyboard gives them to the window in front.
+void PressAlt(WORD key)
+{
+    INPUT keys[4] = {};
+    const WORD order[4] = {VK_MENU, key, key, VK_MENU};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = order[i];
+        keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    ::SendInput(4, keys, sizeof(INPUT));
+}
+
 // Every kind of window opened from the navigator is captioned with its
-// object's name, which the Window menu lists.
+// object's name, which the Window menu lists; Alt+2 hides and shows the
+// Standard toolbar while the script window is in front. The batch window,
+// maximised over the run log, is closed: the run log is pictured.
 TEST(Zqadmin, WindowsOpenedFromTheNavigatorShowTheirObjectsNames)
 {
     ZqserverCopy server;
@@ -189,7 +222,26 @@ TEST(Zqadmin, WindowsOpenedFromTheNavigatorShowTheirObjectsNames)
         char caption[256] = "";
         ::GetWindowTextA(opened, caption, sizeof caption);
         EXPECT_STREQ(window.caption, caption) << "folder " << window.folder;
+        if (window.folder == 4) {
+            HWND main = console.MainWindow();
+            ::SetForegroundWindow(main);
+            Sleep(500);
+            HWND bar = FindChildTitled(main, "File");
+            ASSERT_TRUE(bar != NULL);
+            for (bool shownAfter : {false, true}) {
+                PressAlt('2');
+                Sleep(1000);
+                EXPECT_EQ(shownAfter, ::IsWindowVisible(bar) != FALSE) << "Alt+2 in the script window";
+            }
+        }
     }
+    HWND main = console.MainWindow();
+    HWND client = FindWindowExA(main, NULL, "MDIClient", NULL);
+    HWND batch = (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0);
+    ::PostMessageA(batch, WM_CLOSE, 0, 0);
+    Sleep(1500);
+    RECT bounds;
+    Picture::OfWindows({main}, &bounds).SavePng("console_runlog_after_the_batch_closed");
     console.Kill();
     agent.Kill();
     server.Kill();
