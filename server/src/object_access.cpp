@@ -249,6 +249,8 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
             stored->update(incoming.get());
             stored->CopyChildren(server, received->GetDatabase(), incoming->getID());
             ProtectPasswordsWithChildren(server, stored.get());
+            if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, stored.get()))
+                batch->NameRunLogs();
             continue;
         }
         CNeoRef<CPPersistBase> copy(static_cast<CPPersistBase*>(incoming->clone()));
@@ -293,6 +295,8 @@ void ObjectAccess::RenameObject(ClientSession* session, NeoID id, const char* ne
     stored->SetName(newName);
     // Without the mark the next commit would not write the new name.
     stored->setDirty(kNeoChanged);
+    if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, stored.get()))
+        batch->NameRunLogs();
 }
 
 BOOL ObjectAccess::IsNameFree(ClientSession* session, NeoClassID classID, const char* name)

@@ -41,11 +41,27 @@ CPBatchLog* CPBatch::FindRunLog(BOOL create)
     connector->PruneLogs(database, kMaxRunLogs);
     CPBatchLog* log = static_cast<CPBatchLog*>(CPBatchLog::Create());
     log->SetName(GetName());
+    log->SetDescription(GetDescription());
     log->SetParentID(connector->getID());
     log->SetRunNumber(m_runNumber);
     log->SetBatchBlob(m_diagramData);
     database->addObject(log, TRUE, NULL);
     return log;
+}
+
+void CPBatch::NameRunLogs()
+{
+    CNeoRef<CPBatchLogConnector> connector(FindConnector(this, FALSE));
+    if (!connector || connector->GetName() == GetName())
+        return;
+    connector->SetName(GetName());
+    connector->setDirty(kNeoChanged);
+    CNeoFoundObjects logs;
+    FindChildren(getDatabase(), kClassBatchLog, connector->getID(), TRUE, &logs);
+    for (int i = 0; i < logs.GetSize(); ++i) {
+        logs.at<CPPersistBase>(i)->SetName(GetName());
+        logs.at<CPPersistBase>(i)->setDirty(kNeoChanged);
+    }
 }
 
 CPBatchLog* CPBatch::OpenRunLog()

@@ -5,6 +5,7 @@
 #include "shell_test_app.h"
 
 #include <shell/agent_wizard.h>
+#include <shell_resources.h>
 
 #include <server/transfer_records.h>
 
@@ -21,6 +22,8 @@ const DWORD kHeardWait = 40000;
 const DWORD kScanWait = 60000;
 const int kChoosePage = 1;
 const int kFinishPage = 2;
+// The wizard's Finish button.
+const int kFinishButton = 0x3025;
 
 std::vector<std::string> NamesIn(CObList& list)
 {
@@ -118,8 +121,19 @@ TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnceAndStoredByFinish)
     ASSERT_TRUE(PumpUntil([&] { return wizard.m_choose.IsScanned(); }, kScanWait));
     EXPECT_FALSE(wizard.m_choose.IsScanning());
     EXPECT_EQ(heard, wizard.m_choose.GetEntries());
+    CString said;
+    wizard.m_choose.GetDlgItemText(IDC_SCAN_STATE, said);
+    EXPECT_STREQ("The scan has ended: no machine with a new Vantorel Agent answered.", said);
 
-    ASSERT_TRUE(wizard.SetActivePage(kFinishPage));
+    // Finish only with a machine ticked.
+    HWND finish = ::GetDlgItem(wizard.m_hWnd, kFinishButton);
+    CListCtrl* list = static_cast<CListCtrl*>(wizard.m_choose.GetDlgItem(IDC_AGENT_LIST));
+    for (BOOL ticked : {FALSE, TRUE}) {
+        ASSERT_TRUE(wizard.SetActivePage(kChoosePage));
+        ListView_SetCheckState(list->m_hWnd, 0, ticked);
+        ASSERT_TRUE(wizard.SetActivePage(kFinishPage));
+        EXPECT_EQ(ticked, ::IsWindowEnabled(finish)) << "ticked " << ticked;
+    }
     ASSERT_EQ(1u, wizard.m_finish.GetNames().size());
     EXPECT_EQ(1, CAgentWizard::RegisterAgents(wizard.m_finish.GetNames()));
     EXPECT_EQ(0, m_connection.IsNameFree(kClassAgent, m_local.c_str())) << "the agent is stored";

@@ -517,6 +517,7 @@ TEST_F(ShellAgainstServer, RowsFollowASecondClient)
     ASSERT_TRUE(SettleUntil([&] { return !Rows().empty(); }, kEventWait));
     EXPECT_EQ(Rows(), std::vector<std::string>{"remote Idle"});
     EXPECT_EQ((long)m_controller.GetList()->GetItemData(0), id);
+    EXPECT_EQ(ItemsOf(kClassBatch), std::vector<std::string>{"remote"}) << "the navigator too";
 
     m_navigator.Refresh();
     m_controller.DeleteRow(id);
@@ -531,6 +532,18 @@ TEST_F(ShellAgainstServer, RowsFollowASecondClient)
 
     SecondClient("delete " + std::to_string(id));
     ASSERT_TRUE(SettleUntil([&] { return Rows().empty(); }, kEventWait));
+    EXPECT_TRUE(ItemsOf(kClassBatch).empty());
+}
+
+// Two batches of one name: a status event changes the row of its batch's
+// ID only.
+TEST_F(ShellAgainstServer, AStatusFindsItsRowByID)
+{
+    m_controller.AddRow("twin", 7, kBatchIdle);
+    m_controller.AddRow("twin", 8, kBatchIdle);
+    m_controller.UpdateRow("twin", 8, kBatchPaused);
+    EXPECT_EQ(StatusOf(7), "Idle");
+    EXPECT_EQ(StatusOf(8), "Paused");
 }
 
 // Pause with three of four rows selected sends three requests: the three
@@ -599,6 +612,58 @@ TEST_F(ShellAgainstServer, ARunTurnsItsRowExecutingThenIdle)
         return seen.size() >= 3;
     }, kRunWait);
     EXPECT_EQ(seen, (std::vector<std::string>{"Idle", "Executing", "Idle"}));
+    EXPECT_TRUE(SettleUntil([&] { return ItemsOf(kClassBatchLogConnector) ==
+                                         std::vector<std::string>{"followed"}; },
+                            kEventWait))
+        << "the run's log is listed without a refresh";
+}
+
+// A server killed while the console is connected: F5 says that it cannot
+// be reached, in words and then the code, and leaves the folders and the
+// rows as they were. Once it is back, F5 says that the console connected
+// again and lists what changed meanwhile (an event the console could not
+// hear); the server's events reach the console again afterwards.
+TEST_F(ShellAgainstServer, ALostServerKeepsWhatWasShownUntilItAnswersAgain)
+{
+    const long first = atol(SecondClient("store before").c_str());
+    ASSERT_GT(first, 0);
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    const std::vector<std::string> shown = {"before"};
+    ASSERT_EQ(ItemsOf(kClassBatch), shown);
+    ASSERT_EQ(Rows(), std::vector<std::string>{"before Idle"});
+
+    m_server.Kill();
+    AnswerMessageBoxes(IDOK);
+    m_navigator.Refresh();
+    std::vector<std::string> asked = AskedMessages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].find("The server on " + ComputerName() + " cannot be reached."), 0u)
+        << asked[0];
+    EXPECT_NE(asked[0].find("Error code: "), std::string::npos) << asked[0];
+    EXPECT_EQ(ItemsOf(kClassBatch), shown);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"before Idle"});
+    m_navigator.FillFolder(m_navigator.GetFolder(kClassBatch));
+    EXPECT_EQ(ItemsOf(kClassBatch), shown) << "an expanded folder keeps its items";
+    SavePicture("console_shell_server_lost");
+
+    ASSERT_TRUE(m_server.StartDebug());
+    SecondClient("store meanwhile");
+    AnswerMessageBoxes(IDOK);
+    m_navigator.Refresh();
+    asked = AskedMessages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].find("The connection to the server on " + ComputerName() +
+                            " was lost and has been made again."), 0u)
+        << asked[0];
+    EXPECT_EQ(ItemsOf(kClassBatch), (std::vector<std::string>{"before", "meanwhile"}));
+    EXPECT_EQ(m_controller.GetList()->GetItemCount(), 2);
+
+    SecondClient("store after");
+    EXPECT_TRUE(SettleUntil([&] { return ItemsOf(kClassBatch).size() == 3; }, kEventWait))
+        << "events come again";
+    EXPECT_EQ(m_connection.GetCallbackFailure(), 0);
+    AnswerMessageBoxes(0);
 }
 
 // Once the dispatch is stopped no record reaches the bars, which may then
@@ -620,3 +685,4 @@ TEST_F(ShellAgainstServer, NothingReachesTheBarsAfterTheDispatchStops)
     EXPECT_EQ(gBatchController, nullptr);
 }
 }  // namespace
+

@@ -97,8 +97,13 @@ HWND ZqadminProcess::FindTopWindow(const char* className, const char* title) con
 
 HWND ZqadminProcess::WaitForConnectDialog(DWORD timeoutMs)
 {
+    return WaitForDialog("Connect", timeoutMs);
+}
+
+HWND ZqadminProcess::WaitForDialog(const char* title, DWORD timeoutMs) const
+{
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll))
-        if (HWND dialog = FindTopWindow("#32770", "Connect"))
+        if (HWND dialog = FindTopWindow("#32770", title))
             return dialog;
     return NULL;
 }

@@ -35,6 +35,9 @@ public:
     // folders above it must be closed. The window that shows the object,
     // maximised, or NULL after `timeoutMs`.
     HWND OpenFromNavigator(int folder, int item, DWORD timeoutMs);
+    // The program's shown dialog (a message box, a sheet) whose title
+    // starts with `title` ("": any), once it shows; NULL after `timeoutMs`.
+    HWND WaitForDialog(const char* title, DWORD timeoutMs) const;
     // Waits for the Tip of the Day and presses Close; false when no tip
     // showed within `timeoutMs`.
     bool CloseTip(DWORD timeoutMs);

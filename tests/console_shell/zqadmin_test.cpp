@@ -7,6 +7,7 @@
 #include "zqserver_copy.h"
 
 #include <picture.h>
+#include <piped_program.h>
 #include <processes.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace
 {
 const DWORD kStartWait = 30000;
 const DWORD kExitWait = 20000;
+const DWORD kRunWait = 120000;
 const int kBatches = 3;
 
 std::string Zqadmin()
@@ -124,8 +126,124 @@ TEST(Zqadmin, ConnectedConsoleFillsBothBarsThenShowsTheTip)
     ::RedrawWindow(main, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     Sleep(500);
     Picture::OfWindow(main).SavePng("console_connected");
+
+    // A wizard opens over the middle of the main window.
+    ::PostMessageA(main, WM_COMMAND, ID_AGENT_WIZARD, 0);
+    HWND wizard = console.WaitForDialog("", kStartWait);
+    ASSERT_TRUE(wizard != NULL);
+    Sleep(1000);
+    RECT mainRect, wizardRect, bounds;
+    ::GetWindowRect(main, &mainRect);
+    ::GetWindowRect(wizard, &wizardRect);
+    EXPECT_NEAR((mainRect.left + mainRect.right) / 2, (wizardRect.left + wizardRect.right) / 2, 2);
+    EXPECT_NEAR((mainRect.top + mainRect.bottom) / 2, (wizardRect.top + wizardRect.bottom) / 2, 2);
+    Picture::OfWindows({main, wizard}, &bounds).SavePng("console_wizard_over_the_main_window");
+    ::PostMessageA(wizard, WM_COMMAND, IDCANCEL, 0);
+
+    // The server goes: Refresh says so, and the bars keep what they showed.
+    server.Kill();
+    ::PostMessageA(main, WM_COMMAND, ID_NAV_REFRESH, 0);
+    HWND lost = console.WaitForDialog("Vantorel Administrator", kStartWait);
+    ASSERT_TRUE(lost != NULL);
+    Sleep(500);
+    Picture::OfWindows({main, lost}, &bounds).SavePng("console_server_lost");
+    EXPECT_EQ(kBatches, console.BatchRows()) << "the rows stay";
+    ::PostMessageA(lost, WM_COMMAND, IDOK, 0);
+    Sleep(500);
     console.Close();
     EXPECT_EQ(0, console.WaitForExit(kExitWait));
+}
+BOOL CALLBACK MatchTitle(HWND hWnd, LPARAM lParam)
+{
+    auto* search = (std::pair<const char*, HWND>*)lParam;
+    char text[64] = "";
+    ::GetWindowTextA(hWnd, text, sizeof text);
+    if (lstrcmpA(text, search->first) != 0)
+        return TRUE;
+    search->second = hWnd;
+    return FALSE;
+}
+
+HWND FindChildTitled(HWND parent, const char* title)
+{
+    std::pair<const char*, HWND> search(title, NULL);
+    ::EnumChildWindows(parent, MatchTitle, (LPARAM)&search);
+    return search.second;
+}
+
+// Alt and a key, as the keyboard gives them to the window in front.
+void PressAlt(WORD key)
+{
+    INPUT keys[4] = {};
+    const WORD order[4] = {VK_MENU, key, key, VK_MENU};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = order[i];
+        keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    ::SendInput(4, keys, sizeof(INPUT));
+}
+
+// Every kind of window opened from the navigator is captioned with its
+// object's name, which the Window menu lists; Alt+2 hides and shows the
+// Standard toolbar while the script window is in front. The batch window,
+// maximised over the run log, is closed: the run log is pictured.
+TEST(Zqadmin, WindowsOpenedFromTheNavigatorShowTheirObjectsNames)
+{
+    ZqserverCopy server;
+    ASSERT_TRUE(server.copied);
+    ASSERT_TRUE(server.StartDebug());
+    PipedProgram agent(ProgramBesideMe("zqagent.exe"), "-debug");
+    ASSERT_TRUE(agent.Start(kListeningLine, kStartWait));
+    {
+        BatchClient client;
+        ASSERT_TRUE(client.Connect(kStartWait));
+        long status = -1;
+        NeoID batchID = client.StoreBatch(ThreeStepPlan("nightly", 0), client.LocalAgentID(), &status);
+        ASSERT_NE(0, batchID) << status;
+        ASSERT_EQ(0, client.SetStatus(batchID, kBatchExecuting));
+        ASSERT_TRUE(client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait));
+        ASSERT_NE(0, client.StoreScriptTemplate("counter", "Print 1\n", &status)) << status;
+        ASSERT_NE(0, client.StoreScheduleTemplate("weekdays", &status)) << status;
+    }
+    SetTipAtStartUp(false);
+    ZqadminProcess console;
+    ASSERT_TRUE(console.Start(Zqadmin()));
+    ASSERT_TRUE(console.Connect(LocalComputerName(), kStartWait));
+    ASSERT_TRUE(console.WaitForBatchRows(1, kStartWait));
+    // The lower folders first: the folders above stay closed.
+    const struct {
+        int folder;
+        const char* caption;
+    } windows[] = {{4, "counter"}, {2, "weekdays"}, {1, "nightly"}, {0, "nightly"}};
+    for (const auto& window : windows) {
+        HWND opened = console.OpenFromNavigator(window.folder, 0, kStartWait);
+        ASSERT_TRUE(opened != NULL) << "folder " << window.folder;
+        char caption[256] = "";
+        ::GetWindowTextA(opened, caption, sizeof caption);
+        EXPECT_STREQ(window.caption, caption) << "folder " << window.folder;
+        if (window.folder == 4) {
+            HWND main = console.MainWindow();
+            ::SetForegroundWindow(main);
+            Sleep(500);
+            HWND bar = FindChildTitled(main, "File");
+            ASSERT_TRUE(bar != NULL);
+            for (bool shownAfter : {false, true}) {
+                PressAlt('2');
+                Sleep(1000);
+                EXPECT_EQ(shownAfter, ::IsWindowVisible(bar) != FALSE) << "Alt+2 in the script window";
+            }
+        }
+    }
+    HWND main = console.MainWindow();
+    HWND client = FindWindowExA(main, NULL, "MDIClient", NULL);
+    HWND batch = (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0);
+    ::PostMessageA(batch, WM_CLOSE, 0, 0);
+    Sleep(1500);
+    RECT bounds;
+    Picture::OfWindows({main}, &bounds).SavePng("console_runlog_after_the_batch_closed");
+    console.Kill();
+    agent.Kill();
     server.Kill();
 }
 }  // namespace

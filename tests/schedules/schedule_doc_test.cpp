@@ -182,7 +182,6 @@ protected:
         }
         CFrameWnd* frame = m_template->CreateNewFrame(doc, NULL);
         m_template->InitialUpdateFrame(frame, doc);
-        doc->UpdateAllViews(NULL, kHintRebuild);
         return doc;
     }
     // The window of a schedule in the owner's database, as the batch
@@ -318,6 +317,11 @@ TEST_F(ScheduleWindows, DeletingSendsOnlyPeriodsTheServerHas)
     EXPECT_EQ(Rows(doc).size(), 1u);
     EXPECT_EQ(doc->GetRemovedIDs().GetSize(), 2);
     EXPECT_TRUE(doc->IsModified());
+    g_messages.clear();
+    SelectRow(doc, -1);
+    Command(doc, ID_DELETE_PERIOD);
+    EXPECT_TRUE(g_messages.empty()) << "nothing selected: nothing to ask";
+    EXPECT_EQ(Rows(doc).size(), 1u);
 
     ASSERT_TRUE(doc->OnSaveDocument(NULL));
     EXPECT_EQ(doc->GetRemovedIDs().GetSize(), 0);

@@ -68,6 +68,8 @@ std::function<bool(const BatchState&)> MidRun(long run)
 // A new file in folder A starts a run without steps, which ends by itself.
 // A new file in folder B starts a run of one step that no agent takes (this
 // server reaches none), so that run stays in its monitoring phase.
+const char kDescription[] = "watches two folders";
+
 class ZqserverBatchRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,6 +79,7 @@ protected:
         std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase(TRUE);
         CNeoRef<CPBatch> batch(static_cast<CPBatch*>(CPBatch::Create()));
         batch->SetName("watcher");
+        batch->SetDescription(kDescription);
         batch->SetStatusValue(kBatchQueued);
         batch->SetSavedStatus(kBatchQueued);
         database->addObject(batch.get());
@@ -329,6 +332,33 @@ TEST_F(ZqserverBatchRun, PauseHoldsARunAndStopEndsIt)
     EXPECT_EQ(1, log->GetRunNumber());
     EXPECT_NE(0, log->GetStartTime().m_dt);
     EXPECT_LE(log->GetStartTime().m_dt, log->GetEndTime().m_dt);
+    EXPECT_STREQ(kDescription, log->GetDescription());
+}
+
+// The run logs and their folder take the batch's new name when it is
+// renamed.
+TEST_F(ZqserverBatchRun, ARenamedBatchRenamesItsRunLogs)
+{
+    ASSERT_NO_FATAL_FAILURE(StartArmed());
+    ASSERT_TRUE(m_folderA.AddFile());
+    ASSERT_TRUE(WaitFor(Ended(1))) << m_last;
+    LONG status = -1;
+    ASSERT_EQ(kNothingRaised,
+              Guarded([&] { RenameObject(m_context, m_batchID, "renamed watcher", &status); }));
+    ASSERT_EQ(kStatusDone, status);
+    for (NeoClassID classID : {kClassBatchLogConnector, kClassBatchLog}) {
+        Reply reply;
+        ASSERT_EQ(kNothingRaised, Guarded([&] {
+            GetObjectsByClass(m_context, kDefinitionsAndRuns, classID, &reply, &status);
+        }));
+        ASSERT_EQ(kStatusDone, status) << classID;
+        InMemoryDatabase found;
+        found.Load(reply.Bytes());
+        CNeoRef<CPPersistBase> object(
+            static_cast<CPPersistBase*>(found->findObject(classID, NULL)));
+        ASSERT_TRUE(object) << classID;
+        EXPECT_STREQ("renamed watcher", object->GetName()) << classID;
+    }
 }
 
 }  // namespace

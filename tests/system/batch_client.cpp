@@ -4,6 +4,7 @@
 
 #include <model/object_stream.h>
 #include <model/run_log.h>
+#include <model/schedule.h>
 #include <model/steps.h>
 #include <model/triggers.h>
 
@@ -225,18 +226,33 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
     return batchID;
 }
 
-NeoID BatchClient::StoreScriptTemplate(const std::string& name, const std::string& text, long* status)
+NeoID BatchClient::StoreTemplate(CPPersistBase* object, const std::string& name, long* status,
+                                 const std::function<void(CPPersistBase*)>& fill)
 {
     *status = -1;
     CNeoLock lock;
     Image image;
     CFocusDatabases focus(image.get(), image.get());
-    CNeoRef<CPProcessScript> script(static_cast<CPProcessScript*>(CPProcessScript::Create()));
-    script->setID(NewID());
-    script->SetName(name.c_str());
-    script->SetScript(text.c_str());
-    image->addObject(script.get(), TRUE, NULL);
-    return (*status = StoreImage(image.get())) == kStatusDone ? script->getID() : 0;
+    CNeoRef<CPPersistBase> stored(object);
+    object->setID(NewID());
+    object->SetName(name.c_str());
+    if (fill)
+        fill(object);
+    image->addObject(object, TRUE, NULL);
+    return (*status = StoreImage(image.get())) == kStatusDone ? object->getID() : 0;
+}
+
+NeoID BatchClient::StoreScriptTemplate(const std::string& name, const std::string& text, long* status)
+{
+    return StoreTemplate(static_cast<CPPersistBase*>(CPProcessScript::Create()), name, status,
+                         [&](CPPersistBase* script) {
+                             static_cast<CPProcessScript*>(script)->SetScript(text.c_str());
+                         });
+}
+
+NeoID BatchClient::StoreScheduleTemplate(const std::string& name, long* status)
+{
+    return StoreTemplate(static_cast<CPPersistBase*>(CPSchedule::Create()), name, status);
 }
 
 std::string BatchClient::ReadBatchImage(NeoID batchID)

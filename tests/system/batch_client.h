@@ -8,6 +8,7 @@
 
 #include <model/batch.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ public:
     // Stores a server script template with the text (lines joined by LF);
     // its ID, or 0 (`status` says why).
     NeoID StoreScriptTemplate(const std::string& name, const std::string& text, long* status);
+    // Stores a schedule trigger template without schedule items: its ID,
+    // or 0 (`status` says why).
+    NeoID StoreScheduleTemplate(const std::string& name, long* status);
     long SetStatus(NeoID batchID, long batchStatus);
     BatchState Read(NeoID batchID);
     // The image that GetObjectByID answers for a batch, as it came; empty
@@ -114,6 +118,10 @@ private:
     // Sends the image's objects to the server: its status.
     long StoreImage(CNeoDatabase* image);
     long StoreBlob(RpcBlob blob);
+    // Stores a new object (taken over) under the name with a new ID; `fill`
+    // sets the rest. Its ID, or 0 (`status` says why).
+    NeoID StoreTemplate(CPPersistBase* object, const std::string& name, long* status,
+                        const std::function<void(CPPersistBase*)>& fill = nullptr);
 
     ServerInterfaceContext m_context = NULL;
     bool m_bound = false;

@@ -146,6 +146,9 @@ void CDocumentBase::SetObject(CPPersistBase*, long type, long id)
 {
     m_nType = type;
     m_nID = id;
+    // A document opened on a stored object has no automatic title to hide:
+    // the object's name, which comes next, is its caption.
+    m_bTitleSet = TRUE;
 }
 
 BOOL CDocumentBase::OnNewDocument()

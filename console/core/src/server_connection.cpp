@@ -29,7 +29,8 @@ void FreeReply(RpcBlob& reply)
 }
 }  // namespace
 
-ServerConnection::ServerConnection() : m_bound(FALSE)
+ServerConnection::ServerConnection()
+    : m_bound(FALSE), m_linkFailure(0), m_reconnected(FALSE), m_noticeWindow(NULL), m_noticeMessage(0)
 {
     Reset();
 }
@@ -48,6 +49,7 @@ void ServerConnection::Reset()
     m_emptyBlob.data = NULL;
     m_host.Empty();
     m_clientNumber = 0;
+    m_callbackFailure = 0;
 }
 
 long ServerConnection::Connect(const char* host)
@@ -73,9 +75,10 @@ long ServerConnection::Connect(const char* host)
         m_connected = FALSE;
         return code != kNothingRaised ? (long)code : (long)status;
     }
-    StartConsoleRpcServer(m_clientNumber);
+    m_callbackFailure = StartConsoleRpcServer(m_clientNumber);
     char computer[260] = "";
     GetLocalComputerName(computer, sizeof computer);
+    status = 0;
     code = Guarded([&] {
         RegisterConsole(ServerInterface_Binding, m_session, computer, CONSOLE_PIPE_ENDPOINT,
                         &status);
@@ -84,8 +87,12 @@ long ServerConnection::Connect(const char* host)
         m_connected = FALSE;
         return code;
     }
+    if (m_callbackFailure == 0)
+        m_callbackFailure = status;
     m_connected = TRUE;
     m_host = host;
+    m_server = host;
+    m_linkFailure = 0;
     return 0;
 }
 
@@ -104,12 +111,89 @@ long ServerConnection::Disconnect()
 int ServerConnection::Ping()
 {
     DWORD code = Guarded([] { ::Ping(); });
-    if (code == RPC_S_CALL_FAILED_DNE || code == EPT_S_NOT_REGISTERED) {
-        CString host = m_host;
-        if (Connect(host) != 0 || !m_connected)
-            throw (int)RPC_S_CALL_FAILED_DNE;
-    }
+    if ((code == RPC_S_CALL_FAILED_DNE || code == EPT_S_NOT_REGISTERED) && Reconnect() != 0)
+        throw (int)RPC_S_CALL_FAILED_DNE;
     return 1;
+}
+
+long ServerConnection::Reconnect()
+{
+    // A copy: Connect empties the names it is given.
+    CString server = m_server;
+    long code = Connect(server);
+    if (code == 0 && !m_connected)
+        code = RPC_S_CALL_FAILED_DNE;
+    if (code != 0) {
+        m_linkFailure = code;
+        return code;
+    }
+    m_reconnected = TRUE;
+    if (m_noticeWindow != NULL)
+        ::PostMessage(m_noticeWindow, m_noticeMessage, 0, 0);
+    return 0;
+}
+
+BOOL ServerConnection::IsLinkFailure(long code)
+{
+    switch (code) {
+    case RPC_S_SERVER_UNAVAILABLE:
+    case RPC_S_SERVER_TOO_BUSY:
+    case RPC_S_CALL_FAILED:
+    case RPC_S_CALL_FAILED_DNE:
+    case EPT_S_NOT_REGISTERED:
+    case RPC_S_COMM_FAILURE:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL ServerConnection::TakeReconnected()
+{
+    BOOL reconnected = m_reconnected;
+    m_reconnected = FALSE;
+    return reconnected;
+}
+
+void ServerConnection::SetReconnectNotice(HWND window, UINT message)
+{
+    m_noticeWindow = window;
+    m_noticeMessage = message;
+}
+
+long ServerConnection::CheckServer()
+{
+    // A session call: it reaches the server's sessions, not only its pipe.
+    LONG value = 0, status = 0;
+    CallServer([&] { ::GetBatchStatus(m_session, 0, &value, &status); });
+    return m_linkFailure;
+}
+
+CString ServerConnection::GetLostText(long code) const
+{
+    CString text;
+    text.Format("The server on %s cannot be reached. What was last read from it stays shown "
+                "until it answers again.\n\n",
+                (LPCTSTR)m_server);
+    return text + GetErrorText(code);
+}
+
+CString ServerConnection::GetReconnectedText() const
+{
+    CString text;
+    text.Format("The connection to the server on %s was lost and has been made again. "
+                "Changes made while it was lost are read again now.",
+                (LPCTSTR)m_server);
+    return text;
+}
+
+CString ServerConnection::GetCallbackText(long code)
+{
+    CString text;
+    text.Format("The server cannot tell this console about changes: batches, statuses and "
+                "names changed elsewhere show only after Refresh (F5). Error code: %d",
+                (int)code);
+    return text;
 }
 
 CString ServerConnection::GetErrorText(long code)
@@ -137,23 +221,25 @@ CString ServerConnection::GetErrorText(long code)
 
 // Pings, then runs the stub under the guard; a stale session reconnects once
 // and the stub runs again. 0, the stub's RPC code, or kLanguageException.
+// Keeps whether the call reached the server (GetLinkFailure).
 template <class Stub>
 long ServerConnection::CallServer(Stub stub)
 {
     CNeoCriticalRelease release;
+    long code = 0;
     try {
         Ping();
-        DWORD code = Guarded(stub);
+        code = (long)Guarded(stub);
         if (code == kStaleSession) {
-            CString host = m_host;
-            if (Connect(host) != 0)
+            if (Reconnect() != 0)
                 return kLanguageException;
-            code = Guarded(stub);
+            code = (long)Guarded(stub);
         }
-        return (long)code;
     } catch (...) {
         return kLanguageException;
     }
+    m_linkFailure = IsLinkFailure(code) ? code : 0;
+    return code;
 }
 
 // Opens a reply as the image of `target`, which keeps the bytes as its own.

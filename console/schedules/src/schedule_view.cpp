@@ -50,6 +50,9 @@ void CScheduleView::OnInitialUpdate()
         list.InsertColumn(kColumnOccurs, "Occurs", LVCFMT_LEFT, 100);
         SetFullRowSel(TRUE);
         ModifyStyle(LVS_TYPEMASK, LVS_REPORT);
+        // The document was read before the columns existed: its rows are
+        // made again with every column.
+        OnUpdate(NULL, kHintRebuild, NULL);
     }
     CListViewEx::OnInitialUpdate();
     if (CFrameWnd* frame = GetParentFrame())
@@ -153,6 +156,8 @@ void CScheduleView::OnProperties()
 void CScheduleView::OnDeletePeriod()
 {
     CListCtrl& list = GetListCtrl();
+    if (list.GetSelectedCount() == 0)
+        return;
     const char* question = list.GetSelectedCount() == 1
                                ? "Are you sure you want to delete this Schedule Period?"
                                : "Are you sure you want to delete selected Schedule Periods?";

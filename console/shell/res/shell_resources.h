@@ -21,6 +21,7 @@
 #define IDC_AGENT_LIST 1191
 #define IDC_STOP_SCAN 1193
 #define IDC_SCAN 1194
+#define IDC_SCAN_STATE 1195
 
 // Strings.
 #define IDS_APP_NAME 57344

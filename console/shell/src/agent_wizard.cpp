@@ -39,7 +39,7 @@ END_MESSAGE_MAP()
 
 CAgentChoosePage::CAgentChoosePage()
     : CPropertyPageBitmap(IDB_WIZARD_PANEL, IDD_AGENT_CHOOSE, IDD_AGENT_CHOOSE),
-      m_bScanned(FALSE), m_hThread(NULL), m_hWndPage(NULL), m_stop(false)
+      m_bScanned(FALSE), m_nFound(0), m_hThread(NULL), m_hWndPage(NULL), m_stop(false)
 {
 }
 
@@ -178,8 +178,9 @@ LRESULT CAgentChoosePage::OnAgentAnswered(WPARAM, LPARAM lParam)
 {
     CString* name = (CString*)lParam;
     // An agent object of that name means the machine is registered.
-    if (gServerConnection != NULL && gServerConnection->IsNameFree(kClassAgent, *name) == 1)
-        AddName(*name, FALSE);
+    if (gServerConnection != NULL && gServerConnection->IsNameFree(kClassAgent, *name) == 1 &&
+        AddName(*name, FALSE))
+        ++m_nFound;
     delete name;
     return 0;
 }
@@ -189,6 +190,13 @@ LRESULT CAgentChoosePage::OnScanEnded(WPARAM, LPARAM)
     JoinScan();
     m_bScanned = TRUE;
     SetScanButtons(FALSE);
+    CString said;
+    if (m_nFound == 0)
+        said = "The scan has ended: no machine with a new Vantorel Agent answered.";
+    else
+        said.Format("The scan has ended: %d machine(s) with a new Vantorel Agent were added below.",
+                    m_nFound);
+    SetDlgItemText(IDC_SCAN_STATE, said);
     return 0;
 }
 
@@ -223,12 +231,16 @@ CAgentFinishPage::CAgentFinishPage(CAgentChoosePage& choose)
 
 BOOL CAgentFinishPage::OnSetActive()
 {
-    GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
     m_names = m_choose.GetCheckedNames();
+    // Nothing ticked: nothing to finish.
+    GetSheet()->SetWizardButtons(PSWIZB_BACK |
+                                 (m_names.empty() ? PSWIZB_DISABLEDFINISH : PSWIZB_FINISH));
     CListBox* list = (CListBox*)GetDlgItem(IDC_AGENT_LIST);
     list->ResetContent();
     for (const CString& name : m_names)
         list->AddString(name);
+    if (m_names.empty())
+        list->AddString("(No agent is ticked: go Back and tick one.)");
     return CPropertyPageBitmap::OnSetActive();
 }
 

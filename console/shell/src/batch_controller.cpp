@@ -96,9 +96,12 @@ void BatchControllerBar::Refresh()
 {
     if (!m_bReady)
         return;
-    m_pList->SetRedraw(FALSE);
     CObList names;
     gServerConnection->ListObjectNames(names, 0, kClassBatch);
+    // The rows stay while the server cannot be reached.
+    if (gServerConnection->GetLinkFailure() != 0)
+        return;
+    m_pList->SetRedraw(FALSE);
     m_pList->DeleteAllItems();
     while (!names.IsEmpty()) {
         CSObjectNames* record = static_cast<CSObjectNames*>(names.RemoveHead());
@@ -151,10 +154,9 @@ void BatchControllerBar::UpdateRow(const char* name, long id, long status)
 {
     if (!m_bReady)
         return;
-    int row = 0;
-    while (row < m_pList->GetItemCount() && m_pList->GetItemText(row, kNameColumn) != name)
-        ++row;
-    if (row == m_pList->GetItemCount())
+    // By ID: two batches may share a name.
+    int row = FindRow(id);
+    if (row < 0)
         row = InsertRow(m_pList->GetItemCount(), name, id);
     SetStatusText(row, status);
 }

@@ -205,6 +205,8 @@ LRESULT CMainFrame::OnConnect(WPARAM, LPARAM)
         ::PostQuitMessage(0);
         return 0;
     }
+    if (const long failure = gServerConnection->GetCallbackFailure())
+        AfxMessageBox(ServerConnection::GetCallbackText(failure), MB_OK | MB_ICONEXCLAMATION);
     m_pNavigator->ClearTree();
     m_pNavigator->BuildTree();
     m_pController->Refresh();
@@ -271,8 +273,10 @@ UINT BarOfCommand(UINT nCommand)
 
 void CMainFrame::ToggleBar(UINT nCommand)
 {
+    // At once, not at idle time: a script window's 1 ms timer leaves the
+    // message loop no idle time while it is open.
     if (CControlBar* pBar = FindBar(BarOfCommand(nCommand)))
-        ShowControlBar(pBar, (pBar->GetStyle() & WS_VISIBLE) == 0, TRUE);
+        ShowControlBar(pBar, (pBar->GetStyle() & WS_VISIBLE) == 0, FALSE);
 }
 
 void CMainFrame::OnViewNavigator() { ToggleBar(ID_VIEW_NAVIGATOR); }

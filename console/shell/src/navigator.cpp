@@ -332,10 +332,15 @@ void CNavigator::FillFolder(HTREEITEM hFolder)
     CWaitCursor wait;
     const long type = (long)m_tree.GetItemData(hFolder);
     const Folder* kind = FolderOf(type);
+    const long loaded =
+        gServerConnection ? gServerConnection->GetObjectsByClass(m_database.get(), 0, type) : -1;
+    // A server that cannot be reached leaves what the folder showed.
+    if (gServerConnection && gServerConnection->GetLinkFailure() != 0)
+        return;
     std::vector<KeptItem> kept = KeepNeverStored(hFolder);
     for (HTREEITEM item : ChildrenOf(m_tree, hFolder))
         DeleteObjectItem(item);
-    if (gServerConnection && gServerConnection->GetObjectsByClass(m_database.get(), 0, type) == 0) {
+    if (loaded == 0) {
         CNeoLock lock;
         CNeoIndexIterator objects(m_database.get(), type);
         for (CNeoPersist* found = objects.first(); found; found = objects.nextObject()) {
@@ -407,8 +412,54 @@ std::vector<CNavigator::KeptPart> CNavigator::KeepNewParts()
     return kept;
 }
 
+BOOL CNavigator::ServerAnswers()
+{
+    if (gServerConnection == NULL)
+        return TRUE;
+    CWaitCursor wait;
+    if (const long failure = gServerConnection->CheckServer()) {
+        AfxMessageBox(gServerConnection->GetLostText(failure), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (gServerConnection->TakeReconnected()) {
+        AfxMessageBox(gServerConnection->GetReconnectedText(), MB_OK | MB_ICONINFORMATION);
+        if (const long failure = gServerConnection->GetCallbackFailure())
+            AfxMessageBox(ServerConnection::GetCallbackText(failure), MB_OK | MB_ICONEXCLAMATION);
+    }
+    return TRUE;
+}
+
+void CNavigator::AddStoredBatch(const char* name, long id)
+{
+    if (m_hRoot != NULL && FindItem(kClassBatch, id) == NULL)
+        AddItem(name, kClassBatch, id);
+}
+
+void CNavigator::RemoveDeletedBatch(long id)
+{
+    if (FindDocument(kClassBatch, id) == NULL)
+        RemoveItem(kClassBatch, id);
+}
+
+void CNavigator::FillRunLogs()
+{
+    HTREEITEM folder = GetFolder(kClassBatchLogConnector);
+    if (folder == NULL)
+        return;
+    HTREEITEM selected = m_tree.GetSelectedItem();
+    const BOOL inFolder = selected != NULL && m_tree.GetParentItem(selected) == folder;
+    const long selectedID = inFolder ? (long)m_tree.GetItemData(selected) : 0;
+    FillFolder(folder);
+    if (inFolder)
+        if (HTREEITEM again = FindItem(kClassBatchLogConnector, selectedID))
+            m_tree.SelectItem(again);
+}
+
 void CNavigator::Refresh()
 {
+    // The tree stays as it is while the server does not answer.
+    if (!ServerAnswers())
+        return;
     CWaitCursor wait;
     HTREEITEM selected = m_tree.GetSelectedItem();
     const int selectedLevel = LevelOf(selected);

@@ -159,6 +159,9 @@ public:
     // Run logs: the current run's log (referenced; created on first use),
     // its start and end, and its items.
     CPBatchLog* OpenRunLog();
+    // Gives the run-log connector and every run log the batch's name, after
+    // the batch was renamed.
+    void NameRunLogs();
     void LogRunStart();
     void LogRunEnd(const COleDateTime& end = ClockNowDate());
     void AddLogItem(CPBatchLogItemBase* item);

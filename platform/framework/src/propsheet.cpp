@@ -355,7 +355,14 @@ BOOL CPropertySheet::CreateSheet(CWnd* pParentWnd, BOOL bModal)
         return FALSE;
     if (m_hWnd == NULL)
         SubclassWindow(hWnd);
+    CRect before, after;
+    ::GetWindowRect(hWnd, &before);
     OnInitDialog();
+    ::GetWindowRect(hWnd, &after);
+    // As a modal dialog: a modal sheet that did not place itself comes up
+    // over the middle of its owner.
+    if (bModal && before == after)
+        CenterWindow();
     return TRUE;
 }
 

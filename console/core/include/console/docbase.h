@@ -22,7 +22,8 @@
 //   No, close it. A document closed without ever being stored takes its
 //   navigator item with it.
 // - The first SetTitle after construction only marks the title as set (the
-//   framework's automatic title is never shown); later calls set it.
+//   framework's automatic title is never shown); later calls set it, and so
+//   does every call after SetObject.
 // - The registry holds each document at most once and at most one
 //   document per (type, ID); a document leaves it when it is destroyed,
 //   and only that document does.
@@ -103,7 +104,8 @@ public:
     // Reloads or redraws the document; the base does nothing.
     virtual void Refresh() {}
     virtual void SetTitleText(const CString& title) { SetTitle(title); }
-    // Stores the type and ID (the object itself is read by the open routine).
+    // Stores the type and ID (the object itself is read by the open
+    // routine); the next SetTitle gives the caption.
     virtual void SetObject(CPPersistBase* object, long type, long id);
 
     BOOL OnNewDocument() override;

@@ -20,7 +20,15 @@
 //   of the list's class; otherwise it stays as it was (an empty reply, the server having found nothing, counts as
 //   damaged: kLanguageException).
 // - Connect (re)starts the call-back server and registers this computer's
-//   call-back endpoint with the server.
+//   call-back endpoint with the server; when either fails the connection
+//   still works, and GetCallbackFailure says why no event will come.
+// - A reconnect goes to the machine of the last successful Connect, also
+//   after a reconnect that failed. One that works is remembered until
+//   TakeReconnected, and posts the notice message (SetReconnectNotice):
+//   events sent while the console was cut off are lost.
+// - After each call GetLinkFailure is 0 when the call reached the server,
+//   otherwise the code of what kept it away (1722 for a server that is
+//   down, or the code of the reconnect that failed).
 //
 // LIMITS
 // - One connection per process: the stubs share one implicit binding. The
@@ -55,8 +63,27 @@ public:
     int Ping();
     // The message for a failed Connect.
     static CString GetErrorText(long code);
+    // What the console says when the server cannot be reached (`code`, the
+    // link failure), when it was reached again after that, and when it
+    // cannot call the console back (`code`, GetCallbackFailure).
+    CString GetLostText(long code) const;
+    CString GetReconnectedText() const;
+    static CString GetCallbackText(long code);
+    // TRUE for the RPC codes of a call that never reached the server.
+    static BOOL IsLinkFailure(long code);
 
     BOOL IsConnected() const { return m_connected; }
+    // Pings the server (reconnecting as every call does): 0 when it
+    // answered, otherwise the link failure.
+    long CheckServer();
+    long GetLinkFailure() const { return m_linkFailure; }
+    // 0 when the server calls this console back with its events; otherwise
+    // the status of the failed call-back start or registration.
+    long GetCallbackFailure() const { return m_callbackFailure; }
+    // TRUE once after each reconnect made since the last call.
+    BOOL TakeReconnected();
+    // Where a reconnect posts `message` (NULL: nowhere).
+    void SetReconnectNotice(HWND window, UINT message);
     const CString& GetHost() const { return m_host; }
     long GetClientNumber() const { return m_clientNumber; }
 
@@ -104,13 +131,21 @@ private:
     long ReceiveImage(CNeoDatabase* target, RpcBlob& reply);
     long ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
     void Reset();
+    // Connect to the last connected machine: 0, or the failure.
+    long Reconnect();
 
     CString m_host;
+    CString m_server;  // the host of the last successful Connect
     ServerInterfaceContext m_session;
     RpcBlob m_emptyBlob;
     BOOL m_connected;
     BOOL m_bound;
     long m_clientNumber;
+    long m_linkFailure;
+    long m_callbackFailure;
+    BOOL m_reconnected;
+    HWND m_noticeWindow;
+    UINT m_noticeMessage;
 };
 
 // The console's connection, created and deleted by the application.

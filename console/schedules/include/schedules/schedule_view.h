@@ -11,7 +11,9 @@
 //   was; Finish copies the copy back and marks the document modified.
 // - Delete asks first ("this Schedule Period" for exactly one selected row,
 //   "selected Schedule Periods" otherwise) and then hands each selected
-//   period to the document.
+//   period to the document; with no row selected it does nothing.
+// - The first update of the view lists the document's periods with every
+//   column, also when the document was read before the view existed.
 #pragma once
 
 #include <console/listview_ex.h>

@@ -12,8 +12,11 @@
 //   page asks the server on the GUI thread. The scan ends by itself after
 //   one pass over the network's list; Stop Scan ends it after the machine
 //   being probed. Closing the wizard stops the scan and waits for its end.
-// - Finish stores one new agent object per listed name in one StoreObjects;
-//   with no name it stores nothing. Server failures are not shown.
+// - When the scan ends (by itself or stopped) the page's first line says so,
+//   with the number of machines it added, none included.
+// - Finish stores one new agent object per listed name in one StoreObjects.
+//   With no name ticked the Finish button is greyed and the Finish page says
+//   to go back. Server failures are not shown.
 #pragma once
 
 #include <console/bitmap_page.h>
@@ -69,6 +72,7 @@ private:
 
     CListCtrl m_list;
     BOOL m_bScanned;
+    int m_nFound;  // machines the scan added
     HANDLE m_hThread;
     HWND m_hWndPage;  // read by the scan thread
     std::atomic<bool> m_stop;

@@ -9,13 +9,15 @@
 // GUARANTEES
 // - Refresh lists the server's batch definitions in the reverse of the
 //   server's order, each with the status the server gives; a failed list
-//   leaves the list empty.
+//   leaves the list empty, and a server that cannot be reached leaves the
+//   rows as they were.
 // - A status request goes to every selected row, in list order; the rows
 //   change only when the server's notifications come back. IsBusy is TRUE
 //   while the requests are sent; their failures are not shown.
 // - AddRow of a batch listed already sets its row's status: a batch has one
 //   row, whether a refresh came before or after its event.
-// - UpdateRow appends a row for a batch it does not list; a status outside
+// - UpdateRow finds the batch's row by its ID (names may repeat) and
+//   appends a row for a batch it does not list; a status outside
 //   -1..5 leaves the status text as it was.
 // - Row operations before the list exists or after the bar's window went
 //   do nothing.
@@ -50,7 +52,7 @@ public:
     // Lists the server's batches anew.
     void Refresh();
     void AddRow(const char* name, long id, long status);
-    // Sets the status of the row named `name`; appends a row without one.
+    // Sets the status of the batch's row; appends a row without one.
     void UpdateRow(const char* name, long id, long status);
     void DeleteRow(long id);
     void RenameRow(long id, const char* oldName, const char* newName);

@@ -13,7 +13,12 @@
 // GUARANTEES
 // - A folder lists the server's definitions of its class, in index order,
 //   less the steps of batches (step types 2 and 4); a folder whose server
-//   call fails is empty, without a message.
+//   call fails is empty, without a message, but one whose server cannot be
+//   reached keeps its items.
+// - Refresh first asks whether the server answers: when it does not, it
+//   says so (in words, then the code) and leaves the tree and the Batch
+//   Controller as they are; when the console had to connect again, it
+//   says so and rebuilds everything, as events may have been lost.
 // - Refresh and FillFolder keep the items of never-stored documents that
 //   are still open, and Refresh keeps the open batches' parts that were
 //   made in the console and not yet stored, the expanded folders and the
@@ -109,6 +114,12 @@ public:
     // The selected part's class ID and ID; FALSE when no part is selected.
     BOOL GetSelectedPart(long& classID, long& id);
     void Refresh();
+    // What the server's events change: a batch stored elsewhere gets its
+    // item, a batch deleted elsewhere loses it (unless its document is
+    // open), and the run logs are listed again when a run starts or ends.
+    void AddStoredBatch(const char* name, long id);
+    void RemoveDeletedBatch(long id);
+    void FillRunLogs();
     void OpenSelection();
     void DeleteSelection();
     void RenameSelection();
@@ -146,6 +157,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // TRUE when the server answers; otherwise says so. Says a reconnect.
+    BOOL ServerAnswers();
     // A level-3 item kept over a rebuild: its text and ID.
     struct KeptItem
     {

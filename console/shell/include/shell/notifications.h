@@ -1,10 +1,15 @@
 // ShellNotifications: delivers the server's events from the notification
 // queue to the Batch Controller and the navigator, on the GUI thread.
 //
-//   code 1 status changed   Batch Controller: UpdateRow
-//   code 3 batch added      Batch Controller: AddRow
-//   code 4 batch deleted    Batch Controller: DeleteRow
+//   code 1 status changed   Batch Controller: UpdateRow; navigator, when a
+//                           run starts or ends: FillRunLogs
+//   code 3 batch added      Batch Controller: AddRow; navigator: AddStoredBatch
+//   code 4 batch deleted    Batch Controller: DeleteRow; navigator: RemoveDeletedBatch
 //   code 5 object renamed   Batch Controller: RenameRow; navigator: RenameItem
+//
+// When the server connection had to connect again (the server was
+// restarted), the events sent meanwhile are lost: the navigator's Refresh
+// says so and reads everything again, once no modal window is open.
 //
 // GUARANTEES
 // - Between Start and Stop, records reach the bars only on the thread that
@@ -44,6 +49,9 @@ public:
     void RenameObject(long classID, long id, const char* oldName, const char* newName) override;
 
 private:
+    // Refreshes the navigator after a reconnect, later while a modal
+    // window is open.
+    void CatchUp();
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     CNavigator* m_navigator;

@@ -2,6 +2,8 @@
 // in-memory template), dialog data exchange, property sheets and pages
 // (normal and wizard), and the common file and find/replace dialogs.
 //
+// A modal dialog or sheet that does not place itself in OnInitDialog comes
+// up over the middle of its owner.
 // A modal dialog runs the framework's own modal loop (so PreTranslateMessage
 // and posted input work as for any window) with its owner disabled;
 // EndDialog ends the loop and DoModal returns the result after the window
