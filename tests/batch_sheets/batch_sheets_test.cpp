@@ -962,7 +962,7 @@ DocumentState StateOf(CBatchDoc* doc)
     CNeoLock lock;
     CNeoImageWriter writer;
     writer.start();
-    CopyIntoImage(&writer, doc->GetDatabase(), doc->GetBatch());
+    CopyIntoImage(&writer, doc->GetDatabase(), doc->GetBatch(), FALSE);
     unsigned long length = 0;
     const unsigned char* bytes = writer.finish(&length);
     return {ImageWithoutSalt(std::vector<unsigned char>(bytes, bytes + length)), (LPCTSTR)doc->GetTitle(),
