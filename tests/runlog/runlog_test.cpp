@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 
 namespace
@@ -403,5 +404,52 @@ TEST_F(RunLog, PictureOfTheWindowWithAStepsInstances)
     // The properties pane's caption strip: navy behind white text.
     Picture pane = Picture::OfWindow(window.properties->m_hWnd);
     EXPECT_EQ(RGB(0, 0, 128), pane.At(pane.Width() - 3, 2));
+}
+// A maximised window closed over the maximised run log: the run log
+// paints all it shows, its run list's header included, and nothing of the
+// closed window stays.
+TEST_F(RunLog, AWindowClosedOverItLeavesNothingStale)
+{
+    RunLogWindow window(g_run->ConnectorID());
+    ASSERT_TRUE(window.frame != NULL);
+    CMDIFrameWnd* pMain = static_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    const COLORREF kCover = RGB(255, 0, 255);
+    auto coverDots = [&](const Picture& picture) {
+        int dots = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                dots += picture.At(x, y) == kCover;
+        return dots;
+    };
+    CBrush cover(kCover);
+    LPCTSTR coverClass = AfxRegisterWndClass(0, ::LoadCursor(NULL, IDC_ARROW), cover, NULL);
+    CMDIChildWnd* pCover = new CMDIChildWnd;
+    ASSERT_TRUE(pCover->Create(coverClass, TEXT("cover"), WS_CHILD | WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               CFrameWnd::rectDefault, pMain));
+    pMain->MDIMaximize(pCover);
+    SettleWindows();
+    ASSERT_GT(coverDots(Picture::OfWindow(pMain->m_hWnd)), 0) << "the cover is shown";
+    pCover->MDIDestroy();
+    SettleWindows();
+
+    EXPECT_EQ(window.frame->m_hWnd, pMain->MDIGetActive()->GetSafeHwnd());
+    Picture shown = Picture::OfWindow(pMain->m_hWnd);
+    EXPECT_FALSE(shown.SavePng("runlog_after_a_window_closed_over_it").empty());
+    EXPECT_EQ(0, coverDots(shown));
+    HWND header = ListView_GetHeader(window.runs->GetListCtrl().m_hWnd);
+    ASSERT_TRUE(header != NULL);
+    EXPECT_TRUE(::IsWindowVisible(header));
+    CRect headerRect;
+    ::GetWindowRect(header, &headerRect);
+    pMain->ScreenToClient(&headerRect);
+    CRect mainWindow, mainClient;
+    pMain->GetWindowRect(&mainWindow);
+    pMain->GetClientRect(&mainClient);
+    pMain->ClientToScreen(&mainClient);
+    headerRect.OffsetRect(mainClient.left - mainWindow.left, mainClient.top - mainWindow.top);
+    std::set<COLORREF> headerColours;
+    for (int x = headerRect.left; x < headerRect.right; ++x)
+        headerColours.insert(shown.At(x, headerRect.CenterPoint().y));
+    EXPECT_GT(headerColours.size(), 2u) << "the header shows its column names";
 }
 }  // namespace

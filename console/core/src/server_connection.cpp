@@ -19,6 +19,15 @@ const DWORD kNothingRaised = 0;
 // A context handle from before a server restart.
 const DWORD kStaleSession = ERROR_INVALID_HANDLE;
 
+// The format with its one value.
+template <class Value>
+CString Formatted(const char* format, Value value)
+{
+    CString text;
+    text.Format(format, value);
+    return text;
+}
+
 // Frees what a stub returned in a reply blob.
 void FreeReply(RpcBlob& reply)
 {
@@ -171,29 +180,24 @@ long ServerConnection::CheckServer()
 
 CString ServerConnection::GetLostText(long code) const
 {
-    CString text;
-    text.Format("The server on %s cannot be reached. What was last read from it stays shown "
-                "until it answers again.\n\n",
-                (LPCTSTR)m_server);
-    return text + GetErrorText(code);
+    return Formatted("The server on %s cannot be reached. What was last read from it stays shown "
+                     "until it answers again.\n\n",
+                     (LPCTSTR)m_server) +
+           GetErrorText(code);
 }
 
 CString ServerConnection::GetReconnectedText() const
 {
-    CString text;
-    text.Format("The connection to the server on %s was lost and has been made again. "
-                "Changes made while it was lost are read again now.",
-                (LPCTSTR)m_server);
-    return text;
+    return Formatted("The connection to the server on %s was lost and has been made again. "
+                     "Changes made while it was lost are read again now.",
+                     (LPCTSTR)m_server);
 }
 
 CString ServerConnection::GetCallbackText(long code)
 {
-    CString text;
-    text.Format("The server cannot tell this console about changes: batches, statuses and "
-                "names changed elsewhere show only after Refresh (F5). Error code: %d",
-                (int)code);
-    return text;
+    return Formatted("The server cannot tell this console about changes: batches, statuses and "
+                     "names changed elsewhere show only after Refresh (F5). Error code: %d",
+                     (int)code);
 }
 
 CString ServerConnection::GetErrorText(long code)
@@ -214,9 +218,7 @@ CString ServerConnection::GetErrorText(long code)
         format = "An unknown error has occured. Error code: %d";
         break;
     }
-    CString text;
-    text.Format(format, (int)code);
-    return text;
+    return Formatted(format, (int)code);
 }
 
 // Pings, then runs the stub under the guard; a stale session reconnects once

@@ -349,7 +349,6 @@ void CMainFrame::SetZoomText(int nPercent, BOOL bShow)
 IMPLEMENT_DYNCREATE(CChildFrame, SECMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CChildFrame, SECMDIChildWnd)
-    ON_MESSAGE(WM_MDIACTIVATE, OnMDIActivateMessage)
 END_MESSAGE_MAP()
 
 BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
@@ -375,13 +374,6 @@ BOOL CChildFrame::DestroyWindow()
     return SECMDIChildWnd::DestroyWindow();
 }
 
-LRESULT CChildFrame::OnMDIActivateMessage(WPARAM wParam, LPARAM lParam)
-{
-    LRESULT result = SECMDIChildWnd::OnMDIActivateMessage(wParam, lParam);
-    if (CFrameWnd* pMain = GetMDIFrame())
-        pMain->RecalcLayout();
-    return result;
-}
 
 // -------------------------------------------------------------------- splash
 

@@ -156,7 +156,9 @@ void CSplitterWnd::RecalcLayout()
         y += m_pRowInfo[row].nCurSize + splitterSize;
     }
     ::EndDeferWindowPos(hDWP);
-    Invalidate(TRUE);
+    // The panes' scroll bars and headers too: a moved split leaves nothing
+    // of the old layout.
+    RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 CRect CSplitterWnd::BarRect(int nBar) const

@@ -88,12 +88,23 @@ LRESULT SECMDIChildWnd::OnMDIActivateMessage(WPARAM wParam, LPARAM lParam)
 {
     LRESULT lResult = CMDIChildWnd::OnMDIActivateMessage(wParam, lParam);
     SECMDIFrameWnd* pFrame = GetMenuBarFrame();
-    if (pFrame == NULL || m_nMenuBarMenuID == 0)
-        return lResult;
+    if (pFrame != NULL && m_nMenuBarMenuID != 0)
+    {
+        if ((HWND)lParam == m_hWnd)
+            pFrame->SetMenuBarMenu(m_nMenuBarMenuID);
+        else if (lParam == 0)
+            pFrame->SetMenuBarMenu((UINT)-1);
+    }
     if ((HWND)lParam == m_hWnd)
-        pFrame->SetMenuBarMenu(m_nMenuBarMenuID);
-    else if (lParam == 0)
-        pFrame->SetMenuBarMenu((UINT)-1);
+    {
+        // The menu bar may have changed its row, and a maximised window
+        // closed over this one leaves what it showed: the frame lays out its
+        // bars again and this window paints all it shows, its panes'
+        // headers and scroll bars included.
+        if (CFrameWnd* pMain = GetMDIFrame())
+            pMain->RecalcLayout();
+        RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
     return lResult;
 }
 

@@ -118,7 +118,6 @@ public:
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
-    afx_msg LRESULT OnMDIActivateMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 

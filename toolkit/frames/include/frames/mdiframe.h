@@ -88,7 +88,8 @@ public:
     // The framework's loading; the resource id is kept in m_nIDResource.
     // In a frame with a menu bar the child takes no menu: the bar shows
     // the menu of m_nMenuBarMenuID (its template's resource id, else
-    // nIDResource) while the child is active.
+    // nIDResource) while the child is active. A child that becomes active
+    // has the MDI frame lay out its bars again and repaints all it shows.
     BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                    CWnd* pParentWnd = NULL, CCreateContext* pContext = NULL) override;
     void OnUpdateFrameMenu(BOOL bActivate, CWnd* pActivateWnd, HMENU hMenuAlt) override;
