@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -13,6 +14,7 @@ const int kControllerList = 108;
 const int kNavigatorTree = 102;
 const WPARAM kOpenCommand = 32835;
 const DWORD kPoll = 100;
+const char kAppKey[] = "Software\\Orvane\\Vantorel\\Vantorel Administrator";
 // Long enough for a key's command (a step of a script) to be handled.
 const DWORD kKeyWait = 500;
 
@@ -54,13 +56,31 @@ HWND FindDescendant(HWND parent, int id)
             return found;
     return NULL;
 }
+
+// Removes the bar layout a console saved when it closed ("Toolbar State-*"
+// sections), so that the next one starts with its bars where they are made.
+void ForgetSavedLayout()
+{
+    HKEY app = NULL;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kAppKey, 0, KEY_READ | KEY_WRITE, &app) != ERROR_SUCCESS)
+        return;
+    char name[256];
+    for (DWORD i = 0;;) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(app, i, name, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        if (strncmp(name, "Toolbar State-", 14) != 0 || RegDeleteKeyA(app, name) != ERROR_SUCCESS)
+            ++i;
+    }
+    RegCloseKey(app);
+}
 }  // namespace
 
 void SetTipAtStartUp(bool shown)
 {
     HKEY key = NULL;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Orvane\\Vantorel\\Vantorel Administrator\\Tip", 0,
-                        NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kAppKey) + "\\Tip").c_str(), 0, NULL, 0, KEY_SET_VALUE,
+                        NULL, &key, NULL) != ERROR_SUCCESS)
         return;
     DWORD value = shown ? 1 : 0;
     RegSetValueExA(key, "StartUp", 0, REG_DWORD, (const BYTE*)&value, sizeof value);
@@ -82,6 +102,7 @@ ZqadminProcess::~ZqadminProcess()
 
 bool ZqadminProcess::Start(const std::string& path)
 {
+    ForgetSavedLayout();
     STARTUPINFOA startup = {sizeof startup};
     std::string commandLine = "\"" + path + "\"";
     return CreateProcessA(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,

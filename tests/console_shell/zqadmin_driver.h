@@ -16,7 +16,8 @@ public:
     ZqadminProcess(const ZqadminProcess&) = delete;
     ZqadminProcess& operator=(const ZqadminProcess&) = delete;
 
-    // Starts the program; FALSE when it cannot be started.
+    // Starts the program with its bars where it makes them (the layout an
+    // earlier console saved is removed); FALSE when it cannot be started.
     bool Start(const std::string& path);
     // The program's Connect dialog, once it shows; NULL after `timeoutMs`.
     HWND WaitForConnectDialog(DWORD timeoutMs);
