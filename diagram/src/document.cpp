@@ -217,6 +217,23 @@ BOOL CGoDocument::RepairParts(CGoArea* pArea, std::set<CGoObject*>& owned, std::
         };
         claim(pItem->m_pIcon);
         claim(pItem->m_pLabel);
+        // A list holds items only, each owned by it alone.
+        if (CGoItemList* pList = DYNAMIC_DOWNCAST(CGoItemList, pItem))
+        {
+            for (POSITION pos = pList->m_items.GetHeadPosition(); pos != NULL;)
+            {
+                POSITION at = pos;
+                CObject* pEntry = pList->m_items.GetNext(pos);
+                if (pEntry == NULL || !pEntry->IsKindOf(RUNTIME_CLASS(CGoItem)) ||
+                    !owned.insert(static_cast<CGoItem*>(pEntry)).second)
+                {
+                    pList->m_items.RemoveAt(at);
+                    bRepaired = TRUE;
+                    continue;
+                }
+                areas.push_back(static_cast<CGoItem*>(pEntry));
+            }
+        }
     }
     else if (CGoCallout* pCallout = DYNAMIC_DOWNCAST(CGoCallout, pArea))
     {

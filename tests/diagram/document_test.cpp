@@ -340,6 +340,7 @@ TEST(DiagramDocument, MutatedArchivesLoadOrThrowAndNeverHalfLoad)
     AddPartedKinds(source);
     const Bytes original = StoreDocument(source);
     unsigned seed = MutationSeed();
+    std::printf("seed %u\n", seed);  // named before a fault can end the run
     std::mt19937 random(seed);
     MessageCapture messages;
     int nLoaded = 0, nRefused = 0;

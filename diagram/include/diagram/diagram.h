@@ -2337,6 +2337,8 @@ private:
     CGoIconView* m_pListView = NULL;
     CObList m_items;
     WORD m_wListFlag = 0;
+
+    friend class CGoDocument;  // checks the items of a loaded list
 };
 
 // ---------------------------------------------------------------------------
