@@ -102,7 +102,7 @@ private:
     template <class Stub>
     long CallForList(CObList& list, CRuntimeClass* record, Stub stub);
     long ReceiveImage(CNeoDatabase* target, RpcBlob& reply);
-    long ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
+    long LoadArchiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
     void Reset();
 
     CString m_host;
