@@ -66,7 +66,27 @@ public:
 };
 
 // The open sessions; used only under a ThreadMediatorGuard.
-std::set<AgentSession*> gSessions;
+class AgentSessionList
+{
+public:
+    static AgentSession* Create()
+    {
+        AgentSession* session = new AgentSession;
+        s_sessions.insert(session);
+        return session;
+    }
+    // Takes the session out of the list and deletes it, which closes its
+    // database; a session that is not listed is left alone.
+    static void Delete(AgentSession* session)
+    {
+        if (s_sessions.erase(session))
+            delete session;
+    }
+    static int Count() { return (int)s_sessions.size(); }
+
+private:
+    static inline std::set<AgentSession*> s_sessions;
+};
 
 // Runs a body under a ThreadMediatorGuard and answers its status.
 template <class Body>
@@ -85,11 +105,7 @@ void RequireManagers()
 
 void DeleteSession(AgentSessionContext context)
 {
-    GuardedCall([&] {
-        AgentSession* session = static_cast<AgentSession*>(context);
-        if (gSessions.erase(session))
-            delete session;
-    });
+    GuardedCall([&] { AgentSessionList::Delete(static_cast<AgentSession*>(context)); });
 }
 
 // Unpacks the step of the blob and hands a free clone of it to the process
@@ -127,7 +143,7 @@ void StopAgentRpcServer()
 int AgentSessionCount()
 {
     int count = 0;
-    GuardedCall([&] { count = (int)gSessions.size(); });
+    GuardedCall([&] { count = AgentSessionList::Count(); });
     return count;
 }
 
@@ -139,11 +155,7 @@ void __RPC_USER AgentSessionContext_rundown(AgentSessionContext context)
 LONG AgentOpenSession(handle_t, AgentSessionContext* context, RpcBlob*, LONG* status)
 {
     *context = NULL;
-    *status = GuardedCall([&] {
-        AgentSession* session = new AgentSession;
-        gSessions.insert(session);
-        *context = session;
-    });
+    *status = GuardedCall([&] { *context = AgentSessionList::Create(); });
     return 0;
 }
 

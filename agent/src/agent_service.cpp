@@ -128,7 +128,7 @@ unsigned __stdcall AgentServiceMain(void*)
     {
         CNeoLock lock;
         gNeoDatabase = NULL;
-        RegisterModelKeys(kAgentProgram);
+        RegisterAgentKeys();
         StartManagers();
         for (;;) {
             app->OnIdle(2);

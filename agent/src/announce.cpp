@@ -68,7 +68,7 @@ void AgentAnnounceManager::Stop()
     printf("Stopping agent update manager......");
     fflush(stdout);
     m_thread.Stop(kStopWait);
-    Send(kLeaving);
+    SendLeaving();
     printf("stopped.\n");
     fflush(stdout);
 }

@@ -46,7 +46,7 @@ DWORD WINAPI PerformanceStatisticsManager::ThreadProc(void* data)
 {
     PerformanceStatisticsManager* self = static_cast<PerformanceStatisticsManager*>(data);
     do {
-        self->AddSample(self->Collect());
+        self->TakeSample();
     } while (!self->m_thread.WaitForStop(kPeriod));
     return 0;
 }

@@ -74,6 +74,12 @@ void ProcessListManager::Unmap(Iterator entry)
     taken.step->unrefer();
 }
 
+void ProcessListManager::KillStep(Iterator entry)
+{
+    entry->second.step->Kill();
+    Unmap(entry);
+}
+
 BOOL ProcessListManager::HostHasSteps(const CString& host) const
 {
     for (const auto& entry : m_steps)
@@ -86,11 +92,11 @@ void ProcessListManager::DropServerLinkIfIdle(const CString& host)
 {
     if (HostHasSteps(host))
         return;
-    auto found = m_links.find((LPCTSTR)host);
-    if (found == m_links.end())
+    auto found = m_serverLinks.find((LPCTSTR)host);
+    if (found == m_serverLinks.end())
         return;
     std::shared_ptr<ServerLink> link = found->second;
-    m_links.erase(found);
+    m_serverLinks.erase(found);
     CNeoCriticalRelease release;
     link->Unbind();
 }
@@ -103,8 +109,7 @@ void ProcessListManager::CancelStep(CPProcessBase* step)
     if (gCompletedQueue)
         gCompletedQueue->Remove(step);
     CString host = step->GetHostName();
-    step->Kill();
-    Unmap(entry);
+    KillStep(entry);
     DropServerLinkIfIdle(host);
 }
 
@@ -120,8 +125,7 @@ void ProcessListManager::CancelServerSteps(const char* host)
             continue;
         if (gCompletedQueue)
             gCompletedQueue->Remove(step);
-        step->Kill();
-        Unmap(entry);
+        KillStep(entry);
     }
     DropServerLinkIfIdle(host);
 }
@@ -138,7 +142,7 @@ void ProcessListManager::Remove(CPProcessBase* step)
 
 long ProcessListManager::BindServerLink(const char* host)
 {
-    if (m_links.count(host))
+    if (m_serverLinks.count(host))
         return 0;
     std::shared_ptr<ServerLink> link(new ServerLink(host));
     long bound;
@@ -148,20 +152,20 @@ long ProcessListManager::BindServerLink(const char* host)
     }
     if (bound != 0)
         return bound;
-    if (m_links.count(host) || m_stopping) {
+    if (m_serverLinks.count(host) || m_stopping) {
         // Another call bound the host meanwhile, or the agent is stopping.
         CNeoCriticalRelease release;
         link->Unbind();
         return m_stopping ? (long)ERROR_SERVICE_NOT_ACTIVE : 0;
     }
-    m_links[host] = link;
+    m_serverLinks[host] = link;
     return 0;
 }
 
 std::shared_ptr<ServerLink> ProcessListManager::FindServerLink(const char* host) const
 {
-    auto found = m_links.find(host);
-    return found == m_links.end() ? NULL : found->second;
+    auto found = m_serverLinks.find(host);
+    return found == m_serverLinks.end() ? NULL : found->second;
 }
 
 void ProcessListManager::Stop()
@@ -171,13 +175,10 @@ void ProcessListManager::Stop()
     printf("Stopping process list manager.....");
     fflush(stdout);
     m_stopping = TRUE;
-    while (!m_steps.empty()) {
-        Iterator entry = m_steps.begin();
-        entry->second.step->Kill();
-        Unmap(entry);
-    }
-    std::map<std::string, std::shared_ptr<ServerLink>> links;
-    links.swap(m_links);
+    while (!m_steps.empty())
+        KillStep(m_steps.begin());
+    ServerLinkMap links;
+    links.swap(m_serverLinks);
     {
         CNeoCriticalRelease release;
         for (auto& link : links)

@@ -133,6 +133,14 @@ void CloseIfOpen(HANDLE& handle)
     handle = NULL;
 }
 
+// Creates a new empty file in the temporary folder, named with `prefix`, and
+// puts its path into `name` (MAX_PATH + 1 characters); FALSE on a failure.
+BOOL MakeTempFileName(const char* prefix, char* name)
+{
+    char folder[MAX_PATH + 1] = "";
+    return GetTempPathA(MAX_PATH, folder) && GetTempFileNameA(folder, prefix, 0, name);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -282,9 +290,8 @@ BOOL CPProcessBase::LogonAndImpersonate(int mode)
 
 BOOL CPProcessBase::CreateCaptureFile(HANDLE* readEnd, HANDLE* writeEnd)
 {
-    char folder[MAX_PATH + 1] = "";
     char name[MAX_PATH + 1] = "";
-    if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "AGT", 0, name))
+    if (!MakeTempFileName("AGT", name))
         return FALSE;
     m_captureFiles.Add(name);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};

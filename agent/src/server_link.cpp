@@ -139,6 +139,15 @@ long ServerLink::RebindLocked()
     return BindLocked();
 }
 
+long ServerLink::PingServer(BOOL* rebound)
+{
+    DWORD code = CallThrough(m_binding, [] { Ping(); });
+    if (!IsRebindCode(code))
+        return 0;
+    *rebound = TRUE;
+    return RebindLocked();
+}
+
 long ServerLink::ReturnStep(long stepID, const BYTE* bytes, unsigned long length)
 {
     SectionLock lock(m_callLock);
@@ -151,13 +160,9 @@ long ServerLink::ReturnStep(long stepID, const BYTE* bytes, unsigned long length
         rebound = TRUE;
     }
     if (!rebound) {
-        DWORD code = CallThrough(m_binding, [] { Ping(); });
-        if (IsRebindCode(code)) {
-            rebound = TRUE;
-            long bound = RebindLocked();
-            if (bound != 0)
-                return bound;
-        }
+        long bound = PingServer(&rebound);
+        if (bound != 0)
+            return bound;
     }
     RpcBlob blob = {length, const_cast<BYTE*>(bytes)};
     for (;;) {

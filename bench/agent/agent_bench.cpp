@@ -50,7 +50,7 @@ bool AskLoad()
 
 int main()
 {
-    RegisterModelKeys(kAgentProgram);
+    RegisterAgentKeys();
     StandinServer server(SERVER_PIPE_ENDPOINT);
     if (!server.Start()) {
         printf("the stand-in server did not start\n");

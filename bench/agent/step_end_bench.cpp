@@ -55,7 +55,7 @@ double StepSeconds()
 
 int main()
 {
-    RegisterModelKeys(kAgentProgram);
+    RegisterAgentKeys();
     double bare = 0, stepped = 0;
     for (int i = 0; i < kRuns; ++i) {
         double anchor = BareProcessSeconds();

@@ -61,20 +61,35 @@ void RegisterModelClasses()
         new CNeoMetaClass(c.id, c.superID, c.name, c.factory, 0, kNeoNullTag);
 }
 
-void RegisterModelKeys(ModelProgram program)
+namespace {
+
+// Registers the classes and the keys every program has: the run-instance
+// flag and the name. The class that holds them.
+CNeoMetaClass* AddCommonKeys()
 {
     RegisterModelClasses();
     CNeoMetaClass* base = CNeoMetaClass::GetMetaClass(kClassPersistBase);
     base->addKey(kNeoLongKey, kTagRunInstance, 0, TRUE);
     base->addKey(kNeoStringKey, kTagName, 0, TRUE);
+    return base;
+}
+
+}  // namespace
+
+void RegisterAgentKeys()
+{
+    AddCommonKeys()->addKey(kNeoULongKey, kNeoParentTag, 0, TRUE);
+}
+
+void RegisterModelKeys(ModelProgram program)
+{
     if (program == kConsoleProgram) {
-        base->addKey(kNeoLongKey, kTagConsoleKey, 0, TRUE);
+        AddCommonKeys()->addKey(kNeoLongKey, kTagConsoleKey, 0, TRUE);
         return;
     }
-    base->addKey(kNeoULongKey, kNeoParentTag, 0, TRUE);
-    if (program == kServerProgram) {
-        CNeoMetaClass* log = CNeoMetaClass::GetMetaClass(kClassBatchLog);
-        if (log)
-            log->addKey(kNeoULongKey, kTagRunNumberKey, 0, FALSE);
-    }
+    // The server's keys are the agent's and the run-log index.
+    RegisterAgentKeys();
+    CNeoMetaClass* log = CNeoMetaClass::GetMetaClass(kClassBatchLog);
+    if (log)
+        log->addKey(kNeoULongKey, kTagRunNumberKey, 0, FALSE);
 }

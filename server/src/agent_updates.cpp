@@ -53,7 +53,7 @@ AgentUpdateManager::~AgentUpdateManager()
     DeleteCriticalSection(&m_lock);
 }
 
-void AgentUpdateManager::OpenView()
+void AgentUpdateManager::ResetView()
 {
     ResetImage(&m_view);
 }
@@ -66,7 +66,7 @@ BOOL AgentUpdateManager::Start(CNeoDatabase* database, std::function<void()> app
         SectionLock lock(m_lock);
         m_accepting = TRUE;
     }
-    m_worker.Start(kApplyPeriod, [this] { Apply(); });
+    m_workerThread.Start(kApplyPeriod, [this] { Apply(); });
     return TRUE;
 }
 
@@ -78,7 +78,7 @@ BOOL AgentUpdateManager::Stop()
         SectionLock lock(m_lock);
         m_accepting = FALSE;
     }
-    m_worker.Stop();
+    m_workerThread.Stop();
     // Deliveries still waiting are applied and stored now, so that none of
     // them waits for ever.
     Apply();
@@ -126,7 +126,7 @@ long AgentUpdateManager::Deliver(long processID, const void* bytes, unsigned lon
         }
     }
     if (queued == 0) {
-        m_worker.Wake();
+        m_workerThread.Wake();
         WaitForSingleObject(waiter.stored, INFINITE);
     }
     CloseHandle(waiter.stored);
@@ -161,7 +161,7 @@ void AgentUpdateManager::Apply()
                             update->processID, (LPCTSTR)e->getText());
                 e->Delete();
                 ReportEngineError(text);
-                OpenView();
+                ResetView();
             }
         }
     }
@@ -186,7 +186,7 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
     } catch (CNeoException* e) {
         // Not an object stream: nothing to apply.
         e->Delete();
-        OpenView();
+        ResetView();
         return FALSE;
     }
     CNeoRef<CPProcessBase> received(static_cast<CPProcessBase*>(
@@ -215,7 +215,7 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
             m_database->removeObject(stored.get());
         }
     }
-    OpenView();
+    ResetView();
     return applied;
 }
 

@@ -170,7 +170,7 @@ int ClientNotifyManager::GetConsoleCount()
 
 void ClientNotifyManager::Start()
 {
-    m_sender.Start(kSendPeriod, [this] { SendQueued(); });
+    m_senderThread.Start(kSendPeriod, [this] { SendQueued(); });
 }
 
 void ClientNotifyManager::SendQueued()
@@ -208,7 +208,7 @@ void ClientNotifyManager::Stop()
     fflush(stdout);
     // A console that does not answer keeps its send going: the stop gives
     // it a bounded time, and the links it uses stay alive through its shares.
-    m_sender.Stop(kStopWait);
+    m_senderThread.Stop(kStopWait);
     std::vector<std::shared_ptr<ConsoleLink>> consoles;
     {
         SectionLock lock(m_lock);

@@ -24,28 +24,22 @@ void SessionDatabase::LoadImage(const RpcBlob* blob)
     ::LoadImage(&m_database, blob->data, blob->size);
 }
 
-namespace {
-
-// The writer's finished image, written straight into a blob of the stubs'
-// memory.
-void FillBlob(CNeoImageWriter& writer, RpcBlob* blob)
+void SessionDatabase::CopyToBlob(RpcBlob* blob)
 {
-    unsigned long length = writer.finishedLength();
+    unsigned long length = m_writer.finishedLength();
     BYTE* bytes = static_cast<BYTE*>(MIDL_user_allocate(length));
     if (bytes == NULL)
         throw 8UL;
-    writer.finishInto(bytes);
+    m_writer.finishInto(bytes);
     blob->size = length;
     blob->data = bytes;
 }
-
-}  // namespace
 
 void SessionDatabase::SendObject(CPPersistBase* object, RpcBlob* blob)
 {
     m_writer.start();
     CopyIntoImage(&m_writer, m_server, object, TRUE);
-    FillBlob(m_writer, blob);
+    CopyToBlob(blob);
 }
 
 void SessionDatabase::SendObjects(const CObArray& objects, RpcBlob* blob)
@@ -54,7 +48,7 @@ void SessionDatabase::SendObjects(const CObArray& objects, RpcBlob* blob)
     CopyTarget target(&m_writer, TRUE);
     for (int i = 0; i < objects.GetSize(); ++i)
         target.WriteToImage(static_cast<CPPersistBase*>(objects.GetAt(i)), FALSE);
-    FillBlob(m_writer, blob);
+    CopyToBlob(blob);
 }
 
 CPPersistBase* SessionDatabase::FindInServer(NeoClassID classID, const CPPersistBase* object)
@@ -68,9 +62,16 @@ ClientSession::ClientSession(CNeoDatabase* server) : m_server(server), m_databas
 
 ClientSession::~ClientSession()
 {
-    if (m_console)
-        gClientNotify.RemoveConsole(m_console.get());
+    DropConsoleLink();
     delete m_database;
+}
+
+void ClientSession::DropConsoleLink()
+{
+    if (!m_console)
+        return;
+    gClientNotify.RemoveConsole(m_console.get());
+    m_console.reset();
 }
 
 BOOL ClientSession::RegisterConsole(const char* host)

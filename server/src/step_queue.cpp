@@ -29,7 +29,7 @@ GenericThreadQueueManager::~GenericThreadQueueManager()
 BOOL GenericThreadQueueManager::Start(CNeoDatabase* database)
 {
     m_database = database;
-    m_worker.Start(kQueuePeriod, [this] { ProcessLocked(); });
+    m_workerThread.Start(kQueuePeriod, [this] { ProcessLocked(); });
     return TRUE;
 }
 
@@ -38,7 +38,7 @@ BOOL GenericThreadQueueManager::Stop()
     printf("Stopping generic thread queue manager......");
     fflush(stdout);
     SleepReleased(500);
-    m_worker.Stop();
+    m_workerThread.Stop();
     RemoveIf([](CPProcessBase*) { return true; });
     if (m_database) {
         CFocusDatabases focus(m_database, m_database);
@@ -86,7 +86,7 @@ BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
     }
     printf("Queued process %s\n", (LPCTSTR)instance->GetName());
     fflush(stdout);
-    m_worker.Wake();
+    m_workerThread.Wake();
     return TRUE;
 }
 

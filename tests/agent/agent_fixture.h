@@ -24,7 +24,7 @@ protected:
         CreateDirectoryA(tempFolder.c_str(), NULL);
         SetEnvironmentVariableA("TMP", (tempFolder + "\\").c_str());
         SetEnvironmentVariableA("TEMP", (tempFolder + "\\").c_str());
-        RegisterModelKeys(kAgentProgram);
+        RegisterAgentKeys();
         gProcessList = new ProcessListManager;
         gCompletedQueue = new CompletedQueueManager;
     }

@@ -71,7 +71,7 @@ std::map<NeoID, ReturnedStep> RunOnDebugAgent(const std::vector<CPProcessBase*>&
         ADD_FAILURE() << "zqagent did not listen";
     } else {
         handle_t binding = BindAgent();
-        RegisterModelKeys(kAgentProgram);
+        RegisterAgentKeys();
         for (CPProcessBase* step : steps) {
             std::vector<BYTE> image = StepImage(step);
             RpcBlob blob = {(unsigned long)image.size(), image.data()};

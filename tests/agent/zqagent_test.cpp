@@ -103,7 +103,7 @@ TEST(ZqagentDebug, ServesItsInterfaceReturnsStepsAndStopsInOrder)
     EXPECT_EQ(0u, Guarded([&] { AgentGetLoad(binding, &session, &load); }));
     EXPECT_TRUE(load >= 0 && load < 100) << load;
 
-    RegisterModelKeys(kAgentProgram);
+    RegisterAgentKeys();
     CNeoRef<CPProcessScript> first(NewScriptStep(41, "first"));
     CNeoRef<CPProcessScript> second(NewScriptStep(42, "second"));
     std::vector<BYTE> firstImage = StepImage(first.get());

@@ -234,7 +234,7 @@ TEST_F(ScriptDocTest, StoredTextKeepsEmptyLinesAndEndsWithTwoNuls)
         SCOPED_TRACE("text \"" + text + "\"");
         Load(text);
         m_doc->StoreText(m_script);
-        const ENeoBlob& blob = m_script->GetScriptBlob();
+        const ENeoBlob& blob = m_script->GetScriptText();
         EXPECT_EQ(StoredBytes(text), std::string((const char*)blob.getBlob(), blob.getLength()));
         // Reopened, the lines come back as they were.
         std::vector<std::string> before;
@@ -381,7 +381,7 @@ TEST(EmbeddedScriptWindow, NoRestoresTheStepOnlyWhenTheUserClosesIt)
         EXPECT_EQ(c.byOwner ? 0u : 1u, owner.forgotten.size());
         EXPECT_STREQ(c.nameAfter, step->GetName());
         EXPECT_EQ(StoredBytes(c.textAfter),
-                  std::string((const char*)step->GetScriptBlob().getBlob(), step->GetScriptBlob().getLength()));
+                  std::string((const char*)step->GetScriptText().getBlob(), step->GetScriptText().getLength()));
         EXPECT_EQ(c.ownerModified, owner.IsModified());
         step->unrefer();
     }

@@ -70,7 +70,7 @@ TEST_F(ScriptsAgainstServer, ASavedScriptReopensWithItsLines)
     for (int i = 0; i < reopened->GetLineCount(); ++i)
         lines.push_back(reopened->GetLineText(i));
     EXPECT_EQ(saved, lines);
-    const ENeoBlob& blob = reopened->GetScript()->GetScriptBlob();
+    const ENeoBlob& blob = reopened->GetScript()->GetScriptText();
     EXPECT_EQ(StoredBytes(kText), std::string((const char*)blob.getBlob(), blob.getLength()));
     delete reopened;
 }
@@ -98,7 +98,7 @@ TEST_F(ScriptsAgainstServer, ASaveReadsItsOwnScriptBackWhenAnotherHasItsName)
     ASSERT_NE(first->GetObjectID(), id);
     ASSERT_TRUE(second->OnSaveDocument(NULL));
     EXPECT_EQ(id, second->GetObjectID());
-    const ENeoBlob& blob = second->GetScript()->GetScriptBlob();
+    const ENeoBlob& blob = second->GetScript()->GetScriptText();
     EXPECT_EQ(StoredBytes("Print 2"), std::string((const char*)blob.getBlob(), blob.getLength()));
     delete first;
     delete second;

@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     gExecuteStatus = atol(argv[3]);
     gNextHandle = atol(argv[4]);
     InitializeCriticalSection(&gLock);
-    RegisterModelKeys(kAgentProgram);
+    RegisterAgentKeys();
     if (RpcServerUseProtseqEpA((RPC_CSTR) "ncacn_np", 20, (RPC_CSTR)argv[1], NULL) != RPC_S_OK ||
         RpcServerRegisterIf(AgentInterface_v1_0_s_ifspec, NULL, NULL) != RPC_S_OK ||
         RpcServerListen(1, 20, TRUE) != RPC_S_OK)

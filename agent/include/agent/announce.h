@@ -26,8 +26,9 @@ public:
 
     // The wait before the next announcement: 10 s six times, then 60 s.
     DWORD NextInterval();
-    // Writes one record to the slot; FALSE when the slot cannot be opened.
-    BOOL Send(AnnouncementKind kind);
+    // Writes the leaving record to the slot; FALSE when the slot cannot be
+    // opened.
+    BOOL SendLeaving() { return Send(kLeaving); }
     const std::string& GetComputerName() const { return m_computerName; }
 
     static constexpr DWORD kShortInterval = 10000;
@@ -37,6 +38,8 @@ public:
 
 private:
     static DWORD WINAPI ThreadProc(void* self);
+    // Writes one record to the slot; FALSE when the slot cannot be opened.
+    BOOL Send(AnnouncementKind kind);
 
     std::string m_computerName;
     std::string m_slotName;

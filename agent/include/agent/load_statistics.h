@@ -41,6 +41,8 @@ public:
     int SampleCount();
     // A sample of the machine now.
     PerformanceSample Collect();
+    // Collects a sample and keeps it (the sampling thread's step).
+    void TakeSample() { AddSample(Collect()); }
 
     static constexpr int kMaxSamples = 60;
     static constexpr DWORD kPeriod = 1000;

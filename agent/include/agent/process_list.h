@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 
+// The links back to the servers, by host name.
+typedef std::map<std::string, std::shared_ptr<ServerLink>> ServerLinkMap;
+
 class ProcessListManager
 {
 public:
@@ -50,7 +53,7 @@ public:
     // The host's link, shared so that it outlives a drop during a call; NULL
     // when there is none.
     std::shared_ptr<ServerLink> FindServerLink(const char* host) const;
-    int ServerLinkCount() const { return (int)m_links.size(); }
+    int ServerLinkCount() const { return (int)m_serverLinks.size(); }
 
     // How long a stop or cancel waits for a step's thread to end.
     static constexpr DWORD kThreadEndWait = 2000;
@@ -64,6 +67,8 @@ private:
 
     static UINT StepThreadProc(void* data);
     Iterator Find(CPProcessBase* step);
+    // Kills the step and unmaps it.
+    void KillStep(Iterator entry);
     // Takes a step out of the map: waits (bounded) for its thread and lets
     // the step go.
     void Unmap(Iterator entry);
@@ -72,7 +77,7 @@ private:
 
     std::map<long, Entry> m_steps;
     long m_lastHandle;
-    std::map<std::string, std::shared_ptr<ServerLink>> m_links;
+    ServerLinkMap m_serverLinks;
     volatile BOOL m_stopping;
 };
 

@@ -47,6 +47,10 @@ private:
     // dropped here instead of closed.
     void UnbindLocked(BOOL sessionDead);
     long RebindLocked();
+    // Pings the server; one that restarted or went away is bound again and
+    // `*rebound` set. 0, or the code of the failed bind; other failures of
+    // the ping are left to the call that follows.
+    long PingServer(BOOL* rebound);
     static BOOL IsRebindCode(DWORD code);
 
     CString m_host;

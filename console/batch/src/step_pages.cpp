@@ -74,9 +74,9 @@ int ShowSheetMessage(UINT textID, UINT type)
 BEGIN_MESSAGE_MAP(CStepRulesPage, CPropertyPage)
     ON_BN_CLICKED(IDC_IMPERSONATE, OnImpersonate)
     ON_BN_CLICKED(IDC_TEST_ACCESS, OnTestAccess)
-    ON_CONTROL_RANGE(EN_CHANGE, IDC_STEP_NAME, IDC_INTERACTIVE, OnChanged)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_STEP_NAME, IDC_INTERACTIVE, OnChanged)
-    ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_STEP_NAME, IDC_INTERACTIVE, OnChanged)
+    ON_CONTROL_RANGE(EN_CHANGE, IDC_STEP_NAME, IDC_INTERACTIVE, SetPageModified)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_STEP_NAME, IDC_INTERACTIVE, SetPageModified)
+    ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_STEP_NAME, IDC_INTERACTIVE, SetPageModified)
 END_MESSAGE_MAP()
 
 CStepRulesPage::CStepRulesPage(UINT nIDTemplate) : CPropertyPage(nIDTemplate)
@@ -183,7 +183,7 @@ void CStepRulesPage::OnImpersonate()
     SetModified();
 }
 
-void CStepRulesPage::OnChanged(UINT)
+void CStepRulesPage::SetPageModified(UINT)
 {
     SetModified();
 }
@@ -233,9 +233,9 @@ void CStepRulesPage::OnTestAccess()
 // ------------------------------------------------------------- environment
 
 BEGIN_MESSAGE_MAP(CStepEnvironmentPage, CPropertyPage)
-    ON_CONTROL_RANGE(EN_CHANGE, IDC_MESSAGE, IDC_EXIT_CODE, OnChanged)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_MESSAGE, IDC_EXIT_CODE, OnChanged)
-    ON_CONTROL_RANGE(LBN_SELCHANGE, IDC_ENVIRONMENT_LIST, IDC_ENVIRONMENT_LIST, OnChanged)
+    ON_CONTROL_RANGE(EN_CHANGE, IDC_MESSAGE, IDC_EXIT_CODE, SetPageModified)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_MESSAGE, IDC_EXIT_CODE, SetPageModified)
+    ON_CONTROL_RANGE(LBN_SELCHANGE, IDC_ENVIRONMENT_LIST, IDC_ENVIRONMENT_LIST, SetPageModified)
 END_MESSAGE_MAP()
 
 CStepEnvironmentPage::CStepEnvironmentPage(UINT nIDTemplate) : CPropertyPage(nIDTemplate)
@@ -273,7 +273,7 @@ void CStepEnvironmentPage::StoreEnvironment(CPProcessBase* step)
     step->SetServerMessage(text);
 }
 
-void CStepEnvironmentPage::OnChanged(UINT)
+void CStepEnvironmentPage::SetPageModified(UINT)
 {
     SetModified();
 }
@@ -296,9 +296,9 @@ constexpr StepLimit kDurationLimit = {
 
 BEGIN_MESSAGE_MAP(CStepConstraintsPage, CPropertyPage)
     ON_EN_CHANGE(IDC_INSTANCES, OnInstancesChanged)
-    ON_CONTROL_RANGE(EN_CHANGE, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, OnChanged)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, OnChanged)
-    ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, OnChanged)
+    ON_CONTROL_RANGE(EN_CHANGE, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, SetPageModified)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, SetPageModified)
+    ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, SetPageModified)
 END_MESSAGE_MAP()
 
 CStepConstraintsPage::CStepConstraintsPage(UINT nIDTemplate, const StepLimit* limits,
@@ -453,7 +453,7 @@ void CStepConstraintsPage::UpdateStates()
                    restart && condition >= kFirstRangeCondition);
 }
 
-void CStepConstraintsPage::OnChanged(UINT)
+void CStepConstraintsPage::SetPageModified(UINT)
 {
     if (!m_initialized)
         return;
@@ -467,5 +467,5 @@ void CStepConstraintsPage::OnInstancesChanged()
     GetDlgItemText(IDC_INSTANCES, text);
     if (text == "0")
         SetDlgItemText(IDC_INSTANCES, kInfinite);
-    OnChanged();
+    SetPageModified();
 }

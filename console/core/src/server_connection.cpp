@@ -36,6 +36,23 @@ void FreeReply(RpcBlob& reply)
     reply.data = NULL;
     reply.size = 0;
 }
+
+// The committed image of `source` as a blob (its bytes, not copied): 0, or
+// kLanguageException when the commit failed.
+long WriteBlob(CNeoDatabase* source, RpcBlob& image)
+{
+    try {
+        CNeoLock lock;
+        CFocusDatabases focus(source, source);
+        unsigned long length = 0;
+        image.data = const_cast<BYTE*>(GetImageBytes(source, &length));
+        image.size = length;
+    } catch (CException* e) {
+        e->Delete();
+        return kLanguageException;
+    }
+    return 0;
+}
 }  // namespace
 
 ServerConnection::ServerConnection()
@@ -265,7 +282,7 @@ long ServerConnection::ReceiveImage(CNeoDatabase* target, RpcBlob& reply)
 
 // Appends the records of an archived list, each of class `record`; the list
 // is unchanged when the reply is empty or damaged, or holds anything else.
-long ServerConnection::ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record)
+long ServerConnection::LoadArchiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record)
 {
     long result = 1;
     CObList loaded;
@@ -328,7 +345,7 @@ long ServerConnection::CallForList(CObList& list, CRuntimeClass* record, Stub st
     RpcBlob reply = {0, NULL};
     LONG status = -1;
     long code = CallForReply(reply, status, stub);
-    return code != 0 ? code : ReceiveList(list, reply, record);
+    return code != 0 ? code : LoadArchiveList(list, reply, record);
 }
 
 long ServerConnection::GetObjectsByClass(CNeoDatabase* target, long mode, NeoClassID classID)
@@ -355,16 +372,8 @@ long ServerConnection::GetObjectByName(CNeoDatabase* target, NeoClassID classID,
 long ServerConnection::StoreObjects(CNeoDatabase* source)
 {
     RpcBlob image = {0, NULL};
-    try {
-        CNeoLock lock;
-        CFocusDatabases focus(source, source);
-        unsigned long length = 0;
-        image.data = const_cast<BYTE*>(GetImageBytes(source, &length));
-        image.size = length;
-    } catch (CException* e) {
-        e->Delete();
+    if (WriteBlob(source, image) != 0)
         return kLanguageException;
-    }
     LONG status = -1;
     long code = CallServer([&] { ::StoreObjects(m_session, &image, 0, NULL, &status); });
     return code != 0 ? code : status;

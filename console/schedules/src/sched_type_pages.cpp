@@ -51,11 +51,7 @@ void Enable(CWnd* page, std::initializer_list<UINT> ids, BOOL enable)
 // block give the week days.
 void ReadWeekPositions(const unsigned char (&days)[46], int* position, int* weekDays)
 {
-    int first = 1;
-    while (first <= 35 && !ScheduleEvaluator::IsBitSet(days, first))
-        ++first;
-    if (first > 35)
-        first = 1;
+    int first = ScheduleEvaluator::FirstSetBit(1, days, 35);
     int block = (first - 1) / 7 * 7 + 1;
     *position = (block - 1) / 7;
     *weekDays = 0;

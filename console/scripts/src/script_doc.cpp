@@ -194,7 +194,7 @@ void CScriptDoc::LoadText(CPProcessScript* script)
 {
     ClearCurrentLine();
     m_lines.assign(1, ScriptLine());
-    const ENeoBlob& blob = script->GetScriptBlob();
+    const ENeoBlob& blob = script->GetScriptText();
     const char* p = (const char*)blob.getBlob();
     const char* pEnd = p ? p + blob.getLength() : NULL;
     // The text ends at the first NUL or at the blob's end, whichever comes

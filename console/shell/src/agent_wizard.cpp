@@ -12,6 +12,18 @@
 namespace
 {
 const DWORD kScannedTypes = SV_TYPE_WORKSTATION | SV_TYPE_NT;
+
+// Whether the machine's agent answers; whether the server has the name
+// already is asked on the GUI thread.
+BOOL ProbeAgent(const char* machine)
+{
+    AgentConnection probe;
+    if (probe.Connect(machine) != 0)
+        return FALSE;
+    BOOL answered = probe.Ping();
+    probe.Disconnect();
+    return answered;
+}
 }  // namespace
 
 // ------------------------------------------------------------------ greeting
@@ -152,17 +164,12 @@ void CAgentChoosePage::Scan()
     NET_API_STATUS status = browse.ServerEnum(kScannedTypes, MAX_PREFERRED_LENGTH, &buffer, &read, &total);
     if ((status == NERR_Success || status == ERROR_MORE_DATA) && buffer != NULL) {
         const SERVER_INFO_100* machines = (const SERVER_INFO_100*)buffer;
-        AgentConnection probe;
         for (DWORD i = 0; i < read && !m_stop; ++i) {
             char name[MAX_PATH] = "";
             if (WideCharToMultiByte(CP_ACP, 0, machines[i].sv100_name, -1, name, sizeof name, NULL,
                                     NULL) == 0)
                 continue;
-            if (probe.Connect(name) != 0)
-                continue;
-            BOOL answered = probe.Ping();
-            probe.Disconnect();
-            if (!answered)
+            if (!ProbeAgent(name))
                 continue;
             CString* found = new CString(name);
             if (!::PostMessage(m_hWndPage, WM_AGENT_ANSWERED, 0, (LPARAM)found))

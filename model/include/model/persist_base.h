@@ -50,9 +50,12 @@ const int kMaxNameLength = 255;
 // Registers the metaclass of every stored class (once per program).
 void RegisterModelClasses();
 
-// The index keys each program registers before it opens a database.
-enum ModelProgram { kServerProgram, kAgentProgram, kConsoleProgram };
+// The index keys each program registers before it opens a database: the
+// server's or the console's, and the agent's (the server's without the
+// run-log index).
+enum ModelProgram { kServerProgram, kConsoleProgram };
 void RegisterModelKeys(ModelProgram program);
+void RegisterAgentKeys();
 
 class CPBatchLogItemBase;
 class CPPersistBase;

@@ -143,6 +143,15 @@ public:
     {
         return bit >= 0 && bit < (int)N * 8 && (set[bit / 8] >> (bit % 8)) & 1;
     }
+    // The first set bit in low..high; low when none is set.
+    template <size_t N>
+    static int FirstSetBit(int low, const unsigned char (&set)[N], int high)
+    {
+        for (int bit = low; bit <= high; ++bit)
+            if (IsBitSet(set, bit))
+                return bit;
+        return low;
+    }
 
     unsigned char m_minuteSet[8];   // bits 0-59
     long m_minuteMode;              // 0 the minute, 1 bit 0, 2 counted from 59

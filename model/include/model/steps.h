@@ -498,7 +498,7 @@ public:
     void SetScript(const char* text) { m_script.setText(text); }
     // The stored bytes of the script as they are (the console's stored text
     // ends with two NULs).
-    const ENeoBlob& GetScriptBlob() const { return m_script; }
+    const ENeoBlob& GetScriptText() const { return m_script; }
     void SetScriptText(const void* bytes, unsigned long length) { m_script.setBlob(bytes, length); }
 
 private:

@@ -60,7 +60,8 @@ public:
 private:
     // Applies one result; FALSE when there was nothing to apply.
     BOOL ApplyOne(const AgentUpdate& update);
-    void OpenView();
+    // Empties the view database after a result.
+    void ResetView();
     long Queue(AgentUpdate* update);
 
     CRITICAL_SECTION m_lock;
@@ -70,7 +71,8 @@ private:
     CNeoMemLocation m_location;
     CNeoDatabase m_view;
     CNeoDatabase* m_database;
-    PeriodicWorker m_worker;
+    // Runs Apply every second, and at once when a result is delivered.
+    PeriodicWorker m_workerThread;
 };
 
 // The server's result queue.

@@ -121,7 +121,8 @@ private:
     CRITICAL_SECTION m_lock;
     CObList m_queue;
     std::vector<std::shared_ptr<ConsoleLink>> m_consoles;
-    PeriodicWorker m_sender;
+    // Runs SendQueued every 125 ms.
+    PeriodicWorker m_senderThread;
 };
 
 // The server's notification queue.

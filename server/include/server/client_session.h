@@ -39,6 +39,10 @@ public:
     CNeoDatabase* GetServerDatabase() { return m_server; }
 
 private:
+    // The writer's finished image, written straight into a blob of the
+    // stubs' memory.
+    void CopyToBlob(RpcBlob* blob);
+
     CNeoDatabase* m_server;
     CNeoMemLocation m_location;
     CNeoDatabase m_database;
@@ -48,7 +52,7 @@ private:
 class ClientSession {
 public:
     explicit ClientSession(CNeoDatabase* server);
-    // Unregisters the session's console.
+    // Drops the session's console link.
     ~ClientSession();
     ClientSession(const ClientSession&) = delete;
     ClientSession& operator=(const ClientSession&) = delete;
@@ -70,6 +74,10 @@ public:
     BOOL RegisterConsole(const char* host);
 
 private:
+    // Takes the console out of the notification sender and lets the link
+    // go: it is unbound once a send in progress is over.
+    void DropConsoleLink();
+
     CNeoDatabase* m_server;
     std::shared_ptr<ConsoleLink> m_console;
     std::vector<long> m_lockedIds;

@@ -58,7 +58,8 @@ private:
     CPProcessBase* m_dispatching;
     CRITICAL_SECTION m_lock;
     CNeoDatabase* m_database;
-    PeriodicWorker m_worker;
+    // Runs ProcessLocked every 250 ms, and at once when an instance is queued.
+    PeriodicWorker m_workerThread;
 };
 
 // The server's step queue.

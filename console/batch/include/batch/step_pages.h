@@ -43,7 +43,8 @@ protected:
     virtual void OnAccessRefused() {}
 
     afx_msg void OnImpersonate();
-    afx_msg void OnChanged(UINT nID = 0);
+    // Every edit, click and selection change marks the page modified.
+    afx_msg void SetPageModified(UINT nID = 0);
     afx_msg void OnTestAccess();
     DECLARE_MESSAGE_MAP()
 };
@@ -59,7 +60,8 @@ public:
 protected:
     explicit CStepEnvironmentPage(UINT nIDTemplate);
     BOOL OnInitDialog() override;
-    afx_msg void OnChanged(UINT nID = 0);
+    // Every edit, click and selection change marks the page modified.
+    afx_msg void SetPageModified(UINT nID = 0);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -97,7 +99,9 @@ protected:
     // A field refused by ValidateConstraints: shown first, then the message.
     virtual void ShowRefusal() {}
 
-    afx_msg void OnChanged(UINT nID = 0);
+    // Once the page is initialised, every change marks it modified and
+    // refreshes the enabled states.
+    afx_msg void SetPageModified(UINT nID = 0);
     afx_msg void OnInstancesChanged();
     DECLARE_MESSAGE_MAP()
 

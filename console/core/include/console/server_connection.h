@@ -129,7 +129,7 @@ private:
     template <class Stub>
     long CallForList(CObList& list, CRuntimeClass* record, Stub stub);
     long ReceiveImage(CNeoDatabase* target, RpcBlob& reply);
-    long ReceiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
+    long LoadArchiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
     void Reset();
     // Connect to the last connected machine: 0, or the failure.
     long Reconnect();

@@ -75,6 +75,10 @@ const UINT kNavigatorImagesID = 158;
 // The last text a label edit accepted or refused, trimmed.
 extern CString LastLabelText;
 
+// The navigator's tree control (control kNavigatorTreeID); the bar handles
+// its notifications.
+typedef SECTreeCtrl NavigatorTree;
+
 class CNavigator : public SECControlBar, public DocumentNavigator
 {
     DECLARE_DYNCREATE(CNavigator)
@@ -128,7 +132,7 @@ public:
     // same rules.
     BOOL IsCommandEnabled(UINT nID);
 
-    SECTreeCtrl& GetTree() { return m_tree; }
+    NavigatorTree& GetTree() { return m_tree; }
     // The folder item of a class, or NULL.
     HTREEITEM GetFolder(long type) const;
     // The level-3 item of (type, id), or NULL.
@@ -197,7 +201,7 @@ private:
     HTREEITEM m_hRoot;
     HTREEITEM m_hFolders[kFolderCount];
     CImageList m_images;
-    SECTreeCtrl m_tree;
+    NavigatorTree m_tree;
     // The records behind the level-4 items.
     std::vector<std::unique_ptr<NavigatorPart>> m_parts;
     // Set while Refresh rebuilds: expanding a folder then fills nothing.
