@@ -96,8 +96,9 @@ TEST(ToolBarManagerTest, DefaultBarsComeInOrderBesideEachOther)
         nTop = rect.top;
         int nCount = 0;
         const UINT* pIDs = NULL;
-        EXPECT_TRUE(host.manager->GetDefaultButtons(ids[i], nCount, pIDs));
-        EXPECT_EQ(kDefaultIDs[i], pIDs);
+        ASSERT_TRUE(host.manager->GetDefaultButtons(ids[i], nCount, pIDs));
+        EXPECT_EQ(std::vector<UINT>(kDefaultIDs[i], kDefaultIDs[i] + kDefaultCounts[i]),
+                  std::vector<UINT>(pIDs, pIDs + nCount));
     }
     int nCount;
     const UINT* pIDs;
