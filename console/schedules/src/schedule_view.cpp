@@ -21,7 +21,6 @@ BEGIN_MESSAGE_MAP(CScheduleView, CListViewEx)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_KEYDOWN()
     ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
-    ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
 END_MESSAGE_MAP()
 
 namespace
@@ -90,21 +89,10 @@ void CScheduleView::AppendRow(CPScheduleItem* period)
     item.lParam = (LPARAM)period;
     const int row = list.InsertItem(&item);
     list.SetItemText(row, kColumnName, period->GetName());
-    // The next run is worked out when the row is drawn: it costs more than
-    // the rest of a fill, and only the rows in view need it.
-    list.SetItemText(row, kColumnNext, LPSTR_TEXTCALLBACK);
+    // The next run is written with the row: a row can outlive its period
+    // until the document's next rebuild, so nothing reads the period later.
+    list.SetItemText(row, kColumnNext, record.GetNextRunText());
     list.SetItemText(row, kColumnOccurs, record.GetTypeName());
-}
-
-void CScheduleView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    *pResult = 0;
-    LVITEM& item = reinterpret_cast<NMLVDISPINFO*>(pNMHDR)->item;
-    if (!(item.mask & LVIF_TEXT) || item.iSubItem != kColumnNext || item.cchTextMax <= 0)
-        return;
-    CPScheduleItem* period = reinterpret_cast<CPScheduleItem*>(GetListCtrl().GetItemData(item.iItem));
-    CString text = period != NULL ? period->GetEvaluator().GetNextRunText() : CString();
-    lstrcpynA(item.pszText, text, item.cchTextMax);
 }
 
 INT_PTR CScheduleView::RunWizard(CSchedWizard& wizard)
