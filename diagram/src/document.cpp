@@ -194,6 +194,23 @@ BOOL CGoDocument::RepairOwnership()
         }
         bRepaired |= RepairParts(pArea, owned, anchors, areas);
     }
+    // An anchor tells only the loaded callouts that point at it, else its
+    // deletion would reach an object owned elsewhere or not one at all.
+    for (CGoObject* pObject : owned)
+    {
+        CGoAnchor* pAnchor = DYNAMIC_DOWNCAST(CGoAnchor, pObject);
+        for (POSITION pos = pAnchor != NULL ? pAnchor->m_attached.GetHeadPosition() : NULL; pos != NULL;)
+        {
+            POSITION at = pos;
+            CGoCallout* pCallout = static_cast<CGoCallout*>(pAnchor->m_attached.GetNext(pos));
+            if (owned.count(pCallout) == 0 || !pCallout->IsKindOf(RUNTIME_CLASS(CGoCallout)) ||
+                pCallout->m_pAnchor != pAnchor)
+            {
+                pAnchor->m_attached.RemoveAt(at);
+                bRepaired = TRUE;
+            }
+        }
+    }
     return bRepaired;
 }
 
@@ -207,7 +224,7 @@ BOOL CGoDocument::RepairParts(CGoArea* pArea, std::set<CGoObject*>& owned, std::
         auto claim = [&](auto*& rpPart) {
             if (rpPart == NULL)
                 return;
-            if (!owned.insert(rpPart).second)
+            if ((rpPart->m_pParent != NULL && rpPart->m_pParent != pItem) || !owned.insert(rpPart).second)
             {
                 rpPart = NULL;
                 bRepaired = TRUE;
@@ -225,7 +242,7 @@ BOOL CGoDocument::RepairParts(CGoArea* pArea, std::set<CGoObject*>& owned, std::
                 POSITION at = pos;
                 CObject* pEntry = pList->m_items.GetNext(pos);
                 if (pEntry == NULL || !pEntry->IsKindOf(RUNTIME_CLASS(CGoItem)) ||
-                    !owned.insert(static_cast<CGoItem*>(pEntry)).second)
+                    static_cast<CGoItem*>(pEntry)->m_pParent != NULL || !owned.insert(static_cast<CGoItem*>(pEntry)).second)
                 {
                     pList->m_items.RemoveAt(at);
                     bRepaired = TRUE;

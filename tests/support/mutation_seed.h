@@ -1,6 +1,7 @@
 // The seed of a test's loop over mutated inputs: it varies from run to run,
 // so that runs together cover more of them, and the test prints it with its
-// counts (and with a failure) so that a run can be repeated.
+// counts (and with a failure). VANTOREL_MUTATION_SEED, when set, gives the
+// seed instead, so that a failing run can be repeated.
 #ifndef TESTS_SUPPORT_MUTATION_SEED_H
 #define TESTS_SUPPORT_MUTATION_SEED_H
 
@@ -13,6 +14,10 @@
 
 inline unsigned MutationSeed()
 {
+    char szSeed[16];
+    DWORD nLength = ::GetEnvironmentVariableA("VANTOREL_MUTATION_SEED", szSeed, sizeof szSeed);
+    if (nLength > 0 && nLength < sizeof szSeed)
+        return (unsigned)strtoul(szSeed, NULL, 10);
     return ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
 }
 

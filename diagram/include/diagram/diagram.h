@@ -1953,6 +1953,7 @@ public:
     void MoveInto(CGoArea* pArea);
 
 private:
+    friend class CGoDocument;  // checks the attached list of a loaded anchor
     CObList m_attached;
 };
 
