@@ -194,6 +194,18 @@ BOOL CGoDocument::RepairOwnership()
         }
         bRepaired |= RepairParts(pArea, owned, anchors, areas);
     }
+    // An item names as its list only the loaded list that holds it: it
+    // leaves that list when deleted.
+    for (CGoObject* pObject : owned)
+    {
+        CGoItem* pItem = DYNAMIC_DOWNCAST(CGoItem, pObject);
+        CGoItemList* pList = pItem != NULL ? pItem->m_pOwnerList : NULL;
+        if (pList != NULL && (owned.count(pList) == 0 || pList->m_items.Find(pItem) == NULL))
+        {
+            pItem->m_pOwnerList = NULL;
+            bRepaired = TRUE;
+        }
+    }
     // An anchor tells only the loaded callouts that point at it, else its
     // deletion would reach an object owned elsewhere or not one at all.
     for (CGoObject* pObject : owned)

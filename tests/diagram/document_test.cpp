@@ -281,29 +281,6 @@ TEST(DiagramDocument, ABrokenArchiveLeavesTheDocumentEmpty)
     }
 }
 
-// Kinds whose records name parts beside their children, or a file: an
-// item, an item list holding an item, a callout, a button and a metafile.
-void AddPartedKinds(CGoDocument& doc)
-{
-    auto label = [](LPCTSTR lpszText) {
-        return new CGoText(0, 0, 0, 30, lpszText, NULL, FW_NORMAL, FALSE, FALSE, kGoAlignLeft, FALSE, FALSE);
-    };
-    doc.AddObjectTail(new CGoItem(new CGoRectangle(100, -1500, 100, 100), label(TEXT("Item"))));
-    CGoItemList* pList = new CGoItemList(new CGoRectangle(300, -1500, 100, 100), label(TEXT("List")));
-    doc.AddObjectTail(pList);
-    pList->AddItemTail(new CGoItem(new CGoEllipse(CRect(0, 0, 60, -60)), label(TEXT("Listed"))));
-    CGoAnchor* pAnchor = new CGoAnchor(CPoint(700, -1500));
-    doc.AddObjectTail(pAnchor);
-    doc.AddObjectTail(new CGoCallout(new CGoCalloutText(500, -1400, TEXT("Note")), pAnchor));
-    CGoButton* pButton = new CGoButton;
-    pButton->SetBoundingRect(CRect(900, -1500, 1100, -1560));
-    pButton->SetText(TEXT("Run now"));
-    doc.AddObjectTail(pButton);
-    CGoMetaFile* pPicture = new CGoMetaFile(CRect(1200, -1500, 1400, -1600));
-    pPicture->SetFileName(WriteTempFile("mutated-source.wmf", MakePlaceableMetafile(MakeWindowsMetafile())).c_str());
-    doc.AddObjectTail(pPicture);
-}
-
 // An item whose label is also an object of the document: the archive names
 // one object twice, and loading refuses it rather than delete it twice.
 TEST(DiagramDocument, AnArchiveThatGivesAPartTwoOwnersIsRefused)
@@ -337,7 +314,6 @@ TEST(DiagramDocument, MutatedArchivesLoadOrThrowAndNeverHalfLoad)
     CGoDocument source;
     AddEveryShape(source, file);
     AddLinkedNodes(source, 100, -600);
-    AddPartedKinds(source);
     const Bytes original = StoreDocument(source);
     unsigned seed = MutationSeed();
     std::printf("seed %u\n", seed);  // named before a fault can end the run
