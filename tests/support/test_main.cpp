@@ -4,12 +4,17 @@
 // could still fail a program whose tests passed. A stack overflow ends the
 // program with its exception code: Wine may otherwise end it with 0, which
 // would count as a pass.
+// Where the test runner names a file in VANTOREL_VERDICT_FILE, the result is
+// also written there just before the process ends: 32-bit Wine now and then
+// dies of a signal while it tears down a process that has already ended
+// itself, and tools/wine-run then reports the result the program gave.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -26,16 +31,37 @@ LONG CALLBACK EndOnStackOverflow(EXCEPTION_POINTERS* exception)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// The file the result goes to, taken out of the environment so that the
+// programs a test starts do not write it too.
+std::string TakeVerdictFile()
+{
+    char path[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("VANTOREL_VERDICT_FILE", path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return std::string();
+    SetEnvironmentVariableA("VANTOREL_VERDICT_FILE", NULL);
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     AddVectoredExceptionHandler(1, EndOnStackOverflow);
+    const std::string verdictFile = TakeVerdictFile();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(NULL);
+    if (!verdictFile.empty())
+    {
+        if (FILE* file = std::fopen(verdictFile.c_str(), "w"))
+        {
+            std::fprintf(file, "%d\n", result);
+            std::fclose(file);
+        }
+    }
     TerminateProcess(GetCurrentProcess(), (UINT)result);
     return result;
 }
