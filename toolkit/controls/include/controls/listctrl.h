@@ -536,6 +536,7 @@ protected:
     int ItemAreaTop() const;
     int RowTop(int nRow) const;  // from the stored heights, rows at or below the top row
     int MainColumn() const;      // the first column showing sub-item 0, or -1
+    void DrawPlainItems(SECListPaintContext* pContext);
     void HideTip();
     void KeyOperations(UINT nChar, UINT nRepCnt, UINT nFlags);
     void SelectByKey(int nRow, int nScrollCode, BOOL bShift, BOOL bCtrl);
