@@ -334,25 +334,32 @@ void SECListBaseC::DrawHeader(SECListPaintContext* pContext)
     pDC->SelectObject(pOld);
 }
 
+// Points the context at the row, measuring the row when its height is unknown.
+SECListItem* SECListBaseC::EnterRow(SECListPaintContext* pContext, int nRow)
+{
+    SECListItem* pItem = m_items[nRow];
+    pContext->lvi.iItem = nRow;
+    pContext->pItem = pItem;
+    if (pItem->m_cy < 0)
+        MeasureRowCells(pContext);
+    return pItem;
+}
+
 void SECListBaseC::DrawItems(SECListPaintContext* pContext)
 {
     CDC* pDC = pContext->pDC;
+    CRect client, clip;
+    GetListClientRect(&client);
+    pDC->GetClipBox(&clip);
     if ((m_dwListStyle & LVS_TYPEMASK) != LVS_REPORT)
-        DrawPlainItems(pContext);
+        DrawPlainItems(pContext, client, clip);
     else
     {
-        CRect client, clip;
-        GetListClientRect(&client);
-        pDC->GetClipBox(&clip);
         int nTotal = GetTotalWidth(pContext);
         int y = ItemAreaTop();
         for (int nRow = m_nTopIndex; nRow < GetItemCount(); nRow++)
         {
-            SECListItem* pItem = m_items[nRow];
-            pContext->lvi.iItem = nRow;
-            pContext->pItem = pItem;
-            if (pItem->m_cy < 0)
-                MeasureRowCells(pContext);
+            SECListItem* pItem = EnterRow(pContext, nRow);
             CRect row(-m_nHorzOffset, y, nTotal - m_nHorzOffset, y + pItem->m_cy);
             y = row.bottom + GetRowGap();
             pContext->rect = row;
@@ -383,12 +390,9 @@ void SECListBaseC::DrawItems(SECListPaintContext* pContext)
 // The plain view: the main cells of the rows from the top row on, each as
 // wide as the first column, flow from left to right and wrap before a cell
 // would cross the client's right edge; a line is as high as its highest cell.
-void SECListBaseC::DrawPlainItems(SECListPaintContext* pContext)
+void SECListBaseC::DrawPlainItems(SECListPaintContext* pContext, const CRect& client, const CRect& clip)
 {
     CDC* pDC = pContext->pDC;
-    CRect client, clip;
-    GetListClientRect(&client);
-    pDC->GetClipBox(&clip);
     int nMain = MainColumn();
     SECListColumn* pColumn = nMain >= 0 ? GetColumnRecord(nMain) : NULL;
     int cxCell = GetColumnWidth(0);
@@ -397,11 +401,7 @@ void SECListBaseC::DrawPlainItems(SECListPaintContext* pContext)
     int cyLine = 0;
     for (int nRow = m_nTopIndex; nRow < GetItemCount(); nRow++)
     {
-        SECListItem* pItem = m_items[nRow];
-        pContext->lvi.iItem = nRow;
-        pContext->pItem = pItem;
-        if (pItem->m_cy < 0)
-            MeasureRowCells(pContext);
+        SECListItem* pItem = EnterRow(pContext, nRow);
         if (x > -m_nHorzOffset && x + cxCell > client.right)
         {
             x = -m_nHorzOffset;

@@ -536,7 +536,8 @@ protected:
     int ItemAreaTop() const;
     int RowTop(int nRow) const;  // from the stored heights, rows at or below the top row
     int MainColumn() const;      // the first column showing sub-item 0, or -1
-    void DrawPlainItems(SECListPaintContext* pContext);
+    SECListItem* EnterRow(SECListPaintContext* pContext, int nRow);
+    void DrawPlainItems(SECListPaintContext* pContext, const CRect& client, const CRect& clip);
     void HideTip();
     void KeyOperations(UINT nChar, UINT nRepCnt, UINT nFlags);
     void SelectByKey(int nRow, int nScrollCode, BOOL bShift, BOOL bCtrl);
