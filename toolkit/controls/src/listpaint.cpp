@@ -13,6 +13,7 @@ namespace
 {
 const int kCellInset = 5;  // text inset at both sides of a cell
 const int kLabelGap = 5;   // from the icon to the label
+const DWORD kPlainView = 0;  // the list style's view without LVS_REPORT
 
 CPen& SharedPen()
 {
@@ -351,7 +352,7 @@ void SECListBaseC::DrawItems(SECListPaintContext* pContext)
     CRect client, clip;
     GetListClientRect(&client);
     pDC->GetClipBox(&clip);
-    if ((m_dwListStyle & LVS_TYPEMASK) != LVS_REPORT)
+    if ((m_dwListStyle & LVS_TYPEMASK) == kPlainView)
         DrawPlainItems(pContext, client, clip);
     else
     {
