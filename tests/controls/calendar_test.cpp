@@ -8,6 +8,8 @@
 #include "frame_fixture.h"
 #include "recorder.h"
 
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,56 @@ TEST_F(CalendarTest, DragChoosesTheDayUnderThePointerOrRestores)
     EXPECT_EQ(DateText(COleDateTime(2000, 3, 8, 12, 0, 0)), DateText(m_calendar.GetSelectedDate()));
     for (const std::string& message : Told())
         EXPECT_NE("0x602 0", message);
+}
+
+// The time_t forms act on the local day of the time, the seconds forms move
+// by the span; one calendar goes through the steps in order.
+TEST_F(CalendarTest, TimeAndSecondsFormsActOnTheirDay)
+{
+    Create(kNavigable);
+    m_calendar.SetDisplayDate(COleDateTime(2000, 3, 1, 0, 0, 0), TRUE);
+    auto march = [](int nDay, int nHour) {
+        tm local = {};
+        local.tm_year = 100;
+        local.tm_mon = 2;
+        local.tm_mday = nDay;
+        local.tm_hour = nHour;
+        local.tm_isdst = -1;
+        return mktime(&local);
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<BOOL()> act;
+        const char* selected;
+        int nShownMonth;
+        bool bHighlighted20;  // 20 March
+        Strings told;
+    };
+    const Step steps[] = {
+        {"select", [&] { return m_calendar.SelectDate(march(8, 9), TRUE); }, "2000-03-08 12:00:00", 3, false, {"0x600 1"}},
+        {"move 2 days 5 hours", [&] { return m_calendar.MoveSelection(2 * 86400L + 5 * 3600L); }, "2000-03-10 12:00:00", 3,
+         false, {"0x600 1"}},
+        {"move back 30 days", [&] { return m_calendar.MoveSelection(-30 * 86400L); }, "2000-02-09 12:00:00", 2, false,
+         {"0x600 1"}},
+        {"show 40 days on", [&] { return m_calendar.MoveDisplay(40 * 86400L); }, "invalid", 3, false, {}},
+        {"toggle selection", [&] { return m_calendar.ToggleSelection(march(15, 23)); }, "2000-03-15 12:00:00", 3, false,
+         {"0x600 1"}},
+        {"toggle it off", [&] { return m_calendar.ToggleSelection(march(15, 0)); }, "invalid", 3, false, {"0x600 0"}},
+        {"highlight", [&] { return m_calendar.SetHighlight(march(20, 8), TRUE); }, "invalid", 3, true, {"0x601 1"}},
+        {"toggle highlight", [&] { return m_calendar.ToggleHighlight(march(20, 17)); }, "invalid", 3, false, {"0x601 0"}},
+    };
+    Told();
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        EXPECT_TRUE(step.act());
+        EXPECT_EQ(step.selected, DateText(m_calendar.GetSelectedDate()));
+        EXPECT_EQ(step.nShownMonth, m_calendar.GetDisplayDate().GetMonth());
+        int nBox = BoxOf(COleDateTime(2000, 3, 20, 0, 0, 0));
+        EXPECT_EQ(step.bHighlighted20, nBox >= 0 && m_calendar.Box(nBox).IsHighlighted());
+        EXPECT_EQ(step.told, Told());
+    }
 }
 
 TEST(CalendarPanels, FramesFollowFlagsAndState)

@@ -81,6 +81,35 @@ TEST(DateTimeFormat, FormatsBecomeRowsOfGadgets)
     }
 }
 
+// The user's locale names the days from Sunday and the months from January;
+// a number outside the range fails and leaves the name as it was.
+TEST(DateTimeLocale, DayAndMonthNamesComeFromTheUsersLocale)
+{
+    struct Case
+    {
+        bool bDay;
+        int nNumber;
+        BOOL bFull;
+        BOOL bFound;
+        const char* name;
+    };
+    const Case cases[] = {
+        {true, 1, TRUE, TRUE, "Sunday"},    {true, 2, FALSE, TRUE, "Mon"},     {true, 7, TRUE, TRUE, "Saturday"},
+        {true, 0, TRUE, FALSE, "unchanged"}, {true, 8, FALSE, FALSE, "unchanged"},
+        {false, 1, TRUE, TRUE, "January"},  {false, 12, FALSE, TRUE, "Dec"},  {false, 13, TRUE, FALSE, "unchanged"},
+    };
+    SECDTLocale& locale = SECDTLocale::Current();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.bDay ? "day " : "month ") + std::to_string(c.nNumber));
+        CString strName = "unchanged";
+        BOOL bFound = c.bDay ? locale.GetDayName(c.nNumber, c.bFull, strName)
+                             : locale.GetMonthName(c.nNumber, c.bFull, strName);
+        EXPECT_EQ(c.bFound, bFound);
+        EXPECT_STREQ(c.name, strName);
+    }
+}
+
 struct FieldCase
 {
     const char* name;

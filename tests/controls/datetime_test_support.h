@@ -14,7 +14,7 @@ class FixedLocale : public SECDTLocale
 public:
     CString ShortDateFormat() override { return "M/d/yyyy"; }
     CString Designator(int nIndex) override { return nIndex == 0 ? "AM" : "PM"; }
-    BOOL DayName(int nDay, BOOL bFull, CString& strName) override
+    BOOL GetDayName(int nDay, BOOL bFull, CString& strName) override
     {
         static const char* kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
         if (nDay < 1 || nDay > 7)
@@ -22,7 +22,7 @@ public:
         strName = bFull ? CString(kDays[nDay - 1]) : CString(kDays[nDay - 1], 3);
         return TRUE;
     }
-    BOOL MonthName(int nMonth, BOOL bFull, CString& strName) override
+    BOOL GetMonthName(int nMonth, BOOL bFull, CString& strName) override
     {
         static const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                           "July",    "August",   "September", "October", "November", "December"};

@@ -1,7 +1,7 @@
 // The list control: deletion shifts, selection by mouse and keys, columns
 // that keep their texts, callback texts, GetNextItem, hit testing, row
 // metrics and scrolling, the colours of rows, label editing, item tips and
-// a picture of the report view.
+// pictures of the report and plain views.
 #include "list_fixture.h"
 
 #include "picture.h"
@@ -737,4 +737,55 @@ TEST_F(ListTest, ReportViewIsPictured)
     SettleWindows();
     EXPECT_NE("", Picture::OfWindow(m_parent.m_hWnd).SavePng("controls_list"));
     list.EndLabelEdit(FALSE);
+}
+
+// The plain view flows the rows' cells, each as wide as the first column,
+// from left to right and wraps before the right edge: 400 pixels hold four
+// cells of 96. The selected row 5 is the second cell of the second line.
+TEST_F(ListTest, PlainViewFlowsCellsAndWraps)
+{
+    const int kCell = 96;
+    const int kPerLine = kClientWidth / kCell;
+    m_pList.reset(new SECListCtrl);
+    ASSERT_TRUE(m_pList->Create(WS_CHILD | WS_VISIBLE | LVS_NOLABELWRAP | LVS_SHOWSELALWAYS, 0,
+                                CRect(0, 0, kClientWidth, kClientHeight), &m_parent, kListID));
+    SECListCtrl& list = *m_pList;
+    const char* names[] = {"Backup", "Copy logs", "Reindex", "Mail", "Purge", "Archive",
+                           "Disks", "Restart", "Compact", "Rotate", "Upload"};
+    for (int i = 0; i < 11; i++)
+        list.InsertItemText(i, names[i]);
+    list.SetColumnWidth(0, kCell);
+    list.ResetItemHeights();
+    m_parent.SetForegroundWindow();
+    ASSERT_TRUE(SettleUntil([&] { return ::GetActiveWindow() == m_parent.m_hWnd; }));
+    list.SetFocus();
+    list.DeselectAllExcept(-1);
+    list.SetFocusAndSelect(5, TRUE);
+    SettleWindows();
+
+    Picture picture = Picture::OfWindow(list.m_hWnd);
+    ASSERT_FALSE(picture.Empty());
+    EXPECT_NE("", picture.SavePng("controls_list_plain"));
+    const int cyLine = list.GetRowsHeight(0, 0, TRUE);
+    ASSERT_GT(cyLine, 0);
+    struct Case
+    {
+        int nRow;
+        COLORREF fill;  // right of the label, inside its cell
+    };
+    const Case cases[] = {
+        {5, ::GetSysColor(COLOR_HIGHLIGHT)},
+        {0, list.GetBkColor()},
+        {1, list.GetBkColor()},
+        {4, list.GetBkColor()},
+        {6, list.GetBkColor()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nRow);
+        int x = (c.nRow % kPerLine) * kCell + kCell - 6;
+        int y = (c.nRow / kPerLine) * cyLine + cyLine / 2;
+        EXPECT_EQ(c.fill, picture.At(x, y));
+    }
+    EXPECT_EQ(list.GetBkColor(), picture.At(kPerLine * kCell + 4, cyLine + cyLine / 2)) << "nothing past the last cell of a line";
 }

@@ -191,6 +191,36 @@ TEST_F(TabWindowTest, MadeWindowsTakeTabIdsAndFailuresAddNoTab)
     tabs.DestroyWindow();
 }
 
+// CreateScrollBar makes a 1 x 1 scroll bar child with the id and style
+// asked; a tab window without a window makes none.
+TEST_F(TabWindowTest, CreateScrollBarMakesAOnePixelChild)
+{
+    struct Case
+    {
+        DWORD dwStyle;
+        UINT nID;
+    };
+    const Case cases[] = {{SBS_HORZ, 500}, {SBS_VERT | WS_VISIBLE, 501}};
+    SEC3DTabWnd tabs;
+    EXPECT_FALSE(tabs.CreateScrollBar(SBS_HORZ, 500));
+    Create(tabs, TWS_TABS_BOTTOM);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nID);
+        ASSERT_TRUE(tabs.CreateScrollBar(c.dwStyle, c.nID));
+        HWND hBar = ::GetDlgItem(tabs.m_hWnd, (int)c.nID);
+        ASSERT_NE((HWND)NULL, hBar);
+        char szClass[32] = "";
+        ::GetClassNameA(hBar, szClass, sizeof(szClass));
+        EXPECT_STRCASEEQ("ScrollBar", szClass);
+        EXPECT_EQ(c.dwStyle | WS_CHILD, (DWORD)::GetWindowLong(hBar, GWL_STYLE) & (c.dwStyle | WS_CHILD | WS_POPUP));
+        CRect rect;
+        ::GetWindowRect(hBar, &rect);
+        EXPECT_EQ(CSize(1, 1), rect.Size());
+    }
+    tabs.DestroyWindow();
+}
+
 // Only the active tab's window is visible; removing a tab keeps the right
 // window shown, and an index outside the list changes nothing.
 TEST_F(TabWindowTest, RemovingTabsKeepsTheRightWindowShown)

@@ -235,6 +235,41 @@ TEST_F(TreeTest, TheNavigatorsStylesReachTheTreeAndTheList)
     EXPECT_EQ(NULL, tree.GetChildItem(hServer));
 }
 
+// The plural style forms change the style and the extended style at once,
+// and the list styles follow both.
+TEST_F(TreeTest, TreeStylesChangeBothWordsAndTheList)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SECTreeCtrl&)> change;
+        DWORD dwStyle, dwExStyle;
+        DWORD dwListOn, dwListOff;  // list styles set and clear afterwards
+    };
+    const DWORD kLines = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+    const Case cases[] = {
+        {"modify", [](SECTreeCtrl& t) { t.ModifyTreeStyles(TVS_EDITLABELS, TVS_DISABLEDRAGDROP, TVXS_ITEMTIPS, TVXS_MULTISEL); },
+         kLines | TVS_DISABLEDRAGDROP, TVXS_MULTISEL, LVS_NOLABELWRAP, LVS_EDITLABELS | LVS_SINGLESEL},
+        {"set", [](SECTreeCtrl& t) { t.SetTreeStyles(TVS_HASLINES | TVS_SHOWSELALWAYS, TVXS_WORDWRAP | TVXS_COLUMNHEADER); },
+         TVS_HASLINES | TVS_SHOWSELALWAYS, TVXS_WORDWRAP | TVXS_COLUMNHEADER, LVS_SHOWSELALWAYS | LVS_SINGLESEL,
+         LVS_NOLABELWRAP | LVS_NOCOLUMNHEADER | LVS_EDITLABELS},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SECTreeCtrl& tree = MakeTree();
+        c.change(tree);
+        DWORD dwStyle = 0, dwExStyle = 0;
+        tree.GetTreeStyles(dwStyle, dwExStyle);
+        EXPECT_EQ(c.dwStyle, dwStyle);
+        EXPECT_EQ(c.dwExStyle, dwExStyle);
+        EXPECT_TRUE(tree.HasListStyle(c.dwListOn));
+        EXPECT_EQ(0u, tree.GetListStyle() & c.dwListOff);
+        EXPECT_EQ((c.dwExStyle & TVXS_ITEMTIPS) != 0, tree.GetItemTips() != FALSE);
+        tree.DestroyWindow();
+    }
+}
+
 // Random insertions (first, last, sorted, after), deletions, expansions,
 // collapses and selections: after each the rows are the pre-order of the
 // shown nodes, and the selected rows are those of selected nodes.
@@ -325,6 +360,11 @@ TEST_F(TreeTest, InsertionPlacesSortedFirstLastAndAfter)
     EXPECT_EQ(NULL, Insert("lost", hParent, hTop)) << "hTop is no child of hParent";
     EXPECT_EQ(nCount, tree.GetItemCount());
     EXPECT_EQ(7u, ChildTexts(hParent).size());
+
+    HTREEITEM hReversed = Insert("reversed", TVI_ROOT, TVI_LAST, TRUE);
+    for (const char* text : {"b", "A", "c", "B"})
+        Insert(text, hReversed, TVI_SORTREVERSE);
+    EXPECT_EQ((std::vector<std::string>{"c", "b", "B", "A"}), ChildTexts(hReversed));
     EXPECT_EQ(Shown(), Rows());
 }
 

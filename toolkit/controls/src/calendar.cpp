@@ -13,6 +13,12 @@ namespace
 const double kRows[7] = {0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0};
 const double kColumns[8] = {0, 0.143, 0.286, 0.429, 0.572, 0.715, 0.858, 1.0};
 const COleDateTimeSpan kOneDay(1, 0, 0, 0);
+
+COleDateTimeSpan SecondsSpan(long lSeconds)
+{
+    return COleDateTimeSpan(lSeconds / 86400, (int)(lSeconds / 3600 % 24), (int)(lSeconds / 60 % 60),
+                            (int)(lSeconds % 60));
+}
 }  // namespace
 
 SECCalendar::SECCalendar() : m_shown(1970, 1, 1, 12, 0, 0)
@@ -328,6 +334,13 @@ BOOL SECCalendar::MoveDisplay(const COleDateTimeSpan& span)
 {
     return AllowsMove(m_shown, span) && SetDisplayDate(m_shown + span, TRUE);
 }
+
+BOOL SECCalendar::MoveSelection(long lSeconds) { return MoveSelection(SecondsSpan(lSeconds)); }
+BOOL SECCalendar::MoveDisplay(long lSeconds) { return MoveDisplay(SecondsSpan(lSeconds)); }
+BOOL SECCalendar::SetHighlight(time_t time, BOOL bOn) { return SetHighlight(COleDateTime(time), bOn); }
+BOOL SECCalendar::SelectDate(time_t time, BOOL bSelect) { return SelectDate(COleDateTime(time), bSelect); }
+BOOL SECCalendar::ToggleSelection(time_t time) { return ToggleSelection(COleDateTime(time)); }
+BOOL SECCalendar::ToggleHighlight(time_t time) { return ToggleHighlight(COleDateTime(time)); }
 
 COleDateTime SECCalendar::NavigationBase(BOOL bMoveSelection) const
 {

@@ -339,7 +339,7 @@ BOOL SECCalTitle::Draw(CDC* pDC)
 BOOL SECCalTitle::SetTitleDate(const COleDateTime& date)
 {
     CString strMonth;
-    SECDTLocale::Current().MonthName(date.GetMonth(), (m_dwFlags & SECPANEL_FULLMONTH) != 0, strMonth);
+    SECDTLocale::Current().GetMonthName(date.GetMonth(), (m_dwFlags & SECPANEL_FULLMONTH) != 0, strMonth);
     CString strText;
     strText.Format("%s %d", (LPCTSTR)strMonth, date.GetYear());
     SetText(strText);
@@ -377,7 +377,7 @@ void SECDayBar::DrawText(CDC* pDC)
         CRect column(rect.left + (int)(w * kColumns[i - 1]), rect.top, rect.left + (int)(w * kColumns[i]),
                      rect.bottom);
         CString strName;
-        SECDTLocale::Current().DayName((m_nFirstDay + i - 2) % 7 + 1, (m_dwFlags & SECPANEL_FULLDAYS) != 0,
+        SECDTLocale::Current().GetDayName((m_nFirstDay + i - 2) % 7 + 1, (m_dwFlags & SECPANEL_FULLDAYS) != 0,
                                        strName);
         if (strName.IsEmpty() || column.IsRectEmpty())
             continue;
@@ -395,7 +395,7 @@ void SECDayBar::DrawText(CDC* pDC)
 CSize SECDayBar::CalcSize(CDC* pDC, const LOGFONT* pLogFont)
 {
     CString strName;
-    SECDTLocale::Current().DayName(4, (m_dwFlags & SECPANEL_FULLDAYS) != 0, strName);
+    SECDTLocale::Current().GetDayName(4, (m_dwFlags & SECPANEL_FULLDAYS) != 0, strName);
     CSize extent = TextExtent(pDC, PanelFont(), pLogFont, strName);
     return CSize(extent.cx * 7, extent.cy);
 }

@@ -98,7 +98,7 @@ CString SECDTLocale::ShortDateFormat() { return LocaleText(LOCALE_SSHORTDATE); }
 
 CString SECDTLocale::Designator(int nIndex) { return LocaleText(nIndex == 0 ? LOCALE_S1159 : LOCALE_S2359); }
 
-BOOL SECDTLocale::DayName(int nDay, BOOL bFull, CString& strName)
+BOOL SECDTLocale::GetDayName(int nDay, BOOL bFull, CString& strName)
 {
     if (nDay < 1 || nDay > 7)
         return FALSE;
@@ -108,7 +108,7 @@ BOOL SECDTLocale::DayName(int nDay, BOOL bFull, CString& strName)
     return LocaleName(first + nLocaleDay - 1, strName);
 }
 
-BOOL SECDTLocale::MonthName(int nMonth, BOOL bFull, CString& strName)
+BOOL SECDTLocale::GetMonthName(int nMonth, BOOL bFull, CString& strName)
 {
     if (nMonth < 1 || nMonth > 12)
         return FALSE;
@@ -286,7 +286,7 @@ void SECDateTimeCtrl::AddField(LPCTSTR lpszLetters, int nRun)
         for (int nDay = 1; nDay <= 7; nDay++)
         {
             CString strName;
-            locale.DayName(nDay, bFull, strName);
+            locale.GetDayName(nDay, bFull, strName);
             OnDayName(strName);
             items.Add(strName);
         }
@@ -297,7 +297,7 @@ void SECDateTimeCtrl::AddField(LPCTSTR lpszLetters, int nRun)
         for (int nMonth = 1; nMonth <= 12; nMonth++)
         {
             CString strName;
-            locale.MonthName(nMonth, bFull, strName);
+            locale.GetMonthName(nMonth, bFull, strName);
             OnMonthName(strName);
             items.Add(strName);
         }

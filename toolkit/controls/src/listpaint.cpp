@@ -13,6 +13,7 @@ namespace
 {
 const int kCellInset = 5;  // text inset at both sides of a cell
 const int kLabelGap = 5;   // from the icon to the label
+const DWORD kPlainView = 0;  // the list style's view without LVS_REPORT
 
 CPen& SharedPen()
 {
@@ -334,32 +335,41 @@ void SECListBaseC::DrawHeader(SECListPaintContext* pContext)
     pDC->SelectObject(pOld);
 }
 
+// Points the context at the row, measuring the row when its height is unknown.
+SECListItem* SECListBaseC::EnterRow(SECListPaintContext* pContext, int nRow)
+{
+    SECListItem* pItem = m_items[nRow];
+    pContext->lvi.iItem = nRow;
+    pContext->pItem = pItem;
+    if (pItem->m_cy < 0)
+        MeasureRowCells(pContext);
+    return pItem;
+}
+
 void SECListBaseC::DrawItems(SECListPaintContext* pContext)
 {
     CDC* pDC = pContext->pDC;
     CRect client, clip;
     GetListClientRect(&client);
     pDC->GetClipBox(&clip);
-    int nTotal = GetTotalWidth(pContext);
-    int y = ItemAreaTop();
-    int nDrawn = 0;
-    int nRow = m_nTopIndex;
-    for (; nRow < GetItemCount(); nRow++)
+    if ((m_dwListStyle & LVS_TYPEMASK) == kPlainView)
+        DrawPlainItems(pContext, client, clip);
+    else
     {
-        SECListItem* pItem = m_items[nRow];
-        pContext->lvi.iItem = nRow;
-        pContext->pItem = pItem;
-        if (pItem->m_cy < 0)
-            MeasureRowCells(pContext);
-        CRect row(-m_nHorzOffset, y, nTotal - m_nHorzOffset, y + pItem->m_cy);
-        y = row.bottom + GetRowGap();
-        pContext->rect = row;
-        CRect test(std::min(row.left, clip.left), row.top, std::max(row.right, clip.right), row.bottom);
-        if (pDC->IsPrinting() || CRect().IntersectRect(&test, &clip))
-            DrawReportRow(pContext);
-        nDrawn++;
-        if (row.bottom >= client.bottom)
-            break;
+        int nTotal = GetTotalWidth(pContext);
+        int y = ItemAreaTop();
+        for (int nRow = m_nTopIndex; nRow < GetItemCount(); nRow++)
+        {
+            SECListItem* pItem = EnterRow(pContext, nRow);
+            CRect row(-m_nHorzOffset, y, nTotal - m_nHorzOffset, y + pItem->m_cy);
+            y = row.bottom + GetRowGap();
+            pContext->rect = row;
+            CRect test(std::min(row.left, clip.left), row.top, std::max(row.right, clip.right), row.bottom);
+            if (pDC->IsPrinting() || CRect().IntersectRect(&test, &clip))
+                DrawReportRow(pContext);
+            if (row.bottom >= client.bottom)
+                break;
+        }
     }
     if (!pDC->IsPrinting() && IsVScrollShown())
     {
@@ -375,6 +385,45 @@ void SECListBaseC::DrawItems(SECListPaintContext* pContext)
             SetScrollInfo(SB_VERT, &si, FALSE);
             GetScrollBarCtrl(SB_VERT)->Invalidate(FALSE);
         }
+    }
+}
+
+// The plain view: the main cells of the rows from the top row on, each as
+// wide as the first column, flow from left to right and wrap before a cell
+// would cross the client's right edge; a line is as high as its highest cell.
+void SECListBaseC::DrawPlainItems(SECListPaintContext* pContext, const CRect& client, const CRect& clip)
+{
+    CDC* pDC = pContext->pDC;
+    int nMain = MainColumn();
+    SECListColumn* pColumn = nMain >= 0 ? GetColumnRecord(nMain) : NULL;
+    int cxCell = GetColumnWidth(0);
+    int x = -m_nHorzOffset;
+    int y = ItemAreaTop();
+    int cyLine = 0;
+    for (int nRow = m_nTopIndex; nRow < GetItemCount(); nRow++)
+    {
+        SECListItem* pItem = EnterRow(pContext, nRow);
+        if (x > -m_nHorzOffset && x + cxCell > client.right)
+        {
+            x = -m_nHorzOffset;
+            y += cyLine + GetRowGap();
+            cyLine = 0;
+        }
+        if (y >= client.bottom)
+            break;
+        CRect cell(x, y, x + cxCell, y + pItem->m_cy);
+        if (pDC->IsPrinting() || CRect().IntersectRect(&cell, &clip))
+        {
+            pContext->rect = cell;
+            pContext->nColumn = std::max(0, nMain);
+            pContext->pColumn = pColumn;
+            pContext->lvi.iSubItem = 0;
+            pContext->pSubItem = pItem->GetSubItem(0);
+            PrepareItemContext(pContext);
+            DrawCell(pContext);
+        }
+        x += cxCell;
+        cyLine = std::max(cyLine, pItem->m_cy);
     }
 }
 

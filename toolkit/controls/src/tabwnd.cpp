@@ -54,6 +54,14 @@ BOOL SECTabWndBase::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
     return TRUE;
 }
 
+BOOL SECTabWndBase::CreateScrollBar(DWORD dwStyle, UINT nID)
+{
+    if (m_hWnd == NULL)
+        return FALSE;
+    return ::CreateWindowEx(0, TEXT("SCROLLBAR"), NULL, dwStyle | WS_CHILD, 0, 0, 1, 1, m_hWnd,
+                            (HMENU)(UINT_PTR)nID, AfxGetInstanceHandle(), NULL) != NULL;
+}
+
 BOOL SECTabWndBase::CreateTabControl(DWORD, UINT)
 {
     return FALSE;

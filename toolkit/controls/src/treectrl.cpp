@@ -706,6 +706,30 @@ HTREEITEM SECTreeBaseC::InsertItem(LPCTSTR lpszItem, HTREEITEM hParent, HTREEITE
     return InsertItem(&tvis);
 }
 
+// Where a new node goes among the children of pParent, as AddChild takes
+// it: 0 first, 2 last, or the child it follows.
+UINT_PTR SECTreeBaseC::ResolveInsertPosition(HTREEITEM hAfter, _Node* pNode, _Node* pParent)
+{
+    if (hAfter == TVI_ROOT || hAfter == TVI_LAST || hAfter == NULL)
+        return 2;
+    if (hAfter == TVI_FIRST)
+        return 0;
+    if (hAfter == TVI_SORT || hAfter == TVI_SORTREVERSE)
+    {
+        // After the last child that does not sort after the new node.
+        int nSign = hAfter == TVI_SORT ? 1 : -1;
+        UINT_PTR nPosition = 0;
+        for (SECTreeNode* p = pParent->GetFirstChild(); p != NULL; p = p->GetNextSibling())
+        {
+            if (nSign * CompareItems((HTREEITEM)p, (HTREEITEM)pNode) > 0)
+                break;
+            nPosition = (UINT_PTR)p;
+        }
+        return nPosition;
+    }
+    return pParent->GetFirstChild() != NULL ? (UINT_PTR)hAfter : 2;
+}
+
 HTREEITEM SECTreeBaseC::InsertItem(LPTVINSERTSTRUCT lpInsert)
 {
     CreateRoot();
@@ -722,26 +746,7 @@ HTREEITEM SECTreeBaseC::InsertItem(LPTVINSERTSTRUCT lpInsert)
         copy.mask = nReported;
         NotifySetTreeDispInfo(&copy);
     }
-    // Where the node goes among its siblings.
-    HTREEITEM hAfter = lpInsert->hInsertAfter;
-    UINT_PTR nPosition;
-    if (hAfter == TVI_ROOT || hAfter == TVI_LAST || hAfter == NULL)
-        nPosition = 2;
-    else if (hAfter == TVI_FIRST)
-        nPosition = 0;
-    else if (hAfter == TVI_SORT || hAfter == TVI_SORTREVERSE)
-    {
-        int nSign = hAfter == TVI_SORT ? 1 : -1;
-        nPosition = 0;
-        for (SECTreeNode* p = pParent->GetFirstChild(); p != NULL; p = p->GetNextSibling())
-        {
-            if (nSign * CompareItems((HTREEITEM)p, (HTREEITEM)pNode) > 0)
-                break;
-            nPosition = (UINT_PTR)p;
-        }
-    }
-    else
-        nPosition = pParent->GetFirstChild() != NULL ? (UINT_PTR)hAfter : 2;
+    UINT_PTR nPosition = ResolveInsertPosition(lpInsert->hInsertAfter, pNode, pParent);
     if (!pParent->AddChild(pNode, nPosition))
     {
         // Nothing refers to the node yet: it goes, and the caller hears NULL.
@@ -1105,6 +1110,23 @@ void SECTreeBaseC::ModifyTreeStyle(DWORD dwRemove, DWORD dwAdd, BOOL bRedraw)
 void SECTreeBaseC::ModifyTreeExStyle(DWORD dwRemove, DWORD dwAdd, BOOL bRedraw)
 {
     SetTreeExStyle((m_dwTreeExStyle & ~dwRemove) | dwAdd, bRedraw);
+}
+
+void SECTreeBaseC::GetTreeStyles(DWORD& dwStyle, DWORD& dwExStyle) const
+{
+    dwStyle = GetTreeStyle();
+    dwExStyle = GetTreeExStyle();
+}
+
+void SECTreeBaseC::SetTreeStyles(DWORD dwStyle, DWORD dwExStyle, BOOL bRedraw)
+{
+    SetTreeStyle(dwStyle, FALSE);
+    SetTreeExStyle(dwExStyle, bRedraw);
+}
+
+void SECTreeBaseC::ModifyTreeStyles(DWORD dwRemove, DWORD dwAdd, DWORD dwExRemove, DWORD dwExAdd, BOOL bRedraw)
+{
+    SetTreeStyles((GetTreeStyle() & ~dwRemove) | dwAdd, (GetTreeExStyle() & ~dwExRemove) | dwExAdd, bRedraw);
 }
 
 void SECTreeBaseC::SetLabelWrap(BOOL b)

@@ -206,11 +206,19 @@ public:
     virtual BOOL PrevMonth(BOOL bMoveSelection);
     virtual BOOL NextYear(BOOL bMoveSelection);
     virtual BOOL PrevYear(BOOL bMoveSelection);
+    // Each operation below also takes seconds (a span) or a time_t (a local
+    // time); those forms convert and call the date form.
+    virtual BOOL MoveSelection(long lSeconds);
     virtual BOOL MoveSelection(const COleDateTimeSpan& span);
+    virtual BOOL MoveDisplay(long lSeconds);
     virtual BOOL MoveDisplay(const COleDateTimeSpan& span);
+    virtual BOOL SetHighlight(time_t time, BOOL bOn);
     virtual BOOL SetHighlight(const COleDateTime& date, BOOL bOn);
+    virtual BOOL SelectDate(time_t time, BOOL bSelect);
     virtual BOOL SelectDate(const COleDateTime& date, BOOL bSelect);
+    virtual BOOL ToggleSelection(time_t time);
     virtual BOOL ToggleSelection(const COleDateTime& date);
+    virtual BOOL ToggleHighlight(time_t time);
     virtual BOOL ToggleHighlight(const COleDateTime& date);
     virtual BOOL IsDateAllowed(int nYear, int nMonth, int nDay);
     virtual void LoadColours();

@@ -84,9 +84,9 @@ public:
     // 0 AM, 1 PM.
     virtual CString Designator(int nIndex);
     // nDay 1 = Sunday ... 7 = Saturday; FALSE when the locale has none.
-    virtual BOOL DayName(int nDay, BOOL bFull, CString& strName);
+    virtual BOOL GetDayName(int nDay, BOOL bFull, CString& strName);
     // nMonth 1-12.
-    virtual BOOL MonthName(int nMonth, BOOL bFull, CString& strName);
+    virtual BOOL GetMonthName(int nMonth, BOOL bFull, CString& strName);
 
     // The locale in use; Install returns the previous one (NULL puts the
     // default back). The caller keeps ownership.

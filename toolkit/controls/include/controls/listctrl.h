@@ -24,6 +24,9 @@
 //   edited text always fits the 2048-byte buffer of LVN_ENDLABELEDIT. It
 //   moves with its row when rows before it come or go; deleting its row
 //   ends it unsaved first (LVN_ENDLABELEDIT still names the row).
+// - The plain view (0) draws each row's main cell, as wide as the first
+//   column, in lines that flow left to right and wrap before the client's
+//   right edge; scrolling and hit testing still go by rows.
 // - Painting goes through an off-screen bitmap (none while dragging);
 //   WM_ERASEBKGND erases nothing. Row heights are measured once and cached
 //   (-1 unknown); rows with callbacks are re-measured when drawn.
@@ -536,6 +539,8 @@ protected:
     int ItemAreaTop() const;
     int RowTop(int nRow) const;  // from the stored heights, rows at or below the top row
     int MainColumn() const;      // the first column showing sub-item 0, or -1
+    SECListItem* EnterRow(SECListPaintContext* pContext, int nRow);
+    void DrawPlainItems(SECListPaintContext* pContext, const CRect& client, const CRect& clip);
     void HideTip();
     void KeyOperations(UINT nChar, UINT nRepCnt, UINT nFlags);
     void SelectByKey(int nRow, int nScrollCode, BOOL bShift, BOOL bCtrl);

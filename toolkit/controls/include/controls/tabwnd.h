@@ -35,6 +35,9 @@ public:
     virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE, UINT nID = AFX_IDW_PANE_FIRST);
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                 CWnd* pParentWnd, UINT nID, CCreateContext* pContext = NULL) override;
+    // A 1 x 1 pixel scroll bar child (dwStyle plus WS_CHILD) for derived
+    // windows; the tab window itself uses none. FALSE without a window.
+    virtual BOOL CreateScrollBar(DWORD dwStyle, UINT nID);
     // FALSE here: a tab window without a tab control cannot be created.
     virtual BOOL CreateTabControl(DWORD dwStyle, UINT nID);
     // Makes a window of pViewClass (id -1: the next free tab id) and inserts

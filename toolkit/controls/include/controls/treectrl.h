@@ -207,13 +207,17 @@ public:
     virtual BOOL SetSubItemText(HTREEITEM hItem, int nCol, LPCTSTR lpszText);
     virtual int CompareItems(HTREEITEM hA, HTREEITEM hB);
 
-    // Styles.
+    // Styles. The plural forms read, set or change the style and the
+    // extended style together.
+    virtual void GetTreeStyles(DWORD& dwStyle, DWORD& dwExStyle) const;
+    virtual void SetTreeStyles(DWORD dwStyle, DWORD dwExStyle, BOOL bRedraw = TRUE);
     virtual DWORD GetTreeStyle() const;
     virtual DWORD GetTreeExStyle() const { return m_dwTreeExStyle; }
     virtual void SetTreeStyle(DWORD dwStyle, BOOL bRedraw = TRUE);
     virtual void SetTreeExStyle(DWORD dwExStyle, BOOL bRedraw = TRUE);
     virtual void ModifyTreeStyle(DWORD dwRemove, DWORD dwAdd, BOOL bRedraw = TRUE);
     virtual void ModifyTreeExStyle(DWORD dwRemove, DWORD dwAdd, BOOL bRedraw = TRUE);
+    virtual void ModifyTreeStyles(DWORD dwRemove, DWORD dwAdd, DWORD dwExRemove, DWORD dwExAdd, BOOL bRedraw = TRUE);
     int GetIndent() const { return m_nIndent; }
     void SetIndent(int nIndent) { m_nIndent = nIndent + (nIndent & 1); }
 
@@ -243,6 +247,8 @@ public:
     virtual LRESULT NotifyItemExpanding(HTREEITEM hItem, UINT nCode);
     virtual void NotifySetTreeDispInfo(TVITEM* pItem);
     virtual void NotifyGetFlagsDispInfo(HTREEITEM hItem, SECListItemFlags& flags) { (void)hItem; (void)flags; }
+    // A notification hook for derived classes; the control never calls it.
+    virtual void OnSpareTreeNotify() {}
     virtual void NotifyDeleteTreeItem(HTREEITEM hItem);
     virtual BOOL DeleteNode(HTREEITEM hItem);
     virtual _Node* CreateNode() { return new _Node; }
@@ -294,6 +300,8 @@ protected:
     CFont m_boldFont;
 
     void CreateRoot();
+    // Where a new node goes among pParent's children, as AddChild takes it.
+    UINT_PTR ResolveInsertPosition(HTREEITEM hInsertAfter, _Node* pNode, _Node* pParent);
     int FindNodeRow(const SECTreeNode* pNode, int nFirstRow = 0) const;
     void RemoveNodeRow(SECTreeNode* pNode);
     BOOL InsertNodeRow(_Node* pNode);
