@@ -14,6 +14,8 @@
 //   period to the document; with no row selected it does nothing.
 // - The first update of the view lists the document's periods with every
 //   column, also when the document was read before the view existed.
+// - A row shows its period as it was when the row was made, until the next
+//   rebuild, also after the period is deleted or put back.
 #pragma once
 
 #include <console/listview_ex.h>
