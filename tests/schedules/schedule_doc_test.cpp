@@ -330,6 +330,33 @@ TEST_F(ScheduleWindows, DeletingSendsOnlyPeriodsTheServerHas)
     EXPECT_EQ(Names(reopened), std::vector<std::string>{"first"});
 }
 
+// A row shows its period as the row was made until the next rebuild, also
+// once the period is deleted and its memory given to other periods.
+TEST_F(ScheduleWindows, RowsOutliveTheirPeriodsUntilTheNextRebuild)
+{
+    CSchedFormDoc* doc = NewSchedule("Outlived");
+    for (const char* name : {"first", "second", "third"})
+        doc->AddItem(MakePeriod(name, kScheduleDaily));
+    doc->UpdateAllViews(NULL, kHintRebuild);
+    std::vector<std::string> made;
+    for (int i = 0, n = doc->CollectItems(); i < n; ++i) {
+        ScheduleEvaluator& record = doc->GetItem(i)->GetEvaluator();
+        made.push_back(std::string(doc->GetItem(i)->GetName()) + "|" + (const char*)record.GetNextRunText() + "|" +
+                       record.GetTypeName());
+    }
+    while (doc->CollectItems() > 0)
+        doc->DeleteItem(doc->GetItem(0));
+    for (const char* name : {"later", "later still", "last"})
+        doc->AddItem(MakePeriod(name, kScheduleOnce));
+
+    EXPECT_EQ(Rows(doc), made) << "the rows are read first after the deletion";
+    ViewOf(doc)->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    doc->UpdateAllViews(NULL, kHintRebuild);
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"later", "later still", "last"}));
+    ASSERT_EQ(Rows(doc).size(), 3u);
+    EXPECT_EQ(Rows(doc)[2].substr(0, 5), "last|");
+}
+
 // A save the server does not take says so and keeps the document modified
 // with its deletions; nothing is lost for the next save.
 TEST_F(ScheduleWindows, AFailedSaveKeepsTheDocumentModified)

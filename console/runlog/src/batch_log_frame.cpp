@@ -15,7 +15,8 @@ const DWORD kInnerStyle = WS_CHILD | WS_VISIBLE | WS_BORDER;
 
 BOOL CBatchLogFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
 {
-    if (!m_outer.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
+    // Hidden until the frame is shown and active (ActivateFrame).
+    if (!m_outer.CreateStatic(this, 2, 1, WS_CHILD, AFX_IDW_PANE_FIRST))
         return FALSE;
     if (!m_upper.CreateStatic(&m_outer, 1, 2, kInnerStyle, m_outer.IdFromRowCol(0, 0)) ||
         !m_upper.CreateView(0, 0, RUNTIME_CLASS(CBatchLogListView), CSize(kListWidth, 0), pContext) ||
@@ -28,4 +29,13 @@ BOOL CBatchLogFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
     m_outer.SetRowInfo(0, kUpperRowHeight, kUpperRowMinimum);
     m_outer.RecalcLayout();
     return TRUE;
+}
+
+void CBatchLogFrame::ActivateFrame(int nCmdShow)
+{
+    // Showing and activating a frame repaint the frames of all it shows,
+    // twice over: the panes come in once the frame stands, and paint once.
+    SECMDIChildWnd::ActivateFrame(nCmdShow);
+    if (!m_outer.IsWindowVisible())
+        m_outer.ShowWindow(SW_SHOWNA);
 }

@@ -161,13 +161,12 @@ void CLogBatchScriptProcessView::PrepareList()
 void CLogBatchScriptProcessView::OnInitialUpdate()
 {
     CLogPaneBase::OnInitialUpdate();
+    // The column starts hidden and comes back with its width; the log's
+    // own properties may have hidden it already.
     if (CLogSplitter* pSplitter = GetLowerSplitter())
     {
-        // The log's own properties may have hidden the column already: its
-        // width is set while it is shown, so that it comes back with it.
-        pSplitter->ShowColumn(0);
-        pSplitter->SetColumnInfo(0, kInstanceColumnWidth, 0);
         pSplitter->HideColumn(0);
+        pSplitter->SetHiddenColumnInfo(kInstanceColumnWidth, 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <runlog/log_splitter.h>
 
+#include <vector>
+
 IMPLEMENT_DYNCREATE(CLogSplitter, CSplitterWnd)
 
 namespace
@@ -45,6 +47,7 @@ void CLogSplitter::ShowColumn(int nColumn)
         return;
     const int nFreed = m_nCols;  // the slot that kept the hidden column's width
     ++m_nCols;
+    std::vector<CWnd*> shown;
     for (int row = 0; row < m_nRows; ++row)
     {
         CWnd* pShown = GetDlgItem(AFX_IDW_PANE_FIRST + row * kPanesPerRow + m_nCols);
@@ -56,10 +59,22 @@ void CLogSplitter::ShowColumn(int nColumn)
             if (CWnd* pPane = GetPane(row, col))
                 pPane->SetDlgCtrlID(IdFromRowCol(row, col + 1));
         pShown->SetDlgCtrlID(IdFromRowCol(row, nColumn));
-        pShown->ShowWindow(SW_SHOWNA);
+        shown.push_back(pShown);
     }
     m_pColInfo[nColumn].nIdealSize = m_pColInfo[nFreed].nIdealSize;
     m_pColInfo[nColumn].nMinSize = m_pColInfo[nFreed].nMinSize;
     m_nHiddenCol = -1;
+    // Placed first and shown then: a pane shown where it was parked would
+    // paint its frame twice.
     RecalcLayout();
+    for (CWnd* pShown : shown)
+        pShown->ShowWindow(SW_SHOWNA);
+}
+
+void CLogSplitter::SetHiddenColumnInfo(int cxIdeal, int cxMin)
+{
+    if (m_nHiddenCol < 0)
+        return;
+    m_pColInfo[m_nCols].nIdealSize = cxIdeal;
+    m_pColInfo[m_nCols].nMinSize = cxMin;
 }

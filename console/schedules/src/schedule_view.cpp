@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CScheduleView, CListViewEx)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_KEYDOWN()
     ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
+    ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
 END_MESSAGE_MAP()
 
 namespace
@@ -64,6 +65,7 @@ void CScheduleView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         CWaitCursor wait;
         SetRedraw(FALSE);
         GetListCtrl().DeleteAllItems();
+        m_rows.clear();
         m_nLastClicked = -1;
         CSchedFormDoc* doc = GetDocument();
         const int count = doc->CollectItems();
@@ -77,22 +79,52 @@ void CScheduleView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
 
 void CScheduleView::AppendRow(CPScheduleItem* period)
 {
+    m_rows.push_back(Row{period, period->GetEvaluator(), CString(), FALSE});
+    Row& kept = m_rows.back();
+    // The copy is read only for its texts: it marks no stored object.
+    kept.record.SetOwner(NULL);
     CListCtrl& list = GetListCtrl();
-    ScheduleEvaluator& record = period->GetEvaluator();
-    // The period rides in the insert: set apart, it would cost a change
-    // notification per row.
+    // The row's own copy rides in the insert: set apart, it would cost a
+    // change notification per row.
     LVITEM item = {};
     item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
     item.iItem = list.GetItemCount();
     item.pszText = const_cast<LPSTR>("");
-    item.iImage = record.m_including ? kImageInclusive : kImageExclusive;
-    item.lParam = (LPARAM)period;
+    item.iImage = kept.record.m_including ? kImageInclusive : kImageExclusive;
+    item.lParam = (LPARAM)&kept;
     const int row = list.InsertItem(&item);
     list.SetItemText(row, kColumnName, period->GetName());
-    // The next run is written with the row: a row can outlive its period
-    // until the document's next rebuild, so nothing reads the period later.
-    list.SetItemText(row, kColumnNext, record.GetNextRunText());
-    list.SetItemText(row, kColumnOccurs, record.GetTypeName());
+    // Working out a next run costs more than the rest of a row: it is asked
+    // for when the row is first drawn (OnGetDispInfo).
+    list.SetItemText(row, kColumnNext, LPSTR_TEXTCALLBACK);
+    list.SetItemText(row, kColumnOccurs, kept.record.GetTypeName());
+}
+
+CScheduleView::Row* CScheduleView::RowAt(int row)
+{
+    if (row < 0 || row >= GetListCtrl().GetItemCount())
+        return NULL;
+    return reinterpret_cast<Row*>(GetListCtrl().GetItemData(row));
+}
+
+CPScheduleItem* CScheduleView::GetPeriod(int row)
+{
+    Row* kept = RowAt(row);
+    return kept != NULL ? kept->period : NULL;
+}
+
+void CScheduleView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = 0;
+    LVITEM& item = reinterpret_cast<NMLVDISPINFO*>(pNMHDR)->item;
+    Row* kept = RowAt(item.iItem);
+    if (!(item.mask & LVIF_TEXT) || item.iSubItem != kColumnNext || item.cchTextMax <= 0 || kept == NULL)
+        return;
+    if (!kept->nextKnown) {
+        kept->next = kept->record.GetNextRunText();
+        kept->nextKnown = TRUE;
+    }
+    lstrcpynA(item.pszText, kept->next, item.cchTextMax);
 }
 
 INT_PTR CScheduleView::RunWizard(CSchedWizard& wizard)
@@ -118,9 +150,7 @@ void CScheduleView::OnNewPeriod()
 
 void CScheduleView::OnProperties()
 {
-    if (m_nLastClicked < 0 || m_nLastClicked >= GetListCtrl().GetItemCount())
-        return;
-    CPScheduleItem* period = reinterpret_cast<CPScheduleItem*>(GetListCtrl().GetItemData(m_nLastClicked));
+    CPScheduleItem* period = GetPeriod(m_nLastClicked);
     if (period == NULL)
         return;
     // The wizard writes the pages it leaves with Next: it works on a copy,
@@ -155,7 +185,7 @@ void CScheduleView::OnDeletePeriod()
     SetRedraw(FALSE);
     CSchedFormDoc* doc = GetDocument();
     for (int row; (row = list.GetNextItem(-1, LVNI_SELECTED)) != -1;) {
-        CPScheduleItem* period = reinterpret_cast<CPScheduleItem*>(list.GetItemData(row));
+        CPScheduleItem* period = GetPeriod(row);
         list.DeleteItem(row);
         if (period)
             doc->DeleteItem(period);

@@ -2,7 +2,7 @@
 // two rows: on top the list of runs (150 pixels wide) beside the run's
 // diagram; below the instances pane (hidden until a step or link is
 // clicked) beside the properties pane. The upper row is 150 pixels high
-// (at least 30).
+// (at least 30). The panes are shown once the frame is shown and active.
 #pragma once
 
 #include <runlog/log_splitter.h>
@@ -18,6 +18,8 @@ public:
     CLogSplitter& GetOuterSplitter() { return m_outer; }
     CLogSplitter& GetUpperSplitter() { return m_upper; }
     CLogSplitter& GetLowerSplitter() { return m_lower; }
+    // Shows and activates the frame, then its panes.
+    void ActivateFrame(int nCmdShow = -1) override;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

@@ -24,6 +24,9 @@ public:
 
     void HideColumn(int nColumn);
     void ShowColumn(int nColumn);
+    // The ideal and least widths the hidden column comes back with; nothing
+    // while every column is shown.
+    void SetHiddenColumnInfo(int cxIdeal, int cxMin);
     // The column last hidden, -1 when every column is shown.
     int GetHiddenColumn() const { return m_nHiddenCol; }
     // The number of columns the splitter was made with.

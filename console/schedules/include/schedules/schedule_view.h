@@ -14,9 +14,15 @@
 //   period to the document; with no row selected it does nothing.
 // - The first update of the view lists the document's periods with every
 //   column, also when the document was read before the view existed.
+// - A row shows its period as it was when the row was made, until the next
+//   rebuild, also after the period is deleted or put back.
 #pragma once
 
 #include <console/listview_ex.h>
+
+#include <model/schedule.h>
+
+#include <deque>
 
 class CSchedFormDoc;
 class CSchedWizard;
@@ -46,6 +52,19 @@ protected:
     virtual INT_PTR RunWizard(CSchedWizard& wizard);
     void OnDraw(CDC*) override {}
     void AppendRow(CPScheduleItem* period);
+    // What a row shows, kept by the view from the row's making to the next
+    // rebuild: a deletion or a put-back save may free the period before
+    // then, so only the commands reach the period itself.
+    struct Row {
+        CPScheduleItem* period;
+        ScheduleEvaluator record;  // the period's record when the row was made
+        CString next;              // worked out when the row is first drawn
+        BOOL nextKnown;
+    };
+    // The row's own record, NULL for a row that is not there.
+    Row* RowAt(int row);
+    // The period of the row, NULL for a row that is not there.
+    CPScheduleItem* GetPeriod(int row);
     // Remembers the point and the row under it.
     void RememberClick(CPoint point);
 
@@ -54,6 +73,7 @@ protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnRightClick(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnUpdateSelectAll(CCmdUI* pCmdUI);
     afx_msg void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
@@ -61,4 +81,6 @@ protected:
     CImageList m_images;
     int m_nLastClicked;
     CPoint m_lastClick;
+    // Grows at the end only, so that every row's pointer stays valid.
+    std::deque<Row> m_rows;
 };
