@@ -206,12 +206,39 @@ BOOL CGoDocument::RepairOwnership()
             bRepaired = TRUE;
         }
     }
-    // An anchor tells only the loaded callouts that point at it, else its
-    // deletion would reach an object owned elsewhere or not one at all.
+    // A callout deletes its anchor and an anchor deletes the callouts it
+    // tells; either then leaves the list or the area that holds it. So a
+    // callout keeps its anchor only where both are held that way (not as
+    // an item's part, say) and the anchor tells it: else one deleted first
+    // would leave the other a dangling pointer.
+    auto held = [&](CGoObject* pObject) {
+        if (pObject->m_pParent == NULL)
+            return m_objects.Find(pObject) != NULL || owned.count(pObject) == 0;
+        CGoArea* pHolder = DYNAMIC_DOWNCAST(CGoArea, pObject->m_pParent);
+        return pHolder != NULL && owned.count(pHolder) != 0 && pHolder->m_children.Find(pObject) != NULL;
+    };
+    std::set<CGoAnchor*> anchored;
     for (CGoObject* pObject : owned)
     {
-        CGoAnchor* pAnchor = DYNAMIC_DOWNCAST(CGoAnchor, pObject);
-        for (POSITION pos = pAnchor != NULL ? pAnchor->m_attached.GetHeadPosition() : NULL; pos != NULL;)
+        if (CGoAnchor* pAnchor = DYNAMIC_DOWNCAST(CGoAnchor, pObject))
+            anchored.insert(pAnchor);
+        CGoCallout* pCallout = DYNAMIC_DOWNCAST(CGoCallout, pObject);
+        CGoAnchor* pAnchor = pCallout != NULL ? pCallout->m_pAnchor : NULL;
+        if (pAnchor == NULL)
+            continue;
+        anchored.insert(pAnchor);
+        if (!held(pAnchor) || !held(pCallout) || pAnchor->m_attached.Find(pCallout) == NULL)
+        {
+            pCallout->m_pAnchor = NULL;
+            bRepaired = TRUE;
+        }
+    }
+    // An anchor, loaded or a callout's alone, tells only the loaded
+    // callouts that keep it, else its deletion would reach an object owned
+    // elsewhere or not one at all.
+    for (CGoAnchor* pAnchor : anchored)
+    {
+        for (POSITION pos = pAnchor->m_attached.GetHeadPosition(); pos != NULL;)
         {
             POSITION at = pos;
             CGoCallout* pCallout = static_cast<CGoCallout*>(pAnchor->m_attached.GetNext(pos));

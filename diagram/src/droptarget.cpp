@@ -8,25 +8,14 @@ static_assert(sizeof(OBJECTDESCRIPTOR) == 52, "the descriptor's layout");
 
 namespace
 {
-const int kHimetricPerInch = 2540;
 const CRect kDropArea(0, 0, 32000, 32000);  // device pixels where drops are taken
 
 // HIMETRIC to the screen's pixels.
 CSize HimetricToPixels(CSize size)
 {
-    HDC hScreen = ::GetDC(NULL);
-    CSize pixels(::MulDiv(size.cx, ::GetDeviceCaps(hScreen, LOGPIXELSX), kHimetricPerInch),
-                 ::MulDiv(size.cy, ::GetDeviceCaps(hScreen, LOGPIXELSY), kHimetricPerInch));
-    ::ReleaseDC(NULL, hScreen);
-    return pixels;
-}
-
-// Logical units of the DC to HIMETRIC, by the DC's pixels per inch.
-CSize LogicalToHimetric(CDC* pDC, CSize size)
-{
-    pDC->LPtoDP(&size);
-    return CSize(::MulDiv(size.cx, kHimetricPerInch, pDC->GetDeviceCaps(LOGPIXELSX)),
-                 ::MulDiv(size.cy, kHimetricPerInch, pDC->GetDeviceCaps(LOGPIXELSY)));
+    CWindowDC screen(NULL);
+    screen.HIMETRICtoDP(&size);
+    return size;
 }
 
 UINT DescriptorFormat()
@@ -80,8 +69,10 @@ HGLOBAL CGoView::MakeObjectDescriptor(CDC* pDC, CPoint* pTopLeft)
             bounds.right = std::max(bounds.right, r.right);
             bounds.bottom = std::min(bounds.bottom, r.bottom);
         }
-        size = LogicalToHimetric(pDC, CSize(bounds.right - bounds.left, bounds.top - bounds.bottom));
-        offset = LogicalToHimetric(pDC, CSize(m_ptAnchor.x - bounds.left, m_ptAnchor.y - bounds.top));
+        size = CSize(bounds.right - bounds.left, bounds.top - bounds.bottom);
+        offset = CSize(m_ptAnchor.x - bounds.left, m_ptAnchor.y - bounds.top);
+        pDC->LPtoHIMETRIC(&size);
+        pDC->LPtoHIMETRIC(&offset);
         size = CSize(std::abs(size.cx), std::abs(size.cy));
         offset.cy = std::abs(offset.cy);
         if (pTopLeft != NULL)

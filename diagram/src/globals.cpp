@@ -43,6 +43,7 @@ BOOL CGoGlobals::Init()
 {
     m_nPickDistance = 45;
     m_bCacheMetafiles = TRUE;
+    m_bMaskMetafiles = FALSE;
     m_bOffscreen = TRUE;
     m_crPrimarySelection = RGB(0, 255, 0);
     m_crOtherSelection = RGB(0, 255, 255);

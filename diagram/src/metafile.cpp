@@ -386,39 +386,57 @@ BOOL CGoMetaFile::DrawCached(CDC* pDC, const CRect& rectDevice)
             return FALSE;
         CString strName;
         strName.Format(TEXT("%d %d %s"), size.cx, size.cy, (LPCTSTR)m_strFileName);
-        CGoBitmapCacheDesc* pPiece = GoGlobals().AcquireCachedBitmap(pDC, strName, size.cx, size.cy, 0);
+        CGoBitmapCacheDesc* pPiece =
+            GoGlobals().AcquireCachedBitmap(pDC, strName, size.cx, size.cy, GoGlobals().m_bMaskMetafiles ? 1 : 0);
         if (pPiece == NULL)
             return FALSE;
         m_pPiece = pPiece;
         m_strPieceName = strName;
         // The first holder renders the piece; later ones share it as it is.
-        if (pPiece->GetRefCount() == 1)
+        if (pPiece->GetRefCount() == 1 && !RenderPiece(pDC))
         {
-            CDC memory;
-            memory.CreateCompatibleDC(pDC);
-            HGDIOBJ hOld = ::SelectObject(memory, pPiece->GetBitmap()->GetSafeHandle());
-            HPALETTE hPalette = GoGlobals().GetPaletteHandle();
-            if (hPalette != NULL)
-                ::SelectPalette(memory, hPalette, FALSE);
-            CRect rectPiece(pPiece->GetPosition(), size);
-            memory.FillSolidRect(&rectPiece, RGB(255, 255, 255));
-            BOOL bPlayed = PlayFile(&memory, m_strFileName, rectPiece, FALSE);
-            ::SelectObject(memory, hOld);
-            if (!bPlayed)
-            {
-                ReleasePiece();
-                return FALSE;
-            }
+            ReleasePiece();
+            return FALSE;
         }
     }
     CDC memory;
     memory.CreateCompatibleDC(pDC);
-    HGDIOBJ hOld = ::SelectObject(memory, m_pPiece->GetBitmap()->GetSafeHandle());
     CPoint pos = m_pPiece->GetPosition();
     CSize piece = m_pPiece->GetSize();
     CSize logical = GetSize();
-    pDC->StretchBlt(m_rect.left, m_rect.top, logical.cx, -logical.cy, &memory, pos.x, pos.y, piece.cx, piece.cy,
-                    SRCCOPY);
+    auto copy = [&](CBitmap* pBitmap, DWORD dwRop) {
+        ::SelectObject(memory, pBitmap->GetSafeHandle());
+        pDC->StretchBlt(m_rect.left, m_rect.top, logical.cx, -logical.cy, &memory, pos.x, pos.y, piece.cx, piece.cy,
+                        dwRop);
+    };
+    HGDIOBJ hOld = ::GetCurrentObject(memory, OBJ_BITMAP);
+    CBitmap* pMask = m_pPiece->GetMask();
+    if (pMask != NULL)
+        copy(pMask, SRCAND);
+    copy(m_pPiece->GetBitmap(), pMask != NULL ? SRCPAINT : SRCCOPY);
     ::SelectObject(memory, hOld);
     return TRUE;
+}
+
+BOOL CGoMetaFile::RenderPiece(CDC* pDC)
+{
+    CRect rectPiece(m_pPiece->GetPosition(), m_pPiece->GetSize());
+    CDC memory;
+    memory.CreateCompatibleDC(pDC);
+    HGDIOBJ hOld = ::SelectObject(memory, m_pPiece->GetBitmap()->GetSafeHandle());
+    HPALETTE hPalette = GoGlobals().GetPaletteHandle();
+    if (hPalette != NULL)
+        ::SelectPalette(memory, hPalette, FALSE);
+    memory.FillSolidRect(&rectPiece, RGB(255, 255, 255));
+    BOOL bPlayed = PlayFile(&memory, m_strFileName, rectPiece, FALSE);
+    if (bPlayed && m_pPiece->GetMask() != NULL)
+    {
+        ::SelectObject(memory, m_pPiece->GetMask()->GetSafeHandle());
+        memory.FillSolidRect(&rectPiece, RGB(255, 255, 255));
+        memory.SetBkColor(RGB(255, 255, 255));
+        memory.SetTextColor(RGB(0, 0, 0));
+        bPlayed = PlayFile(&memory, m_strFileName, rectPiece, FALSE);
+    }
+    ::SelectObject(memory, hOld);
+    return bPlayed;
 }

@@ -281,6 +281,29 @@ TEST(DiagramDocument, ABrokenArchiveLeavesTheDocumentEmpty)
     }
 }
 
+// Kinds whose records name parts beside their children, or a file: an
+// item, an item list holding an item, a callout, a button and a metafile.
+void AddPartedKinds(CGoDocument& doc)
+{
+    auto label = [](LPCTSTR lpszText) {
+        return new CGoText(0, 0, 0, 30, lpszText, NULL, FW_NORMAL, FALSE, FALSE, kGoAlignLeft, FALSE, FALSE);
+    };
+    doc.AddObjectTail(new CGoItem(new CGoRectangle(100, -1500, 100, 100), label(TEXT("Item"))));
+    CGoItemList* pList = new CGoItemList(new CGoRectangle(300, -1500, 100, 100), label(TEXT("List")));
+    doc.AddObjectTail(pList);
+    pList->AddItemTail(new CGoItem(new CGoEllipse(CRect(0, 0, 60, -60)), label(TEXT("Listed"))));
+    CGoAnchor* pAnchor = new CGoAnchor(CPoint(700, -1500));
+    doc.AddObjectTail(pAnchor);
+    doc.AddObjectTail(new CGoCallout(new CGoCalloutText(500, -1400, TEXT("Note")), pAnchor));
+    CGoButton* pButton = new CGoButton;
+    pButton->SetBoundingRect(CRect(900, -1500, 1100, -1560));
+    pButton->SetText(TEXT("Run now"));
+    doc.AddObjectTail(pButton);
+    CGoMetaFile* pPicture = new CGoMetaFile(CRect(1200, -1500, 1400, -1600));
+    pPicture->SetFileName(WriteTempFile("mutated-source.wmf", MakePlaceableMetafile(MakeWindowsMetafile())).c_str());
+    doc.AddObjectTail(pPicture);
+}
+
 // An item whose label is also an object of the document: the archive names
 // one object twice, and loading refuses it rather than delete it twice.
 TEST(DiagramDocument, AnArchiveThatGivesAPartTwoOwnersIsRefused)
@@ -307,6 +330,71 @@ TEST(DiagramDocument, AnArchiveThatGivesAPartTwoOwnersIsRefused)
     EXPECT_EQ(0, doc.GetObjectCount());
 }
 
+// A callout deletes its anchor and an anchor the callouts it tells, each
+// then leaving the list or the area that holds it. An archive where one
+// could be deleted without the other hearing of it is refused; deleting the
+// callout of one that loads takes both out whole.
+TEST(DiagramDocument, ACalloutLoadsWithItsAnchorOnlyWhereEachCanDeleteTheOther)
+{
+    enum Place { kInList, kInArea, kCalloutsAlone, kUntold, kItemIcon, kCalloutAsIcon };
+    struct Case
+    {
+        const char* name;
+        Place place;
+        bool bLoads;
+    };
+    const Case cases[] = {
+        { "anchor in the list", kInList, true },
+        { "anchor a child of an area", kInArea, true },
+        { "anchor in no list, the callout's alone", kCalloutsAlone, true },
+        { "anchor that does not tell the callout", kUntold, false },
+        { "anchor that is an item's icon", kItemIcon, false },
+        { "callout that is an item's icon", kCalloutAsIcon, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGoDocument source;
+        CGoAnchor* pAnchor = new CGoAnchor(CPoint(700, -100));
+        CGoCallout* pCallout = new CGoCallout(new CGoCalloutText(500, -400, TEXT("Note")), pAnchor);
+        // Items go first: deleting one deletes its part before the other
+        // half of the pair can reach it.
+        if (c.place == kItemIcon)
+            source.AddObjectTail(new CGoItem(pAnchor, NULL));
+        if (c.place == kCalloutAsIcon)
+            source.AddObjectTail(new CGoItem(pCallout, NULL));
+        if (c.place == kInArea)
+        {
+            CGoArea* pArea = new CGoArea;
+            source.AddObjectTail(pArea);
+            pArea->AddChildTail(pAnchor);
+        }
+        if (c.place == kInList || c.place == kUntold || c.place == kCalloutAsIcon)
+            source.AddObjectTail(pAnchor);
+        if (c.place != kCalloutAsIcon)
+            source.AddObjectTail(pCallout);
+        if (c.place == kUntold)
+            pAnchor->RemoveAttached(pCallout);
+        const Bytes bytes = StoreDocument(source);
+        pAnchor->AddAttached(pCallout);
+
+        CGoDocument doc;
+        if (!c.bLoads)
+        {
+            ExpectEmptyAfterFailure(doc, bytes, CArchiveException::badIndex);
+            continue;
+        }
+        LoadDocument(doc, bytes);
+        CGoCallout* pLoaded = NULL;
+        for (POSITION pos = doc.GetFirstObjectPos(); pos != NULL && pLoaded == NULL;)
+            pLoaded = DYNAMIC_DOWNCAST(CGoCallout, doc.GetNextObject(pos));
+        ASSERT_TRUE(pLoaded != NULL && pLoaded->GetAnchor() != NULL);
+        EXPECT_EQ(1, pLoaded->GetAnchor()->GetAttachedCount());
+        delete pLoaded;
+        EXPECT_EQ(c.place == kInArea ? 1 : 0, doc.GetObjectCount());
+    }
+}
+
 TEST(DiagramDocument, MutatedArchivesLoadOrThrowAndNeverHalfLoad)
 {
     const int kRuns = 2000;
@@ -314,6 +402,7 @@ TEST(DiagramDocument, MutatedArchivesLoadOrThrowAndNeverHalfLoad)
     CGoDocument source;
     AddEveryShape(source, file);
     AddLinkedNodes(source, 100, -600);
+    AddPartedKinds(source);
     const Bytes original = StoreDocument(source);
     unsigned seed = MutationSeed();
     std::printf("seed %u\n", seed);  // named before a fault can end the run

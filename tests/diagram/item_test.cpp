@@ -216,6 +216,30 @@ std::vector<CPoint> Cells(const std::vector<CGoItem*>& items)
     return cells;
 }
 
+// A tree view hands a list's opening and closing on to its On...
+// operations, which an application fills in.
+TEST(DiagramTreeView, OpeningAndClosingABranchReachTheHooks)
+{
+    class Tree : public CGoTreeView
+    {
+    public:
+        std::vector<std::string> calls;
+        void OnExpandList(CGoItemList* pList) override { calls.push_back("expand " + Name(pList)); }
+        void OnCollapseList(CGoItemList* pList) override { calls.push_back("collapse " + Name(pList)); }
+        CGoItemList* pNamed = NULL;
+
+    private:
+        std::string Name(CGoItemList* pList) const { return pList == pNamed ? "list" : "other"; }
+    };
+    Tree tree;
+    CGoItemList list;
+    tree.pNamed = &list;
+    tree.ExpandList(&list);
+    tree.CollapseList(&list);
+    tree.ExpandList(NULL);
+    EXPECT_EQ((std::vector<std::string>{ "expand list", "collapse list", "expand other" }), tree.calls);
+}
+
 TEST(DiagramIconView, ItemsFillTheRowsOfTheWindowInReadingOrder)
 {
     IconViewHost host;

@@ -198,6 +198,40 @@ TEST(DiagramMetaFile, ShapesOfOneSizeAndFileShareACachePieceUntilOneChanges)
     recorded.doc.SetDrawingView(NULL, 100);
 }
 
+// With the mask setting a new piece carries a mask, the picture in black on
+// white, and the shape looks as without it.
+TEST(DiagramMetaFile, AMaskedPieceHoldsThePictureInBlackOnWhite)
+{
+    CacheSetting cached(TRUE);
+    std::string path = PlaceableFile("masked.wmf");
+    for (BOOL bMask : { FALSE, TRUE })
+    {
+        SCOPED_TRACE(bMask ? "masked" : "plain");
+        GoGlobals().m_bMaskMetafiles = bMask;
+        CGoMetaFile shape(kShapeRect);
+        shape.SetFileName(path.c_str());
+        Canvas canvas(140, 80);
+        EXPECT_TRUE(shape.Draw(canvas.DC()));
+        GoGlobals().m_bMaskMetafiles = FALSE;
+        EXPECT_EQ(kPictureRed, canvas.LogicalPixel(50, -100));
+        EXPECT_EQ(kWhite, canvas.LogicalPixel(300, -100));
+
+        const CGoBitmapCacheDesc* pPiece = shape.GetCachePiece();
+        ASSERT_NE(nullptr, pPiece);
+        ASSERT_EQ(bMask, pPiece->GetMask() != NULL);
+        if (!bMask)
+            continue;
+        CDC memory;
+        memory.CreateCompatibleDC(canvas.DC());
+        HGDIOBJ hOld = ::SelectObject(memory, pPiece->GetMask()->GetSafeHandle());
+        CPoint pos = pPiece->GetPosition();
+        CSize size = pPiece->GetSize();
+        EXPECT_EQ(RGB(0, 0, 0), memory.GetPixel(pos.x + size.cx / 8, pos.y + size.cy / 2));
+        EXPECT_EQ(kWhite, memory.GetPixel(pos.x + size.cx * 3 / 4, pos.y + size.cy / 2));
+        ::SelectObject(memory, hOld);
+    }
+}
+
 TEST(DiagramMetaFile, AnArchiveRoundTripReadsTheRatioAgain)
 {
     std::string path = WriteTempFile("round.wmf", MakePlaceableMetafile(MakeWindowsMetafile(), 0, 0, 3000, 1000));

@@ -3,6 +3,8 @@
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "picture.h"
 
 namespace
@@ -91,6 +93,40 @@ TEST(ShapeHelperTest, SolidFillsAndThreeDFramesPaintTheirEdges)
         EXPECT_EQ(p.colour, dc.GetPixel(p.x, p.y)) << p.x << "," << p.y;
     dc.SelectObject(pOld);
     ::ReleaseDC(NULL, screen.Detach());
+}
+
+TEST(MappingTest, SizesConvertBetweenLogicalUnitsPixelsAndHimetric)
+{
+    CDC dc;
+    dc.Attach(::CreateCompatibleDC(NULL));
+    const int dpiX = dc.GetDeviceCaps(LOGPIXELSX), dpiY = dc.GetDeviceCaps(LOGPIXELSY);
+    // HIMETRIC is 2540 to the inch: an inch is the DC's pixels per inch.
+    CSize pixels(2540, 1270);
+    dc.HIMETRICtoDP(&pixels);
+    EXPECT_EQ(CSize(dpiX, dpiY / 2), pixels);
+
+    struct Case
+    {
+        const char* name;
+        int nScale;  // logical units to a pixel; negative flips y
+        CSize logical;
+        CSize himetric;
+    };
+    const Case cases[] = {
+        { "one unit a pixel", 1, CSize(dpiX, 2 * dpiY), CSize(2540, 5080) },
+        { "four units a pixel", 4, CSize(4 * dpiX, dpiY), CSize(2540, 635) },
+        { "y up", -1, CSize(dpiX, dpiY), CSize(2540, -2540) },
+    };
+    for (const Case& c : cases)
+    {
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(std::abs(c.nScale), std::abs(c.nScale));
+        dc.SetViewportExt(1, c.nScale < 0 ? -1 : 1);
+        CSize size = c.logical;
+        dc.LPtoHIMETRIC(&size);
+        EXPECT_EQ(c.himetric, size) << c.name;
+    }
+    ::DeleteDC(dc.Detach());
 }
 
 TEST(PngTest, AnImageEncodesToAValidHeaderAndStoredBlocks)

@@ -342,6 +342,9 @@ public:
 
     int m_nPickDistance;
     BOOL m_bCacheMetafiles;
+    // Cached metafile pieces carry a 1-bit mask, drawn with AND before the
+    // picture is drawn with OR. Off after Init.
+    BOOL m_bMaskMetafiles = FALSE;
     BOOL m_bOffscreen;
     COLORREF m_crPrimarySelection;
     COLORREF m_crOtherSelection;
@@ -1869,7 +1872,9 @@ private:
 //   the picture is played once into a bitmap cache piece named
 //   "<device width> <device height> <file name>" and copied from there;
 //   shapes of the same device size and file share the piece. A change of
-//   size or file, and the destructor, release it.
+//   size or file, and the destructor, release it. With the globals'
+//   m_bMaskMetafiles on, a new piece gets a mask too (the picture played in
+//   black on white), copied with AND before the piece is copied with OR.
 // - Windows metafiles drawn on screen skip palette and escape records and a
 //   rectangle covering the whole placeable box (the picture's background),
 //   and map pen and brush colours through the globals' palette; on a
@@ -1908,6 +1913,8 @@ public:
 
 private:
     BOOL DrawCached(CDC* pDC, const CRect& rectDevice);
+    // Plays the picture into the new cache piece, and into its mask.
+    BOOL RenderPiece(CDC* pDC);
     void ReleasePiece();
 
     CString m_strFileName;
@@ -2470,4 +2477,11 @@ public:
     {
         (void)pDC, (void)xDevice, (void)yDevice, (void)x, (void)y, (void)nMessage, (void)bAutoScroll;
     }
+    // Opening and closing an item list's branch: each hands the list to its
+    // On... operation, which does nothing here and is an application's to
+    // fill in.
+    virtual void ExpandList(CGoItemList* pList) { OnExpandList(pList); }
+    virtual void CollapseList(CGoItemList* pList) { OnCollapseList(pList); }
+    virtual void OnExpandList(CGoItemList* pList) { (void)pList; }
+    virtual void OnCollapseList(CGoItemList* pList) { (void)pList; }
 };

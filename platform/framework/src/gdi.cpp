@@ -192,6 +192,24 @@ void CDC::LPtoDP(LPSIZE lpSize) const
     lpSize->cy = pts[1].y - pts[0].y;
 }
 
+namespace
+{
+const int kHimetricPerInch = 2540;
+}  // namespace
+
+void CDC::HIMETRICtoDP(LPSIZE lpSize) const
+{
+    lpSize->cx = ::MulDiv(lpSize->cx, ::GetDeviceCaps(m_hAttribDC, LOGPIXELSX), kHimetricPerInch);
+    lpSize->cy = ::MulDiv(lpSize->cy, ::GetDeviceCaps(m_hAttribDC, LOGPIXELSY), kHimetricPerInch);
+}
+
+void CDC::LPtoHIMETRIC(LPSIZE lpSize) const
+{
+    LPtoDP(lpSize);
+    lpSize->cx = ::MulDiv(lpSize->cx, kHimetricPerInch, ::GetDeviceCaps(m_hAttribDC, LOGPIXELSX));
+    lpSize->cy = ::MulDiv(lpSize->cy, kHimetricPerInch, ::GetDeviceCaps(m_hAttribDC, LOGPIXELSY));
+}
+
 CSize CDC::GetTextExtent(LPCTSTR lpszString, int nCount) const
 {
     SIZE size = { 0, 0 };

@@ -235,6 +235,10 @@ public:
     void LPtoDP(LPPOINT lpPoints, int nCount = 1) const { ::LPtoDP(m_hAttribDC, lpPoints, nCount); }
     void LPtoDP(LPRECT lpRect) const { ::LPtoDP(m_hAttribDC, (LPPOINT)lpRect, 2); }
     void LPtoDP(LPSIZE lpSize) const;
+    // Sizes between this DC's pixels (by its pixels per inch) and HIMETRIC
+    // units (0.01 mm); LPtoHIMETRIC goes through LPtoDP first.
+    void HIMETRICtoDP(LPSIZE lpSize) const;
+    void LPtoHIMETRIC(LPSIZE lpSize) const;
 
     // Clipping.
     int GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
