@@ -159,11 +159,7 @@ TEST(ConsoleFrameTest, ARestoredFloatingBarComesBackAboveTheMainFrame)
     CFrameWnd* pFloating = pMain->controller.GetParentFrame();
     EXPECT_TRUE(pFloating->IsWindowVisible());
     EXPECT_EQ(pMain->m_hWnd, ::GetWindow(pFloating->m_hWnd, GW_OWNER));
-    bool bAbove = false;
-    for (HWND hWnd = ::GetWindow(pFloating->m_hWnd, GW_HWNDNEXT); hWnd != NULL && !bAbove;
-         hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
-        bAbove = hWnd == pMain->m_hWnd;
-    EXPECT_TRUE(bAbove) << "the floating frame is behind the main frame";
+    EXPECT_TRUE(IsAbove(pFloating->m_hWnd, pMain->m_hWnd)) << "the floating frame is behind the main frame";
     CRect restored;
     pFloating->GetWindowRect(&restored);
     EXPECT_EQ(saved, restored);

@@ -2,42 +2,17 @@
 // part of its string) in the frame's status bar while it rests there, the
 // idle prompt once it leaves, and the second part of the string as the
 // button's tip. The moves come through the thread's message loop, as a
-// person's do. Pictures: toolbar_prompt.png (the frame with the prompt in
-// its status bar) and toolbar_tip.png (the frame with the tip shown).
+// person's do. Pictures: frames_toolbar_prompt.png (the frame with the prompt in
+// its status bar) and frames_toolbar_tip.png (the frame with the tip shown).
 #include "picture.h"
 #include "toolbar_fixture.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace
 {
 const UINT kStatusPaneIDs[] = { 0 };
-
-// Handles this thread's messages as the application's loop does (each one
-// offered to PreTranslateMessage first) until done() holds, 3 s at the most.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    DWORD start = ::GetTickCount();
-    while (!done())
-    {
-        if (::GetTickCount() - start > 3000)
-            return false;
-        MSG msg;
-        if (!::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
-        {
-            ::MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
-            continue;
-        }
-        if (!AfxGetThread()->PreTranslateMessage(&msg))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-    }
-    return true;
-}
 
 BOOL CALLBACK FindShownTip(HWND hWnd, LPARAM lParam)
 {
@@ -131,13 +106,13 @@ TEST(ToolBarPromptTest, TheStatusBarShowsThePromptOfTheButtonUnderTheMouse)
         bool bShown = PumpUntil([&] { return host.Prompt() == step.prompt; });
         EXPECT_TRUE(bShown) << step.name << ": the status bar shows \"" << (LPCTSTR)host.Prompt() << "\"";
         if (step.nButton == 1)
-            Picture::OfWindow(host.pFrame->m_hWnd).SavePng("toolbar_prompt");
+            Picture::OfWindow(host.pFrame->m_hWnd).SavePng("frames_toolbar_prompt");
     }
 
     // Without the fly-by option the status bar stays as it is.
     host.manager->EnableFlyBy(FALSE);
     host.RestOnButton(1);
-    PumpUntil([] { return false; });
+    PumpUntil([] { return false; }, 1000);
     EXPECT_STREQ(TEXT("Paints the selected steps red"), host.Prompt());
 }
 
@@ -167,7 +142,7 @@ TEST(ToolBarPromptTest, AButtonsTipIsTheSecondPartOfItsString)
         if (c.nButton == 1 && hTip != NULL)
         {
             RECT bounds;
-            Picture::OfWindows({ host.pFrame->m_hWnd, hTip }, &bounds).SavePng("toolbar_tip");
+            Picture::OfWindows({ host.pFrame->m_hWnd, hTip }, &bounds).SavePng("frames_toolbar_tip");
         }
     }
 }
