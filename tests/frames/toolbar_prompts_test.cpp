@@ -109,6 +109,15 @@ TEST(ToolBarPromptTest, TheStatusBarShowsThePromptOfTheButtonUnderTheMouse)
             Picture::OfWindow(host.pFrame->m_hWnd).SavePng("frames_toolbar_prompt");
     }
 
+    // A click ends with the idle prompt; resting on, the mouse brings the
+    // button's prompt back.
+    CPoint red = host.pBar->GetButton(0)->GetRect().CenterPoint();
+    host.pBar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(red.x, red.y));
+    host.pBar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(red.x, red.y));
+    EXPECT_STREQ(TEXT("Ready"), host.Prompt());
+    host.RestOnButton(0);
+    EXPECT_TRUE(PumpUntil([&] { return host.Prompt() == TEXT("Paints the selected steps red"); }));
+
     // Without the fly-by option the status bar stays as it is.
     host.manager->EnableFlyBy(FALSE);
     host.RestOnButton(1);

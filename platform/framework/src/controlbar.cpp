@@ -416,9 +416,14 @@ void CControlBar::ShowFlyByPrompt(INT_PTR nHit)
     AfxWndState* pState = AfxGetWndState();
     if (nHit == -1 && pState->hWndFlyBy == NULL)
         return;  // the status bar shows no fly-by prompt: leave it as it is
-    if (pState->hWndFlyBy == m_hWnd && pState->nFlyByID == nHit)
+    CWnd* pFrame = GetPromptFrame();
+    // A pressed button's prompt, and the idle prompt after its release, may
+    // have replaced this bar's since.
+    CFrameWnd* pShowing = DYNAMIC_DOWNCAST(CFrameWnd, pFrame);
+    if (pState->hWndFlyBy == m_hWnd && pState->nFlyByID == nHit &&
+        (pShowing == NULL || pShowing->m_nIDTracking == (UINT)nHit))
         return;
-    if (CWnd* pFrame = GetPromptFrame())
+    if (pFrame != NULL)
         pFrame->SendMessage(WM_SETMESSAGESTRING, nHit != -1 ? (WPARAM)nHit : AFX_IDS_IDLEMESSAGE);
     pState->hWndFlyBy = nHit != -1 ? m_hWnd : NULL;
     pState->nFlyByID = nHit;
