@@ -133,6 +133,39 @@ TEST(ConsoleFrameTest, TheConsolesFramesWorkAsItUsesThem)
     CloseConsole(pMain);
     TheTestApp().RemoveDocTemplates();
 }
+
+// A bar left floating comes back at the next start above the main frame
+// (its owner), where it was saved, though the frame is shown only after
+// the layout is restored.
+TEST(ConsoleFrameTest, ARestoredFloatingBarComesBackAboveTheMainFrame)
+{
+    AfxGetApp()->SetRegistryKey(kCompany);
+    AfxGetApp()->WriteProfileInt(TEXT("ConsoleLayout-Summary"), TEXT("Bars"), 0);
+    ConsoleMain* pMain = OpenConsole();
+    CRect frame;
+    pMain->GetWindowRect(&frame);
+    pMain->FloatControlBar(&pMain->controller, CPoint(frame.left + 200, frame.top + 120));
+    AfxIdleUpdateFrames();
+    ASSERT_TRUE(pMain->controller.IsFloating());
+    CRect saved;
+    pMain->controller.GetParentFrame()->GetWindowRect(&saved);
+    pMain->SaveBarState(kConsoleProfile);
+    CloseConsole(pMain);
+
+    pMain = OpenConsole();
+    pMain->UpdateWindow();
+    SettleWindows();
+    ASSERT_TRUE(pMain->controller.IsFloating());
+    CFrameWnd* pFloating = pMain->controller.GetParentFrame();
+    EXPECT_TRUE(pFloating->IsWindowVisible());
+    EXPECT_EQ(pMain->m_hWnd, ::GetWindow(pFloating->m_hWnd, GW_OWNER));
+    EXPECT_TRUE(IsAbove(pFloating->m_hWnd, pMain->m_hWnd)) << "the floating frame is behind the main frame";
+    CRect restored;
+    pFloating->GetWindowRect(&restored);
+    EXPECT_EQ(saved, restored);
+    AfxGetApp()->WriteProfileInt(TEXT("ConsoleLayout-Summary"), TEXT("Bars"), 0);
+    CloseConsole(pMain);
+}
 }  // namespace
 
 namespace

@@ -31,30 +31,6 @@ public:
     void PaintOverlay(CDC* pDC, const CRect&) override { pDC->FillSolidRect(&kOverlayRect, kOverlay); }
 };
 
-// Handles messages as the application's loop does (PreTranslateMessage
-// first) until done() holds or 5 s have passed.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    DWORD start = ::GetTickCount();
-    while (!done())
-    {
-        if (::GetTickCount() - start > 5000)
-            return false;
-        MSG msg;
-        if (!::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
-        {
-            ::MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
-            continue;
-        }
-        if (!AfxGetThread()->PreTranslateMessage(&msg))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-    }
-    return true;
-}
-
 // The messages of interest to the splash (S) and its hidden owner (O), in order.
 std::vector<std::string> Teardown(const MessageRecorder& recorder, HWND hSplash, HWND hOwner)
 {

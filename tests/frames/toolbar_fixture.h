@@ -28,7 +28,7 @@ class CommandFrame : public DockFrame
 public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override
     {
-        if (nID < ID_RED || nID > ID_MAGENTA)
+        if (nID < ID_RED || nID > ID_MAGENTA || (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI))
             return DockFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
         if (nCode == CN_UPDATE_COMMAND_UI)
         {

@@ -8,6 +8,7 @@
 #include "archive_bytes.h"
 #include "drag.h"
 #include "frame_fixture.h"
+#include "gui_resources.h"
 #include "picture.h"
 
 #include <map>
@@ -21,6 +22,7 @@ const UINT kSnapshotMessage = WM_APP + 1;
 const UINT kFloatingBarID = 0xE813;
 const TCHAR kRoundTripProfile[] = TEXT("DockRoundTrip");  // one profile per test: tests run side by side
 const TCHAR kFaultsProfile[] = TEXT("DockFaults");
+const TCHAR kStartProfile[] = TEXT("DockAtStart");
 const TCHAR kCompany[] = TEXT("Orvane Tests");
 
 // Copies a rectangle of the screen, and the outline the drag drew last,
@@ -357,6 +359,72 @@ TEST(DockStateTest, SavedLayoutComesBackAfterTheBarsWereMoved)
     frame.pFrame->ShowControlBar(&frame.left, FALSE, FALSE);
     ASSERT_TRUE(frame.pFrame->LoadBarState(kRoundTripProfile));
     EXPECT_TRUE(frame.left.IsWindowVisible());
+}
+
+// An MDI main frame that restores its layout while it is created, before
+// it is shown, as a program does at its start.
+class StartingFrame : public CMDIFrameWnd
+{
+public:
+    SolidBar top{ kTopBarSize, kTopFill }, floating{ kLeftBarSize, kLeftFill };
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CMDIFrameWnd::OnCreate(lpcs) == -1)
+            return -1;
+        EnableDocking(CBRS_ALIGN_ANY);
+        CreateDocked(this, top, TEXT("Top"), CBRS_TOP, kTopBarID, CBRS_ALIGN_ANY);
+        CreateDocked(this, floating, TEXT("Floating"), CBRS_TOP, kFloatingBarID, CBRS_ALIGN_ANY);
+        LoadBarState(kStartProfile);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(StartingFrame, CMDIFrameWnd)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+StartingFrame* StartFrame()
+{
+    auto* pFrame = new StartingFrame;
+    EXPECT_TRUE(pFrame->LoadFrame(IDR_MDI_MAIN, WS_OVERLAPPEDWINDOW));
+    pFrame->SetWindowPos(NULL, 20, 20, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->UpdateWindow();
+    AfxIdleUpdateFrames();
+    SettleWindows();
+    pFrame->SetForegroundWindow();
+    ::SetActiveWindow(pFrame->m_hWnd);
+    pFrame->BringWindowToTop();
+    SettleWindows();
+    return pFrame;
+}
+
+// Left floating over the main frame, a bar comes back at the next start
+// above the frame (its owner) and where it was.
+TEST(DockStateTest, ABarFloatingAtTheLastEndComesBackAboveTheMainFrame)
+{
+    AfxGetApp()->SetRegistryKey(kCompany);
+    AfxGetApp()->WriteProfileInt(TEXT("DockAtStart-Summary"), TEXT("Bars"), 0);
+    StartingFrame* pFrame = StartFrame();
+    pFrame->FloatControlBar(&pFrame->floating, CPoint(200, 150));
+    AfxIdleUpdateFrames();
+    CRect saved;
+    pFrame->floating.GetParentFrame()->GetWindowRect(&saved);
+    pFrame->SaveBarState(kStartProfile);
+    pFrame->DestroyWindow();
+
+    pFrame = StartFrame();
+    ASSERT_TRUE(pFrame->floating.IsFloating());
+    CFrameWnd* pFloating = pFrame->floating.GetParentFrame();
+    EXPECT_TRUE(pFloating->IsWindowVisible());
+    EXPECT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd)) << "the floating frame is behind the main frame";
+    CRect restored;
+    pFloating->GetWindowRect(&restored);
+    EXPECT_EQ(saved, restored);
+    AfxGetApp()->WriteProfileInt(TEXT("DockAtStart-Summary"), TEXT("Bars"), 0);
+    pFrame->DestroyWindow();
 }
 
 TEST(DockStateTest, ProfilesThatDoNotFitTheFrameAreRefusedWhole)

@@ -103,6 +103,42 @@ inline bool SettleUntil(const std::function<bool()>& done, DWORD timeoutMs = 500
     }
 }
 
+// Handles this thread's messages as the application's loop does (each one
+// offered to PreTranslateMessage first) until done() holds, for at most
+// timeoutMs; answers whether it held.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+{
+    DWORD start = ::GetTickCount();
+    while (!done())
+    {
+        if (::GetTickCount() - start > timeoutMs)
+            return false;
+        MSG msg;
+        if (!::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+        {
+            ::MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+            continue;
+        }
+        if (!AfxGetThread()->PreTranslateMessage(&msg))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+    }
+    return true;
+}
+
+// Whether hUpper stands above hLower in the z-order.
+inline bool IsAbove(HWND hUpper, HWND hLower)
+{
+    for (HWND hWnd = ::GetWindow(hUpper, GW_HWNDNEXT); hWnd != NULL; hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
+    {
+        if (hWnd == hLower)
+            return true;
+    }
+    return false;
+}
+
 inline CRect RectInFrame(CWnd* pWnd, CWnd* pFrame)
 {
     CRect rect;

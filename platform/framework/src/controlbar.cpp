@@ -3,6 +3,8 @@
 #include <framework/gdi.h>
 #include <framework/winapp.h>
 
+#include "handlemap.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -14,6 +16,8 @@ namespace
 const TCHAR kBarClassName[] = TEXT("AfxControlBar42");
 const int kBorderLine = 2;  // a bordered side: one shadow and one highlight line
 const int kRepositionGuess = 8;
+const UINT_PTR kFlyByTimerID = 0xE000;
+const UINT kFlyByCheckMs = 200;  // how often a shown fly-by prompt checks for the mouse
 
 // Gives a bar the strip of nThickness at the near (top or left) or far side
 // of the free span along one axis, and takes it from the free span.
@@ -183,6 +187,9 @@ int CControlBar::OnCreate(LPCREATESTRUCT lpcs)
 
 void CControlBar::OnDestroy()
 {
+    AfxWndState* pState = AfxGetWndState();
+    if (pState->hWndFlyBy == m_hWnd)
+        pState->hWndFlyBy = NULL;
     if (m_pDockBar != NULL)
     {
         int nPos = m_pDockBar->FindBar(this);
@@ -377,6 +384,82 @@ INT_PTR CControlBar::OnToolHitTest(CPoint point, TOOLINFO* pTI) const
     if (!(m_dwStyle & CBRS_TOOLTIPS))
         return -1;
     return CWnd::OnToolHitTest(point, pTI);
+}
+
+BOOL CControlBar::PreTranslateMessage(MSG* pMsg)
+{
+    if (CWnd::PreTranslateMessage(pMsg))
+        return TRUE;
+    // A pressed tool shows its own prompt while it holds the mouse.
+    if (pMsg->message == WM_MOUSEMOVE && (m_dwStyle & CBRS_FLYBY) && ::GetCapture() == NULL &&
+        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)))
+    {
+        CPoint point((short)LOWORD(pMsg->lParam), (short)HIWORD(pMsg->lParam));
+        ::MapWindowPoints(pMsg->hwnd, m_hWnd, &point, 1);
+        TOOLINFO ti = {};
+        ti.cbSize = sizeof(ti);
+        INT_PTR nHit = OnToolHitTest(point, &ti);
+        AfxFreeToolText(ti);
+        ShowFlyByPrompt(nHit);
+    }
+    return FALSE;
+}
+
+CWnd* CControlBar::GetPromptFrame() const
+{
+    CWnd* pOwner = GetOwner();
+    return pOwner != NULL ? pOwner : GetParentFrame();
+}
+
+void CControlBar::ShowFlyByPrompt(INT_PTR nHit)
+{
+    AfxWndState* pState = AfxGetWndState();
+    if (nHit == -1 && pState->hWndFlyBy == NULL)
+        return;  // the status bar shows no fly-by prompt: leave it as it is
+    CWnd* pFrame = GetPromptFrame();
+    // A pressed button's prompt, and the idle prompt after its release, may
+    // have replaced this bar's since.
+    CFrameWnd* pShowing = DYNAMIC_DOWNCAST(CFrameWnd, pFrame);
+    if (pState->hWndFlyBy == m_hWnd && pState->nFlyByID == nHit &&
+        (pShowing == NULL || pShowing->m_nIDTracking == (UINT)nHit))
+        return;
+    if (pFrame != NULL)
+        pFrame->SendMessage(WM_SETMESSAGESTRING, nHit != -1 ? (WPARAM)nHit : AFX_IDS_IDLEMESSAGE);
+    pState->hWndFlyBy = nHit != -1 ? m_hWnd : NULL;
+    pState->nFlyByID = nHit;
+    if (nHit != -1)
+        ::SetTimer(m_hWnd, kFlyByTimerID, kFlyByCheckMs, FlyByTimerProc);
+    else
+        ::KillTimer(m_hWnd, kFlyByTimerID);
+}
+
+void CALLBACK CControlBar::FlyByTimerProc(HWND hWnd, UINT, UINT_PTR, DWORD)
+{
+    AfxWndState* pState = AfxGetWndState();
+    CControlBar* pBar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(hWnd));
+    if (pBar == NULL || pState->hWndFlyBy != hWnd)
+    {
+        ::KillTimer(hWnd, kFlyByTimerID);  // another bar's prompt took over
+        return;
+    }
+    CPoint point;
+    ::GetCursorPos(&point);
+    HWND hWndUnder = ::WindowFromPoint(point);
+    if (hWndUnder != hWnd && !::IsChild(hWnd, hWndUnder))
+        pBar->ShowFlyByPrompt(-1);
+}
+
+BOOL CControlBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (CWnd::OnNotify(wParam, lParam, pResult))
+        return TRUE;
+    // A tip asks for the text of one of this bar's tools: the frame has it.
+    UINT nCode = ((NMHDR*)lParam)->code;
+    CWnd* pFrame = GetPromptFrame();
+    if ((nCode != TTN_NEEDTEXTA && nCode != TTN_NEEDTEXTW) || pFrame == NULL)
+        return FALSE;
+    *pResult = pFrame->SendMessage(WM_NOTIFY, wParam, lParam);
+    return TRUE;
 }
 
 void CControlBar::DelayShow(BOOL bShow)

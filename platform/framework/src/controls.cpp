@@ -317,24 +317,44 @@ void CToolTipCtrl::GetText(CString& str, CWnd* pWnd, UINT_PTR nIDTool) const
     str = sz;
 }
 
+void AfxFreeToolText(TOOLINFO& ti)
+{
+    if (ti.lpszText != LPSTR_TEXTCALLBACK && ti.lpszText != NULL && !IS_INTRESOURCE(ti.lpszText))
+        free(ti.lpszText);
+    ti.lpszText = NULL;
+}
+
 // The framework's tips: the thread's one tip control follows the tool that
 // OnToolHitTest names under the mouse.
+namespace
+{
+// The thread's tip control, made for pWnd's top-level window when there is
+// none, or when the window that owned it has closed and taken it along.
+CToolTipCtrl* ThreadToolTip(AfxWndState* pState, CWnd* pWnd)
+{
+    if (pState->pToolTip != NULL && pState->pToolTip->m_hWnd != NULL)
+        return pState->pToolTip;
+    if (pState->pToolTip == NULL)
+        pState->pToolTip = new CToolTipCtrl;
+    // The tools went with the old window.
+    AfxFreeToolText(pState->lastTool);
+    memset(&pState->lastTool, 0, sizeof(pState->lastTool));
+    pState->hWndLastTool = NULL;
+    pState->nLastToolHit = -1;
+    if (!pState->pToolTip->Create(pWnd->GetTopLevelParent(), TTS_ALWAYSTIP))
+        return NULL;
+    pState->pToolTip->SendMessage(TTM_ACTIVATE, FALSE);
+    return pState->pToolTip;
+}
+}  // namespace
+
 BOOL CWnd::EnableToolTips(BOOL bEnable)
 {
     m_bToolTips = bEnable;
     AfxWndState* pState = AfxGetWndState();
-    if (bEnable && pState->pToolTip == NULL)
-    {
-        pState->pToolTip = new CToolTipCtrl;
-        if (!pState->pToolTip->Create(GetTopLevelParent(), TTS_ALWAYSTIP))
-        {
-            delete pState->pToolTip;
-            pState->pToolTip = NULL;
-            return FALSE;
-        }
-        pState->pToolTip->SendMessage(TTM_ACTIVATE, FALSE);
-    }
-    if (!bEnable && pState->pToolTip != NULL && pState->hWndLastTool == m_hWnd)
+    if (bEnable && ThreadToolTip(pState, this) == NULL)
+        return FALSE;
+    if (!bEnable && pState->pToolTip != NULL && pState->pToolTip->m_hWnd != NULL && pState->hWndLastTool == m_hWnd)
     {
         pState->pToolTip->SendMessage(TTM_DELTOOL, 0, (LPARAM)&pState->lastTool);
         pState->hWndLastTool = NULL;
@@ -370,8 +390,8 @@ void CWnd::FilterToolTipMessage(MSG* pMsg)
         message != WM_MBUTTONUP)
         return;
     AfxWndState* pState = AfxGetWndState();
-    CToolTipCtrl* pTip = pState->pToolTip;
-    if (pTip == NULL || pTip->m_hWnd == NULL)
+    CToolTipCtrl* pTip = ThreadToolTip(pState, this);
+    if (pTip == NULL)
         return;
     CPoint point((short)LOWORD(pMsg->lParam), (short)HIWORD(pMsg->lParam));
     ::MapWindowPoints(pMsg->hwnd, m_hWnd, &point, 1);
@@ -384,9 +404,7 @@ void CWnd::FilterToolTipMessage(MSG* pMsg)
         // A new tool under the mouse: the tip now shows it alone.
         if (pState->nLastToolHit != -1)
             pTip->SendMessage(TTM_DELTOOL, 0, (LPARAM)&pState->lastTool);
-        if (pState->lastTool.lpszText != LPSTR_TEXTCALLBACK && pState->lastTool.lpszText != NULL &&
-            !IS_INTRESOURCE(pState->lastTool.lpszText))
-            free(pState->lastTool.lpszText);
+        AfxFreeToolText(pState->lastTool);
         memset(&pState->lastTool, 0, sizeof(pState->lastTool));
         pState->nLastToolHit = nHit;
         pState->hWndLastTool = m_hWnd;

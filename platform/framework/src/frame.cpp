@@ -72,6 +72,8 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_ENABLE()
     ON_WM_WINDOWPOSCHANGED()
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFFFFFF, OnToolTipText)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFFFFFF, OnToolTipText)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
     ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSession)
@@ -106,6 +108,15 @@ CString CFrameWnd::FirstLineOf(UINT nID)
         return CString();
     int nEnd = text.Find('\n');
     return nEnd < 0 ? text : text.Left(nEnd);
+}
+
+CString CFrameWnd::TipTextOf(UINT nID)
+{
+    CString text;
+    if (nID == 0 || !text.LoadString(nID))
+        return CString();
+    int nStart = text.Find('\n');
+    return nStart < 0 ? CString() : text.Mid(nStart + 1);
 }
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
@@ -566,6 +577,31 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
     }
     m_nIDTracking = (UINT)wParam;
     return nPrevious;
+}
+
+BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult)
+{
+    bool bWide = pNMHDR->code == TTN_NEEDTEXTW;
+    UINT uFlags = bWide ? ((NMTTDISPINFOW*)pNMHDR)->uFlags : ((NMTTDISPINFOA*)pNMHDR)->uFlags;
+    UINT_PTR nID = pNMHDR->idFrom;
+    if (uFlags & TTF_IDISHWND)
+        nID = (UINT_PTR)::GetDlgCtrlID((HWND)nID);
+    CString tip = TipTextOf((UINT)nID);
+    if (bWide)
+    {
+        NMTTDISPINFOW* pInfo = (NMTTDISPINFOW*)pNMHDR;
+        ::MultiByteToWideChar(CP_ACP, 0, tip, -1, pInfo->szText, _countof(pInfo->szText));
+        pInfo->szText[_countof(pInfo->szText) - 1] = 0;
+        pInfo->lpszText = pInfo->szText;
+    }
+    else
+    {
+        NMTTDISPINFOA* pInfo = (NMTTDISPINFOA*)pNMHDR;
+        ::lstrcpynA(pInfo->szText, tip, _countof(pInfo->szText));
+        pInfo->lpszText = pInfo->szText;
+    }
+    *pResult = 0;
+    return TRUE;
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)

@@ -106,6 +106,8 @@ struct AfxWndState
     HWND hWndLastTool;    // window and tool id the tip shows now
     INT_PTR nLastToolHit;
     TOOLINFO lastTool;
+    HWND hWndFlyBy;       // the bar whose fly-by prompt the status bar shows
+    INT_PTR nFlyByID;     // and the tool whose prompt it is
 
     void DeleteTemps();
 };
@@ -122,6 +124,8 @@ T* AfxLookupPermanent(CHandleMap<H, T> AfxWndState::*pMap, H h)
     AfxWndState* pState = AfxPeekWndState();
     return pState == NULL ? NULL : (pState->*pMap).LookupPermanent(h);
 }
+// Frees the text of a tool that OnToolHitTest gave as a copy.
+void AfxFreeToolText(TOOLINFO& ti);
 // Makes sure the thread's creation hook is installed.
 void AfxHookWindowCreate(CWnd* pWnd);
 void AfxUnhookWindowCreate();

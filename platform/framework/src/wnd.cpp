@@ -44,7 +44,8 @@ LRESULT CALLBACK CbtHook(int nCode, WPARAM wParam, LPARAM lParam)
 AfxWndState::AfxWndState()
     : windows(SetWndHandle), menus(SetMenuHandle), dcs(SetDCHandle), gdiObjects(SetGdiHandle),
       imageLists(SetImageListHandle), nTempMapLock(0), hCbtHook(NULL), pWndInit(NULL), msgCur(),
-      hMenuTracking(NULL), pToolTip(NULL), hWndLastTool(NULL), nLastToolHit(-1), lastTool()
+      hMenuTracking(NULL), pToolTip(NULL), hWndLastTool(NULL), nLastToolHit(-1), lastTool(),
+      hWndFlyBy(NULL), nFlyByID(-1)
 {
 }
 

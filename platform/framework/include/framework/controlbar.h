@@ -17,6 +17,13 @@
 // A bar that allows docking owns a CDockContext: pressing the bar drags
 // it, a double click docks or floats it. Bars are used on the thread that
 // made them only.
+//
+// Prompts and tips: a bar with CBRS_FLYBY shows, while the mouse rests on
+// one of its tools (OnToolHitTest), the tool's prompt in its frame's status
+// bar (WM_SETMESSAGESTRING with the tool's id), and the idle prompt again
+// once the mouse is on no tool or has left the bar. A tool whose text is
+// LPSTR_TEXTCALLBACK gets it from the frame: the bar passes the tip's
+// request on (CFrameWnd shows the second part of the tool's string).
 #pragma once
 
 #include <framework/framemsg.h>
@@ -86,6 +93,7 @@ public:
     virtual void SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd);
 
     INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     void PostNcDestroy() override;
 
     // Bars carry the window class "AfxControlBar42", registered on first use.
@@ -115,6 +123,14 @@ public:
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // The frame that shows this bar's prompts and tip texts: the owner, else
+    // the parent frame.
+    CWnd* GetPromptFrame() const;
+    // Shows the prompt of tool nHit (-1: the idle prompt, when a fly-by
+    // prompt of a bar shows now) and watches for the mouse leaving.
+    void ShowFlyByPrompt(INT_PTR nHit);
+    static void CALLBACK FlyByTimerProc(HWND hWnd, UINT, UINT_PTR, DWORD);
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();

@@ -178,6 +178,8 @@ protected:
     CDockBar* FindDockBar(CControlBar* pBar, UINT nDockBarID);
     // The first line of a string resource, or "" when there is none.
     static CString FirstLineOf(UINT nID);
+    // A command's tip: what follows the first "\n" of its string, or "".
+    static CString TipTextOf(UINT nID);
     // WM_CREATE with the context the frame was created with.
     int OnCreateHelper(LPCREATESTRUCT lpcs, CCreateContext* pContext);
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -195,6 +197,9 @@ protected:
     afx_msg void OnEnable(BOOL bEnable);
     afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // A tip asks for a tool's text (TTN_NEEDTEXT): the tool's id, or the
+    // control id of a tool that is a window, names the string.
+    afx_msg BOOL OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     // WM_COMMANDHELP: the help context lParam, else the prompt being shown
     // (HID_BASE_COMMAND + id), else the frame (HID_BASE_RESOURCE + m_nIDHelp),

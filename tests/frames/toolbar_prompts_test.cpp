@@ -1,0 +1,158 @@
+// What a mouse resting on a toolbar shows: the button's prompt (the first
+// part of its string) in the frame's status bar while it rests there, the
+// idle prompt once it leaves, and the second part of the string as the
+// button's tip. The moves come through the thread's message loop, as a
+// person's do. Pictures: frames_toolbar_prompt.png (the frame with the prompt in
+// its status bar) and frames_toolbar_tip.png (the frame with the tip shown).
+#include "picture.h"
+#include "toolbar_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const UINT kStatusPaneIDs[] = { 0 };
+
+BOOL CALLBACK FindShownTip(HWND hWnd, LPARAM lParam)
+{
+    TCHAR name[64] = {};
+    ::GetClassName(hWnd, name, _countof(name));
+    if (lstrcmpi(name, TOOLTIPS_CLASS) == 0 && ::IsWindowVisible(hWnd))
+    {
+        *(HWND*)lParam = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The tip window this thread shows now, or NULL.
+HWND ShownTip()
+{
+    HWND hTip = NULL;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindShownTip, (LPARAM)&hTip);
+    return hTip;
+}
+
+CString TextOf(HWND hWnd)
+{
+    TCHAR text[256] = {};
+    ::GetWindowText(hWnd, text, _countof(text));
+    return text;
+}
+
+// A frame with a status bar and a user toolbar of red, green, a separator,
+// blue and magenta, on top of every window, so that the cursor's window is
+// the toolbar where the tests put it.
+struct PromptHost : ToolBarHost
+{
+    SECStatusBar status;
+    SECCustomToolBar* pBar = NULL;
+
+    PromptHost()
+    {
+        EXPECT_TRUE(status.Create(pFrame));
+        EXPECT_TRUE(status.SetIndicators(kStatusPaneIDs, 1));
+        pBar = UserBar({ ID_RED, ID_GREEN, 0, ID_BLUE, ID_MAGENTA });
+        ::SetWindowPos(pFrame->m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        pFrame->SetForegroundWindow();
+        ::SetActiveWindow(pFrame->m_hWnd);
+        pFrame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+        SettleWindows();
+    }
+    // The cursor moves to this point of the bar, and the bar hears of it.
+    void RestOn(CPoint point)
+    {
+        CPoint screen = point;
+        pBar->ClientToScreen(&screen);
+        ::SetCursorPos(screen.x, screen.y);
+        pBar->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+    }
+    void RestOnButton(int nIndex) { RestOn(pBar->GetButton(nIndex)->GetRect().CenterPoint()); }
+    // The cursor leaves the frame.
+    void Leave()
+    {
+        CRect frame;
+        pFrame->GetWindowRect(&frame);
+        ::SetCursorPos(frame.right + 40, frame.bottom + 40);
+    }
+    CString Prompt() const { return status.GetPaneText(0); }
+};
+
+// The status bar follows the mouse over the bar and back off it.
+TEST(ToolBarPromptTest, TheStatusBarShowsThePromptOfTheButtonUnderTheMouse)
+{
+    PromptHost host;
+    struct Step
+    {
+        const char* name;
+        int nButton;  // -1: the cursor leaves the frame
+        const TCHAR* prompt;
+    } steps[] = {
+        { "on red", 0, TEXT("Paints the selected steps red") },
+        { "on green", 1, TEXT("Paints the selected steps green") },
+        { "on the separator", 2, TEXT("Ready") },
+        { "on blue", 3, TEXT("Paints the selected steps blue") },
+        { "on magenta, a string without a tip", 4, TEXT("Paints the selected steps magenta") },
+        { "off the frame", -1, TEXT("Ready") },
+        { "back on red", 0, TEXT("Paints the selected steps red") },
+    };
+    for (const Step& step : steps)
+    {
+        if (step.nButton < 0)
+            host.Leave();
+        else
+            host.RestOnButton(step.nButton);
+        bool bShown = PumpUntil([&] { return host.Prompt() == step.prompt; });
+        EXPECT_TRUE(bShown) << step.name << ": the status bar shows \"" << (LPCTSTR)host.Prompt() << "\"";
+        if (step.nButton == 1)
+            Picture::OfWindow(host.pFrame->m_hWnd).SavePng("frames_toolbar_prompt");
+    }
+
+    // A click ends with the idle prompt; resting on, the mouse brings the
+    // button's prompt back.
+    CPoint red = host.pBar->GetButton(0)->GetRect().CenterPoint();
+    host.pBar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(red.x, red.y));
+    host.pBar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(red.x, red.y));
+    EXPECT_STREQ(TEXT("Ready"), host.Prompt());
+    host.RestOnButton(0);
+    EXPECT_TRUE(PumpUntil([&] { return host.Prompt() == TEXT("Paints the selected steps red"); }));
+
+    // Without the fly-by option the status bar stays as it is.
+    host.manager->EnableFlyBy(FALSE);
+    host.RestOnButton(1);
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_STREQ(TEXT("Paints the selected steps red"), host.Prompt());
+}
+
+// The tip of the button under the resting mouse is its string's second part.
+TEST(ToolBarPromptTest, AButtonsTipIsTheSecondPartOfItsString)
+{
+    PromptHost host;
+    struct Case
+    {
+        int nButton;
+        const TCHAR* tip;
+    } cases[] = {
+        { 0, TEXT("Red") },
+        { 3, TEXT("Blue") },
+        { 1, TEXT("Green") },
+    };
+    for (const Case& c : cases)
+    {
+        host.RestOnButton(c.nButton);
+        HWND hTip = NULL;
+        bool bShown = PumpUntil([&] {
+            hTip = ShownTip();
+            return hTip != NULL && TextOf(hTip) == c.tip;
+        });
+        EXPECT_TRUE(bShown) << "button " << c.nButton << ": the tip shows \""
+                            << (hTip != NULL ? (LPCTSTR)TextOf(hTip) : "(no tip)") << "\"";
+        if (c.nButton == 1 && hTip != NULL)
+        {
+            RECT bounds;
+            Picture::OfWindows({ host.pFrame->m_hWnd, hTip }, &bounds).SavePng("frames_toolbar_tip");
+        }
+    }
+}
+}  // namespace
