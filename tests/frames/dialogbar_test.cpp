@@ -74,6 +74,61 @@ TEST(SECDialogBarTest, ABarIsMadeFromItsTemplateAndShownOnlyWhenAsked)
     pFrame->DestroyWindow();
 }
 
+// The application's control-site manager makes a template's ActiveX
+// controls when the bar was given the template's control sites.
+TEST(SECDialogBarTest, ControlSitesAreMadeByTheApplicationsManager)
+{
+    struct RecordingManager : COccManager
+    {
+        BOOL CreateDlgControls(CWnd* pWndParent, LPCTSTR lpszResourceName, _AFX_OCC_DIALOG_INFO* pInfo) override
+        {
+            calls.push_back({ pWndParent->GetSafeHwnd(), lpszResourceName, pInfo });
+            return TRUE;
+        }
+        struct Call
+        {
+            HWND hWnd;
+            LPCTSTR lpszTemplate;
+            _AFX_OCC_DIALOG_INFO* pInfo;
+        };
+        std::vector<Call> calls;
+    } manager;
+    auto* pInfo = (_AFX_OCC_DIALOG_INFO*)&manager;  // any address: the bar only passes it on
+    StepFrame* pFrame = MakeStepFrame();
+    const struct
+    {
+        const char* name;
+        bool bManager, bInfo;
+        size_t nCalls;
+    } cases[] = {
+        { "manager and sites", true, true, 1 },
+        { "no sites", true, false, 0 },
+        { "no manager", false, true, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        manager.calls.clear();
+        AfxGetApp()->m_pOccManager = c.bManager ? &manager : NULL;
+        SECDialogBar bar;
+        if (c.bInfo)
+        {
+            EXPECT_TRUE(bar.SetOccDialogInfo(pInfo));
+        }
+        ASSERT_TRUE(bar.Create(pFrame, IDD_STEP_BAR, CBRS_TOP, 0, kStepBarID));
+        ASSERT_EQ(c.nCalls, manager.calls.size());
+        if (c.nCalls == 1)
+        {
+            EXPECT_EQ(bar.m_hWnd, manager.calls[0].hWnd);
+            EXPECT_EQ(MAKEINTRESOURCE(IDD_STEP_BAR), manager.calls[0].lpszTemplate);
+            EXPECT_EQ(pInfo, manager.calls[0].pInfo);
+        }
+        bar.DestroyWindow();
+    }
+    AfxGetApp()->m_pOccManager = NULL;
+    pFrame->DestroyWindow();
+}
+
 TEST(SECDialogBarTest, ADockedDialogBarTakesItsControlsStateFromTheFrame)
 {
     StepFrame* pFrame = MakeStepFrame();

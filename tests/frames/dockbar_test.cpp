@@ -360,7 +360,7 @@ TEST(DockBarLayoutTest, PlaceholdersDropsAndEmptyDockBars)
 
 TEST(DockBarLayoutTest, ADroppedBarGoesToTheRowUnderItsCentre)
 {
-    enum Where { kGapBetweenRows, kBelowTheRows, kRightOfTheSecondBar };
+    enum Where { kGapBetweenRows, kBelowTheRows, kRightOfTheSecondBar, kOwnPlace };
     const struct
     {
         const char* name;
@@ -370,6 +370,7 @@ TEST(DockBarLayoutTest, ADroppedBarGoesToTheRowUnderItsCentre)
         { "between two rows: a new row there", kGapBetweenRows, { 0, 1, 0, 3, 0, 2, 0 } },
         { "below every row: a new last row", kBelowTheRows, { 0, 1, 0, 2, 0, 3, 0 } },
         { "on a row, past its bar: after it in that row", kRightOfTheSecondBar, { 0, 1, 0, 2, 3, 0 } },
+        { "on its own place: left where it is", kOwnPlace, { 0, 1, 0, 2, 0, 3, 0 } },
     };
     for (const auto& c : cases)
     {
@@ -385,18 +386,28 @@ TEST(DockBarLayoutTest, ADroppedBarGoesToTheRowUnderItsCentre)
             bars[i]->m_szDockHorz.cy = 40;
             pFrame->DockControlBar(bars[i], AFX_IDW_DOCKBAR_TOP);
         }
-        // The third bar leaves for the left edge and is dropped back.
-        pFrame->DockControlBar(bars[2], AFX_IDW_DOCKBAR_LEFT);
+        // The third bar leaves for the left edge and is dropped back, or is
+        // dropped where it is.
+        if (c.where != kOwnPlace)
+            pFrame->DockControlBar(bars[2], AFX_IDW_DOCKBAR_LEFT);
         pFrame->RecalcLayout();
-        CRect first, second;
+        CRect first, second, third;
         bars[0]->GetWindowRect(&first);
         bars[1]->GetWindowRect(&second);
+        bars[2]->GetWindowRect(&third);
         CSize size(100, 40);
         CPoint centre = c.where == kGapBetweenRows ? CPoint(first.CenterPoint().x, (first.bottom + second.top) / 2)
                         : c.where == kBelowTheRows ? CPoint(first.CenterPoint().x, second.bottom + 30)
+                        : c.where == kOwnPlace     ? third.CenterPoint() + CSize(10, 0)
                                                    : CPoint(second.CenterPoint().x + 10, second.CenterPoint().y);
         CRect drop(centre - CSize(size.cx / 2, size.cy / 2), size);
         pFrame->DockControlBar(bars[2], pTop, &drop);
+        if (c.where == kOwnPlace)
+        {
+            CRect after;
+            bars[2]->GetWindowRect(&after);
+            EXPECT_EQ(third, after);
+        }
 
         std::vector<int> order;
         for (int i = 0; i < (int)pTop->m_arrBars.GetSize(); ++i)

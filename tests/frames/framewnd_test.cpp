@@ -372,3 +372,117 @@ TEST(SECFrameTest, LeavingPrintPreviewRedrawsTheWholeFrame)
     EXPECT_TRUE(main.bar.GetUpdateRect(&update)) << "the bars are redrawn too";
 }
 }  // namespace
+
+namespace
+{
+// A dock bar whose window cannot be made.
+class RefusedDockBar : public SECDockBar
+{
+    DECLARE_DYNCREATE(RefusedDockBar)
+public:
+    BOOL PreCreateWindow(CREATESTRUCT&) override { return FALSE; }
+};
+IMPLEMENT_DYNCREATE(RefusedDockBar, SECDockBar)
+
+// A view that records what it hears of its frame's activation.
+class ActivationView : public CView
+{
+public:
+    void OnDraw(CDC*) override {}
+    void OnActivateView(BOOL bActivate, CView*, CView*) override
+    {
+        heard.push_back(bActivate ? "view activated" : "view deactivated");
+    }
+    void OnActivateFrame(UINT nState, CFrameWnd*) override
+    {
+        heard.push_back(nState != WA_INACTIVE ? "frame activated" : "frame deactivated");
+    }
+    std::vector<std::string> heard;
+};
+}  // namespace
+
+// Each side's dock bar has its border towards the client area; a dock bar
+// that cannot be made is an error the caller hears of.
+TEST(SECFrameTest, DockBarsBorderTheClientAreaAndAFailedOneThrows)
+{
+    SECFrameWnd* pFrame = MakeFrame<SECFrameWnd>();
+    pFrame->EnableDocking(CBRS_ALIGN_ANY);
+    const struct
+    {
+        UINT nID;
+        DWORD dwBorder;
+    } sides[] = {
+        { AFX_IDW_DOCKBAR_TOP, CBRS_BORDER_BOTTOM },
+        { AFX_IDW_DOCKBAR_BOTTOM, CBRS_BORDER_TOP },
+        { AFX_IDW_DOCKBAR_LEFT, CBRS_BORDER_RIGHT },
+        { AFX_IDW_DOCKBAR_RIGHT, CBRS_BORDER_LEFT },
+    };
+    for (const auto& s : sides)
+    {
+        CControlBar* pDockBar = pFrame->GetControlBar(s.nID);
+        ASSERT_TRUE(pDockBar != NULL) << s.nID;
+        EXPECT_EQ(s.dwBorder, pDockBar->GetBarStyle() & CBRS_BORDER_ANY) << s.nID;
+    }
+    pFrame->DestroyWindow();
+
+    SECFrameWnd* pRefusing = MakeFrame<SECFrameWnd>();
+    pRefusing->m_pDockBarClass = RUNTIME_CLASS(RefusedDockBar);
+    bool bThrown = false;
+    try
+    {
+        pRefusing->EnableDocking(CBRS_ALIGN_TOP);
+    }
+    catch (CResourceException* e)
+    {
+        bThrown = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(bThrown);
+    EXPECT_TRUE(pRefusing->GetControlBar(AFX_IDW_DOCKBAR_TOP) == NULL);
+    pRefusing->DestroyWindow();
+}
+
+// The active view hears of its frame's activation; with the option, an
+// activation (not minimised) re-activates it as well.
+TEST(SECFrameTest, TheActiveViewHearsOfTheFramesActivation)
+{
+    SECFrameWnd* pFrame = MakeFrame<SECFrameWnd>();
+    auto* pView = new ActivationView;
+    ASSERT_TRUE(pView->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), pFrame, AFX_IDW_PANE_FIRST));
+    pFrame->SetActiveView(pView, FALSE);
+    const struct
+    {
+        const char* name;
+        BOOL bOption;
+        UINT nState;
+        BOOL bMinimized;
+        std::vector<std::string> heard;
+    } cases[] = {
+        { "activated with the option", TRUE, WA_ACTIVE, FALSE, { "view activated", "frame activated" } },
+        { "activated without it", FALSE, WA_ACTIVE, FALSE, { "frame activated" } },
+        { "activated minimised", TRUE, WA_ACTIVE, TRUE, { "frame activated" } },
+        { "deactivated", TRUE, WA_INACTIVE, FALSE, { "frame deactivated" } },
+    };
+    for (const auto& c : cases)
+    {
+        pFrame->m_bActivateView = c.bOption;
+        pView->heard.clear();
+        pFrame->ActivateView(c.nState, NULL, c.bMinimized);
+        EXPECT_EQ(c.heard, pView->heard) << c.name;
+    }
+    pFrame->DestroyWindow();
+}
+
+// Closing the main window hides it and its floating frames first.
+TEST(SECFrameTest, HidingTheApplicationTakesItsFloatingFramesAlong)
+{
+    SdiMain main;
+    main.pFrame->FloatControlBar(&main.bar, main.At(220, 120));
+    SettleWindows();
+    CWnd* pFloating = main.bar.GetParentFrame();
+    ASSERT_TRUE(pFloating != NULL && pFloating != main.pFrame);
+    ASSERT_TRUE(pFloating->IsWindowVisible());
+    main.pFrame->HideApplication();
+    EXPECT_FALSE(main.pFrame->IsWindowVisible());
+    EXPECT_FALSE(pFloating->IsWindowVisible());
+}

@@ -530,3 +530,125 @@ TEST(ToolBarPictureTest, DockedAndFloatingToolBars)
     EXPECT_LT(first.left, second.left);
     EXPECT_LT(second.left, third.left);
 }
+
+// A bar that belongs to no dock bar spans its parent at every layout and
+// wraps its buttons to the parent's width.
+TEST(ToolBarLayoutTest, ABarWithoutADockContextWrapsToItsParentsWidth)
+{
+    ToolBarHost host;
+    const UINT R = ID_RED;
+    const UINT ten[] = { R, R, R, R, R, R, R, R, R, R };
+    const struct
+    {
+        const char* name;
+        int nClientWidth;
+        int nRows;
+    } cases[] = {
+        { "wide: one row", 400, 1 },
+        { "narrow: two rows", 150, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFrameWnd* pFrame = MakeFrame<CFrameWnd>();
+        auto* pBar = new SECCustomToolBar;
+        pBar->m_bAutoDelete = TRUE;
+        ASSERT_TRUE(pBar->Create(pFrame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_SIZE_DYNAMIC, AFX_IDW_TOOLBAR));
+        pBar->SetBmpMgr(host.manager->GetBmpMgr());
+        pBar->SetButtons(ten, 10);
+        CRect rect(0, 0, c.nClientWidth, kClientHeight);
+        pFrame->CalcWindowRect(&rect);
+        pFrame->SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER);
+        pFrame->RecalcLayout();
+        EXPECT_EQ(c.nRows, (int)RowCounts(pBar).size());
+        CRect bar;
+        pBar->GetWindowRect(&bar);
+        EXPECT_LE(bar.Width(), c.nClientWidth);
+        EXPECT_GE(bar.Height(), c.nRows * (pBar->GetImageSize().cy + 7));
+        pFrame->DestroyWindow();
+    }
+}
+
+// Hidden later, at the frame's next layout, except a floating bar while the
+// toolbars are being customized: it goes at once.
+TEST(ToolBarCustomizeTest, AFloatingBarHiddenWhileCustomizingGoesAtOnce)
+{
+    ToolBarHost host;
+    const struct
+    {
+        const char* name;
+        bool bCustomizing;
+        bool bFloating;
+        bool bGoneBeforeLayout;
+    } cases[] = {
+        { "floating while customizing", true, true, true },
+        { "floating", false, true, false },
+        { "docked while customizing", true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SECCustomToolBar* pBar = host.UserBar({ ID_RED, ID_GREEN });
+        if (c.bFloating)
+            host.pFrame->FloatControlBar(pBar, CPoint(200, 200));
+        SettleWindows();
+        if (c.bCustomizing)
+            host.manager->EnterCustomization();
+        host.pFrame->ShowControlBar(pBar, FALSE, TRUE);
+        SettleWindows();  // posted messages run; the idle layout does not
+        EXPECT_EQ(c.bGoneBeforeLayout, !pBar->IsWindowVisible());
+        AfxIdleUpdateFrames();
+        EXPECT_FALSE(pBar->IsWindowVisible());
+        if (c.bCustomizing)
+            host.manager->LeaveCustomization();
+        pBar->DestroyWindow();
+    }
+}
+
+// In a rebar band, a bar of the own-row style keeps the band's least size
+// at the size its layout gives.
+TEST(ToolBarLayoutTest, ARebarBandTakesTheLeastSizeOfItsBar)
+{
+    ToolBarHost host;
+    INITCOMMONCONTROLSEX icc = { sizeof icc, ICC_COOL_CLASSES };
+    ASSERT_TRUE(::InitCommonControlsEx(&icc));
+    HWND hReBar = ::CreateWindowEx(0, REBARCLASSNAME, NULL, WS_CHILD | WS_VISIBLE | CCS_NODIVIDER, 0, 0, 300, 40,
+                                   host.pFrame->m_hWnd, NULL, AfxGetInstanceHandle(), NULL);
+    ASSERT_TRUE(hReBar != NULL);
+    const struct
+    {
+        const char* name;
+        DWORD dwExStyle;
+        bool bWidth, bHeight;
+    } cases[] = {
+        { "own row: width and height", CBRS_EX_OWNROW, true, true },
+        { "flat look: width", CBRS_EX_FLATLOOK, true, false },
+        { "plain: neither", 0, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* pBar = new SECCustomToolBar;
+        pBar->m_bAutoDelete = TRUE;
+        ASSERT_TRUE(pBar->CreateEx(c.dwExStyle, CWnd::FromHandle(hReBar), WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                                   AFX_IDW_TOOLBAR + 1));
+        pBar->SetBmpMgr(host.manager->GetBmpMgr());
+        REBARBANDINFO band = {};
+        band.cbSize = sizeof band;
+        band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE;
+        band.hwndChild = pBar->m_hWnd;
+        band.cxMinChild = 5;
+        band.cyMinChild = 5;
+        ASSERT_TRUE(::SendMessage(hReBar, RB_INSERTBAND, (WPARAM)-1, (LPARAM)&band));
+        const UINT ids[] = { ID_RED, ID_GREEN, ID_BLUE };
+        pBar->SetButtons(ids, 3);
+        CSize size = pBar->CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK | LM_COMMIT);
+        band.fMask = RBBIM_CHILDSIZE;
+        ASSERT_TRUE(::SendMessage(hReBar, RB_GETBANDINFO, 0, (LPARAM)&band));
+        EXPECT_EQ(c.bWidth ? size.cx : 5, (int)band.cxMinChild);
+        EXPECT_EQ(c.bHeight ? size.cy : 5, (int)band.cyMinChild);
+        ::SendMessage(hReBar, RB_DELETEBAND, 0, 0);
+        pBar->DestroyWindow();
+    }
+    ::DestroyWindow(hReBar);
+}

@@ -104,6 +104,7 @@ BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_WM_LBUTTONDBLCLK()
     ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+    ON_WM_WINDOWPOSCHANGING()
 END_MESSAGE_MAP()
 
 CControlBar::CControlBar()
@@ -462,6 +463,22 @@ BOOL CControlBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     return TRUE;
 }
 
+void CControlBar::OnWindowPosChanging(WINDOWPOS* lpWndPos)
+{
+    CWnd::OnWindowPosChanging(lpWndPos);
+    if ((m_dwStyle & CBRS_BORDER_ANY) && IsResizedBy(lpWndPos))
+        Invalidate();
+}
+
+BOOL CControlBar::IsResizedBy(const WINDOWPOS* lpWndPos) const
+{
+    if (lpWndPos->flags & SWP_NOSIZE)
+        return FALSE;
+    CRect rect;
+    GetWindowRect(&rect);
+    return rect.Width() != lpWndPos->cx || rect.Height() != lpWndPos->cy;
+}
+
 void CControlBar::DelayShow(BOOL bShow)
 {
     BOOL bVisibleNow = (GetStyle() & WS_VISIBLE) != 0;
@@ -559,6 +576,16 @@ CControlBar* CDockBar::GetDockedControlBar(int nPos) const
     return IsPlaceholder(pEntry) ? NULL : (CControlBar*)pEntry;
 }
 
+CControlBar* CDockBar::GetFirstBar() const
+{
+    for (int i = 1; i < (int)m_arrBars.GetSize(); ++i)
+    {
+        if (CControlBar* pBar = GetDockedControlBar(i))
+            return pBar;
+    }
+    return NULL;
+}
+
 int CDockBar::FindBar(CControlBar* pBar, int nPosExclude) const
 {
     for (int i = 0; i < (int)m_arrBars.GetSize(); ++i)
@@ -636,39 +663,12 @@ void CDockBar::DockControlBar(CControlBar* pBar, LPCRECT lpRect)
     int nPos = -1;
     if (lpRect != NULL)
     {
-        // Into the row under the rectangle's centre, before the first bar past it.
         CRect rect(*lpRect);
         ScreenToClient(&rect);
-        CPoint centre = rect.CenterPoint();
-        BOOL bHorz = (m_dwStyle & CBRS_ORIENT_HORZ) != 0;
-        int nRowStart = 1;
-        for (int i = 1; i < (int)m_arrBars.GetSize() && nPos < 0; ++i)
-        {
-            if (m_arrBars[i] == NULL)
-            {
-                nRowStart = i + 1;
-                continue;
-            }
-            CControlBar* pDocked = GetDockedControlBar(i);
-            if (pDocked == NULL || pDocked == pBar || !pDocked->IsVisible())
-                continue;
-            CRect barRect;
-            pDocked->GetWindowRect(&barRect);
-            ScreenToClient(&barRect);
-            int nAcross = bHorz ? centre.y : centre.x;
-            int nAlong = bHorz ? centre.x : centre.y;
-            if (nAcross < (bHorz ? barRect.top : barRect.left))
-            {
-                // Before this row: a new row of its own.
-                m_arrBars.InsertAt(nRowStart, (void*)NULL);
-                nPos = nRowStart;
-            }
-            else if (nAcross < (bHorz ? barRect.bottom : barRect.right) &&
-                     nAlong < (bHorz ? barRect.CenterPoint().x : barRect.CenterPoint().y))
-                nPos = i;
-            else if (nAcross < (bHorz ? barRect.bottom : barRect.right) && m_arrBars[i + 1] == NULL)
-                nPos = i + 1;
-        }
+        BOOL bNewRow = FALSE;
+        nPos = FindInsertIndex(pBar, rect.CenterPoint(), bNewRow);
+        if (bNewRow)
+            m_arrBars.InsertAt(nPos, (void*)NULL);
     }
     else
     {
@@ -701,6 +701,43 @@ void CDockBar::DockControlBar(CControlBar* pBar, LPCRECT lpRect)
     RemovePlaceholder(nID);
     if (CFrameWnd* pFrame = GetParentFrame())
         pFrame->DelayRecalcLayout();
+}
+
+int CDockBar::FindInsertIndex(CControlBar* pBar, CPoint centre, BOOL& bNewRow) const
+{
+    // Into the row under the centre, before the first bar past it.
+    bNewRow = FALSE;
+    BOOL bHorz = (m_dwStyle & CBRS_ORIENT_HORZ) != 0;
+    int nAcross = bHorz ? centre.y : centre.x;
+    int nAlong = bHorz ? centre.x : centre.y;
+    int nRowStart = 1;
+    for (int i = 1; i < (int)m_arrBars.GetSize(); ++i)
+    {
+        if (m_arrBars[i] == NULL)
+        {
+            nRowStart = i + 1;
+            continue;
+        }
+        CControlBar* pDocked = GetDockedControlBar(i);
+        if (pDocked == NULL || pDocked == pBar || !pDocked->IsVisible())
+            continue;
+        CRect barRect;
+        pDocked->GetWindowRect(&barRect);
+        ScreenToClient(&barRect);
+        if (nAcross < (bHorz ? barRect.top : barRect.left))
+        {
+            bNewRow = TRUE;  // before this row: a new row of its own
+            return nRowStart;
+        }
+        if (nAcross < (bHorz ? barRect.bottom : barRect.right))
+        {
+            if (nAlong < (bHorz ? barRect.CenterPoint().x : barRect.CenterPoint().y))
+                return i;
+            if (m_arrBars[i + 1] == NULL)
+                return i + 1;
+        }
+    }
+    return -1;
 }
 
 BOOL CDockBar::RemoveControlBar(CControlBar* pBar, int nPosExclude)

@@ -27,7 +27,7 @@ bool Vert(DWORD dwStyle)
 CRect CDockContext::FloatingFrameRect(const CRect& rectBar) const
 {
     CRect rect(rectBar);
-    ::AdjustWindowRectEx(&rect, kFloatingFrameStyle, FALSE, kFloatingFrameExStyle);
+    CMiniFrameWnd::CalcBorders(&rect, kFloatingFrameStyle, kFloatingFrameExStyle);
     return rect;
 }
 

@@ -13,16 +13,18 @@ const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 namespace
 {
 // The sides of EnableDocking, in the order their dock bars are made (and so
-// laid out: top and bottom take the full width first).
+// laid out: top and bottom take the full width first), with the border a
+// dock bar of that side has towards the client area.
 const struct
 {
     DWORD dwAlign;
     UINT nID;
+    DWORD dwBorder;
 } kDockSides[] = {
-    { CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_TOP },
-    { CBRS_ALIGN_BOTTOM, AFX_IDW_DOCKBAR_BOTTOM },
-    { CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT },
-    { CBRS_ALIGN_RIGHT, AFX_IDW_DOCKBAR_RIGHT },
+    { CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_TOP, CBRS_BORDER_BOTTOM },
+    { CBRS_ALIGN_BOTTOM, AFX_IDW_DOCKBAR_BOTTOM, CBRS_BORDER_TOP },
+    { CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT, CBRS_BORDER_RIGHT },
+    { CBRS_ALIGN_RIGHT, AFX_IDW_DOCKBAR_RIGHT, CBRS_BORDER_LEFT },
 };
 
 // The child or grandchild with the id, or NULL.
@@ -319,6 +321,7 @@ void CFrameWnd::OnClose()
         // A frame that shows a document has asked it already.
         if (pDoc == NULL && !pApp->SaveAllModified())
             return;
+        HideApplication();
         pApp->CloseAllDocuments(FALSE);
         // Closing the documents may have destroyed this frame with them.
         if (::IsWindow(m_hWnd))
@@ -353,12 +356,23 @@ void CFrameWnd::OnSetFocus(CWnd* pOldWnd)
 
 void CFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 {
-    (void)bMinimized;
     Default();
-    if (CView* pView = GetActiveFrame()->GetActiveView())
-        pView->OnActivateFrame(nState, this);
+    ActivateView(nState, pWndOther, bMinimized);
     if (!(GetStyle() & WS_CHILD))
         SyncFloatingActivation(nState != WA_INACTIVE ? m_hWnd : pWndOther->GetSafeHwnd());
+}
+
+void CFrameWnd::ActivateView(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    (void)pWndOther;
+    (void)bMinimized;
+    if (CView* pView = GetActiveFrame()->GetActiveView())
+        pView->OnActivateFrame(nState, this);
+}
+
+void CFrameWnd::HideApplication()
+{
+    ShowWindow(SW_HIDE);  // the floating frames follow (OnWindowPosChanged)
 }
 
 BOOL CFrameWnd::IsFloatingFrameOf(HWND hWnd) const
@@ -679,11 +693,21 @@ void CFrameWnd::EnableDocking(DWORD dwDockStyle)
     {
         if (!(dwDockStyle & side.dwAlign) || GetControlBar(side.nID) != NULL)
             continue;
-        CDockBar* pDockBar = m_pDockBarClass != NULL ? (CDockBar*)m_pDockBarClass->CreateObject() : new CDockBar;
+        CDockBar* pDockBar = CreateDockBar();
         pDockBar->m_bAutoDelete = TRUE;
-        if (!pDockBar->Create(this, WS_CHILD | WS_VISIBLE | side.dwAlign, side.nID))
+        if (!pDockBar->Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | side.dwAlign |
+                                        side.dwBorder,
+                              side.nID))
+        {
             delete pDockBar;
+            AfxThrowResourceException();
+        }
     }
+}
+
+CDockBar* CFrameWnd::CreateDockBar()
+{
+    return m_pDockBarClass != NULL ? (CDockBar*)m_pDockBarClass->CreateObject() : new CDockBar;
 }
 
 CDockBar* CFrameWnd::FindDockBar(CControlBar* pBar, UINT nDockBarID)
@@ -825,6 +849,11 @@ void CFrameWnd::NotifyFloatingWindows(DWORD dwFlags)
 }
 
 // ------------------------------------------------------------ mini frames
+
+void CMiniFrameWnd::CalcBorders(LPRECT lpRect, DWORD dwStyle, DWORD dwExStyle)
+{
+    ::AdjustWindowRectEx(lpRect, dwStyle | WS_POPUP, FALSE, dwExStyle | WS_EX_TOOLWINDOW);
+}
 
 BOOL CMiniFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                            CWnd* pParentWnd, UINT nID)
@@ -1008,21 +1037,10 @@ void CMiniDockFrameWnd::ShowAboveOwner()
         DefWindowProc(WM_NCACTIVATE, TRUE, 0);
 }
 
-CControlBar* CMiniDockFrameWnd::FirstBar() const
-{
-    CDockBar* pDockBar = GetFloatingDockBar();
-    for (int i = 1; pDockBar != NULL && i < (int)pDockBar->m_arrBars.GetSize(); ++i)
-    {
-        if (CControlBar* pBar = pDockBar->GetDockedControlBar(i))
-            return pBar;
-    }
-    return NULL;
-}
-
 LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
 {
     CDockBar* pDockBar = GetFloatingDockBar();
-    CControlBar* pBar = pDockBar == NULL || (pDockBar->m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : FirstBar();
+    CControlBar* pBar = pDockBar == NULL || (pDockBar->m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : pDockBar->GetFirstBar();
     CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (pBar != NULL && pBar->m_pDockContext != NULL)
     {
@@ -1046,7 +1064,7 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
 LRESULT CMiniDockFrameWnd::OnNcLButtonDblClk(WPARAM wParam, LPARAM)
 {
     CDockBar* pDockBar = GetFloatingDockBar();
-    CControlBar* pBar = pDockBar == NULL || (pDockBar->m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : FirstBar();
+    CControlBar* pBar = pDockBar == NULL || (pDockBar->m_dwStyle & CBRS_FLOAT_MULTI) ? NULL : pDockBar->GetFirstBar();
     if (wParam == HTCAPTION && pBar != NULL && pBar->m_pDockContext != NULL)
     {
         ActivateTopParent();

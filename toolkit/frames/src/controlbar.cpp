@@ -173,6 +173,14 @@ void SECControlBar::SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd)
     LoadExtendedInfo(pSEC);
 }
 
+void SECControlBar::WindowPosChangingWithoutBorders(WINDOWPOS* lpWndPos)
+{
+    DWORD dwStyle = m_dwStyle;
+    m_dwStyle &= ~CBRS_BORDER_ANY;
+    CControlBar::OnWindowPosChanging(lpWndPos);
+    m_dwStyle = dwStyle;
+}
+
 SECDockBar* SECControlBar::GetSECDockBar() const
 {
     return m_pDockBar != NULL && m_pDockBar->IsKindOf(RUNTIME_CLASS(SECDockBar)) ? (SECDockBar*)m_pDockBar : NULL;

@@ -3,8 +3,28 @@
 
 IMPLEMENT_DYNCREATE(SECDialogBar, SECControlBar)
 
-SECDialogBar::SECDialogBar() : m_sizeDefault(0, 0), m_lpszTemplateName(NULL)
+BEGIN_MESSAGE_MAP(SECDialogBar, SECControlBar)
+    ON_MESSAGE(WM_INITDIALOG, OnInitDialog)
+END_MESSAGE_MAP()
+
+SECDialogBar::SECDialogBar() : m_sizeDefault(0, 0), m_lpszTemplateName(NULL), m_pOccDialogInfo(NULL)
 {
+}
+
+BOOL SECDialogBar::SetOccDialogInfo(_AFX_OCC_DIALOG_INFO* pOccDialogInfo)
+{
+    m_pOccDialogInfo = pOccDialogInfo;
+    return TRUE;
+}
+
+LRESULT SECDialogBar::OnInitDialog(WPARAM, LPARAM)
+{
+    Default();
+    COccManager* pManager = AfxGetApp() != NULL ? AfxGetApp()->m_pOccManager : NULL;
+    if (pManager != NULL && m_pOccDialogInfo != NULL &&
+        !pManager->CreateDlgControls(this, m_lpszTemplateName, m_pOccDialogInfo))
+        return FALSE;
+    return TRUE;
 }
 
 BOOL SECDialogBar::Create(CWnd* pParentWnd, LPCTSTR lpszTemplateName, DWORD dwStyle, DWORD dwExStyle, UINT nID)

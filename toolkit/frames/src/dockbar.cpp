@@ -1,6 +1,7 @@
 #include <frames/dockbar.h>
 #include <frames/dockstate.h>
 #include <frames/syscolors.h>
+#include <frames/toolbar.h>
 
 #include <algorithm>
 
@@ -980,10 +981,24 @@ int SECDockBar::ResizeBarBy(CControlBar* pBar, int nDelta, int nExtent)
     return nLength - nNew + nDelta;
 }
 
+void SECDockBar::RepaintRowToolBars(CControlBar* pBar)
+{
+    int nIndex = pBar != NULL ? FindBar(pBar) : -1;
+    if (nIndex <= 0)
+        return;
+    for (int i = RowStart(nIndex), nEnd = RowEnd(nIndex); i < nEnd; ++i)
+    {
+        CControlBar* pDocked = GetDockedControlBar(i);
+        if (pDocked != NULL && pDocked->IsKindOf(RUNTIME_CLASS(SECCustomToolBar)))
+            AddToRepaint(pDocked);
+    }
+}
+
 void SECDockBar::MoveSplitter(Splitter* pSplitter, int nDelta)
 {
     m_bRepaint = TRUE;
     const int nIndex = pSplitter->m_nBarIndex;
+    RepaintRowToolBars(GetDockedControlBar(nIndex));
     const int nFirst = RowStart(nIndex), nEnd = RowEnd(nIndex);
     BOOL bHorz = IsHorzDockBar();
     if (pSplitter->m_nKind == Splitter::kBetweenBars)
@@ -1357,6 +1372,17 @@ void SECDockBar::DockControlBar(CControlBar* pBar, LPCRECT lpRect)
         BOOL bFixed = (GetExStyle(pBar) & CBRS_EX_FIXEDSIZE) && pBar->IsKindOf(RUNTIME_CLASS(SECControlBar));
         if ((lpRect == NULL && bFixed) || (lpRect != NULL && window == *lpRect))
             return;
+        // Dropped where it already is: a bar that sizes with its row stays.
+        if (lpRect != NULL && !bFixed)
+        {
+            CRect rect(*lpRect);
+            ScreenToClient(&rect);
+            BOOL bNewRow = FALSE;
+            int nInsert = FindInsertIndex(NULL, rect.CenterPoint(), bNewRow);
+            int nOwn = FindBar(pBar);
+            if (!bNewRow && (nInsert == nOwn || nInsert == nOwn + 1))
+                return;
+        }
     }
     if (pBar->m_pDockBar != NULL)
     {

@@ -46,7 +46,7 @@ SECDockContext::SECDockContext(CControlBar* pBar)
 CRect SECDockContext::FloatingFrameRect(const CRect& rect) const
 {
     CRect frame(rect);
-    ::AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION | WS_THICKFRAME, FALSE, WS_EX_TOOLWINDOW);
+    CMiniFrameWnd::CalcBorders(&frame, WS_THICKFRAME | WS_CAPTION);
     frame.DeflateRect(g_sysColors.m_cxBorder, g_sysColors.m_cyBorder);
     return frame;
 }

@@ -243,23 +243,43 @@ BOOL SECControlBarInfo::SaveToTree(SECPTNFactory& factory, SECPersistentTreeNode
     SECPersistentTreeNode* pNode = factory.CreateNode(name, pParent);
     if (pNode == NULL)
         return FALSE;
+    SaveBaseToTree(pNode);
+    SaveExtraToTree(factory, pNode);
+    return TRUE;
+}
+
+void SECControlBarInfo::SaveBaseToTree(SECPersistentTreeNode* pNode)
+{
     TreeStore store(pNode);
     CControlBarInfo::SaveKeys(store);
     SaveOwnKeys(store);
+}
+
+void SECControlBarInfo::SaveExtraToTree(SECPTNFactory& factory, SECPersistentTreeNode* pNode)
+{
     if (m_pBarInfoEx != NULL)
         m_pBarInfoEx->SaveToTree(factory, pNode);
-    return TRUE;
 }
 
 BOOL SECControlBarInfo::LoadFromTree(SECPersistentTreeNode* pNode, CDockState* pDockState)
 {
-    TreeStore store(pNode);
-    if (!CControlBarInfo::LoadKeys(store, pDockState) || !LoadOwnKeys(store))
+    if (!LoadBaseFromTree(pNode, pDockState))
         return FALSE;
+    LoadExtraFromTree(pNode);
+    return TRUE;
+}
+
+BOOL SECControlBarInfo::LoadBaseFromTree(SECPersistentTreeNode* pNode, CDockState* pDockState)
+{
+    TreeStore store(pNode);
+    return CControlBarInfo::LoadKeys(store, pDockState) && LoadOwnKeys(store);
+}
+
+void SECControlBarInfo::LoadExtraFromTree(SECPersistentTreeNode* pNode)
+{
     CreateBarInfoEx();
     if (m_pBarInfoEx != NULL)
         m_pBarInfoEx->LoadFromTree(pNode);
-    return TRUE;
 }
 
 // ------------------------------------------------------------------ state
@@ -351,6 +371,31 @@ BOOL SECDockState::SetState(CFrameWnd* pFrame)
         return FALSE;
     TakeManagerFrom(pFrame);
     std::vector<CControlBar*> created;
+    CreateBarsForInfos(pFrame, created);
+    if (!pFrame->SetDockState(*this))
+    {
+        for (CControlBar* pBar : created)
+            pBar->DestroyWindow();  // deletes itself (m_bAutoDelete)
+        return FALSE;
+    }
+    if (m_pCreatedBars != NULL)
+    {
+        for (CControlBar* pBar : created)
+        {
+            pBar->m_bAutoDelete = FALSE;
+            m_pCreatedBars->AddTail(pBar);
+        }
+    }
+    if (auto* pMdiFrame = DYNAMIC_DOWNCAST(SECMDIFrameWnd, pFrame))
+    {
+        RestoreMdiPlacements(pMdiFrame);
+        pFrame->DelayRecalcLayout();
+    }
+    return TRUE;
+}
+
+void SECDockState::CreateBarsForInfos(CFrameWnd* pFrame, std::vector<CControlBar*>& created)
+{
     for (int i = 0; i < (int)m_arrBarInfo.GetSize();)
     {
         auto* pInfo = (SECControlBarInfo*)m_arrBarInfo[i];
@@ -369,43 +414,27 @@ BOOL SECDockState::SetState(CFrameWnd* pFrame)
         else
             ++i;
     }
-    if (!pFrame->SetDockState(*this))
+}
+
+void SECDockState::RestoreMdiPlacements(SECMDIFrameWnd* pFrame)
+{
+    for (int i = 0; i < (int)m_arrBarInfo.GetSize(); ++i)
     {
-        for (CControlBar* pBar : created)
-            pBar->DestroyWindow();  // deletes itself (m_bAutoDelete)
-        return FALSE;
-    }
-    if (m_pCreatedBars != NULL)
-    {
-        for (CControlBar* pBar : created)
+        auto* pInfo = (SECControlBarInfo*)m_arrBarInfo[i];
+        if (!pInfo->m_bDockBar || !pInfo->m_bFloating || !pInfo->m_bMDIChild)
+            continue;
+        for (int k = 0; k < (int)pInfo->m_arrBarID.GetSize(); ++k)
         {
-            pBar->m_bAutoDelete = FALSE;
-            m_pCreatedBars->AddTail(pBar);
-        }
-    }
-    // Bars that floated as MDI children float there again.
-    if (auto* pMdiFrame = DYNAMIC_DOWNCAST(SECMDIFrameWnd, pFrame))
-    {
-        for (int i = 0; i < (int)m_arrBarInfo.GetSize(); ++i)
-        {
-            auto* pInfo = (SECControlBarInfo*)m_arrBarInfo[i];
-            if (!pInfo->m_bDockBar || !pInfo->m_bFloating || !pInfo->m_bMDIChild)
+            DWORD id = pInfo->m_arrBarID[k];
+            CControlBar* pBar = id != 0 && !(id & kPlaceholderFlag) ? pFrame->GetControlBar(id) : NULL;
+            if (pBar == NULL)
                 continue;
-            for (int k = 0; k < (int)pInfo->m_arrBarID.GetSize(); ++k)
-            {
-                DWORD id = pInfo->m_arrBarID[k];
-                CControlBar* pBar = id != 0 && !(id & kPlaceholderFlag) ? pFrame->GetControlBar(id) : NULL;
-                if (pBar == NULL)
-                    continue;
-                pMdiFrame->FloatControlBarInMdiChild(pBar, CPoint(-1, -1), pBar->m_dwStyle & CBRS_ALIGN_ANY);
-                if (CFrameWnd* pChild = DYNAMIC_DOWNCAST(SECMDIChildWnd, pBar->GetParentFrame()))
-                    ::SetWindowPlacement(pChild->m_hWnd, &pInfo->m_wpMDIChild);
-                break;
-            }
+            pFrame->FloatControlBarInMdiChild(pBar, CPoint(-1, -1), pBar->m_dwStyle & CBRS_ALIGN_ANY);
+            if (CFrameWnd* pChild = DYNAMIC_DOWNCAST(SECMDIChildWnd, pBar->GetParentFrame()))
+                ::SetWindowPlacement(pChild->m_hWnd, &pInfo->m_wpMDIChild);
+            break;
         }
-        pFrame->DelayRecalcLayout();
     }
-    return TRUE;
 }
 
 void SECDockState::CleanUpBarIds()
@@ -443,11 +472,16 @@ void SECDockState::CleanUpBarIds()
     }
 }
 
+CRuntimeClass* SECDockState::FindRuntimeClass(const CString& strClassName) const
+{
+    return CRuntimeClass::FromName(strClassName);
+}
+
 CControlBar* SECDockState::CreateBarFromInfo(CFrameWnd* pFrame, SECControlBarInfo* pInfo)
 {
     if (pInfo->m_strClassName.IsEmpty())
         return NULL;
-    CRuntimeClass* pClass = CRuntimeClass::FromName(pInfo->m_strClassName);
+    CRuntimeClass* pClass = FindRuntimeClass(pInfo->m_strClassName);
     if (pClass == NULL || !pClass->IsDerivedFrom(RUNTIME_CLASS(SECControlBar)))
         return NULL;
     auto* pBar = (SECControlBar*)pClass->CreateObject();

@@ -74,7 +74,7 @@ CFrameWnd* SECLoneFloatingFrame(CControlBar* pBar, DWORD dwStyle, CRuntimeClass*
 
 template <class TBase>
 SECFrameBase<TBase>::SECFrameBase()
-    : m_nCaptionAlignment(0), m_bCaptionActive(FALSE), m_bCustomCaption(FALSE),
+    : m_bActivateView(FALSE), m_nCaptionAlignment(0), m_bCaptionActive(FALSE), m_bCustomCaption(FALSE),
       m_bWin4(LOBYTE(LOWORD(::GetVersion())) >= 4), m_rectLastView(0, 0, 0, 0),
       m_pControlBarManager(NULL), m_bBmpMenus(FALSE), m_bBmpMenuOption(FALSE), m_pMenuBar(NULL), m_hMenuBarMenu(NULL),
       m_nMenuBarMenuID(0), m_pCommandHook(NULL), m_pPlugIn(NULL)
@@ -94,6 +94,32 @@ SECFrameBase<TBase>::~SECFrameBase()
     delete m_pMenuBar;
     if (m_hMenuBarMenu != NULL)
         ::DestroyMenu(m_hMenuBarMenu);
+}
+
+template <class TBase>
+void SECFrameBase<TBase>::ActivateView(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    (void)pWndOther;
+    CView* pView = this->GetActiveView();
+    if (pView == NULL)
+        pView = this->GetActiveFrame()->GetActiveView();
+    if (pView == NULL)
+        return;
+    if (nState != WA_INACTIVE && !bMinimized)
+    {
+        if (m_bActivateView)
+            pView->OnActivateView(TRUE, pView, pView);
+        HWND hFocus = ::GetFocus();
+        CWnd* pTop = pView->GetTopLevelParent();
+        if (pTop != NULL && ::GetActiveWindow() == pTop->m_hWnd && hFocus != pView->m_hWnd &&
+            !::IsChild(pView->m_hWnd, hFocus))
+        {
+            if (hFocus != NULL)
+                ::PostMessage(hFocus, WM_KILLFOCUS, 0, 0);
+            pView->PostMessage(WM_SETFOCUS);
+        }
+    }
+    pView->OnActivateFrame(nState, this);
 }
 
 // ---------------------------------------------------------------- docking

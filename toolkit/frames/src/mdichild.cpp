@@ -159,12 +159,7 @@ CControlBar* SECFloatBarChild<TBase>::GetSingleBar() const
 {
     if (m_wndSECDockBar.m_hWnd == NULL || (m_wndSECDockBar.m_dwStyle & CBRS_FLOAT_MULTI))
         return NULL;
-    for (int i = 1; i < (int)m_wndSECDockBar.m_arrBars.GetSize(); ++i)
-    {
-        if (CControlBar* pBar = m_wndSECDockBar.GetDockedControlBar(i))
-            return pBar;
-    }
-    return NULL;
+    return m_wndSECDockBar.GetFirstBar();
 }
 
 // The child shows while it holds a visible bar, like a floating frame.

@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(SECStatusBar, SECControlBar)
     ON_WM_NCCALCSIZE()
     ON_WM_PAINT()
     ON_WM_SIZE()
+    ON_WM_WINDOWPOSCHANGING()
     ON_MESSAGE(WM_SETTEXT, OnSetText)
     ON_MESSAGE(WM_GETTEXT, OnGetText)
     ON_MESSAGE(WM_GETTEXTLENGTH, OnGetTextLength)
@@ -315,6 +316,11 @@ void SECStatusBar::OnSize(UINT nType, int cx, int cy)
 {
     SECControlBar::OnSize(nType, cx, cy);
     UpdateAllPanes(TRUE, FALSE);
+}
+
+void SECStatusBar::OnWindowPosChanging(WINDOWPOS* lpWndPos)
+{
+    WindowPosChangingWithoutBorders(lpWndPos);
 }
 
 LRESULT SECStatusBar::OnSetText(WPARAM, LPARAM lParam)

@@ -10,6 +10,7 @@ IMPLEMENT_DYNCREATE(SECCustomToolBar, SECControlBar)
 IMPLEMENT_DYNCREATE(SECCustomToolBarInfoEx, SECControlBarInfoEx)
 
 BOOL SECCustomToolBar::s_bAltDrag = FALSE;
+static const UINT s_nNoDelayHide = ::RegisterWindowMessage(TEXT("WM_NODELAYHIDE"));
 
 namespace
 {
@@ -218,8 +219,11 @@ BEGIN_MESSAGE_MAP(SECCustomToolBar, SECControlBar)
     ON_WM_TIMER()
     ON_WM_MOUSEACTIVATE()
     ON_WM_SYSCOLORCHANGE()
+    ON_WM_WINDOWPOSCHANGING()
     ON_WM_WINDOWPOSCHANGED()
     ON_WM_DESTROY()
+    ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
+    ON_REGISTERED_MESSAGE(s_nNoDelayHide, OnNoDelayHide)
     ON_MESSAGE(TB_ADDBUTTONS, OnAddButtons)
     ON_MESSAGE(TB_DELETEBUTTON, OnDeleteButton)
     ON_MESSAGE(kVisibilitySettled, OnVisibilitySettled)
@@ -558,7 +562,7 @@ void SECCustomToolBar::SelectButton(int nIndex)
 
 // ----------------------------------------------------------------- layout
 
-std::vector<SECToolBarRow> SECCustomToolBar::WrapRows(const std::vector<SECStdBtn*>& btns, int nWidth,
+std::vector<SECToolBarRow> SECCustomToolBar::WrapRows(const SECBtnArray& btns, int nWidth,
                                                       int nSeparator, CSize* pSize)
 {
     std::vector<SECToolBarRow> rows;
@@ -628,7 +632,7 @@ namespace
 // The group a separator-ended row can hand down: from its last inner
 // separator (not its first button) to the button before its final one.
 // Returns the group's first index and width, or -1.
-int RowGroup(const std::vector<SECStdBtn*>& btns, const SECToolBarRow* rows, int nRow, int& nWidth)
+int RowGroup(const SECBtnArray& btns, const SECToolBarRow* rows, int nRow, int& nWidth)
 {
     int nFirst = nRow == 0 ? 0 : rows[nRow - 1].nLast + 1;
     nWidth = 0;
@@ -645,7 +649,7 @@ int RowGroup(const std::vector<SECStdBtn*>& btns, const SECToolBarRow* rows, int
 }
 
 // Whether row nRow's group can go down without any row reaching nLimit.
-BOOL CanPushDown(const std::vector<SECStdBtn*>& btns, SECToolBarRow* rows, int nRows, int nRow, int nLimit)
+BOOL CanPushDown(const SECBtnArray& btns, SECToolBarRow* rows, int nRows, int nRow, int nLimit)
 {
     int nGroup;
     if (!rows[nRow].bSeparator || nRow == nRows - 1)
@@ -797,7 +801,7 @@ CSize SECCustomToolBar::CalcLayout(int nLength, DWORD dwMode)
         return cache;
 
     // Hidden buttons take no part for the duration.
-    std::vector<SECStdBtn*> all = m_btns;
+    SECBtnArray all = m_btns;
     m_btns.erase(std::remove_if(m_btns.begin(), m_btns.end(),
                                 [](SECStdBtn* pBtn) { return (pBtn->m_nStyle & TBBS_HIDDEN) != 0; }),
                  m_btns.end());
@@ -851,6 +855,7 @@ CSize SECCustomToolBar::CalcLayout(int nLength, DWORD dwMode)
     cache = size;
     bDirty = FALSE;
     m_btns.swap(all);
+    AdjustBandSize(IsInReBar(), size);
     return size;
 }
 
@@ -1271,6 +1276,13 @@ void SECCustomToolBar::OnSysColorChange()
         m_pBmpMgr->ReloadAll(TRUE);
 }
 
+void SECCustomToolBar::OnWindowPosChanging(WINDOWPOS* pPos)
+{
+    WindowPosChangingWithoutBorders(pPos);
+    if ((m_dwStyle & CBRS_SIZE_DYNAMIC) && IsResizedBy(pPos))
+        Invalidate();
+}
+
 void SECCustomToolBar::OnWindowPosChanged(WINDOWPOS* pPos)
 {
     SECControlBar::OnWindowPosChanged(pPos);
@@ -1289,6 +1301,81 @@ LRESULT SECCustomToolBar::OnVisibilitySettled(WPARAM, LPARAM)
         m_nNotifiedVisible = bVisible;
         NotifyManager(bVisible ? kBarShown : kBarHidden);
     }
+    return 0;
+}
+
+LRESULT SECCustomToolBar::OnSizeParent(WPARAM wParam, LPARAM lParam)
+{
+    FitToParent();
+    return SECControlBar::OnSizeParent(wParam, lParam);
+}
+
+void SECCustomToolBar::FitToParent()
+{
+    CWnd* pParent = GetParent();
+    if (m_pDockContext != NULL || pParent == NULL)
+        return;
+    CRect client;
+    pParent->GetClientRect(&client);
+    if (m_dwStyle & CBRS_ORIENT_HORZ)
+        CalcDynamicLayout(client.Width(), LM_HORZ | LM_HORZDOCK | LM_COMMIT);
+    else
+        CalcDynamicLayout(client.Height(), LM_VERTDOCK | LM_LENGTHY | LM_COMMIT);
+}
+
+BOOL SECCustomToolBar::IsInReBar() const
+{
+    TCHAR szClass[32] = {};
+    HWND hParent = ::GetParent(m_hWnd);
+    return hParent != NULL && ::GetClassName(hParent, szClass, 32) > 0 && lstrcmpi(szClass, REBARCLASSNAME) == 0;
+}
+
+void SECCustomToolBar::AdjustBandSize(BOOL bInReBar, CSize size)
+{
+    if (!bInReBar || m_dwExStyle < CBRS_EX_OWNROW)
+        return;
+    HWND hReBar = ::GetParent(m_hWnd);
+    const BOOL bOwnRow = (m_dwExStyle & CBRS_EX_OWNROW) != 0;
+    int nBands = (int)::SendMessage(hReBar, RB_GETBANDCOUNT, 0, 0);
+    for (int i = 0; i < nBands; ++i)
+    {
+        REBARBANDINFO band = {};
+        band.cbSize = sizeof band;
+        band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE;
+        if (!::SendMessage(hReBar, RB_GETBANDINFO, (WPARAM)i, (LPARAM)&band) || band.hwndChild != m_hWnd)
+            continue;
+        if ((int)band.cxMinChild == size.cx && (!bOwnRow || (int)band.cyMinChild == size.cy))
+            return;
+        band.fMask = RBBIM_CHILDSIZE;
+        band.cxMinChild = (UINT)size.cx;
+        if (bOwnRow)
+            band.cyMinChild = (UINT)size.cy;
+        ::SendMessage(hReBar, RB_SETBANDINFO, (WPARAM)i, (LPARAM)&band);
+        return;
+    }
+}
+
+void SECCustomToolBar::DelayShow(BOOL bShow)
+{
+    if (!bShow && IsFloating() && m_pManager != NULL && m_pManager->IsCustomizing() &&
+        (GetStyle() & WS_VISIBLE))
+    {
+        // The bar leaves the screen now rather than at the frame's next
+        // layout, which the customization dialog holds off.
+        m_nStateFlags = (m_nStateFlags & ~delayShow) | delayHide;
+        PostMessage(s_nNoDelayHide);
+        return;
+    }
+    SECControlBar::DelayShow(bShow);
+}
+
+LRESULT SECCustomToolBar::OnNoDelayHide(WPARAM, LPARAM)
+{
+    if (!(m_nStateFlags & delayHide) || !IsFloating() || m_pManager == NULL || !m_pManager->IsCustomizing())
+        return 0;
+    m_nStateFlags &= ~delayHide;
+    if (CFrameWnd* pFrame = GetDockingFrame())
+        pFrame->ShowControlBar(this, FALSE, FALSE);
     return 0;
 }
 
@@ -1396,8 +1483,8 @@ BOOL SECCustomToolBar::DragButton(int nIndex, CPoint point)
     if (nIndex < 0 || nIndex >= (int)m_btns.size() || !m_btns[nIndex]->IsDraggable())
         return FALSE;
     SelectButton(nIndex);
-    CRectTracker tracker(m_btns[nIndex]->GetRect(), CRectTracker::hatchedBorder);
-    if (!tracker.Track(this, point, FALSE, GetDesktopWindow()))
+    SECToolBarRectTracker tracker(m_btns[nIndex]->GetRect());
+    if (!tracker.TrackMove(this, point))
         return FALSE;
     CRect rect = tracker.m_rect;
     ClientToScreen(&rect);

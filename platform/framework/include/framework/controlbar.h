@@ -83,7 +83,7 @@ public:
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
 
     // Show or hide at the frame's next layout instead of at once.
-    void DelayShow(BOOL bShow);
+    virtual void DelayShow(BOOL bShow);
     // Applies a pending delayed show or hide (unless querying); returns the
     // style the layout should see (WS_VISIBLE as it will be).
     DWORD RecalcDelayShow(AFX_SIZEPARENTPARAMS* lpLayout);
@@ -138,6 +138,12 @@ protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg LRESULT OnSizeParent(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
+    // A bar with CBRS_BORDER_* bits is repainted whole when its size
+    // changes: its class does not redraw on resizing, and borders drawn at
+    // the old far edges would stay.
+    afx_msg void OnWindowPosChanging(WINDOWPOS* lpWndPos);
+    // The move lpWndPos describes changes the window's size.
+    BOOL IsResizedBy(const WINDOWPOS* lpWndPos) const;
     DECLARE_MESSAGE_MAP()
 };
 
@@ -161,6 +167,14 @@ public:
     // The bar at nPos, or NULL for a row end or a placeholder.
     CControlBar* GetDockedControlBar(int nPos) const;
     int FindBar(CControlBar* pBar, int nPosExclude = -1) const;
+    // Where DockControlBar puts pBar for a rectangle centred at centre
+    // (client coordinates), pBar's own place left out (NULL: every bar
+    // counts): the index in the row under it, before the first bar past
+    // it; with bNewRow, a new row starting at that index; -1 for a new last
+    // row.
+    int FindInsertIndex(CControlBar* pBar, CPoint centre, BOOL& bNewRow) const;
+    // The first bar docked here (placeholders skipped), or NULL.
+    CControlBar* GetFirstBar() const;
     int GetDockedCount() const;
     int GetDockedVisibleCount() const;
     // Shows or hides every bar docked here (delayed).

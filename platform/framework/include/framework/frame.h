@@ -108,6 +108,10 @@ public:
     // A command's prompt is being shown (a menu item is selected).
     BOOL IsTracking() const { return m_nIDTracking != 0 && m_nIDTracking != AFX_IDS_IDLEMESSAGE; }
 
+    // Closing the main window: it and its floating frames leave the screen
+    // before the documents close.
+    void HideApplication();
+
     // Control bars.
     CControlBar* GetControlBar(UINT nID);
     void AddControlBar(CControlBar* pBar);
@@ -115,10 +119,14 @@ public:
     // Shows or hides the bar (bDelay: at the next idle layout); the
     // framework shows and hides bars only through this step.
     virtual void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
-    // Creates dock bars for the CBRS_ALIGN_* sides asked for, with
-    // m_pDockBarClass (CDockBar by default); floating bars get frames of
-    // m_pFloatingFrameClass (CMiniDockFrameWnd by default).
+    // Creates dock bars (CreateDockBar) for the CBRS_ALIGN_* sides asked
+    // for that have none yet, each with the border bit of the side facing
+    // the client area; a dock bar whose window cannot be made throws
+    // CResourceException. Floating bars get frames of m_pFloatingFrameClass
+    // (CMiniDockFrameWnd by default).
     void EnableDocking(DWORD dwDockStyle);
+    // A new dock bar object of m_pDockBarClass (CDockBar by default).
+    virtual CDockBar* CreateDockBar();
     // Docks into the dock bar nDockBarID (0: the first side the bar allows).
     // The docking drag docks, re-docks and floats through the three
     // virtual steps, which a toolkit frame replaces.
@@ -180,6 +188,9 @@ protected:
     static CString FirstLineOf(UINT nID);
     // A command's tip: what follows the first "\n" of its string, or "".
     static CString TipTextOf(UINT nID);
+    // The view part of WM_ACTIVATE: the active view hears that its frame
+    // was activated or deactivated (OnActivateFrame).
+    virtual void ActivateView(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     // WM_CREATE with the context the frame was created with.
     int OnCreateHelper(LPCREATESTRUCT lpcs, CCreateContext* pContext);
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -234,6 +245,9 @@ public:
                   DWORD dwStyle, const RECT& rect, CWnd* pParentWnd = NULL, UINT nID = 0);
     // The caption is active together with the owner frame's.
     BOOL IsSyncActive() const { return (m_dwFrameStyle & MFS_SYNCACTIVE) != 0; }
+    // Grows lpRect from a client rectangle to the window rectangle of a
+    // mini frame (a tool-window popup) with the window styles given.
+    static void CalcBorders(LPRECT lpRect, DWORD dwStyle = WS_THICKFRAME | WS_CAPTION, DWORD dwExStyle = 0);
 
 protected:
     // The frame styles kept apart from the window style. MFS_THICKFRAME and
@@ -266,8 +280,6 @@ public:
 protected:
     // The dock bar Create makes (m_wndDockBar; a derived frame's own).
     virtual CDockBar* DockBarToCreate() { return &m_wndDockBar; }
-    // The first bar docked here, or NULL.
-    CControlBar* FirstBar() const;
     // Shows the frame right above its owner, once the owner is shown, with
     // its caption active when the owner's is.
     void ShowAboveOwner();

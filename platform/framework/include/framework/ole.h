@@ -29,6 +29,23 @@
 
 typedef DWORD DROPEFFECT;
 
+// The ActiveX control sites of a dialog template (opaque here).
+struct _AFX_OCC_DIALOG_INFO;
+
+// Makes the ActiveX controls of dialog templates. Nothing in this framework
+// hosts such controls: an application that can sets CWinApp::m_pOccManager
+// (NULL by default), and windows made from templates that carry control
+// sites ask it at WM_INITDIALOG.
+class COccManager
+{
+public:
+    virtual ~COccManager() {}
+    // The controls of the template lpszResourceName in pWndParent; FALSE
+    // when one cannot be made.
+    virtual BOOL CreateDlgControls(CWnd* pWndParent, LPCTSTR lpszResourceName,
+                                   _AFX_OCC_DIALOG_INFO* pOccDialogInfo) = 0;
+};
+
 BOOL AfxOleInit();
 
 class COleDataObject

@@ -31,6 +31,7 @@
 class CDocTemplate;
 class CDocument;
 class CCmdUI;
+class COccManager;
 
 // The most recently opened files, newest first, each once (letter case
 // aside), at most nSize of them; kept in a profile section as entries
@@ -73,6 +74,8 @@ public:
     int m_nCmdShow;
 
     HINSTANCE m_hInstance;
+    // Makes the ActiveX controls of dialog templates; not owned (ole.h).
+    COccManager* m_pOccManager = NULL;
     LPCTSTR m_pszAppName;
     LPCTSTR m_pszExeName;       // file name of the executable without extension
     LPCTSTR m_pszRegistryKey;   // company key of SetRegistryKey, or NULL

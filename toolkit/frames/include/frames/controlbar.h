@@ -169,6 +169,9 @@ protected:
     void ReleasePressedButtons();
     void DrawGripperButton(const CRect& rect, UINT nType, UINT nState);
 
+    // WM_WINDOWPOSCHANGING of a bar that draws its own edges: the
+    // framework's handling with the CBRS_BORDER_* bits cleared for the call.
+    void WindowPosChangingWithoutBorders(WINDOWPOS* lpWndPos);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);

@@ -22,6 +22,11 @@ public:
         return Create(pParentWnd, MAKEINTRESOURCE(nIDTemplate), dwStyle, dwExStyle, nID);
     }
 
+    // The ActiveX control sites of the template, for the bar's creation:
+    // at WM_INITDIALOG the application's control-site manager, when it
+    // has one, makes those controls. Returns TRUE.
+    virtual BOOL SetOccDialogInfo(_AFX_OCC_DIALOG_INFO* pOccDialogInfo);
+
     // The controls' update handlers run against the frame.
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
     // The saved state carries the template id (a named template: 0).
@@ -29,4 +34,10 @@ public:
 
     CSize m_sizeDefault;           // of the dialog as made
     LPCTSTR m_lpszTemplateName;  // the template the bar was made from
+    _AFX_OCC_DIALOG_INFO* m_pOccDialogInfo;  // not owned; NULL without control sites
+
+protected:
+    // FALSE when the template's ActiveX controls cannot be made.
+    afx_msg LRESULT OnInitDialog(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
 };

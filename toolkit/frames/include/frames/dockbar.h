@@ -62,6 +62,9 @@ public:
     virtual Splitter* AddSplitter(int nKind, int nOrientation, const CRect& rect, int nBarIndex);
     virtual void CalcSplitterLimits(Splitter* pSplitter);
     virtual ClientEdge* AddClientEdge(int nOrientation, const CRect& rect);
+    // The toolbars of pBar's row are repainted after the next layout: a
+    // splitter moved in the row changes the room their buttons wrap in.
+    virtual void RepaintRowToolBars(CControlBar* pBar);
     virtual void NormalizeRow(int nFirst, CControlBar* pFixedBar, int& nProportional, int& nFixedSize);
     virtual void UpdateMinProportion();
     virtual float ClampProportion(float fCarry, CControlBar* pBar);

@@ -2,12 +2,15 @@
 // bar's toolkit state. See the manual (frames.h).
 #pragma once
 
+#include <vector>
+
 #include <framework/framework.h>
 
 class SECPersistentTreeNode;
 class SECPTNFactory;
 class SECControlBarManager;
 class SECDockState;
+class SECMDIFrameWnd;
 class CBarInfoStore;
 
 // A bar's own state carried by its record (a toolbar's buttons), made by
@@ -66,6 +69,12 @@ public:
     // FALSE for a record left out (an empty dock bar).
     BOOL SaveToTree(SECPTNFactory& factory, SECPersistentTreeNode* pParent, int nIndex);
     BOOL LoadFromTree(SECPersistentTreeNode* pNode, CDockState* pDockState);
+    // The record's node in two parts: the framework's and the toolkit's
+    // keys, then the extension record (a child node of its own).
+    virtual BOOL LoadBaseFromTree(SECPersistentTreeNode* pNode, CDockState* pDockState);
+    virtual void LoadExtraFromTree(SECPersistentTreeNode* pNode);
+    virtual void SaveBaseToTree(SECPersistentTreeNode* pNode);
+    virtual void SaveExtraToTree(SECPTNFactory& factory, SECPersistentTreeNode* pNode);
 
     CSize m_szDockHorz;
     CSize m_szDockVert;
@@ -123,11 +132,19 @@ public:
     // stays. Bars floating as MDI children of an SECMDIFrameWnd float there
     // again at their saved placement.
     virtual BOOL SetState(CFrameWnd* pFrame);
+    // The bars of the records that are no dock bars: the frame's own, else
+    // made (added to created); a record left without a bar is dropped.
+    virtual void CreateBarsForInfos(CFrameWnd* pFrame, std::vector<CControlBar*>& created);
+    // Bars that floated as MDI children float there again at their saved
+    // placements.
+    virtual void RestoreMdiPlacements(SECMDIFrameWnd* pFrame);
     // Keeps a bar's placeholder only in its most recently used dock bar and
     // each id once per dock bar; call before saving.
     void CleanUpBarIds();
     // A bar of the named class made for the record, or NULL.
     virtual CControlBar* CreateBarFromInfo(CFrameWnd* pFrame, SECControlBarInfo* pInfo);
+    // The runtime class of that name (exactly), or NULL.
+    virtual CRuntimeClass* FindRuntimeClass(const CString& strClassName) const;
 
     // Profile form: CDockState::SaveState and LoadState. Tree form: the
     // node "DockState" under pParent (nodes made by factory) with "Bars",

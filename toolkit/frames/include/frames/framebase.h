@@ -130,6 +130,14 @@ public:
     // Fills rect with nBands bands from crFrom to crTo, left to right.
     static void FillGradient(CDC* pDC, const CRect& rect, COLORREF crFrom, COLORREF crTo, int nBands);
 
+    // Activation: the active view (of this frame or its active child)
+    // hears OnActivateFrame; activated and not minimised, it also hears
+    // OnActivateView when m_bActivateView is set, and takes the focus back
+    // (posted WM_KILLFOCUS to the focus window, WM_SETFOCUS to the view)
+    // when its top-level frame is active and the focus is elsewhere.
+    void ActivateView(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
+
+    BOOL m_bActivateView;     // activation re-activates the active view
     int m_nCaptionAlignment;  // 0 left, 1 centred, else right
     BOOL m_bCaptionActive;
     BOOL m_bCustomCaption;

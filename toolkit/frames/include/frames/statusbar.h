@@ -103,6 +103,9 @@ protected:
     afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    // The framework's handling without the bar's borders: the control
+    // draws its own edges.
+    afx_msg void OnWindowPosChanging(WINDOWPOS* lpWndPos);
     afx_msg LRESULT OnSetText(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetTextLength(WPARAM, LPARAM);

@@ -40,9 +40,13 @@
 // - A bar with CBRS_EX_OWNROW is alone in its row and, docked, as long as
 //   its dock bar.
 //
-// LIMITS
-// - Not here yet: rebar bands. A
-//   floating bar being hidden while customizing hides as any bar.
+// - A delayed hide of a floating bar while the manager customizes happens
+//   at once (the bar posts itself "WM_NODELAYHIDE"), so the bar leaves the
+//   screen while the customization dialog stays up.
+// - A bar that is no dock bar's (no dock context) spans its parent's client
+//   width (horizontal) or height at every WM_SIZEPARENT. In a rebar band,
+//   a bar with an extended style of CBRS_EX_OWNROW or above keeps the
+//   band's minimum child width (and, own-row, height) at its laid-out size.
 #pragma once
 
 #include <frames/controlbar.h>
@@ -94,6 +98,24 @@ struct SECBtnInfo
     UINT nID = 0;
     std::vector<BYTE> extra;  // at most 255 bytes
 };
+typedef std::vector<SECBtnInfo> SECBtnInfoArray;
+// A toolbar's buttons, owned by the toolbar.
+typedef std::vector<SECStdBtn*> SECBtnArray;
+
+// The outline of a button dragged while customizing: it moves whole (never
+// resized), anywhere on the desktop, drawn as a drag rectangle as thick as
+// the handles less 1.
+class SECToolBarRectTracker : public CRectTracker
+{
+public:
+    explicit SECToolBarRectTracker(const CRect& rect) : CRectTracker(rect, hatchedBorder) {}
+    // Follows the mouse from point (pWnd's client coordinates) until the
+    // button is released (TRUE when the outline moved) or the drag cancelled.
+    BOOL TrackMove(CWnd* pWnd, CPoint point)
+    {
+        return TrackHandle(hitMiddle, pWnd, point, CWnd::GetDesktopWindow());
+    }
+};
 
 // A toolbar's saved title and buttons.
 class SECCustomToolBarInfoEx : public SECControlBarInfoEx
@@ -112,7 +134,7 @@ public:
     BOOL UnpackButtons(const BYTE* pData, UINT nBytes);
 
     CString m_strTitle;
-    std::vector<SECBtnInfo> m_btnInfo;
+    SECBtnInfoArray m_btnInfo;
 };
 
 // A row of the layout: its last button, whether it ends at a separator,
@@ -150,6 +172,9 @@ public:
     void SaveExtendedInfo(SECControlBarInfo* pInfo) override;
     void LoadExtendedInfo(SECControlBarInfo* pInfo) override;
     void AdjustForGripper(CRect& rect, BOOL bHorz) override;
+    // While the manager customizes, a floating bar being hidden posts
+    // itself "WM_NODELAYHIDE" and goes at once; otherwise the framework's.
+    void DelayShow(BOOL bShow) override;
 
     // Removes the button (and a separator left doubled or at an end); a
     // user toolbar left empty is destroyed unless bNoRecalc. TRUE while
@@ -158,6 +183,8 @@ public:
     virtual void InsertButton(int nIndex, UINT nID, BOOL bSeparator = FALSE, BOOL bNoRecalc = FALSE);
     // The buttons of ids (0: a separator), replacing all.
     virtual void SetButtons(const UINT* pIDs, int nCount);
+    // Without a dock context: as wide (horizontal) or high as the parent's client area.
+    virtual void FitToParent();
     virtual void TrackButtonMenu(SECStdBtn* pBtn, HMENU hMenu, int nPos);
     virtual HFONT GetMenuFont() const { return m_hMenuFont; }
     virtual HFONT GetButtonTextFont() const { return m_hMenuFont; }
@@ -187,6 +214,10 @@ public:
     // Where a dragged button went (rect on the screen): onto a toolbar
     // (DropButton's result), into a new user toolbar with bCopy, or away.
     BOOL FinishDrag(int nIndex, const CRect& rectScreen, BOOL bCopy);
+    // In a rebar (bInReBar) and with an extended style of CBRS_EX_OWNROW
+    // or above: the band's minimum child width becomes size.cx (and, for an
+    // own-row bar, its minimum height size.cy) where it differs.
+    virtual void AdjustBandSize(BOOL bInReBar, CSize size);
     virtual int HitTest(int x, int y) const;
     virtual void UpdateButton(int nIndex);
     // Inserts a dragged button at the place rect (client coordinates)
@@ -233,7 +264,7 @@ public:
 
     // The rows of buttons wrapped at nWidth (hidden ones left out by the
     // caller); *pSize the size of the rows.
-    static std::vector<SECToolBarRow> WrapRows(const std::vector<SECStdBtn*>& btns, int nWidth, int nSeparator,
+    static std::vector<SECToolBarRow> WrapRows(const SECBtnArray& btns, int nWidth, int nSeparator,
                                                CSize* pSize);
     static CSize RowsSize(const std::vector<SECToolBarRow>& rows, int nSeparator);
 
@@ -248,6 +279,8 @@ protected:
     virtual void PlaceButtons(const CRect& inside);
     void RecalcAndRepaint();
     BOOL HoldsManagerSelection() const;
+    // The parent is a rebar: the bar sits in one of its bands.
+    BOOL IsInReBar() const;
     // The hot button for a point of the mouse, over this bar or not.
     void TrackHot(CPoint point, BOOL bOver);
     void SetHot(int nIndex);
@@ -269,7 +302,13 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
     afx_msg void OnSysColorChange();
+    // The framework's handling without the bar's borders (the bar draws
+    // its own); a CBRS_SIZE_DYNAMIC bar repaints whole when resized, its
+    // rows wrapping anew.
+    afx_msg void OnWindowPosChanging(WINDOWPOS* pPos);
     afx_msg void OnWindowPosChanged(WINDOWPOS* pPos);
+    afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNoDelayHide(WPARAM, LPARAM);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnAddButtons(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeleteButton(WPARAM wParam, LPARAM lParam);
@@ -278,7 +317,7 @@ protected:
 
 protected:
 
-    std::vector<SECStdBtn*> m_btns;  // owned
+    SECBtnArray m_btns;
     SECBmpMgr* m_pBmpMgr;
     SECToolBarManager* m_pManager;
     SECBtnDrawContext* m_pOwnContext;
