@@ -37,7 +37,7 @@ public:
     {
         if (message == WM_ENTERIDLE && wParam == MSGF_MENU && m_onMenuIdle)
             m_onMenuIdle();
-        return SECWndPlugIn::HostWindowProc(m_pPlugIn, message, wParam, lParam,
+        return SECWndPlugIn::HostWindowProc(this, m_pPlugIn, message, wParam, lParam,
                                             [&] { return CFrameWnd::WindowProc(message, wParam, lParam); });
     }
 

@@ -61,7 +61,7 @@ public:
             m_onMenuIdle((HWND)lParam);
         if (message == WM_DESTROY)
             RemoveMenuBar();
-        LRESULT lResult = SECWndPlugIn::HostWindowProc(m_pFeature, message, wParam, lParam,
+        LRESULT lResult = SECWndPlugIn::HostWindowProc(this, m_pFeature, message, wParam, lParam,
                                                        [&] { return TBase::WindowProc(message, wParam, lParam); });
         if (message == WM_CREATE && lResult != -1 && !AddMenuBar())
             return -1;

@@ -391,7 +391,7 @@ LRESULT SECFrameBase<TBase>::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 {
     if (message == WM_DISPLAYCHANGE)
         SECPicture::ForgetScreenDepth();
-    return SECWndPlugIn::HostWindowProc(m_pPlugIn, message, wParam, lParam,
+    return SECWndPlugIn::HostWindowProc(this, m_pPlugIn, message, wParam, lParam,
                                         [&] { return TBase::WindowProc(message, wParam, lParam); });
 }
 

@@ -14,7 +14,7 @@
 //
 //     LRESULT CMyFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 //     {
-//         return SECWndPlugIn::HostWindowProc(m_pPlugIn, message, wParam, lParam,
+//         return SECWndPlugIn::HostWindowProc(this, m_pPlugIn, message, wParam, lParam,
 //             [&] { return CMDIFrameWnd::WindowProc(message, wParam, lParam); });
 //     }
 //
@@ -48,25 +48,38 @@ public:
 
     // The host's window procedure with the plug-in first (see above). The
     // host's pointer is read again after the host's processing, which may
-    // have deleted the plug-in and cleared it.
+    // have deleted the plug-in and cleared it. Either step may also destroy
+    // the host's window (a close command), and with it the host and its
+    // plug-in: once the window is no longer the host's, neither is touched.
     template <class PlugIn, class HostProc>
-    static LRESULT HostWindowProc(PlugIn* const& rpPlugIn, UINT message, WPARAM wParam, LPARAM lParam,
-                                  HostProc hostProc)
+    static LRESULT HostWindowProc(CWnd* pHost, PlugIn* const& rpPlugIn, UINT message, WPARAM wParam,
+                                  LPARAM lParam, HostProc hostProc)
     {
+        const HWND hWndHost = pHost->m_hWnd;
         if (SECWndPlugIn* pPlugIn = rpPlugIn)
         {
             LRESULT lResult = 0;
             pPlugIn->OnWndMsg(message, wParam, lParam, &lResult);
-            if (pPlugIn->m_bConsumed)
+            if (!IsStillHost(pHost, hWndHost))
+                return lResult;
+            if (rpPlugIn == pPlugIn && pPlugIn->m_bConsumed)
                 return lResult;
         }
         LRESULT lResult = hostProc();
+        if (!IsStillHost(pHost, hWndHost))
+            return lResult;
         if (SECWndPlugIn* pPlugIn = rpPlugIn)
         {
             if (pPlugIn->IsAttached())
                 pPlugIn->OnHostMessageDone(message, wParam, lParam);
         }
         return lResult;
+    }
+    // Whether the window pHost had is still pHost's (a window not yet made
+    // counts as its own).
+    static BOOL IsStillHost(CWnd* pHost, HWND hWndHost)
+    {
+        return hWndHost == NULL || CWnd::FromHandlePermanent(hWndHost) == pHost;
     }
 
     BOOL m_bConsumed;      // the host must not process the current message
