@@ -197,6 +197,7 @@ std::vector<std::string> RunMenus(TFrame* pFrame, const std::function<void()>& s
                                   const std::function<void(HWND hPopup)>& onPopup = nullptr)
 {
     std::vector<std::string> seen;
+    const HWND hWnd = pFrame->m_hWnd;
     int nActed = pFrame->m_nPopupsOpened;
     pFrame->m_onMenuIdle = [&](HWND hPopup) {
         if (pFrame->m_nPopupsOpened == nActed || hPopup == NULL)
@@ -212,7 +213,8 @@ std::vector<std::string> RunMenus(TFrame* pFrame, const std::function<void()>& s
         start();
         PumpAsApplication();
     }
-    pFrame->m_onMenuIdle = nullptr;
+    if (CWnd::FromHandlePermanent(hWnd) == pFrame)  // a close among the acts deleted it
+        pFrame->m_onMenuIdle = nullptr;
     return seen;
 }
 
