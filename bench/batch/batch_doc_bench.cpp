@@ -10,6 +10,7 @@
 // document empties and serializes its diagram; beneath the save, the bare
 // read-back too (GetObjectByID again into the database that holds the batch).
 #include "bench_clock.h"
+#include "bench_connect.h"
 #include "bench_goal.h"
 #include "bench_phases.h"
 
@@ -37,7 +38,6 @@ const int kSteps = 500;
 const int kColumns = 25;
 const int kSpacing = 450;
 const int kRounds = 7;
-const DWORD kStartWait = 30000;
 
 class BenchApp : public CWinApp, public CGoGlobals
 {
@@ -116,12 +116,7 @@ int main()
     }
     ServerConnection connection;
     gServerConnection = &connection;
-    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD length = sizeof computer;
-    GetComputerNameA(computer, &length);
-    for (DWORD start = GetTickCount(); connection.Connect(computer) != 0 && GetTickCount() - start < kStartWait;)
-        Sleep(100);
-    const long id = connection.IsConnected() ? StoreLargeBatch() : 0;
+    const long id = ConnectToThisMachine(connection) ? StoreLargeBatch() : 0;
     if (id == 0)
     {
         fprintf(stderr, "the batch was not stored\n");

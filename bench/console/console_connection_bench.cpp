@@ -4,6 +4,7 @@
 // session of its own with the image opened the same way, as tests/system's
 // BatchClient reads a batch. Both are timed in turns, the median of each.
 #include "bench_clock.h"
+#include "bench_connect.h"
 
 #include <console/console_database.h>
 #include <console/server_connection.h>
@@ -26,7 +27,6 @@ namespace
 {
 const int kSteps = 50;
 const int kReads = 200;
-const DWORD kStartWait = 30000;
 
 double Median(std::vector<double> values)
 {
@@ -65,13 +65,7 @@ int main()
         return 1;
     }
     ServerConnection connection;
-    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD length = sizeof computer;
-    GetComputerNameA(computer, &length);
-    for (DWORD start = GetTickCount();
-         connection.Connect(computer) != 0 && GetTickCount() - start < kStartWait;)
-        Sleep(100);
-    NeoID batchID = connection.IsConnected() ? StoreBatch(connection) : 0;
+    NeoID batchID = ConnectToThisMachine(connection) ? StoreBatch(connection) : 0;
     if (batchID == 0) {
         fprintf(stderr, "the batch was not stored\n");
         return 1;

@@ -1,5 +1,7 @@
 #include "stored_batches.h"
 
+#include "bench_connect.h"
+
 #include <shell/navigator.h>
 
 #include <console/console_database.h>
@@ -11,11 +13,6 @@
 
 #include <algorithm>
 #include <string>
-
-namespace
-{
-const DWORD kStartWait = 30000;
-}  // namespace
 
 double Median(std::vector<double> values)
 {
@@ -38,13 +35,7 @@ bool StoredBatches::Start()
         return false;
     }
     gServerConnection = &connection;
-    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD length = sizeof computer;
-    GetComputerNameA(computer, &length);
-    for (DWORD start = GetTickCount();
-         connection.Connect(computer) != 0 && GetTickCount() - start < kStartWait;)
-        Sleep(100);
-    if (!connection.IsConnected()) {
+    if (!ConnectToThisMachine(connection)) {
         fprintf(stderr, "zqserver could not be reached\n");
         return false;
     }
