@@ -3,6 +3,7 @@
 #include <service/account_rights.h>
 
 #include <model/batch.h>
+#include <server/passwords.h>
 
 #include <direct.h>
 #include <errno.h>
@@ -67,7 +68,7 @@ BOOL ServerApp::InitInstance()
         return FALSE;
     EnsureLocalAgent();
     ResetBatchesAfterRestart();
-    return TRUE;
+    return ProtectPlainPasswords();
 }
 
 BOOL ServerApp::OpenDatabase(const CString& path)
@@ -129,6 +130,30 @@ void ServerApp::ResetBatchesAfterRestart()
             ended = COleDateTime((time_t)((ticks - kTicksTo1970) / kTicksPerSecond));
     }
     ForEachBatch(m_database, [&](CPBatch* batch) { batch->ResetAfterRestart(ended); });
+}
+
+BOOL ServerApp::ProtectPlainPasswords()
+{
+    BOOL changed = FALSE;
+    std::unique_ptr<CNeoIndexIterator> objects(m_database->getIterator(kClassPersistBase, NULL));
+    for (CNeoPersist* object = objects->first(); object; object = objects->nextObject()) {
+        CNeoRef<CPPersistBase> stored(static_cast<CPPersistBase*>(object));
+        if (ProtectPasswords(stored.get())) {
+            stored->setDirty(kNeoChanged);
+            changed = TRUE;
+        }
+    }
+    if (!changed)
+        return TRUE;
+    try {
+        m_database->commitAndCompact();
+    } catch (CNeoException* e) {
+        m_startError.Format("The database file %s could not be saved: %s",
+                            (LPCTSTR)m_location->getName(), (LPCTSTR)e->getText());
+        e->Delete();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void ServerApp::StartBatchScheduler()

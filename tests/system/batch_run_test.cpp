@@ -390,7 +390,8 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
 
 // Run-as passwords: a client reads none back, the database file holds none,
 // the steps still log on, and a batch whose password an older server stored
-// in plain text still runs and has it protected at its next store.
+// in plain text still runs, with the password protected from the next start
+// on and gone from the file.
 TEST_F(SystemRun, RunAsPasswordsStayWithTheServerAndTheAgent)
 {
     const std::string kTyped = "Typed-Pw-4711";
@@ -457,8 +458,8 @@ TEST_F(SystemRun, RunAsPasswordsStayWithTheServerAndTheAgent)
     EXPECT_EQ(m_client.StoreImageBytes(image), kStatusDone);
     std::string serverOutput, agentOutput;
     StopBoth(serverOutput, agentOutput);
-    // Stored again, the batch's and the step's are protected. (The file keeps
-    // the replaced records until the database next compacts.)
+    EXPECT_FALSE(holds(ReadWholeFile(m_server.DatabaseFile()), kOld));
+    // Stored again, the batch's and the step's are protected.
     CNeoLock lock;
     std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase();
     CFocusDatabases focus(database.get(), database.get());

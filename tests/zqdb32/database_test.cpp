@@ -2,6 +2,7 @@
 #include "fixtures.h"
 #include "image_bytes.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,6 +99,36 @@ TEST_F(zqdb32File, ObjectsAndFieldsComeBackAfterReopen)
     EXPECT_EQ(c->fNumber, -42);
     p->unrefer();
     c->unrefer();
+}
+
+TEST_F(zqdb32File, CommitAndCompactLeavesNoByteOfAReplacedValueInTheFile)
+{
+    // One small change leaves far too little garbage for a commit to compact.
+    NeoID id = add(MakeThing(kThingID, "thing", 0, 1, "old-secret-value"));
+    add(MakeThing(kThingID, "other", 0, 2, "kept"));
+    fDB.commit();
+    auto fileHolds = [&](const std::string& text) {
+        std::vector<unsigned char> bytes = ReadFileBytes(fPath);
+        return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+    };
+    CThing* thing = FindThing(fDB, id);
+    thing->fNote.setBlob("new-value", 9);
+    thing->setDirty();
+    thing->unrefer();
+    fDB.commitAndCompact();
+    EXPECT_FALSE(fileHolds("old-secret-value"));
+    EXPECT_TRUE(fileHolds("new-value"));
+
+    reopen();
+    EXPECT_EQ(fDB.countObjects(kThingID), 2);
+    thing = FindThing(fDB, id);
+    ASSERT_TRUE(thing);
+    EXPECT_EQ(thing->note(), "new-value");
+    thing->unrefer();
+    add(MakeThing(kThingID, "after", 0, 3));
+    fDB.commit();
+    reopen();
+    EXPECT_EQ(fDB.countObjects(kThingID), 3);
 }
 
 TEST_F(zqdb32File, CompactingAFileOfManyMegabytesKeepsEveryLatestRecord)

@@ -1378,6 +1378,13 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
         compact();
 }
 
+void CNeoDatabase::commitAndCompact()
+{
+    CNeoLock lock;
+    commit();
+    compact();
+}
+
 void CNeoDatabase::compact()
 {
     // One block with every current record, behind a fresh header.

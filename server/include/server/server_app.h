@@ -20,8 +20,10 @@ public:
 
     // Opens (or creates) "Database\zqdata.db" beside the executable, adds
     // this computer's agent when missing and turns interrupted runs back
-    // into queued batches. FALSE when the database cannot be opened; then
-    // GetStartError() names the file and the reason.
+    // into queued batches. A password an older server stored in plain text
+    // is protected there and then, and the file rewritten so that its plain
+    // bytes leave the disk. FALSE when the database cannot be opened or
+    // written; then GetStartError() names the file and the reason.
     virtual BOOL InitInstance();
     // Formats of kinds 0 and 1, made on first use and kept.
     virtual CNeoFormat* GetFormat(short kind);
@@ -42,6 +44,7 @@ public:
 
     void EnsureLocalAgent();
     void ResetBatchesAfterRestart();
+    BOOL ProtectPlainPasswords();
 
     // The scheduler thread that runs the batches; stopping it shuts down
     // every batch's run and commits.

@@ -873,6 +873,11 @@ public:
     // Writes every changed, added and removed object as one atomic commit
     // (all three parameters are ignored); on failure see the top of this file.
     void commit(BOOL reserved = FALSE, BOOL flag = TRUE, void* transaction = NULL);
+    // Commits what is pending, then rewrites the file with only its current
+    // records at once (as a compaction does): no byte of a replaced or
+    // removed record is left in it, for a value that must not stay readable.
+    // A failure throws as a commit's or a compaction's does.
+    void commitAndCompact();
     // Reserves `count` new IDs and returns the first.
     NeoID getUniqueID(long count = 1);
     // The index on a tag for a class (declared on it or an ancestor), or -1.
