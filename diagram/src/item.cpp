@@ -157,7 +157,7 @@ BOOL CGoItem::Open()
     return TRUE;
 }
 
-CGoIconView* CGoItem::GetIconView() const
+CGoIconView* CGoItem::GetView() const
 {
     if (m_pOwnerList != NULL)
         return m_pOwnerList->GetListView();

@@ -364,9 +364,14 @@ TEST(DiagramIconView, AViewShowingAListNamesItsFrameAfterIt)
         inside.push_back(MakeItem(TEXT("R")));
         pList->AddItemTail(inside.back());
     }
+    // An item is shown by its list's view, else by the view of the top level.
+    EXPECT_EQ(pView, pList->GetView());
+    EXPECT_EQ(NULL, inside[0]->GetView());
     pView->ChangeItemList(pList);
     EXPECT_EQ(pList, pView->GetItemList());
     EXPECT_EQ(pView, pList->GetListView());
+    EXPECT_EQ(pView, inside[0]->GetView());
+    EXPECT_EQ(NULL, pList->GetView());
     CString title;
     host.m_pFrame->GetWindowText(title);
     EXPECT_EQ(CString(TEXT("Reports")), title);

@@ -2273,8 +2273,10 @@ public:
     virtual BOOL Open();
 
     // The icon view showing the item: its owner list's, else the first of
-    // the document's views that shows the document's top level.
-    CGoIconView* GetIconView() const;
+    // the document's views that shows the document's top level. It hides
+    // CGoObject::GetView, the view an object is attached to, which nothing
+    // asks of an item.
+    CGoIconView* GetView() const;
     CGoItemList* GetOwnerList() const { return m_pOwnerList; }
     CGoObject* GetIcon() const { return m_pIcon; }
     CGoText* GetLabel() const { return m_pLabel; }
