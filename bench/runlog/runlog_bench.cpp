@@ -4,9 +4,12 @@
 // looped by links, the way back limited to 12 rounds, each step with 40
 // more links that are evaluated and never followed (each evaluation is an
 // item). The anchor is the bare read of the same log (GetObjectByID, class
-// 42) into a scratch database in the same run. Both are timed in turns, the
-// median of each; the ratio is window / bare read. Beneath it, the medians
-// of the window's phases.
+// 42) into an empty scratch database in the same run: the one call the
+// window makes for it. The scratch database is made and closed untimed, as
+// the document's is closed after the window's timing. Both are timed in turns,
+// the median of each over enough rounds that a few slowed by other work on
+// the machine do not decide it; the ratio is window / bare read. Beneath it,
+// the medians of the window's phases.
 #include "bench_clock.h"
 #include "bench_goal.h"
 #include "bench_phases.h"
@@ -35,7 +38,7 @@ namespace
 // evaluated and never followed: 84 items a round.
 const int kRounds = 12;
 const int kDeadEnds = 40;
-const int kTimings = 5;
+const int kTimings = 15;
 
 class BenchApp : public CWinApp, public CGoGlobals
 {
@@ -118,13 +121,13 @@ int main()
         }
         pDoc->OnCloseDocument();
 
-        double start = Now();
         {
             CNeoLock lock;
             ConsoleDatabase scratch;
+            double start = Now();
             gServerConnection->GetObjectByID(scratch.get(), kClassBatchLog, logID);
+            bare.push_back(Now() - start);
         }
-        bare.push_back(Now() - start);
     }
     pMain->DestroyWindow();
     run.Stop();

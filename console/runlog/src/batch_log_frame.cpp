@@ -5,6 +5,10 @@
 
 IMPLEMENT_DYNCREATE(CBatchLogFrame, SECMDIChildWnd)
 
+BEGIN_MESSAGE_MAP(CBatchLogFrame, SECMDIChildWnd)
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
 namespace
 {
 const int kListWidth = 150;
@@ -38,4 +42,11 @@ void CBatchLogFrame::ActivateFrame(int nCmdShow)
     SECMDIChildWnd::ActivateFrame(nCmdShow);
     if (!m_outer.IsWindowVisible())
         m_outer.ShowWindow(SW_SHOWNA);
+}
+
+BOOL CBatchLogFrame::OnEraseBkgnd(CDC*)
+{
+    // The panes cover the client, and are shown in the same step as the
+    // frame: an erase would only be painted over.
+    return TRUE;
 }

@@ -62,6 +62,7 @@ IMPLEMENT_DYNAMIC(CLogPaneBase, CFormView)
 
 BEGIN_MESSAGE_MAP(CLogPaneBase, CFormView)
     ON_WM_NCCALCSIZE()
+    ON_WM_SIZE()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
@@ -116,6 +117,13 @@ void CLogPaneBase::OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp)
     const RECT& rect = lpncsp->rgrc[0];
     PlaceList(rect.right - rect.left, rect.bottom - rect.top);
     CFormView::OnNcCalcSize(bCalcValidRects, lpncsp);
+}
+
+void CLogPaneBase::OnSize(UINT nType, int cx, int cy)
+{
+    // The list fills the pane at any size: a form's scroll bars, set again
+    // at each size, would change the frame and place the list anew each time.
+    CView::OnSize(nType, cx, cy);
 }
 
 BOOL CLogPaneBase::OnEraseBkgnd(CDC*)

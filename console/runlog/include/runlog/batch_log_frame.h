@@ -2,7 +2,8 @@
 // two rows: on top the list of runs (150 pixels wide) beside the run's
 // diagram; below the instances pane (hidden until a step or link is
 // clicked) beside the properties pane. The upper row is 150 pixels high
-// (at least 30). The panes are shown once the frame is shown and active.
+// (at least 30). The panes are shown once the frame is shown and active;
+// they cover its client, which the frame never erases.
 #pragma once
 
 #include <runlog/log_splitter.h>
@@ -23,8 +24,10 @@ public:
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
 
     CLogSplitter m_outer;
     CLogSplitter m_lower;
     CLogSplitter m_upper;
+    DECLARE_MESSAGE_MAP()
 };

@@ -2,7 +2,8 @@
 // (the log items of the step or link clicked in the diagram, one per run
 // instance or traversal), on the right the properties of one log item or of
 // the run log itself. Each pane is a form with a caption strip, 18 pixels
-// of white text on navy, above a report list that fills the rest.
+// of white text on navy, above a report list that fills the rest; a pane
+// never scrolls.
 //
 // GUARANTEES
 // - Instances: hints 105 and 106 list the key's items (instance number and
@@ -61,6 +62,7 @@ protected:
     virtual CFont* GetCaptionFont() { return NULL; }
 
     afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
 
