@@ -81,6 +81,31 @@ CPoint Centre(CGoObject* pObject)
     return pObject->GetSpotLocation(kGoSpotCenter);
 }
 
+// A list's column titles as its header shows them: "&&" is an "&", a lone
+// "&" marks the next letter and is not shown.
+std::vector<std::string> ShownTitles(CListCtrl& list)
+{
+    HWND hHeader = (HWND)list.SendMessage(LVM_GETHEADER);
+    std::vector<std::string> titles;
+    const int count = (int)::SendMessage(hHeader, HDM_GETITEMCOUNT, 0, 0);
+    for (int column = 0; column < count; ++column) {
+        char text[64] = "";
+        HDITEM item = {};
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        ::SendMessage(hHeader, HDM_GETITEM, column, (LPARAM)&item);
+        std::string shown;
+        for (const char* c = text; *c; ++c) {
+            if (*c == '&' && *++c == '\0')
+                break;
+            shown += *c;
+        }
+        titles.push_back(shown);
+    }
+    return titles;
+}
+
 bool InstancesShown(RunLogWindow& window)
 {
     return window.frame->GetLowerSplitter().GetColumnCount() == 2 && window.instances->IsWindowVisible();
@@ -97,6 +122,9 @@ TEST_F(RunLog, TheWindowListsTheRunsAndShowsTheFirstRunsDiagramReadOnly)
     EXPECT_EQ(std::vector<std::string>{"1 | " + UsTime(pLog->GetStartTime())}, RunLogWindow::Rows(runs));
     EXPECT_EQ((DWORD_PTR)g_run->LogID(), runs.GetItemData(0));
     EXPECT_EQ((UINT)LVIS_SELECTED, runs.GetItemState(0, LVIS_SELECTED));
+    const std::vector<std::string> kTimeTitles = {"Instance", "Date & Time"};
+    EXPECT_EQ(kTimeTitles, ShownTitles(runs));
+    EXPECT_EQ(kTimeTitles, ShownTitles(window.instances->GetList()));
 
     // The run's diagram: three nodes, three links with their labels, all
     // fixed in place; nodes answer no right click, links show no menu.

@@ -51,7 +51,7 @@ void CBatchLogListView::PrepareColumns()
         return;
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     list.InsertColumn(0, "Instance", LVCFMT_LEFT, kInstanceWidth);
-    list.InsertColumn(1, "Date & Time", LVCFMT_LEFT, kTimeWidth);
+    list.InsertColumn(1, kDateTimeColumn, LVCFMT_LEFT, kTimeWidth);
 }
 
 void CBatchLogListView::OnUpdate(CView*, LPARAM lHint, CObject*)

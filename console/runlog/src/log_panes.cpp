@@ -1,6 +1,7 @@
 #include <runlog/log_panes.h>
 
 #include <runlog/batch_log_doc.h>
+#include <runlog/batch_log_views.h>
 #include <runlog/log_splitter.h>
 
 #include <model/run_log.h>
@@ -163,7 +164,7 @@ CLogBatchScriptProcessView::CLogBatchScriptProcessView()
 
 void CLogBatchScriptProcessView::PrepareList()
 {
-    AddColumns("Instance", kInstanceWidth, "Date & Time", kTimeWidth);
+    AddColumns("Instance", kInstanceWidth, kDateTimeColumn, kTimeWidth);
 }
 
 void CLogBatchScriptProcessView::OnInitialUpdate()

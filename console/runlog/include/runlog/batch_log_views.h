@@ -17,6 +17,10 @@
 
 #include <diagram/diagram.h>
 
+// The start-time column of the run and instance lists, "Date & Time": a
+// header takes "&" as the mark of a mnemonic, and "&&" shows the "&" itself.
+const char kDateTimeColumn[] = "Date && Time";
+
 class CBatchLogDoc;
 
 class CBatchLogListView : public CListView
