@@ -43,6 +43,8 @@ public:
     int StopDebug(std::string& output);
     // As StopDebug, after a Ctrl+C already given to the console.
     int FinishDebug(std::string& output);
+    // What the running server printed since its start line, so far.
+    std::string Printed() { return m_debug.Printed(); }
 
     std::string folder;
     std::string exe;
