@@ -146,6 +146,26 @@ bool IsArmed(long batchID)
     return batch && batch->GetPhase() == kPhaseArmed;
 }
 
+// The instance numbers of the log's items of each step, in the order of the
+// server's index, which the run-log window lists.
+std::map<long, std::vector<long>> LoggedInstances(long logID)
+{
+    std::map<long, std::vector<long>> instances;
+    CNeoLock lock;
+    ConsoleDatabase read;
+    if (gServerConnection->GetObjectByID(read.get(), kClassBatchLog, logID) != 0)
+        return instances;
+    for (long key : {kKeyPing, kKeyPong})
+    {
+        CNeoLongSelect ofKey(kTagLoggedDiagramKey, key);
+        CNeoFoundObjects found;
+        read->findObject(kClassBatchLogItemBase, &ofKey, TRUE, NULL, &found);
+        for (int i = 0; i < found.GetSize(); ++i)
+            instances[key].push_back((long)found.at<CPBatchLogItemBase>(i)->GetCounter());
+    }
+    return instances;
+}
+
 }  // namespace
 
 long IdOfName(NeoClassID classID, const std::string& name)
@@ -210,7 +230,19 @@ bool LoopedRun::Start(std::string& failure, int rounds, int deadEnds)
     }
     if (m_logID == 0)
         return failure = "the run did not end", false;
+    m_instances = LoggedInstances(m_logID);
     return true;
+}
+
+std::vector<long> LoopedRun::Instances(long stepKey) const
+{
+    auto found = m_instances.find(stepKey);
+    return found == m_instances.end() ? std::vector<long>() : found->second;
+}
+
+std::string LoopedRun::Printed()
+{
+    return "zqserver printed:\n" + m_server.Printed() + "\nzqagent printed:\n" + m_agent.Printed();
 }
 
 void LoopedRun::Stop()

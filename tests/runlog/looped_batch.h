@@ -14,7 +14,9 @@
 
 #include "zqserver_copy.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 // Diagram keys of the batch's parts.
 enum LoopKey
@@ -46,6 +48,14 @@ public:
 
     long ConnectorID() const { return m_connectorID; }
     long LogID() const { return m_logID; }
+    // The instance numbers of a step's log items in the ended run (key
+    // kKeyPing or kKeyPong), in the order the run-log window lists them. They
+    // are the server's counts of the step's dispatches, which count one that
+    // no agent took too: when a call to the agent fails under load, the
+    // numbers start above 1.
+    std::vector<long> Instances(long stepKey) const;
+    // What zqserver and zqagent printed, to say why a test failed.
+    std::string Printed();
 
 private:
     ZqserverCopy m_server;
@@ -54,5 +64,6 @@ private:
     WatchedFolder m_folder{"runlog_orders"};
     long m_connectorID = 0;
     long m_logID = 0;
+    std::map<long, std::vector<long>> m_instances;
 };
 

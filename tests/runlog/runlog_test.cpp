@@ -37,6 +37,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        if (::testing::UnitTest::GetInstance()->Failed())
+            printf("%s\n", g_run->Printed().c_str());
         g_run->Stop();
         delete g_run;
         g_run = NULL;
@@ -104,6 +106,15 @@ std::vector<std::string> ShownTitles(CListCtrl& list)
         titles.push_back(shown);
     }
     return titles;
+}
+
+// The run's instance numbers of a step, as the instances pane lists them.
+std::vector<std::string> InstanceTexts(long stepKey)
+{
+    std::vector<std::string> texts;
+    for (long instance : g_run->Instances(stepKey))
+        texts.push_back(std::to_string(instance));
+    return texts;
 }
 
 bool InstancesShown(RunLogWindow& window)
@@ -177,7 +188,7 @@ TEST_F(RunLog, ClicksOnTheDiagramShowTheItemsOfWhatTheyHit)
     };
     const std::vector<std::string> kThreeRounds = {"1", "2", "3"};
     const Case kCases[] = {
-        {"a step's icon", kKeyPing, RUNTIME_CLASS(CBatchProcNode), {"106 2 -1", "101 2 1"}, "Process Properties", true, kThreeRounds},
+        {"a step's icon", kKeyPing, RUNTIME_CLASS(CBatchProcNode), {"106 2 -1", "101 2 1"}, "Process Properties", true, InstanceTexts(kKeyPing)},
         {"a link", kKeyPingToPong, RUNTIME_CLASS(CGoLabeledLink), {"105 5 -1", "101 5 1"}, "Link Properties", true, kThreeRounds},
         {"a link's label", kKeyPongToPing, RUNTIME_CLASS(CGoLinkText), {"105 6 -1", "101 6 1"}, "Link Properties", true, kThreeRounds},
         {"a trigger", kKeyTrigger, RUNTIME_CLASS(CBatchTriggerNode), {"101 1 -1"}, "Trigger Properties", false, {}},
@@ -239,12 +250,17 @@ TEST_F(RunLog, LogItemsAreFoundByDiagramKeyAndInstance)
         NeoClassID classID;  // 0: none
         long counter;
     };
+    // A step's numbers are the server's dispatch counts, a link's the times
+    // it was followed.
+    const std::vector<long> ping = g_run->Instances(kKeyPing), pong = g_run->Instances(kKeyPong);
+    ASSERT_EQ((size_t)kLoopRounds, ping.size());
+    ASSERT_EQ((size_t)kLoopRounds, pong.size());
     const Case kCases[] = {
         {"key 0 is the log", 0, -1, kClassBatchLog, 0},
-        {"instance -1 is the first", kKeyPing, -1, kClassBatchLogItemProcess, 1},
-        {"an instance", kKeyPong, 2, kClassBatchLogItemProcess, 2},
+        {"instance -1 is the first", kKeyPing, -1, kClassBatchLogItemProcess, ping.front()},
+        {"an instance", kKeyPong, pong[1], kClassBatchLogItemProcess, pong[1]},
         {"a link's instance", kKeyPongToPing, 3, kClassBatchLogItemLink, 3},
-        {"a missing instance gives the last", kKeyPing, 99, kClassBatchLogItemProcess, kLoopRounds},
+        {"a missing instance gives the last", kKeyPing, ping.back() + 1, kClassBatchLogItemProcess, ping.back()},
         {"the trigger", kKeyTrigger, -1, kClassBatchLogItemTrigger, 0},
         {"a key without items", 77, -1, 0, 0},
     };

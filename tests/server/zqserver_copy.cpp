@@ -6,6 +6,10 @@ ZqserverCopy::ZqserverCopy()
     : folder(TempPath("zqserver")), exe(folder + "\\zqserver.exe"),
       m_location(DatabaseFile().c_str()), m_debug(exe, "-debug")
 {
+    // The folder is named by the process ID, which Wine gives again to later
+    // processes: a database left by an earlier one that ended without its
+    // clean-up (killed, crashed) would be this server's.
+    RemoveDatabase();
     CreateDirectoryA(folder.c_str(), NULL);
     copied = CopyFileA(ProgramBesideMe("zqserver.exe").c_str(), exe.c_str(), FALSE);
 }
@@ -13,11 +17,16 @@ ZqserverCopy::ZqserverCopy()
 ZqserverCopy::~ZqserverCopy()
 {
     Kill();
+    RemoveDatabase();
+    DeleteFileA(exe.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+void ZqserverCopy::RemoveDatabase()
+{
     DeleteFileA(DatabaseFile().c_str());
     RemoveDirectoryA(DatabaseFolder().c_str());
     DeleteFileA(DatabaseFolder().c_str());
-    DeleteFileA(exe.c_str());
-    RemoveDirectoryA(folder.c_str());
 }
 
 int ZqserverCopy::Run(const std::string& arguments, std::string& output, DWORD timeout) const

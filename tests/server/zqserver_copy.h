@@ -1,6 +1,6 @@
 // A copy of zqserver.exe in a scratch folder, so that its "Database" folder
-// is the test's own; the tests run it with arguments or as `zqserver -debug`
-// and open its database file in their own process.
+// is the test's own and starts empty; the tests run it with arguments or as
+// `zqserver -debug` and open its database file in their own process.
 #ifndef TESTS_SERVER_ZQSERVER_COPY_H
 #define TESTS_SERVER_ZQSERVER_COPY_H
 
@@ -43,12 +43,17 @@ public:
     int StopDebug(std::string& output);
     // As StopDebug, after a Ctrl+C already given to the console.
     int FinishDebug(std::string& output);
+    // What the running server printed since its start line, so far.
+    std::string Printed() { return m_debug.Printed(); }
 
     std::string folder;
     std::string exe;
     BOOL copied;
 
 private:
+    // Deletes the database file and its folder (or a file of that name).
+    void RemoveDatabase();
+
     CNeoFileLocation m_location;
     PipedProgram m_debug;
 };

@@ -3,6 +3,8 @@
 #include "services.h"
 #include "zqserver_copy.h"
 
+#include <temp_path.h>
+
 #include <model/batch.h>
 #include <service/account_rights.h>
 
@@ -135,6 +137,21 @@ TEST(ZqserverCommandLine, ADamagedLastCommitIsDroppedAndSaidAtTheStart)
     EXPECT_EQ(kServerStartedLine, debug.WaitForLine(kServerStartedLine, 20000));
     std::string output;
     EXPECT_EQ(EXIT_SUCCESS, debug.Stop(output)) << output;
+}
+
+// A copy's folder is named by the process ID, which Wine gives again: the
+// database an earlier process of this ID left there (it was killed before
+// its clean-up) is gone, and the server starts on a database of its own.
+TEST(ZqserverCopyFolder, ADatabaseLeftByAnEarlierProcessOfThisIdIsRemoved)
+{
+    const std::string leftFolder = TempPath("zqserver");
+    CreateDirectoryA(leftFolder.c_str(), NULL);
+    CreateDirectoryA((leftFolder + "\\Database").c_str(), NULL);
+    WriteWholeFile(leftFolder + "\\Database\\zqdata.db", "left by an earlier run");
+    ZqserverCopy server;
+    ASSERT_TRUE(server.copied);
+    ASSERT_EQ(leftFolder + "\\Database\\zqdata.db", server.DatabaseFile());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(server.DatabaseFile().c_str()));
 }
 
 // ---------------------------------------------------------------------------

@@ -71,6 +71,12 @@ std::string PipedProgram::WaitForLine(const std::string& prefix, DWORD timeoutMs
     }
 }
 
+std::string PipedProgram::Printed()
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_pending;
+}
+
 void PipedProgram::Send(const std::string& line)
 {
     std::string text = line + "\n";

@@ -39,6 +39,8 @@ public:
     // As Stop, after a Ctrl+C already sent to the console.
     int Finish(std::string& output, DWORD timeoutMs = 20000);
     bool Running() const { return m_process.hProcess != NULL; }
+    // What it printed that no WaitForLine has taken, so far.
+    std::string Printed();
 
 private:
     void ReadOutput();
