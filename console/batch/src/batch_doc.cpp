@@ -261,7 +261,10 @@ void CBatchDoc::LoadDiagram()
 
 void CBatchDoc::SaveDiagram()
 {
-    CMemFile file(kGrowBytes);
+    // The file grows in steps of the diagram's size as last stored: in steps
+    // of 1 KB, a large diagram was copied again at nearly every archive flush.
+    const UINT nLastLength = (UINT)m_pBatch->GetDiagramData().getLength();
+    CMemFile file(std::max(kGrowBytes, nLastLength));
     {
         CArchive ar(&file, CArchive::store, kArchiveBuffer);
         Serialize(ar);
