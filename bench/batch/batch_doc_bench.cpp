@@ -137,13 +137,14 @@ int main()
         doc->SetObject(NULL, kClassBatch, id);
         openPhases.Mark("batch read (GetObjectByID)");
         doc->OnOpenDocument(NULL);
-        openPhases.Mark("window made");
+        openPhases.Mark("frame and view made");
         CCreateContext context;
         context.m_pNewViewClass = RUNTIME_CLASS(CGoGridView);
         context.m_pCurrentDoc = doc;
         CFrameWnd* frame = new CFrameWnd;
         frame->Create(NULL, TEXT("Batch document bench"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700), NULL, NULL, 0,
                       &context);
+        openPhases.Mark("initial update, shown");
         frame->InitialUpdateFrame(doc, TRUE);
         openPhases.Mark("painted");
         frame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
