@@ -5,7 +5,10 @@
 // window with a grid view until the view has painted, and saved (store,
 // deletions, read-back); beside them, the bare calls under them on the same
 // batch in the same run: GetObjectByID into a scratch database, and
-// StoreObjects of that database. The ratios are document / bare call.
+// StoreObjects of that database. The ratios are document / bare call, each
+// taken within a round and the median of the rounds' ratios printed: the
+// machine's load moves the document and the bare call of a round together,
+// and one slowed round, or a slow spell over a few, does not decide it.
 // Beneath each figure, the medians of its phases, told apart by the times the
 // document empties and serializes its diagram; beneath the save, the bare
 // read-back too (GetObjectByID again into the database that holds the batch).
@@ -37,7 +40,7 @@ namespace
 const int kSteps = 500;
 const int kColumns = 25;
 const int kSpacing = 450;
-const int kRounds = 7;
+const int kRounds = 11;
 
 class BenchApp : public CWinApp, public CGoGlobals
 {
@@ -134,13 +137,14 @@ int main()
         doc->SetObject(NULL, kClassBatch, id);
         openPhases.Mark("batch read (GetObjectByID)");
         doc->OnOpenDocument(NULL);
-        openPhases.Mark("window made");
+        openPhases.Mark("frame and view made");
         CCreateContext context;
         context.m_pNewViewClass = RUNTIME_CLASS(CGoGridView);
         context.m_pCurrentDoc = doc;
         CFrameWnd* frame = new CFrameWnd;
         frame->Create(NULL, TEXT("Batch document bench"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700), NULL, NULL, 0,
                       &context);
+        openPhases.Mark("initial update, shown");
         frame->InitialUpdateFrame(doc, TRUE);
         openPhases.Mark("painted");
         frame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -177,17 +181,24 @@ int main()
         fprintf(stderr, "the diagram holds %d objects\n", nObjects);
         return 1;
     }
+    std::vector<double> openRatios, saveRatios;
+    for (int i = 0; i < kRounds; ++i)
+    {
+        openRatios.push_back(opened[i] / bareRead[i]);
+        saveRatios.push_back(saved[i] / bareStore[i]);
+    }
     const double openMs = Median(opened) * 1000, readMs = Median(bareRead) * 1000;
     const double saveMs = Median(saved) * 1000, storeMs = Median(bareStore) * 1000;
+    const double openRatio = Median(openRatios), saveRatio = Median(saveRatios);
     printf("A %d-step batch opened with its diagram until painted: %.1f ms; its bare GetObjectByID: %.1f ms; "
            "ratio %.2f\n",
-           kSteps, openMs, readMs, openMs / readMs);
-    printf("  (goal at most 1.5: %s)\n", Met(openMs / readMs <= 1.5));
+           kSteps, openMs, readMs, openRatio);
+    printf("  (goal at most 1.5: %s)\n", Met(openRatio <= 1.5));
     openPhases.Print();
     printf("The same batch saved (store, deletions, read-back): %.1f ms; its bare StoreObjects: %.1f ms; "
            "ratio %.2f\n",
-           saveMs, storeMs, saveMs / storeMs);
-    printf("  (goal at most 3: %s)\n", Met(saveMs / storeMs <= 3));
+           saveMs, storeMs, saveRatio);
+    printf("  (goal at most 3: %s)\n", Met(saveRatio <= 3));
     savePhases.Print();
     printf("    (bare: StoreObjects %.1f ms, then GetObjectByID into the database that holds the batch %.1f ms)\n",
            storeMs, Median(bareReread) * 1000);

@@ -6,6 +6,7 @@
 #include <batch/batch_wizards.h>
 #include <batch/script_dialog.h>
 
+#include <console/console_database.h>
 #include <console/server_connection.h>
 
 #include <model/batch.h>
@@ -37,6 +38,34 @@ const LPARAM kHintReloaded = 0;
 // The parts listed in the navigator, in the order they are listed.
 const NeoClassID kNavigatorClasses[] = { kClassTriggerItemBase, kClassProcessExe, kClassProcessScript,
                                          kClassBatchLink };
+
+// Stores every object of `source` on the server, each written once: the
+// database's own image keeps the records that its commits replaced (the
+// diagram as it was read, for one), which would nearly double what the store
+// sends and the server reads. The server's status, or the code of what failed.
+long StoreCurrentObjects(CNeoDatabase* source)
+{
+    ConsoleDatabase outgoing;
+    try
+    {
+        source->commit();
+        CNeoFoundObjects objects;
+        source->findObject(kNeoPersistID, NULL, TRUE, NULL, &objects);
+        CNeoImageWriter writer;
+        writer.start();
+        for (INT_PTR i = 0; i < objects.GetSize(); ++i)
+            writer.add(objects.at<CNeoPersist>((int)i));
+        unsigned long length = 0;
+        const unsigned char* bytes = writer.finish(&length);
+        LoadImage(outgoing.get(), bytes, length);
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        return kLanguageException;
+    }
+    return gServerConnection->StoreObjects(outgoing.get());
+}
 
 void ShowError(const char* text, long status)
 {
@@ -232,7 +261,10 @@ void CBatchDoc::LoadDiagram()
 
 void CBatchDoc::SaveDiagram()
 {
-    CMemFile file(kGrowBytes);
+    // The file grows in steps of the diagram's size as last stored: in steps
+    // of 1 KB, a large diagram was copied again at nearly every archive flush.
+    const UINT nLastLength = (UINT)m_pBatch->GetDiagramData().getLength();
+    CMemFile file(std::max(kGrowBytes, nLastLength));
     {
         CArchive ar(&file, CArchive::store, kArchiveBuffer);
         Serialize(ar);
@@ -295,7 +327,7 @@ BOOL CBatchDoc::ValidateBatch()
 
 BOOL CBatchDoc::StoreAndDelete()
 {
-    long status = gServerConnection->StoreObjects(GetDatabase());
+    long status = StoreCurrentObjects(GetDatabase());
     if (status != kStatusDone)
     {
         ShowError("The batch job could not be stored on the server (error %ld). Nothing was saved; the changes are "
