@@ -57,6 +57,14 @@ std::map<NeoID, ReturnedStep> RunOnDebugAgent(const std::vector<CPProcessBase*>&
     std::map<NeoID, ReturnedStep> returned;
     std::string folder = TempPath("returned");
     CreateDirectoryA(folder.c_str(), NULL);
+    // The folder is named by the process ID, which Wine gives again: a step
+    // file left by an earlier process that ended before its clean-up would
+    // read as this step's.
+    auto stepFile = [&](CPProcessBase* step) {
+        return folder + "\\" + std::to_string(step->getID()) + ".step";
+    };
+    for (CPProcessBase* step : steps)
+        DeleteFileA(stepFile(step).c_str());
     StandinServer server(SERVER_PIPE_ENDPOINT, folder);
     PROCESS_INFORMATION agent = {};
     HANDLE input = NULL, output = NULL;
@@ -88,7 +96,7 @@ std::map<NeoID, ReturnedStep> RunOnDebugAgent(const std::vector<CPProcessBase*>&
     std::string ignored;
     FinishProgram(agent, input, output, ignored, 5000);
     for (CPProcessBase* step : steps) {
-        std::string path = folder + "\\" + std::to_string(step->getID()) + ".step";
+        std::string path = stepFile(step);
         ReturnedStep back;
         if (ReadReturnedStep(path, &back))
             returned[step->getID()] = back;
