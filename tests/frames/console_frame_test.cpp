@@ -4,6 +4,7 @@
 #include "frames_test_resources.h"
 #include "gui_test_app.h"
 #include "mdi_fixture.h"
+#include "picture.h"
 
 namespace
 {
@@ -163,6 +164,8 @@ TEST(ConsoleFrameTest, ARestoredFloatingBarComesBackAboveTheMainFrame)
     CRect restored;
     pFloating->GetWindowRect(&restored);
     EXPECT_EQ(saved, restored);
+    RECT shown;
+    Picture::OfWindows({ pMain->m_hWnd, pFloating->m_hWnd }, &shown).SavePng("frames_floating_bar_restored");
     AfxGetApp()->WriteProfileInt(TEXT("ConsoleLayout-Summary"), TEXT("Bars"), 0);
     CloseConsole(pMain);
 }
