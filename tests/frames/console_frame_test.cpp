@@ -4,6 +4,7 @@
 #include "frames_test_resources.h"
 #include "gui_test_app.h"
 #include "mdi_fixture.h"
+#include "picture.h"
 
 namespace
 {
@@ -137,10 +138,7 @@ TEST(ConsoleFrameTest, TheConsolesFramesWorkAsItUsesThem)
 // A bar left floating comes back at the next start above the main frame
 // (its owner), where it was saved, though the frame is shown only after
 // the layout is restored.
-// Off until the fault it shows is mended: on Wine's desktop the main frame
-// ends up above its restored floating frame while the late events of its
-// showing are handled (the frame's own raise keeps owned windows above it).
-TEST(ConsoleFrameTest, DISABLED_ARestoredFloatingBarComesBackAboveTheMainFrame)
+TEST(ConsoleFrameTest, ARestoredFloatingBarComesBackAboveTheMainFrame)
 {
     AfxGetApp()->SetRegistryKey(kCompany);
     AfxGetApp()->WriteProfileInt(TEXT("ConsoleLayout-Summary"), TEXT("Bars"), 0);
@@ -166,6 +164,8 @@ TEST(ConsoleFrameTest, DISABLED_ARestoredFloatingBarComesBackAboveTheMainFrame)
     CRect restored;
     pFloating->GetWindowRect(&restored);
     EXPECT_EQ(saved, restored);
+    RECT shown;
+    Picture::OfWindows({ pMain->m_hWnd, pFloating->m_hWnd }, &shown).SavePng("frames_floating_bar_restored");
     AfxGetApp()->WriteProfileInt(TEXT("ConsoleLayout-Summary"), TEXT("Bars"), 0);
     CloseConsole(pMain);
 }

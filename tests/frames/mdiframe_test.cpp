@@ -344,6 +344,7 @@ TEST(SECMDIFrameTest, FloatingFramesFollowTheMainFrameWhileTheyHoldVisibleBars)
         SCOPED_TRACE(step.name);
         recorder.Clear();
         step.change();
+        SettleWindows();  // a frame shows once its owner's showing is done
         std::vector<WPARAM> got;
         for (const RecordedMessage& m : recorder.Messages())
         {

@@ -269,3 +269,58 @@ TEST(StatusBarTest, TheHeightFollowsTheFontAndTheMinimum)
     pFrame->DestroyWindow();
 }
 }  // namespace
+namespace
+{
+// A bar moved or resized without redrawing, as a dock bar lays its bars
+// out, is left for the dock bar to repaint: the status bar's borders (the
+// control draws its edges) cost no repaint of their own, where a bordered
+// plain bar repaints whole. A wider bar is left out: the control repaints
+// the panes whose edges move.
+TEST(StatusBarTest, AResizeWithoutRedrawPaintsNoBorders)
+{
+    CFrameWnd* pFrame = MakeFrameWithStyle(kFixedFrame);
+    SECStatusBar status;
+    ASSERT_TRUE(status.Create(pFrame));
+    ASSERT_TRUE(status.SetIndicators(kIndicators, 3));
+    pFrame->RecalcLayout();
+    SolidBar plain(kTopBarSize, kTopFill);
+    ASSERT_TRUE(plain.Create(pFrame, TEXT("Plain"), CBRS_TOP, kTopBarID));
+    plain.SetWindowPos(NULL, 0, 0, kTopBarSize.cx, kTopBarSize.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    const DWORD kBordered = CBRS_ALIGN_BOTTOM | CBRS_BORDER_ANY;
+    const struct
+    {
+        const char* name;
+        CControlBar* pBar;
+        CSize grow;
+        UINT nFlags;
+        bool bRepainted;
+    } cases[] = {
+        { "the status bar taller", &status, CSize(0, 6), SWP_NOMOVE, false },
+        { "the status bar lower", &status, CSize(0, -4), SWP_NOMOVE, false },
+        { "the status bar moved", &status, CSize(0, 0), SWP_NOSIZE, false },
+        { "a plain bar taller", &plain, CSize(0, 6), SWP_NOMOVE, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.pBar->SetBarStyle(kBordered);
+        SettleWindows();
+        c.pBar->ValidateRect(NULL);
+        CRect before = RectInFrame(c.pBar, pFrame);
+        CRect asked(before.TopLeft() + CSize(3, 2), before.Size() + c.grow);
+        c.pBar->SetWindowPos(NULL, asked.left, asked.top, asked.Width(), asked.Height(),
+                             c.nFlags | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        CRect update;
+        EXPECT_EQ(c.bRepainted, c.pBar->GetUpdateRect(&update) != FALSE);
+        if (c.bRepainted)
+        {
+            EXPECT_EQ(CRect(CPoint(0, 0), before.Size()), update) << "repainted whole";
+        }
+        EXPECT_EQ(kBordered, c.pBar->GetBarStyle()) << "the borders stay in the bar style";
+        CRect expected = c.nFlags & SWP_NOMOVE ? CRect(before.TopLeft(), asked.Size())
+                                               : CRect(asked.TopLeft(), before.Size());
+        EXPECT_EQ(expected, RectInFrame(c.pBar, pFrame)) << "the bar takes the place asked";
+    }
+    pFrame->DestroyWindow();
+}
+}  // namespace

@@ -403,10 +403,7 @@ StartingFrame* StartFrame()
 
 // Left floating over the main frame, a bar comes back at the next start
 // above the frame (its owner) and where it was.
-// Off until the fault it shows is mended: on Wine's desktop the main frame
-// ends up above its restored floating frame while the late events of its
-// showing are handled (the frame's own raise keeps owned windows above it).
-TEST(DockStateTest, DISABLED_ABarFloatingAtTheLastEndComesBackAboveTheMainFrame)
+TEST(DockStateTest, ABarFloatingAtTheLastEndComesBackAboveTheMainFrame)
 {
     AfxGetApp()->SetRegistryKey(kCompany);
     AfxGetApp()->WriteProfileInt(TEXT("DockAtStart-Summary"), TEXT("Bars"), 0);

@@ -565,7 +565,6 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
     if (!FitsFrame(state, this))
         return FALSE;
     int nCount = (int)state.m_arrBarInfo.GetSize();
-    std::vector<CMiniDockFrameWnd*> floatingFrames;
     for (int i = 0; i < nCount; ++i)
     {
         CControlBarInfo* pInfo = (CControlBarInfo*)state.m_arrBarInfo[i];
@@ -583,12 +582,7 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
             pMini->DestroyWindow();
             continue;
         }
-        // The saved position is the dock bar's, inside the frame.
-        CRect rect(pInfo->m_pointPos, CSize(10, 10));
-        pMini->CalcWindowRect(&rect);
-        pMini->SetWindowPos(NULL, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         pInfo->m_pBar = pMini->GetFloatingDockBar();
-        floatingFrames.push_back(pMini);
     }
     // Dock bars first, so that each bar stands in its dock bar when its
     // own record places it.
@@ -601,12 +595,29 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
                 pInfo->m_pBar->SetBarInfo(pInfo, this);
         }
     }
+    state.ApplyFloatingState();
     for (int i = 0; i < nCount; ++i)
         ((CControlBarInfo*)state.m_arrBarInfo[i])->m_pBar = NULL;
-    for (CMiniDockFrameWnd* pMini : floatingFrames)
-        pMini->RecalcLayout();
     RecalcLayout();
     return TRUE;
+}
+
+void CDockState::ApplyFloatingState() const
+{
+    for (int i = 0; i < (int)m_arrBarInfo.GetSize(); ++i)
+    {
+        auto* pInfo = (CControlBarInfo*)m_arrBarInfo[i];
+        auto* pDockBar = pInfo->m_bFloating ? DYNAMIC_DOWNCAST(CDockBar, pInfo->m_pBar) : NULL;
+        CFrameWnd* pMini = pDockBar != NULL ? pDockBar->GetParentFrame() : NULL;
+        if (pMini == NULL)
+            continue;
+        // The saved position is the dock bar's, inside the frame.
+        CRect rect(pInfo->m_pointPos, CSize(10, 10));
+        pMini->CalcWindowRect(&rect);
+        pMini->SetWindowPos(NULL, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (pDockBar->GetDockedVisibleCount() > 0)
+            pMini->RecalcLayout();  // shows it above its owner
+    }
 }
 
 void CFrameWnd::SaveBarState(LPCTSTR lpszProfileName)

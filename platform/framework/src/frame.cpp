@@ -929,6 +929,7 @@ void CMiniFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CMiniFrameWnd)
     ON_WM_CLOSE()
     ON_MESSAGE(WM_FLOATSTATUS, OnFloatStatus)
+    ON_MESSAGE(WM_SHOWABOVEOWNER, OnShowAboveOwner)
     ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDown)
     ON_MESSAGE(WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk)
 END_MESSAGE_MAP()
@@ -1008,14 +1009,25 @@ LRESULT CMiniDockFrameWnd::OnFloatStatus(WPARAM wParam, LPARAM)
 {
     if ((wParam & FS_HIDE) && IsWindowVisible())
         ShowWindow(SW_HIDE);
-    else if ((wParam & FS_SHOW) && !IsWindowVisible() && GetFloatingDockBar() != NULL &&
-             GetFloatingDockBar()->GetDockedVisibleCount() > 0)
-        ShowAboveOwner();
+    else if (wParam & FS_SHOW)
+        PostMessage(WM_SHOWABOVEOWNER);
     if (wParam & (FS_ENABLE | FS_DISABLE))
         EnableWindow((wParam & FS_ENABLE) != 0);
     if (wParam & (FS_ACTIVATE | FS_DEACTIVATE))
         DefWindowProc(WM_NCACTIVATE, (wParam & FS_ACTIVATE) != 0, 0);
     return TRUE;
+}
+
+LRESULT CMiniDockFrameWnd::OnShowAboveOwner(WPARAM, LPARAM)
+{
+    // The display's pending events of the owner's showing are handled first
+    // (a wait of no time handles them): handled after this frame is shown,
+    // the owner's map event raises the owner above it while the focus is in
+    // the owner, and the z-order follows the display's.
+    ::MsgWaitForMultipleObjectsEx(0, NULL, 0, QS_ALLINPUT, 0);
+    if (!IsWindowVisible() && GetFloatingDockBar() != NULL && GetFloatingDockBar()->GetDockedVisibleCount() > 0)
+        ShowAboveOwner();
+    return 0;
 }
 
 void CMiniDockFrameWnd::ShowAboveOwner()

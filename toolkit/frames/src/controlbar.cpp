@@ -169,7 +169,6 @@ void SECControlBar::SetBarInfo(CControlBarInfo* pInfo, CFrameWnd* pFrameWnd)
     m_fRowProportion = pSEC->m_fRowProportion;
     if (auto* pContext = dynamic_cast<SECDockContext*>(m_pDockContext))
         pContext->m_bWasFloating = pSEC->m_bWasFloating;
-    SetExtendedStyle(pSEC->m_dwExStyle, FALSE);
     LoadExtendedInfo(pSEC);
 }
 

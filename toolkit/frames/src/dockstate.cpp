@@ -416,6 +416,17 @@ void SECDockState::CreateBarsForInfos(CFrameWnd* pFrame, std::vector<CControlBar
     }
 }
 
+void SECDockState::ApplyFloatingState() const
+{
+    for (int i = 0; i < (int)m_arrBarInfo.GetSize(); ++i)
+    {
+        auto* pInfo = (SECControlBarInfo*)m_arrBarInfo[i];
+        if (auto* pBar = pInfo->m_bDockBar ? NULL : DYNAMIC_DOWNCAST(SECControlBar, pInfo->m_pBar))
+            pBar->SetExtendedStyle(pInfo->m_dwExStyle, FALSE);
+    }
+    CDockState::ApplyFloatingState();
+}
+
 void SECDockState::RestoreMdiPlacements(SECMDIFrameWnd* pFrame)
 {
     for (int i = 0; i < (int)m_arrBarInfo.GetSize(); ++i)

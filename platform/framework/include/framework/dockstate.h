@@ -114,6 +114,11 @@ public:
     // A new record for loading or GetDockState; a derived state gives its
     // own kind.
     virtual CControlBarInfo* CreateBarInfo() { return new CControlBarInfo; }
+    // The step of CFrameWnd::SetDockState after every record has reached its
+    // bar (m_pBar): each floating frame goes to its saved place and, while
+    // it holds visible bars, is laid out and shown. A derived state adds
+    // what its bars restore at that point.
+    virtual void ApplyFloatingState() const;
 
     DWORD GetVersion() const { return m_dwVersion; }
     // The screen the state was saved on.

@@ -285,6 +285,7 @@ protected:
     void ShowAboveOwner();
     afx_msg void OnClose();
     afx_msg LRESULT OnFloatStatus(WPARAM wParam, LPARAM);
+    afx_msg LRESULT OnShowAboveOwner(WPARAM, LPARAM);
     afx_msg LRESULT OnNcLButtonDown(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -12,6 +12,7 @@
 #define WM_INITIALUPDATE 0x0364     // sent to every descendant once a frame is made
 #define WM_COMMANDHELP 0x0365       // lParam help context; return TRUE when handled
 #define WM_FLOATSTATUS 0x0366       // wParam FS_* bits, to the floating frames of a frame
+#define WM_SHOWABOVEOWNER 0x0367    // posted to a floating frame whose owner was just shown
 
 // WM_FLOATSTATUS bits.
 #define FS_SHOW 0x01

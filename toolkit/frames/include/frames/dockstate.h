@@ -135,6 +135,9 @@ public:
     // The bars of the records that are no dock bars: the frame's own, else
     // made (added to created); a record left without a bar is dropped.
     virtual void CreateBarsForInfos(CFrameWnd* pFrame, std::vector<CControlBar*>& created);
+    // Each toolkit bar takes its saved extended style (SetBarInfo leaves
+    // it), then the floating frames go to their places and show.
+    void ApplyFloatingState() const override;
     // Bars that floated as MDI children float there again at their saved
     // placements.
     virtual void RestoreMdiPlacements(SECMDIFrameWnd* pFrame);
