@@ -417,6 +417,23 @@ void CDockState::SaveState(LPCTSTR lpszProfileName)
     pApp->WriteProfileInt(summary, TEXT("ScreenCY"), m_sizeScreen.cy);
 }
 
+CDockBar* CDockState::CreateFloatingDockBar(CFrameWnd* pFrame, const CControlBarInfo* pInfo) const
+{
+    CMiniDockFrameWnd* pMini = pFrame->CreateFloatingFrame(pInfo->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+    if (pMini == NULL)
+        return NULL;
+    if (pMini->GetFloatingDockBar() == NULL)
+    {
+        pMini->DestroyWindow();
+        return NULL;
+    }
+    // The saved position is the dock bar's, inside the frame.
+    CRect rect(pInfo->m_pointPos, CSize(10, 10));
+    pMini->CalcWindowRect(&rect);
+    pMini->SetWindowPos(NULL, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return pMini->GetFloatingDockBar();
+}
+
 // ----------------------------------------------------- bars and dock bars
 
 void CControlBar::GetBarInfo(CControlBarInfo* pInfo)
@@ -559,7 +576,7 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
     if (!FitsFrame(state, this))
         return FALSE;
     int nCount = (int)state.m_arrBarInfo.GetSize();
-    std::vector<CMiniDockFrameWnd*> floatingFrames;
+    std::vector<CFrameWnd*> floatingFrames;
     for (int i = 0; i < nCount; ++i)
     {
         CControlBarInfo* pInfo = (CControlBarInfo*)state.m_arrBarInfo[i];
@@ -569,20 +586,11 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
             pInfo->m_pBar = GetControlBar(pInfo->m_nBarID);
             continue;
         }
-        CMiniDockFrameWnd* pMini = CreateFloatingFrame(pInfo->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
-        if (pMini == NULL)
+        CDockBar* pDockBar = state.CreateFloatingDockBar(this, pInfo);
+        if (pDockBar == NULL)
             continue;
-        if (pMini->GetFloatingDockBar() == NULL)
-        {
-            pMini->DestroyWindow();
-            continue;
-        }
-        // The saved position is the dock bar's, inside the frame.
-        CRect rect(pInfo->m_pointPos, CSize(10, 10));
-        pMini->CalcWindowRect(&rect);
-        pMini->SetWindowPos(NULL, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        pInfo->m_pBar = pMini->GetFloatingDockBar();
-        floatingFrames.push_back(pMini);
+        pInfo->m_pBar = pDockBar;
+        floatingFrames.push_back(pDockBar->GetParentFrame());
     }
     // Dock bars first, so that each bar stands in its dock bar when its
     // own record places it.
@@ -597,8 +605,8 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
     }
     for (int i = 0; i < nCount; ++i)
         ((CControlBarInfo*)state.m_arrBarInfo[i])->m_pBar = NULL;
-    for (CMiniDockFrameWnd* pMini : floatingFrames)
-        pMini->RecalcLayout();
+    for (CFrameWnd* pFloating : floatingFrames)
+        pFloating->RecalcLayout();
     RecalcLayout();
     return TRUE;
 }

@@ -40,6 +40,8 @@
 
 class CArchive;
 class CControlBar;
+class CDockBar;
+class CFrameWnd;
 class CDockState;
 
 // The named values of one record: its profile section, or another store
@@ -114,6 +116,11 @@ public:
     // A new record for loading or GetDockState; a derived state gives its
     // own kind.
     virtual CControlBarInfo* CreateBarInfo() { return new CControlBarInfo; }
+    // The floating dock bar that a floating record's bars go to when the
+    // state is applied to pFrame: here the dock bar of a new floating frame
+    // of pFrame's (CreateFloatingFrame) at the record's position; a derived
+    // state may float a record elsewhere. NULL when none could be made.
+    virtual CDockBar* CreateFloatingDockBar(CFrameWnd* pFrame, const CControlBarInfo* pInfo) const;
 
     DWORD GetVersion() const { return m_dwVersion; }
     // The screen the state was saved on.
