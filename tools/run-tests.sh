@@ -8,6 +8,9 @@
 require_wine
 export VANTOREL_NOTE_STATUS=1
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
+# A prefix that Wine made by itself has no virtual desktop: the GUI tests
+# refuse to run off it.
+"$here/tools/prefix.sh" || exit 1
 start_wineserver
 cd "$build" || exit 1
 ctest --output-on-failure -j"$(nproc)" "$@"

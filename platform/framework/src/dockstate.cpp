@@ -45,30 +45,25 @@ CString SummaryName(LPCTSTR lpszProfileName)
     return section;
 }
 
-// A record's keys in its profile section.
+// A record's keys in its profile section, held open while they are read or
+// written.
 class ProfileStore : public CBarInfoStore
 {
 public:
-    ProfileStore(CWinApp* pApp, const CString& section) : m_pApp(pApp), m_section(section) {}
-    void WriteInt(LPCTSTR lpszKey, int nValue) override { m_pApp->WriteProfileInt(m_section, lpszKey, nValue); }
-    int ReadInt(LPCTSTR lpszKey, int nDefault) override
-    {
-        return (int)m_pApp->GetProfileInt(m_section, lpszKey, nDefault);
-    }
-    void WriteString(LPCTSTR lpszKey, LPCTSTR lpszValue) override
-    {
-        m_pApp->WriteProfileString(m_section, lpszKey, lpszValue);
-    }
-    CString ReadString(LPCTSTR lpszKey) override { return m_pApp->GetProfileString(m_section, lpszKey, TEXT("")); }
+    ProfileStore(CWinApp* pApp, const CString& section) : m_section(pApp, section) {}
+    void WriteInt(LPCTSTR lpszKey, int nValue) override { m_section.WriteInt(lpszKey, nValue); }
+    int ReadInt(LPCTSTR lpszKey, int nDefault) override { return (int)m_section.GetInt(lpszKey, nDefault); }
+    void WriteString(LPCTSTR lpszKey, LPCTSTR lpszValue) override { m_section.WriteString(lpszKey, lpszValue); }
+    CString ReadString(LPCTSTR lpszKey) override { return m_section.GetString(lpszKey, TEXT("")); }
     void WriteBinary(LPCTSTR lpszKey, const BYTE* pData, UINT nBytes) override
     {
-        m_pApp->WriteProfileBinary(m_section, lpszKey, (LPBYTE)pData, nBytes);
+        m_section.WriteBinary(lpszKey, (LPBYTE)pData, nBytes);
     }
     BOOL ReadBinary(LPCTSTR lpszKey, CByteArray& data) override
     {
         LPBYTE pData = NULL;
         UINT nBytes = 0;
-        if (!m_pApp->GetProfileBinary(m_section, lpszKey, &pData, &nBytes))
+        if (!m_section.GetBinary(lpszKey, &pData, &nBytes))
             return FALSE;
         data.SetSize(nBytes);
         if (nBytes > 0)
@@ -78,8 +73,7 @@ public:
     }
 
 private:
-    CWinApp* m_pApp;
-    CString m_section;
+    CProfileSection m_section;
 };
 
 CControlBar* ExistingBar(CFrameWnd* pFrame, UINT nID, bool bDockBar)
@@ -423,6 +417,19 @@ void CDockState::SaveState(LPCTSTR lpszProfileName)
     pApp->WriteProfileInt(summary, TEXT("ScreenCY"), m_sizeScreen.cy);
 }
 
+CDockBar* CDockState::CreateFloatingDockBar(CFrameWnd* pFrame, const CControlBarInfo* pInfo) const
+{
+    CMiniDockFrameWnd* pMini = pFrame->CreateFloatingFrame(pInfo->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+    if (pMini == NULL)
+        return NULL;
+    if (pMini->GetFloatingDockBar() == NULL)
+    {
+        pMini->DestroyWindow();
+        return NULL;
+    }
+    return pMini->GetFloatingDockBar();
+}
+
 // ----------------------------------------------------- bars and dock bars
 
 void CControlBar::GetBarInfo(CControlBarInfo* pInfo)
@@ -574,15 +581,10 @@ BOOL CFrameWnd::SetDockState(const CDockState& state)
             pInfo->m_pBar = GetControlBar(pInfo->m_nBarID);
             continue;
         }
-        CMiniDockFrameWnd* pMini = CreateFloatingFrame(pInfo->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
-        if (pMini == NULL)
+        CDockBar* pDockBar = state.CreateFloatingDockBar(this, pInfo);
+        if (pDockBar == NULL)
             continue;
-        if (pMini->GetFloatingDockBar() == NULL)
-        {
-            pMini->DestroyWindow();
-            continue;
-        }
-        pInfo->m_pBar = pMini->GetFloatingDockBar();
+        pInfo->m_pBar = pDockBar;
     }
     // Dock bars first, so that each bar stands in its dock bar when its
     // own record places it.

@@ -258,92 +258,85 @@ HKEY CWinApp::GetSectionKey(LPCTSTR lpszSection)
     return hKey;
 }
 
-UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
+// ---------------------------------------------------------- profile section
+
+CProfileSection::CProfileSection(CWinApp* pApp, LPCTSTR lpszSection)
+    : m_strSection(lpszSection),
+      m_pszIniFile(pApp->m_pszRegistryKey == NULL ? pApp->m_pszProfileName : NULL),
+      m_hKey(pApp->m_pszRegistryKey == NULL ? NULL : pApp->GetSectionKey(lpszSection))
 {
-    if (m_pszRegistryKey == NULL)
-        return ::GetPrivateProfileInt(lpszSection, lpszEntry, nDefault, m_pszProfileName);
-    HKEY hKey = GetSectionKey(lpszSection);
-    if (hKey == NULL)
+}
+
+CProfileSection::~CProfileSection()
+{
+    if (m_hKey != NULL)
+        RegCloseKey(m_hKey);
+}
+
+UINT CProfileSection::GetInt(LPCTSTR lpszEntry, int nDefault)
+{
+    if (m_pszIniFile != NULL)
+        return ::GetPrivateProfileInt(m_strSection, lpszEntry, nDefault, m_pszIniFile);
+    if (m_hKey == NULL)
         return nDefault;
     DWORD dwValue, dwType, dwCount = sizeof(DWORD);
-    LONG lResult = RegQueryValueEx(hKey, lpszEntry, NULL, &dwType, (LPBYTE)&dwValue, &dwCount);
-    RegCloseKey(hKey);
+    LONG lResult = RegQueryValueEx(m_hKey, lpszEntry, NULL, &dwType, (LPBYTE)&dwValue, &dwCount);
     return lResult == ERROR_SUCCESS && dwType == REG_DWORD ? (UINT)dwValue : (UINT)nDefault;
 }
 
-BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
+BOOL CProfileSection::WriteInt(LPCTSTR lpszEntry, int nValue)
 {
-    if (m_pszRegistryKey == NULL)
+    if (m_pszIniFile != NULL)
     {
         TCHAR sz[16];
         wsprintf(sz, TEXT("%d"), nValue);
-        return ::WritePrivateProfileString(lpszSection, lpszEntry, sz, m_pszProfileName);
+        return ::WritePrivateProfileString(m_strSection, lpszEntry, sz, m_pszIniFile);
     }
-    HKEY hKey = GetSectionKey(lpszSection);
-    if (hKey == NULL)
-        return FALSE;
-    LONG lResult = RegSetValueEx(hKey, lpszEntry, 0, REG_DWORD, (const BYTE*)&nValue, sizeof(nValue));
-    RegCloseKey(hKey);
-    return lResult == ERROR_SUCCESS;
+    return m_hKey != NULL &&
+           RegSetValueEx(m_hKey, lpszEntry, 0, REG_DWORD, (const BYTE*)&nValue, sizeof(nValue)) == ERROR_SUCCESS;
 }
 
-CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault)
+CString CProfileSection::GetString(LPCTSTR lpszEntry, LPCTSTR lpszDefault)
 {
     CString result = lpszDefault != NULL ? lpszDefault : TEXT("");
-    if (m_pszRegistryKey == NULL)
+    if (m_pszIniFile != NULL)
     {
         TCHAR sz[4096];
-        ::GetPrivateProfileString(lpszSection, lpszEntry, result, sz, 4096, m_pszProfileName);
+        ::GetPrivateProfileString(m_strSection, lpszEntry, result, sz, 4096, m_pszIniFile);
         return sz;
     }
-    HKEY hKey = GetSectionKey(lpszSection);
-    if (hKey == NULL)
-        return result;
     DWORD dwType, dwCount = 0;
-    if (RegQueryValueEx(hKey, lpszEntry, NULL, &dwType, NULL, &dwCount) == ERROR_SUCCESS &&
+    if (m_hKey != NULL && RegQueryValueEx(m_hKey, lpszEntry, NULL, &dwType, NULL, &dwCount) == ERROR_SUCCESS &&
         dwType == REG_SZ)
     {
         std::vector<BYTE> buffer(dwCount + 1, 0);
-        if (RegQueryValueEx(hKey, lpszEntry, NULL, &dwType, buffer.data(), &dwCount) == ERROR_SUCCESS)
+        if (RegQueryValueEx(m_hKey, lpszEntry, NULL, &dwType, buffer.data(), &dwCount) == ERROR_SUCCESS)
             result = (LPCTSTR)buffer.data();
     }
-    RegCloseKey(hKey);
     return result;
 }
 
-BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
+BOOL CProfileSection::WriteString(LPCTSTR lpszEntry, LPCTSTR lpszValue)
 {
-    if (m_pszRegistryKey == NULL)
-        return ::WritePrivateProfileString(lpszSection, lpszEntry, lpszValue, m_pszProfileName);
-    if (lpszEntry == NULL)
-    {
-        // No entry: remove the whole section.
-        HKEY hAppKey = GetAppRegistryKey();
-        if (hAppKey == NULL)
-            return FALSE;
-        LONG lResult = RegDeleteKey(hAppKey, lpszSection);
-        RegCloseKey(hAppKey);
-        return lResult == ERROR_SUCCESS;
-    }
-    HKEY hKey = GetSectionKey(lpszSection);
-    if (hKey == NULL)
+    if (m_pszIniFile != NULL)
+        return ::WritePrivateProfileString(m_strSection, lpszEntry, lpszValue, m_pszIniFile);
+    if (m_hKey == NULL)
         return FALSE;
     LONG lResult = lpszValue == NULL
-                       ? RegDeleteValue(hKey, lpszEntry)
-                       : RegSetValueEx(hKey, lpszEntry, 0, REG_SZ, (const BYTE*)lpszValue,
+                       ? RegDeleteValue(m_hKey, lpszEntry)
+                       : RegSetValueEx(m_hKey, lpszEntry, 0, REG_SZ, (const BYTE*)lpszValue,
                                        (DWORD)(lstrlen(lpszValue) + 1) * sizeof(TCHAR));
-    RegCloseKey(hKey);
     return lResult == ERROR_SUCCESS;
 }
 
-BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes)
+BOOL CProfileSection::GetBinary(LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes)
 {
     *ppData = NULL;
     *pBytes = 0;
-    if (m_pszRegistryKey == NULL)
+    if (m_pszIniFile != NULL)
     {
         // Two hex digits per byte.
-        CString text = GetProfileString(lpszSection, lpszEntry, NULL);
+        CString text = GetString(lpszEntry, NULL);
         if (text.IsEmpty() || text.GetLength() % 2 != 0)
             return FALSE;
         UINT n = (UINT)text.GetLength() / 2;
@@ -357,18 +350,16 @@ BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE* p
         *pBytes = n;
         return TRUE;
     }
-    HKEY hKey = GetSectionKey(lpszSection);
-    if (hKey == NULL)
+    if (m_hKey == NULL)
         return FALSE;
     DWORD dwType, dwCount = 0;
-    LONG lResult = RegQueryValueEx(hKey, lpszEntry, NULL, &dwType, NULL, &dwCount);
+    LONG lResult = RegQueryValueEx(m_hKey, lpszEntry, NULL, &dwType, NULL, &dwCount);
     if (lResult == ERROR_SUCCESS && dwType == REG_BINARY)
     {
         *ppData = new BYTE[dwCount > 0 ? dwCount : 1];
-        lResult = RegQueryValueEx(hKey, lpszEntry, NULL, &dwType, *ppData, &dwCount);
+        lResult = RegQueryValueEx(m_hKey, lpszEntry, NULL, &dwType, *ppData, &dwCount);
         *pBytes = dwCount;
     }
-    RegCloseKey(hKey);
     if (lResult != ERROR_SUCCESS || dwType != REG_BINARY)
     {
         delete[] *ppData;
@@ -379,9 +370,9 @@ BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE* p
     return TRUE;
 }
 
-BOOL CWinApp::WriteProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes)
+BOOL CProfileSection::WriteBinary(LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes)
 {
-    if (m_pszRegistryKey == NULL)
+    if (m_pszIniFile != NULL)
     {
         CString text;
         for (UINT i = 0; i < nBytes; ++i)
@@ -390,14 +381,51 @@ BOOL CWinApp::WriteProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE 
             wsprintf(sz, TEXT("%02X"), pData[i]);
             text += sz;
         }
-        return WriteProfileString(lpszSection, lpszEntry, text);
+        return WriteString(lpszEntry, text);
     }
-    HKEY hKey = GetSectionKey(lpszSection);
-    if (hKey == NULL)
-        return FALSE;
-    LONG lResult = RegSetValueEx(hKey, lpszEntry, 0, REG_BINARY, pData, nBytes);
-    RegCloseKey(hKey);
-    return lResult == ERROR_SUCCESS;
+    return m_hKey != NULL && RegSetValueEx(m_hKey, lpszEntry, 0, REG_BINARY, pData, nBytes) == ERROR_SUCCESS;
+}
+
+// ------------------------------------------------------------------ profile
+
+UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
+{
+    return CProfileSection(this, lpszSection).GetInt(lpszEntry, nDefault);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
+{
+    return CProfileSection(this, lpszSection).WriteInt(lpszEntry, nValue);
+}
+
+CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault)
+{
+    return CProfileSection(this, lpszSection).GetString(lpszEntry, lpszDefault);
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
+{
+    if (m_pszRegistryKey != NULL && lpszEntry == NULL)
+    {
+        // No entry: remove the whole section.
+        HKEY hAppKey = GetAppRegistryKey();
+        if (hAppKey == NULL)
+            return FALSE;
+        LONG lResult = RegDeleteKey(hAppKey, lpszSection);
+        RegCloseKey(hAppKey);
+        return lResult == ERROR_SUCCESS;
+    }
+    return CProfileSection(this, lpszSection).WriteString(lpszEntry, lpszValue);
+}
+
+BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes)
+{
+    return CProfileSection(this, lpszSection).GetBinary(lpszEntry, ppData, pBytes);
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes)
+{
+    return CProfileSection(this, lpszSection).WriteBinary(lpszEntry, pData, nBytes);
 }
 
 // ---------------------------------------------------------------- message boxes

@@ -427,6 +427,15 @@ void SECDockState::ApplyFloatingState() const
     CDockState::ApplyFloatingState();
 }
 
+CDockBar* SECDockState::CreateFloatingDockBar(CFrameWnd* pFrame, const CControlBarInfo* pInfo) const
+{
+    auto* pMdiFrame = DYNAMIC_DOWNCAST(SECMDIFrameWnd, pFrame);
+    if (pMdiFrame == NULL || !((const SECControlBarInfo*)pInfo)->m_bMDIChild)
+        return CDockState::CreateFloatingDockBar(pFrame, pInfo);
+    SECMDIChildWnd* pChild = pMdiFrame->CreateMdiFloatingFrame(pInfo->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+    return pChild != NULL ? &SECFloatBarHost::Of(pChild)->GetFloatDockBar() : NULL;
+}
+
 void SECDockState::RestoreMdiPlacements(SECMDIFrameWnd* pFrame)
 {
     for (int i = 0; i < (int)m_arrBarInfo.GetSize(); ++i)
@@ -438,11 +447,13 @@ void SECDockState::RestoreMdiPlacements(SECMDIFrameWnd* pFrame)
         {
             DWORD id = pInfo->m_arrBarID[k];
             CControlBar* pBar = id != 0 && !(id & kPlaceholderFlag) ? pFrame->GetControlBar(id) : NULL;
-            if (pBar == NULL)
+            CFrameWnd* pChild = pBar != NULL ? pBar->GetParentFrame() : NULL;
+            SECFloatBarHost* pHost = pChild != NULL ? SECFloatBarHost::Of(pChild) : NULL;
+            if (pHost == NULL)
                 continue;
-            pFrame->FloatControlBarInMdiChild(pBar, CPoint(-1, -1), pBar->m_dwStyle & CBRS_ALIGN_ANY);
-            if (CFrameWnd* pChild = DYNAMIC_DOWNCAST(SECMDIChildWnd, pBar->GetParentFrame()))
-                ::SetWindowPlacement(pChild->m_hWnd, &pInfo->m_wpMDIChild);
+            pHost->SizeToBars();
+            ::SetWindowPlacement(pChild->m_hWnd, &pInfo->m_wpMDIChild);
+            pChild->RecalcLayout();
             break;
         }
     }

@@ -40,6 +40,8 @@
 
 class CArchive;
 class CControlBar;
+class CDockBar;
+class CFrameWnd;
 class CDockState;
 
 // The named values of one record: its profile section, or another store
@@ -119,6 +121,12 @@ public:
     // it holds visible bars, is laid out and shown. A derived state adds
     // what its bars restore at that point.
     virtual void ApplyFloatingState() const;
+    // The floating dock bar that a floating record's bars go to when the
+    // state is applied to pFrame: here the dock bar of a new floating frame
+    // of pFrame's (CreateFloatingFrame), which ApplyFloatingState places; a
+    // derived state may float a record elsewhere. NULL when none could be
+    // made.
+    virtual CDockBar* CreateFloatingDockBar(CFrameWnd* pFrame, const CControlBarInfo* pInfo) const;
 
     DWORD GetVersion() const { return m_dwVersion; }
     // The screen the state was saved on.

@@ -59,6 +59,36 @@ private:
     CString m_strEmptyItem;  // the menu item's own text, shown without entries
 };
 
+class CWinApp;
+
+// One section of the application's profile, held open while many of its
+// entries are read or written: each entry then costs one registry call,
+// where the application's profile functions open the application's and the
+// section's keys again for every entry. Values are read and written as those
+// functions do (they use this class), in the .ini file without a registry key.
+class CProfileSection
+{
+public:
+    CProfileSection(CWinApp* pApp, LPCTSTR lpszSection);
+    ~CProfileSection();
+    CProfileSection(const CProfileSection&) = delete;
+    CProfileSection& operator=(const CProfileSection&) = delete;
+
+    UINT GetInt(LPCTSTR lpszEntry, int nDefault);
+    BOOL WriteInt(LPCTSTR lpszEntry, int nValue);
+    CString GetString(LPCTSTR lpszEntry, LPCTSTR lpszDefault = NULL);
+    // A NULL value removes the entry.
+    BOOL WriteString(LPCTSTR lpszEntry, LPCTSTR lpszValue);
+    // *ppData is new[]'ed for the caller to delete[]; FALSE when absent.
+    BOOL GetBinary(LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes);
+    BOOL WriteBinary(LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes);
+
+private:
+    CString m_strSection;
+    LPCTSTR m_pszIniFile;  // the .ini file without a registry key, else NULL
+    HKEY m_hKey;           // the section's key, NULL where it cannot be opened
+};
+
 class CWinApp : public CWinThread
 {
     DECLARE_DYNAMIC(CWinApp)
@@ -82,7 +112,8 @@ public:
     LPCTSTR m_pszProfileName;   // application key, or the .ini file name
     LPCTSTR m_pszHelpFilePath;
 
-    // Profile.
+    // Profile: each call opens the section anew (CProfileSection keeps it
+    // open for many entries).
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
     void SetRegistryKey(UINT nIDRegistryKey);
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);

@@ -129,8 +129,8 @@ public:
     // name (added to m_pCreatedBars); a record of a bar that is neither
     // found nor made is dropped with its entries in the dock bars. A state
     // that does not fit the frame is refused (FALSE) and the live layout
-    // stays. Bars floating as MDI children of an SECMDIFrameWnd float there
-    // again at their saved placement.
+    // stays. Bars that floated as MDI children of an SECMDIFrameWnd float
+    // there again at their saved placement.
     virtual BOOL SetState(CFrameWnd* pFrame);
     // The bars of the records that are no dock bars: the frame's own, else
     // made (added to created); a record left without a bar is dropped.
@@ -138,8 +138,11 @@ public:
     // Each toolkit bar takes its saved extended style (SetBarInfo leaves
     // it), then the floating frames go to their places and show.
     void ApplyFloatingState() const override;
-    // Bars that floated as MDI children float there again at their saved
-    // placements.
+    // A record of bars that floated as an MDI child of an SECMDIFrameWnd
+    // gets a new MDI child of the frame's; any other, the framework's frame.
+    CDockBar* CreateFloatingDockBar(CFrameWnd* pFrame, const CControlBarInfo* pInfo) const override;
+    // The MDI children of those records are sized to their bars and take
+    // their saved placements.
     virtual void RestoreMdiPlacements(SECMDIFrameWnd* pFrame);
     // Keeps a bar's placeholder only in its most recently used dock bar and
     // each id once per dock bar; call before saving.
