@@ -2,6 +2,7 @@
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 static UINT SetFlag(LPVOID pParam)
@@ -128,4 +129,87 @@ TEST(CWinApp, RegistersItselfAndRunsUntilQuit)
         EXPECT_EQ((std::vector<LONG>{ 0, 1, 0 }), app.m_counts);
     }
     EXPECT_EQ(NULL, AfxGetApp());
+}
+
+// Which messages restart idle time, in order: the thread remembers the last
+// mouse move, so a move to the same place changes nothing even after other
+// messages came between.
+TEST(CWinThread, IdleTimeRestartsAfterMessagesThatMayChangeTheScreen)
+{
+    CWinThread thread;
+    const struct
+    {
+        const char* what;
+        UINT message;
+        POINT pt;
+        BOOL bIdle;
+    } messages[] = {
+        { "a key", WM_KEYDOWN, { 0, 0 }, TRUE },
+        { "a timer", WM_TIMER, { 0, 0 }, TRUE },
+        { "a paint", WM_PAINT, { 0, 0 }, FALSE },
+        { "the caret's blink", 0x0118, { 0, 0 }, FALSE },
+        { "a mouse move", WM_MOUSEMOVE, { 10, 10 }, TRUE },
+        { "a move to the same place", WM_MOUSEMOVE, { 10, 10 }, FALSE },
+        { "a timer between", WM_TIMER, { 0, 0 }, TRUE },
+        { "the same place after the timer", WM_MOUSEMOVE, { 10, 10 }, FALSE },
+        { "a move elsewhere", WM_MOUSEMOVE, { 11, 10 }, TRUE },
+        { "a non-client move to that place", WM_NCMOUSEMOVE, { 11, 10 }, TRUE },
+        { "the client move again", WM_MOUSEMOVE, { 11, 10 }, TRUE },
+    };
+    for (const auto& m : messages)
+    {
+        MSG msg = {};
+        msg.message = m.message;
+        msg.pt = m.pt;
+        EXPECT_EQ(m.bIdle, thread.IsIdleMessage(&msg)) << m.what;
+    }
+}
+
+// A thread whose timer's work takes longer than the timer's period, as on a
+// loaded machine: the next tick is due when one ends. Idle time still comes
+// after each tick, since nothing else waits; the thread records the order.
+class CSlowTickThread : public CWinThread
+{
+public:
+    BOOL InitInstance() override
+    {
+        s_pThread = this;
+        m_nTimer = ::SetTimer(NULL, 0, 1, SlowTick);
+        return m_nTimer != 0;
+    }
+    BOOL OnIdle(LONG lCount) override
+    {
+        if (lCount == 0)
+            Record("idle");
+        return CWinThread::OnIdle(lCount);
+    }
+    static void CALLBACK SlowTick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        s_pThread->Record("tick");
+        ::Sleep(30);
+    }
+    void Record(const char* event)
+    {
+        m_events.push_back(event);
+        if (m_events.size() == 6)
+        {
+            ::KillTimer(NULL, m_nTimer);
+            ::PostQuitMessage(0);
+        }
+    }
+    static CSlowTickThread* s_pThread;
+    std::vector<std::string> m_events;
+    UINT_PTR m_nTimer = 0;
+};
+CSlowTickThread* CSlowTickThread::s_pThread = NULL;
+
+TEST(CWinThread, ATimerSlowerThanItsPeriodLeavesIdleTimeBetweenTicks)
+{
+    CSlowTickThread* pThread = new CSlowTickThread;
+    pThread->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(pThread->CreateThread());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pThread->m_hThread, 5000));
+    const std::vector<std::string> expected = { "idle", "tick", "idle", "tick", "idle", "tick" };
+    EXPECT_EQ(expected, pThread->m_events);
+    delete pThread;
 }

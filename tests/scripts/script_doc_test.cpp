@@ -38,6 +38,7 @@ std::string HintNames(const std::vector<int>& hints)
         case kHintCurrentLine: names += "line"; break;
         case kHintPaused: names += "paused"; break;
         case kHintClearOutput: names += "clear"; break;
+        case kHintRunning: names += "running"; break;
         default: names += std::to_string(hint);
         }
     }
@@ -99,15 +100,15 @@ TEST_F(ScriptDocTest, RunnerStatesAndHintsFollowTheCommands)
         const char* state;  // running, stepping, paused
         int currentLine;    // the current line's number, kNone when none
     } cases[] = {
-        {kRun, "", "100", kNone},
+        {kRun, "running", "100", kNone},
         {kTick, "line", "111", 5},        // the breakpoint on the first executable line
         {kStepOver, "line", "011", 6},    // count = 1 ran
         {kStepInto, "line", "011", 3},    // into Bump
         {kStepOver, "line", "011", 7},    // out of Bump
         {kStepOver, "message line", "011", 5},  // "2" printed, the end: compiled afresh
-        {kRun, "", "100", kNone},         // continues without recompiling
+        {kRun, "running", "100", kNone},  // continues without recompiling
         {kTicks, "message", "010", kNone},  // "2" printed, the end
-        {kRun, "", "100", kNone},         // after the end: compiled afresh
+        {kRun, "running", "100", kNone},  // after the end: compiled afresh
         {kTick, "line", "111", 5},
         {kPause, "paused", "111", 5},
         {kEditLine1, "", "111", 5},       // an edit while paused

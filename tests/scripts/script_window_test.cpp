@@ -535,4 +535,184 @@ TEST_F(ScriptWindowTest, PictureStoppedAtABreakpoint)
     EXPECT_FALSE(Picture::OfWindow(m_pMain->m_hWnd).SavePng("script_window_output").empty());
 }
 
+
+// Whether the runner's timer still ticks: the queue is handled, and after
+// some periods of the timer a tick waits, or none does.
+bool RunnerTicks(CWnd* pView)
+{
+    const DWORD kPeriods = 40;  // the timer ticks every 10 ms under Wine
+    for (int round = 0; round < 2; ++round) {
+        DispatchQueued();
+        ::Sleep(kPeriods);
+    }
+    MSG msg;
+    return ::PeekMessage(&msg, pView->m_hWnd, WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE;
+}
+
+// The runner's timer ticks from Run until the runner stops, pauses or
+// ends; an open window that runs nothing leaves the queue quiet.
+TEST_F(ScriptWindowTest, TheRunnerTimerTicksOnlyDuringAFreeRun)
+{
+    enum Action { kOpened, kRunToBreakpoint, kStepInto, kRunOn, kPause, kStop };
+    const char* kActionNames[] = {"opened", "run to a breakpoint", "step into", "run on", "pause", "stop"};
+    const struct {
+        Action action;
+        bool ticks;
+    } steps[] = {
+        {kOpened, false},  {kRunToBreakpoint, false}, {kStepInto, false}, {kRunOn, true},
+        {kPause, false},   {kRunOn, true},            {kStop, false},
+    };
+    m_pDoc->GetLine(kForLine - 1).text = "For i = 1 To 100000";
+    m_pDoc->SetModified(TRUE);
+    ToggleBreakpointOn(kBodyLine);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(kActionNames[step.action]);
+        switch (step.action) {
+        case kOpened:
+            break;
+        case kRunToBreakpoint:
+            ASSERT_TRUE(RunUntilStopped());
+            ASSERT_TRUE(m_pDoc->IsPaused());
+            ToggleBreakpointOn(kBodyLine);
+            break;
+        case kStepInto:
+            Command(ID_SCRIPT_STEP_INTO);
+            break;
+        case kRunOn:
+            Command(ID_SCRIPT_RUN);
+            break;
+        case kPause:
+            Command(ID_SCRIPT_PAUSE);
+            break;
+        case kStop:
+            Command(ID_SCRIPT_STOP);
+            break;
+        }
+        EXPECT_EQ(step.ticks, RunnerTicks(m_pView));
+        EXPECT_EQ(step.ticks, m_pDoc->IsRunningFreely() != FALSE);
+    }
+}
+
+// The application's loop from a change of what a command may do to the
+// update of the command's button at idle time, counted in the messages it
+// handled (a message hook counts them, and ends the loop after many, when
+// idle time never comes). Each runner tick takes longer than the timer's
+// period, as on a loaded machine, and a tick of a running script makes the
+// change.
+const UINT kSelectCommand = 0xE7F0;
+const UINT kExecuteCommand = 0xE7F1;
+const int kMessagesAtMost = 200;
+
+class ButtonState : public CCmdUI
+{
+public:
+    void Enable(BOOL bOn) override
+    {
+        enabled = bOn;
+        m_bEnableChanged = TRUE;
+    }
+    BOOL enabled = FALSE;
+};
+
+// A bar with one button, Execute, updated at idle time as a toolbar's
+// buttons are; the loop ends once the button is enabled.
+class ExecuteBar : public SolidBar
+{
+public:
+    ExecuteBar() : SolidBar(kTopBarSize, kTopFill) {}
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override
+    {
+        ButtonState button;
+        button.m_nID = kExecuteCommand;
+        button.DoUpdate(pTarget, bDisableIfNoHndler);
+        if (button.enabled && messagesToUpdate < 0) {
+            messagesToUpdate = messages;
+            ::PostQuitMessage(0);
+        }
+    }
+    int messages = 0;
+    int messagesToUpdate = -1;
+    bool selectPosted = false;
+};
+
+ExecuteBar* g_pExecuteBar = NULL;
+CWnd* g_pRunnerView = NULL;
+
+LRESULT CALLBACK CountMessage(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* pMsg = (const MSG*)lParam;
+    ExecuteBar* pBar = g_pExecuteBar;
+    if (nCode == HC_ACTION && wParam == PM_REMOVE && pBar != NULL) {
+        if (++pBar->messages == kMessagesAtMost)
+            ::PostQuitMessage(0);
+        if (pMsg->message == WM_TIMER && pMsg->hwnd == g_pRunnerView->m_hWnd) {
+            ::Sleep(30);
+            if (!pBar->selectPosted) {
+                AfxGetMainWnd()->PostMessage(WM_COMMAND, kSelectCommand);
+                pBar->selectPosted = true;
+            }
+        }
+    }
+    return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+// Selecting enables Execute, as a batch chosen in a list does.
+class Selection : public CCmdTarget
+{
+public:
+    BOOL selected = FALSE;
+
+protected:
+    void OnSelect()
+    {
+        selected = TRUE;
+        g_pExecuteBar->messages = 0;
+    }
+    void OnExecute() {}
+    void OnUpdateExecute(CCmdUI* pCmdUI) { pCmdUI->Enable(selected); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Selection, CCmdTarget)
+    ON_COMMAND(kSelectCommand, OnSelect)
+    ON_COMMAND(kExecuteCommand, OnExecute)
+    ON_UPDATE_COMMAND_UI(kExecuteCommand, OnUpdateExecute)
+END_MESSAGE_MAP()
+
+// While the window is open, stopped or running a script, a button's state
+// follows a selection within a few messages.
+TEST_F(ScriptWindowTest, ButtonStatesFollowASelectionWhileTheWindowIsOpen)
+{
+    ExecuteBar bar;
+    CreateDocked(m_pMain, bar, "Execute", CBRS_TOP, kTopBarID, CBRS_ALIGN_TOP);
+    m_pMain->RecalcLayout();
+    Selection selection;
+    TheTestApp().m_pCommandTarget = &selection;
+    g_pExecuteBar = &bar;
+    g_pRunnerView = m_pView;
+    HHOOK hCounter = ::SetWindowsHookEx(WH_GETMESSAGE, CountMessage, NULL, ::GetCurrentThreadId());
+    m_pDoc->GetLine(kForLine - 1).text = "For i = 1 To 100000";
+    m_pDoc->SetModified(TRUE);
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "a script running" : "nothing running");
+        DispatchQueued();
+        selection.selected = FALSE;
+        bar.messagesToUpdate = -1;
+        bar.selectPosted = !running;
+        if (running)
+            Command(ID_SCRIPT_RUN);
+        else
+            m_pMain->PostMessage(WM_COMMAND, kSelectCommand);
+        TheTestApp().Run();
+        EXPECT_TRUE(selection.selected);
+        EXPECT_EQ(running, m_pDoc->IsRunningFreely() != FALSE);
+        EXPECT_GE(bar.messagesToUpdate, 0) << "no update in " << bar.messages << " messages";
+        EXPECT_LE(bar.messagesToUpdate, 3);
+    }
+    ::UnhookWindowsHookEx(hCounter);
+    g_pExecuteBar = NULL;
+    g_pRunnerView = NULL;
+    TheTestApp().m_pCommandTarget = NULL;
+}
+
 }  // namespace

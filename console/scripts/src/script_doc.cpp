@@ -502,6 +502,7 @@ void CScriptDoc::Run()
     m_bRunning = TRUE;
     m_bStepping = FALSE;
     m_bPaused = FALSE;
+    UpdateAllViews(NULL, kHintRunning, this);
 }
 
 void CScriptDoc::Pause()
@@ -552,7 +553,7 @@ void CScriptDoc::Step(BOOL bInto)
 
 void CScriptDoc::OnTimerTick()
 {
-    if (!m_bRunning || m_bStepping || m_bPaused || m_bBusy)
+    if (!IsRunningFreely() || m_bBusy)
         return;
     m_bBusy = TRUE;
     long result = ScriptEngine().stepInto(m_context, &m_nSecondResult, &m_nLine);

@@ -114,7 +114,8 @@ void CScriptView::OnInitialUpdate()
     HDC hScreen = ::GetDC(NULL);
     CreateScreenFonts(m_nPointSize, ::GetDeviceCaps(hScreen, LOGPIXELSX));
     ::ReleaseDC(NULL, hScreen);
-    SetTimer(kRunnerTimer, 1, NULL);
+    if (GetDocument()->IsRunningFreely())
+        SetTimer(kRunnerTimer, 1, NULL);
     if (CFrameWnd* pFrame = GetParentFrame())
         pFrame->ShowWindow(SW_SHOWMAXIMIZED);
     CSourceViewMfc::OnInitialUpdate();
@@ -122,10 +123,15 @@ void CScriptView::OnInitialUpdate()
 
 void CScriptView::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == kRunnerTimer)
-        GetDocument()->OnTimerTick();
-    else
+    if (nIDEvent != kRunnerTimer) {
         CSourceViewMfc::OnTimer(nIDEvent);
+        return;
+    }
+    CScriptDoc* pDoc = GetDocument();
+    pDoc->OnTimerTick();
+    // Until the next Run: a stopped or paused runner leaves the queue quiet.
+    if (!pDoc->IsRunningFreely())
+        KillTimer(kRunnerTimer);
 }
 
 void CScriptView::OnDestroy()
@@ -196,6 +202,9 @@ void CScriptView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
             pLine->current = TRUE;
             Invalidate(TRUE);
         }
+        return;
+    case kHintRunning:
+        SetTimer(kRunnerTimer, 1, NULL);
         return;
     case kHintEngineMessage:
     case kHintPaused:

@@ -83,22 +83,27 @@ int CWinThread::Run()
     BOOL bIdle = TRUE;
     for (;;)
     {
-        while (bIdle && !PeekMessageA(&m_msgCur, NULL, 0, 0, PM_NOREMOVE))
+        while (bIdle && OnlyTimersWait())
         {
             if (!OnIdle(lIdleCount++))
                 bIdle = FALSE;
         }
-        do
+        if (!PumpMessage())
+            return ExitInstance();
+        if (IsIdleMessage(&m_msgCur))
         {
-            if (!PumpMessage())
-                return ExitInstance();
-            if (IsIdleMessage(&m_msgCur))
-            {
-                bIdle = TRUE;
-                lIdleCount = 0;
-            }
-        } while (PeekMessageA(&m_msgCur, NULL, 0, 0, PM_NOREMOVE));
+            bIdle = TRUE;
+            lIdleCount = 0;
+        }
     }
+}
+
+BOOL CWinThread::OnlyTimersWait()
+{
+    // Timer messages come after every other kind: one at the head of the
+    // queue means nothing else waits.
+    MSG msg;
+    return !PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE) || msg.message == WM_TIMER;
 }
 
 BOOL CWinThread::PumpMessage()
@@ -117,14 +122,16 @@ BOOL CWinThread::IsIdleMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_MOUSEMOVE || pMsg->message == WM_NCMOUSEMOVE)
     {
+        // Compared with the last mouse move only: one to the same place
+        // changes nothing, whatever came between.
         BOOL bSame = m_nMsgLast == pMsg->message && m_ptCursorLast.x == pMsg->pt.x &&
                      m_ptCursorLast.y == pMsg->pt.y;
         m_ptCursorLast = pMsg->pt;
         m_nMsgLast = pMsg->message;
         return !bSame;
     }
-    m_nMsgLast = pMsg->message;
-    return pMsg->message != 0x0118;  // the caret's blink timer
+    // Painting shows what idle time left; the caret's blink changes nothing.
+    return pMsg->message != WM_PAINT && pMsg->message != 0x0118;
 }
 
 int CWinThread::ExitInstance()

@@ -744,7 +744,7 @@ void CWnd::RunModalPump()
     MSG msg;
     while (ContinueModal())
     {
-        if (bIdle && !::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE))
+        if (bIdle && CWinThread::OnlyTimersWait())
         {
             bIdle = FALSE;
             if (hWndOwner != NULL)

@@ -4,7 +4,9 @@
 // text line by line for the source editor. It also steps the script on the
 // script engine for debugging: Run compiles and lets the view's 1 ms timer
 // execute one statement per tick until a breakpoint, Pause, Stop or the end;
-// Step Into and Step Over execute one statement each while paused.
+// Step Into and Step Over execute one statement each while paused. The
+// timer ticks only during a free run, so an open window leaves the console
+// idle otherwise.
 //
 // GUARANTEES
 // - An engine context lives from a successful compile until Stop, the next
@@ -24,7 +26,8 @@
 //   batch; Cancel changes nothing.
 //
 // Hints to the views (sender NULL): 0 full refresh; kHintEngineMessage
-// with the engine's record; kHintCurrentLine and kHintPaused with the
+// with the engine's record; kHintCurrentLine, kHintPaused and kHintRunning
+// (a free run starts: the editor views start their timers) with the
 // document; kHintClearOutput.
 #pragma once
 
@@ -102,6 +105,8 @@ public:
     void StepOver() { Step(FALSE); }
     // One tick of a free run: executes one statement.
     void OnTimerTick();
+    // Whether ticks execute statements: running, neither stepping nor paused.
+    BOOL IsRunningFreely() const { return m_bRunning && !m_bStepping && !m_bPaused; }
     BOOL Compile();
 
     // Writes the lines into the object's script blob (stand-alone: the name

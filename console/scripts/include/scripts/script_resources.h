@@ -31,5 +31,6 @@ enum
     kHintCurrentLine = 1026,    // with the document
     kHintPaused = 1027,         // with the document
     kHintClearOutput = 1028,
+    kHintRunning = 1029,        // with the document: a free run starts
 };
 #endif

@@ -52,6 +52,7 @@ class CScriptView : public CSourceViewMfc
 {
     DECLARE_DYNCREATE(CScriptView)
 public:
+    // Ticks the runner (1 ms) from Run until it stops, pauses or ends.
     static const UINT_PTR kRunnerTimer = 10;
 
     CScriptView();

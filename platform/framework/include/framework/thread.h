@@ -26,18 +26,23 @@ public:
 
     virtual BOOL InitInstance();
     // Processes the thread's messages until WM_QUIT, calling OnIdle with a
-    // growing count while the queue is empty until it returns FALSE; any
-    // message but a repeated mouse move restarts the idle count. Each
-    // message is offered to PreTranslateMessage before it is dispatched.
-    // Returns ExitInstance().
+    // growing count while nothing but timers waits, until it returns FALSE;
+    // a message for which IsIdleMessage holds restarts the idle count. So
+    // each timer message is followed by idle time, however often it comes.
+    // Each message is offered to PreTranslateMessage before it is
+    // dispatched. Returns ExitInstance().
     virtual int Run();
     // Gets and dispatches one message; FALSE on WM_QUIT.
     virtual BOOL PumpMessage();
     // Offers the message to the windows from its target up to the main
     // window (CWnd::PreTranslateMessage); TRUE when one took it.
     virtual BOOL PreTranslateMessage(MSG* pMsg);
-    // FALSE for messages that do not end idle time (a mouse move to the
-    // same place, the caret's blink timer).
+    // Whether the calling thread's queue holds nothing but timer messages:
+    // idle time comes then, else a timer whose work outlasts its period,
+    // due again at once, would keep it away.
+    static BOOL OnlyTimersWait();
+    // FALSE for messages that do not restart idle time: a mouse move to the
+    // place of the last one, WM_PAINT and the caret's blink timer.
     virtual BOOL IsIdleMessage(MSG* pMsg);
     // Returns the exit code: the WM_QUIT wParam.
     virtual int ExitInstance();
