@@ -273,8 +273,8 @@ UINT BarOfCommand(UINT nCommand)
 
 void CMainFrame::ToggleBar(UINT nCommand)
 {
-    // At once, not at idle time: a script window's 1 ms timer leaves the
-    // message loop no idle time while it is open.
+    // At once, so that the command's own window shows the change when it
+    // returns, not at the next idle time.
     if (CControlBar* pBar = FindBar(BarOfCommand(nCommand)))
         ShowControlBar(pBar, (pBar->GetStyle() & WS_VISIBLE) == 0, FALSE);
 }
