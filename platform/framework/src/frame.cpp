@@ -12,6 +12,11 @@ const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 
 namespace
 {
+// A floating frame's checks that it stayed above its owner: 20, 50 ms apart.
+const UINT_PTR kKeepAboveTimer = 0xF10A;
+const UINT kAboveChecks = 20;
+const UINT kAboveCheckMs = 50;
+
 // The sides of EnableDocking, in the order their dock bars are made (and so
 // laid out: top and bottom take the full width first), with the border a
 // dock bar of that side has towards the client area.
@@ -1026,8 +1031,33 @@ LRESULT CMiniDockFrameWnd::OnShowAboveOwner(WPARAM, LPARAM)
     // the owner, and the z-order follows the display's.
     ::MsgWaitForMultipleObjectsEx(0, NULL, 0, QS_ALLINPUT, 0);
     if (!IsWindowVisible() && GetFloatingDockBar() != NULL && GetFloatingDockBar()->GetDockedVisibleCount() > 0)
+    {
         ShowAboveOwner();
+        m_nAboveChecks = kAboveChecks;
+        SetTimer(kKeepAboveTimer, kAboveCheckMs, KeepAboveOwner);
+    }
     return 0;
+}
+
+void CALLBACK CMiniDockFrameWnd::KeepAboveOwner(HWND hWnd, UINT, UINT_PTR nIDEvent, DWORD)
+{
+    auto* pFrame = DYNAMIC_DOWNCAST(CMiniDockFrameWnd, CWnd::FromHandlePermanent(hWnd));
+    if (pFrame == NULL || !pFrame->IsWindowVisible() || pFrame->m_nAboveChecks == 0)
+    {
+        ::KillTimer(hWnd, nIDEvent);
+        return;
+    }
+    --pFrame->m_nAboveChecks;
+    HWND hOwner = ::GetWindow(hWnd, GW_OWNER);
+    for (HWND hAbove = ::GetWindow(hWnd, GW_HWNDPREV); hOwner != NULL && hAbove != NULL;
+         hAbove = ::GetWindow(hAbove, GW_HWNDPREV))
+    {
+        if (hAbove == hOwner)
+        {
+            pFrame->ShowAboveOwner();
+            break;
+        }
+    }
 }
 
 void CMiniDockFrameWnd::ShowAboveOwner()
