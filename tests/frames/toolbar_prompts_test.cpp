@@ -7,6 +7,7 @@
 #include "picture.h"
 #include "toolbar_fixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,14 @@ struct PromptHost : ToolBarHost
         pFrame->SetMessageText(AFX_IDS_IDLEMESSAGE);
         SettleWindows();
     }
+    CPoint rest;  // where the mouse rests, on the screen
+
     // The cursor moves to this point of the bar, and the bar hears of it.
     void RestOn(CPoint point)
     {
-        CPoint screen = point;
-        pBar->ClientToScreen(&screen);
-        ::SetCursorPos(screen.x, screen.y);
+        rest = point;
+        pBar->ClientToScreen(&rest);
+        ::SetCursorPos(rest.x, rest.y);
         pBar->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
     }
     void RestOnButton(int nIndex) { RestOn(pBar->GetButton(nIndex)->GetRect().CenterPoint()); }
@@ -74,7 +77,33 @@ struct PromptHost : ToolBarHost
     {
         CRect frame;
         pFrame->GetWindowRect(&frame);
-        ::SetCursorPos(frame.right + 40, frame.bottom + 40);
+        rest = CPoint(frame.right + 40, frame.bottom + 40);
+        ::SetCursorPos(rest.x, rest.y);
+    }
+    // Handles messages until done() holds while the mouse rests. Wine turns
+    // each SetCursorPos into mouse moves of its own, and under load those of
+    // an earlier rest, even an earlier test's, arrive after this one began
+    // and take the cursor back there: the bar would follow a mouse that is
+    // no longer there, and the tip would look for it elsewhere. A resting
+    // mouse makes no such move: it is dropped, and the cursor kept at rest.
+    bool RestUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+    {
+        return PumpUntil([&] { HoldTheRest(); return done(); }, timeoutMs);
+    }
+    void HoldTheRest() const
+    {
+        MSG msg;
+        while (::PeekMessage(&msg, NULL, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE))
+        {
+            CPoint point((short)LOWORD(msg.lParam), (short)HIWORD(msg.lParam));
+            ::ClientToScreen(msg.hwnd, &point);
+            if (point == rest)
+                break;
+            ::PeekMessage(&msg, NULL, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
+        }
+        CPoint cursor;
+        if (::GetCursorPos(&cursor) && cursor != rest)
+            ::SetCursorPos(rest.x, rest.y);
     }
     CString Prompt() const { return status.GetPaneText(0); }
 };
@@ -103,7 +132,7 @@ TEST(ToolBarPromptTest, TheStatusBarShowsThePromptOfTheButtonUnderTheMouse)
             host.Leave();
         else
             host.RestOnButton(step.nButton);
-        bool bShown = PumpUntil([&] { return host.Prompt() == step.prompt; });
+        bool bShown = host.RestUntil([&] { return host.Prompt() == step.prompt; });
         EXPECT_TRUE(bShown) << step.name << ": the status bar shows \"" << (LPCTSTR)host.Prompt() << "\"";
         if (step.nButton == 1)
             Picture::OfWindow(host.pFrame->m_hWnd).SavePng("frames_toolbar_prompt");
@@ -116,12 +145,12 @@ TEST(ToolBarPromptTest, TheStatusBarShowsThePromptOfTheButtonUnderTheMouse)
     host.pBar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(red.x, red.y));
     EXPECT_STREQ(TEXT("Ready"), host.Prompt());
     host.RestOnButton(0);
-    EXPECT_TRUE(PumpUntil([&] { return host.Prompt() == TEXT("Paints the selected steps red"); }));
+    EXPECT_TRUE(host.RestUntil([&] { return host.Prompt() == TEXT("Paints the selected steps red"); }));
 
     // Without the fly-by option the status bar stays as it is.
     host.manager->EnableFlyBy(FALSE);
     host.RestOnButton(1);
-    PumpUntil([] { return false; }, 1000);
+    host.RestUntil([] { return false; }, 1000);
     EXPECT_STREQ(TEXT("Paints the selected steps red"), host.Prompt());
 }
 
@@ -142,7 +171,7 @@ TEST(ToolBarPromptTest, AButtonsTipIsTheSecondPartOfItsString)
     {
         host.RestOnButton(c.nButton);
         HWND hTip = NULL;
-        bool bShown = PumpUntil([&] {
+        bool bShown = host.RestUntil([&] {
             hTip = ShownTip();
             return hTip != NULL && TextOf(hTip) == c.tip;
         });
