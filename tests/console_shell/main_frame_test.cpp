@@ -289,6 +289,7 @@ TEST_F(MainFrameTest, TheBarsComeBackAsTheyWereLeft)
     pFrame->ShowWindow(SW_SHOWNOACTIVATE);
     pFrame->RecalcLayout();
     AfxIdleUpdateFrames();
+    SettleWindows();  // a floating frame shows once its owner's showing is handled
     const std::vector<BarPlace> restored = BarPlaces(pFrame, &windows);
     SaveLayoutPicture(windows, "console_layout_restored");
     EXPECT_EQ(left, restored);
