@@ -143,17 +143,7 @@ BOOL ServerApp::ProtectPlainPasswords()
             changed = TRUE;
         }
     }
-    if (!changed)
-        return TRUE;
-    try {
-        m_database->commitAndCompact();
-    } catch (CNeoException* e) {
-        m_startError.Format("The database file %s could not be saved: %s",
-                            (LPCTSTR)m_location->getName(), (LPCTSTR)e->getText());
-        e->Delete();
-        return FALSE;
-    }
-    return TRUE;
+    return !changed || CommitDatabase(m_startError, TRUE);
 }
 
 void ServerApp::StartBatchScheduler()
@@ -171,13 +161,16 @@ void ServerApp::StopBatchScheduler()
     m_scheduler.Stop();
 }
 
-BOOL ServerApp::CommitDatabase(CString& error)
+BOOL ServerApp::CommitDatabase(CString& error, BOOL compact)
 {
     CNeoLock lock;
     if (!m_database || !m_database->isOpen())
         return TRUE;
     try {
-        m_database->commit(FALSE, TRUE, NULL);
+        if (compact)
+            m_database->commitAndCompact();
+        else
+            m_database->commit(FALSE, TRUE, NULL);
     } catch (CNeoException* e) {
         error.Format("The database file %s could not be saved: %s",
                      (LPCTSTR)m_location->getName(), (LPCTSTR)e->getText());

@@ -38,8 +38,9 @@ public:
     static CString DatabasePath();
 
     // Writes the changes; FALSE with `error` set when the commit failed.
-    // Nothing to do while the database is not open.
-    BOOL CommitDatabase(CString& error);
+    // Nothing to do while the database is not open. With `compact`, the
+    // file is then rewritten with only its current records.
+    BOOL CommitDatabase(CString& error, BOOL compact = FALSE);
     void CloseDatabase();
 
     void EnsureLocalAgent();
