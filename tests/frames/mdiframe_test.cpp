@@ -348,8 +348,11 @@ TEST(SECMDIFrameTest, FloatingFramesFollowTheMainFrameWhileTheyHoldVisibleBars)
         std::vector<WPARAM> got;
         for (const RecordedMessage& m : recorder.Messages())
         {
-            if (m.message == WM_FLOATSTATUS && m.hWnd == pMini->m_hWnd)
-                got.push_back(m.wParam & (FS_SHOW | FS_HIDE | FS_ENABLE | FS_DISABLE));
+            // Activation comes and goes while the messages are handled: only
+            // the flags of these steps are compared.
+            const WPARAM flags = m.wParam & (FS_SHOW | FS_HIDE | FS_ENABLE | FS_DISABLE);
+            if (m.message == WM_FLOATSTATUS && m.hWnd == pMini->m_hWnd && flags != 0)
+                got.push_back(flags);
             EXPECT_FALSE(m.message == WM_FLOATSTATUS && m.hWnd == pChild->m_hWnd) << "an MDI child is no floating frame";
         }
         EXPECT_EQ(step.floatStatus, got);
