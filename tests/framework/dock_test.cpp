@@ -427,6 +427,70 @@ TEST(DockStateTest, ABarFloatingAtTheLastEndComesBackAboveTheMainFrame)
     pFrame->DestroyWindow();
 }
 
+// The windows asked to the top of the z-order while a FocusMoves runs.
+std::vector<HWND> g_raised;
+
+LRESULT CALLBACK RecordRaise(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* pMsg = (const CWPSTRUCT*)lParam;
+    if (nCode == HC_ACTION && pMsg->message == WM_WINDOWPOSCHANGING)
+    {
+        const WINDOWPOS* pPos = (const WINDOWPOS*)pMsg->lParam;
+        if (!(pPos->flags & SWP_NOZORDER) && pPos->hwndInsertAfter == HWND_TOP)
+            g_raised.push_back(pMsg->hwnd);
+    }
+    return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+// The display raises a window over the windows it owns as the focus goes to
+// it, unseen by the z-order: once the focus has moved into the main frame
+// or a window it owns, the idle time raises them again, bottom first.
+TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
+{
+    AfxGetApp()->SetRegistryKey(kCompany);
+    AfxGetApp()->WriteProfileInt(TEXT("DockAtStart-Summary"), TEXT("Bars"), 0);
+    StartingFrame* pFrame = StartFrame();
+    pFrame->FloatControlBar(&pFrame->floating, CPoint(200, 150));
+    AfxIdleUpdateFrames();
+    HWND hFloating = pFrame->floating.GetParentFrame()->m_hWnd;
+    HWND hOwned = ::CreateWindowEx(0, TEXT("Static"), TEXT("Owned"), WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 200,
+                                   160, 80, pFrame->m_hWnd, NULL, NULL, NULL);
+    HWND hStranger = ::CreateWindowEx(0, TEXT("Static"), TEXT("Stranger"), WS_POPUP | WS_CAPTION | WS_VISIBLE, 40,
+                                      300, 160, 80, NULL, NULL, NULL, NULL);
+    SettleWindows();
+    AfxIdleUpdateFrames();
+
+    const struct
+    {
+        const char* name;
+        HWND hFocus;  // NULL: the focus stays
+        std::vector<HWND> raised;
+    } steps[] = {
+        { "the focus moves into the main frame", pFrame->m_hWndMDIClient, { hFloating, hOwned } },
+        { "the focus stays", NULL, {} },
+        { "the focus moves to a window the frame does not own", hStranger, {} },
+        { "the focus moves into a window the frame owns", hOwned, { hFloating, hOwned } },
+    };
+    HHOOK hHook = ::SetWindowsHookEx(WH_CALLWNDPROC, RecordRaise, NULL, ::GetCurrentThreadId());
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (step.hFocus != NULL)
+        {
+            ::SetActiveWindow(::GetAncestor(step.hFocus, GA_ROOT));
+            ::SetFocus(step.hFocus);
+        }
+        SettleWindows();
+        g_raised.clear();
+        AfxIdleUpdateFrames();
+        EXPECT_EQ(step.raised, g_raised);
+        EXPECT_TRUE(IsAbove(hOwned, hFloating) && IsAbove(hFloating, pFrame->m_hWnd)) << "the windows the frame owns stand above it, in their order";
+    }
+    ::UnhookWindowsHookEx(hHook);
+    ::DestroyWindow(hStranger);
+    pFrame->DestroyWindow();
+}
+
 TEST(DockStateTest, ProfilesThatDoNotFitTheFrameAreRefusedWhole)
 {
     CWinApp* pApp = AfxGetApp();

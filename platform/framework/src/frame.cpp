@@ -397,6 +397,26 @@ void CFrameWnd::SyncFloatingActivation(HWND hWndActive)
     NotifyFloatingWindows(hWndActive == m_hWnd || bFloating ? FS_ACTIVATE : FS_DEACTIVATE);
 }
 
+BOOL CFrameWnd::IsOwnerOf(HWND hWnd) const
+{
+    while (hWnd != NULL && hWnd != m_hWnd)
+        hWnd = ::GetWindow(hWnd, GW_OWNER);
+    return hWnd != NULL;
+}
+
+void CFrameWnd::RaiseOwnedWindows()
+{
+    std::vector<HWND> owned;  // bottom first
+    for (HWND hWnd = ::GetWindow(m_hWnd, GW_HWNDLAST); hWnd != NULL; hWnd = ::GetWindow(hWnd, GW_HWNDPREV))
+    {
+        if (hWnd != m_hWnd && ::IsWindowVisible(hWnd) && !(::GetWindowLong(hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) &&
+            IsOwnerOf(hWnd))
+            owned.push_back(hWnd);
+    }
+    for (HWND hWnd : owned)
+        ::SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void CFrameWnd::OnEnable(BOOL bEnable)
 {
     Default();
@@ -542,6 +562,13 @@ void CFrameWnd::OnIdleUpdate()
     }
     if (IsWindowVisible())
         SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    HWND hFocus = ::GetFocus();
+    if (hFocus != m_hFocusSeen && !(GetStyle() & WS_CHILD))
+    {
+        m_hFocusSeen = hFocus;
+        if (hFocus != NULL && IsOwnerOf(::GetAncestor(hFocus, GA_ROOT)))
+            RaiseOwnedWindows();
+    }
 }
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)

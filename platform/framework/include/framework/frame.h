@@ -147,6 +147,17 @@ public:
     // WM_NCACTIVATE handler, which a frame that paints its caption replaces.
     void SyncFloatingActivation(HWND hWndActive);
     BOOL IsFloatingFrameOf(HWND hWnd) const;
+    // Raises again, bottom first, the visible windows the frame owns (its
+    // floating frames, a dialog), so that they stand above it in their
+    // order. Called at idle time once the focus has moved into the frame or
+    // a window it owns: the display may raise a window over the windows it
+    // owns as the focus goes to it, which the window order shows late or
+    // not at all. The topmost of them is raised only where some window is
+    // above it in the order (a hidden one will do: the thread's tooltips
+    // are).
+    void RaiseOwnedWindows();
+    // hWnd is the frame or a window it owns, directly or through others.
+    BOOL IsOwnerOf(HWND hWnd) const;
     // The CBRS_ALIGN_* side among dwDockStyle's whose dock bar rect
     // (screen) touches, and that dock bar; 0 when none.
     DWORD CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar = NULL);
@@ -179,6 +190,7 @@ public:
     // This frame or one of its MFS_SYNCACTIVE floating frames is the active
     // window: the caption stays active (kept by SyncFloatingActivation).
     BOOL m_bStayActive = FALSE;
+    HWND m_hFocusSeen = NULL;  // the focus at the last idle update
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
