@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CGoDocument, CDocumentBase)
@@ -130,12 +131,17 @@ void CGoDocument::LoadObjects(CArchive& ar)
 {
     DWORD nCount = ar.ReadCount();
     m_bPickOrderStale = TRUE;
+    // The objects listed so far, looked up in a set: a walk of the list for
+    // each object read would take the square of their number.
+    std::unordered_set<CGoObject*> listed;
+    for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+        listed.insert(static_cast<CGoObject*>(m_objects.GetNext(pos)));
     for (DWORD i = 0; i < nCount; i++)
     {
         CGoObject* pObject = static_cast<CGoObject*>(ar.ReadObject(RUNTIME_CLASS(CGoObject)));
         // Each top-level object appears once and has no parent; anything
         // else would be owned twice or by an object outside the list.
-        if (pObject == NULL || m_objects.Find(pObject) != NULL)
+        if (pObject == NULL || !listed.insert(pObject).second)
             AfxThrowArchiveException(CArchiveException::badIndex);
         if (pObject->m_pParent != NULL)
         {
