@@ -324,17 +324,31 @@ void CGoDocument::DetachStrayLabels()
 {
     // A link and its label name each other; one that names a partner
     // that does not name it back would reach it after it was deleted.
-    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
+    // The lists are walked directly: the walk by positions finds each area
+    // again in its owner's list on leaving it, which for a large diagram
+    // costs the square of its size. Only names not returned are cleared,
+    // so the order of the objects does not matter.
+    std::vector<const CObList*> lists(1, &m_objects);
+    while (!lists.empty())
     {
-        CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, GetNextObject(pos));
-        if (pLink != NULL && pLink->GetLabel() != NULL && pLink->GetLabel()->GetLink() != pLink)
-            pLink->SetLabel(NULL);
-    }
-    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
-    {
-        CGoLinkText* pLabel = DYNAMIC_DOWNCAST(CGoLinkText, GetNextObject(pos));
-        if (pLabel != NULL && pLabel->GetLink() != NULL && pLabel->GetLink()->GetLabel() != pLabel)
-            pLabel->SetLink(NULL);
+        const CObList* pList = lists.back();
+        lists.pop_back();
+        for (POSITION pos = pList->GetHeadPosition(); pos != NULL;)
+        {
+            CGoObject* pObject = static_cast<CGoObject*>(pList->GetNext(pos));
+            if (CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, pObject))
+            {
+                if (pLink->GetLabel() != NULL && pLink->GetLabel()->GetLink() != pLink)
+                    pLink->SetLabel(NULL);
+            }
+            else if (CGoLinkText* pLabel = DYNAMIC_DOWNCAST(CGoLinkText, pObject))
+            {
+                if (pLabel->GetLink() != NULL && pLabel->GetLink()->GetLabel() != pLabel)
+                    pLabel->SetLink(NULL);
+            }
+            else if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
+                lists.push_back(&pArea->m_children);
+        }
     }
 }
 
