@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CGoDocument, CDocumentBase)
@@ -130,12 +131,17 @@ void CGoDocument::LoadObjects(CArchive& ar)
 {
     DWORD nCount = ar.ReadCount();
     m_bPickOrderStale = TRUE;
+    // The objects listed so far, looked up in a set: a walk of the list for
+    // each object read would take the square of their number.
+    std::unordered_set<CGoObject*> listed;
+    for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
+        listed.insert(static_cast<CGoObject*>(m_objects.GetNext(pos)));
     for (DWORD i = 0; i < nCount; i++)
     {
         CGoObject* pObject = static_cast<CGoObject*>(ar.ReadObject(RUNTIME_CLASS(CGoObject)));
         // Each top-level object appears once and has no parent; anything
         // else would be owned twice or by an object outside the list.
-        if (pObject == NULL || m_objects.Find(pObject) != NULL)
+        if (pObject == NULL || !listed.insert(pObject).second)
             AfxThrowArchiveException(CArchiveException::badIndex);
         if (pObject->m_pParent != NULL)
         {
@@ -318,17 +324,31 @@ void CGoDocument::DetachStrayLabels()
 {
     // A link and its label name each other; one that names a partner
     // that does not name it back would reach it after it was deleted.
-    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
+    // The lists are walked directly: the walk by positions finds each area
+    // again in its owner's list on leaving it, which for a large diagram
+    // costs the square of its size. Only names not returned are cleared,
+    // so the order of the objects does not matter.
+    std::vector<const CObList*> lists(1, &m_objects);
+    while (!lists.empty())
     {
-        CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, GetNextObject(pos));
-        if (pLink != NULL && pLink->GetLabel() != NULL && pLink->GetLabel()->GetLink() != pLink)
-            pLink->SetLabel(NULL);
-    }
-    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
-    {
-        CGoLinkText* pLabel = DYNAMIC_DOWNCAST(CGoLinkText, GetNextObject(pos));
-        if (pLabel != NULL && pLabel->GetLink() != NULL && pLabel->GetLink()->GetLabel() != pLabel)
-            pLabel->SetLink(NULL);
+        const CObList* pList = lists.back();
+        lists.pop_back();
+        for (POSITION pos = pList->GetHeadPosition(); pos != NULL;)
+        {
+            CGoObject* pObject = static_cast<CGoObject*>(pList->GetNext(pos));
+            if (CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, pObject))
+            {
+                if (pLink->GetLabel() != NULL && pLink->GetLabel()->GetLink() != pLink)
+                    pLink->SetLabel(NULL);
+            }
+            else if (CGoLinkText* pLabel = DYNAMIC_DOWNCAST(CGoLinkText, pObject))
+            {
+                if (pLabel->GetLink() != NULL && pLabel->GetLink()->GetLabel() != pLabel)
+                    pLabel->SetLink(NULL);
+            }
+            else if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
+                lists.push_back(&pArea->m_children);
+        }
     }
 }
 
