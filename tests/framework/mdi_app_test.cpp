@@ -429,6 +429,43 @@ TEST_F(MdiSampleTest, ClickingAChildsViewActivatesChildAndView)
     EXPECT_EQ(m_pDiagramDoc, m_pDiagramFrame->GetActiveDocument());
 }
 
+// The windows painted in a frame while a hook counts.
+static std::vector<HWND> g_framesPainted;
+static LRESULT CALLBACK CountFramePaints(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* p = (const CWPSTRUCT*)lParam;
+    if (nCode == HC_ACTION && p->message == WM_NCPAINT)
+        g_framesPainted.push_back(p->hwnd);
+    return CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+TEST_F(MdiSampleTest, TheMenuBarIsDrawnAgainOnlyWhenTheMenuChanges)
+{
+    // Drawing the bar repaints the whole frame.
+    static const struct
+    {
+        const char* step;
+        bool bMenuChanges;
+    } steps[] = {
+        { "a second notes window opens", false },
+        { "the diagram window is activated", true },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.step);
+        m_pMain->UpdateWindow();
+        g_framesPainted.clear();
+        HHOOK hHook = ::SetWindowsHookEx(WH_CALLWNDPROC, CountFramePaints, NULL, ::GetCurrentThreadId());
+        if (s.bMenuChanges)
+            m_pMain->MDIActivate(m_pDiagramFrame);
+        else
+            EXPECT_NE(nullptr, m_pNotesTemplate->OpenDocumentFile(NULL));
+        m_pMain->UpdateWindow();
+        ::UnhookWindowsHookEx(hHook);
+        EXPECT_EQ(s.bMenuChanges, std::count(g_framesPainted.begin(), g_framesPainted.end(), m_hMain) > 0);
+    }
+}
+
 TEST_F(MdiSampleTest, ClosingAModifiedDocumentAsksToSave)
 {
     enum Target { kChild, kMain };

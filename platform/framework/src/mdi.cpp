@@ -71,8 +71,16 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
 
 HMENU CMDIFrameWnd::MDISetMenu(HMENU hMenu, HMENU hWindowMenu)
 {
+    HMENU hBefore = ::GetMenu(m_hWnd);
     HMENU hOld = (HMENU)::SendMessage(m_hWndMDIClient, WM_MDISETMENU, (WPARAM)hMenu, (LPARAM)hWindowMenu);
-    DrawMenuBar();
+    // Drawing the bar repaints the whole frame, the MDI client and every
+    // child shown: only a new menu, or a maximised child's icon and buttons
+    // on it, need that. The Window popup's list shows only when opened.
+    BOOL bMaximized = FALSE;
+    MDIGetActive(&bMaximized);
+    HMENU hAfter = ::GetMenu(m_hWnd);
+    if (hAfter != NULL && (hAfter != hBefore || bMaximized))
+        DrawMenuBar();
     return hOld;
 }
 

@@ -14,8 +14,15 @@ BEGIN_MESSAGE_MAP(SECMDIChildWnd, CMDIChildWnd)
     ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-SECMDIChildWnd::SECMDIChildWnd() : m_nIDResource(0), m_nMenuBarMenuID(0), m_hMenuAlt(NULL)
+SECMDIChildWnd::SECMDIChildWnd() : m_nIDResource(0), m_nMenuBarMenuID(0), m_hMenuAlt(NULL), m_bShowing(FALSE)
 {
+}
+
+void SECMDIChildWnd::ActivateFrame(int nCmdShow)
+{
+    m_bShowing = !IsWindowVisible();
+    CMDIChildWnd::ActivateFrame(nCmdShow);
+    m_bShowing = FALSE;
 }
 
 BOOL SECMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
@@ -101,9 +108,11 @@ LRESULT SECMDIChildWnd::OnMDIActivateMessage(WPARAM wParam, LPARAM lParam)
         // closed over this one leaves what it showed: the frame lays out its
         // bars again and this window paints all it shows, its panes'
         // headers and scroll bars included.
+        // A child that is being shown is painted whole by its showing.
         if (CFrameWnd* pMain = GetMDIFrame())
             pMain->RecalcLayout();
-        RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        if (!m_bShowing)
+            RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
     return lResult;
 }

@@ -37,6 +37,7 @@ public:
     void MDIMaximize(CWnd* pWnd) { ::SendMessage(m_hWndMDIClient, WM_MDIMAXIMIZE, (WPARAM)pWnd->GetSafeHwnd(), 0); }
     void MDIRestore(CWnd* pWnd) { ::SendMessage(m_hWndMDIClient, WM_MDIRESTORE, (WPARAM)pWnd->GetSafeHwnd(), 0); }
     // Shows hMenu on the frame with hWindowMenu as the Window popup; returns the old menu.
+    // The bar is drawn again where the menu changed or a child is maximised.
     HMENU MDISetMenu(HMENU hMenu, HMENU hWindowMenu);
 
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

@@ -96,6 +96,9 @@ public:
     using CMDIChildWnd::OnUpdateFrameMenu;
     // The menu update again with the last alternative menu.
     virtual void RefreshFrameMenu(CWnd* pActivateWnd);
+    // Shows and activates the child; a child shown by it is not repainted
+    // again for its activation.
+    void ActivateFrame(int nCmdShow = -1) override;
     // The MDI frame when it is an SECMDIFrameWnd, else NULL.
     SECMDIFrameWnd* GetSECMDIFrame() const;
     // The MDI frame when it is an SECMDIFrameWnd with a menu bar, else NULL.
@@ -104,6 +107,9 @@ public:
     UINT m_nIDResource;
     UINT m_nMenuBarMenuID;
     HMENU m_hMenuAlt;  // the last alternative menu
+
+private:
+    BOOL m_bShowing;  // ActivateFrame is showing the hidden child
 
 protected:
     afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
