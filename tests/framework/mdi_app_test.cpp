@@ -386,6 +386,30 @@ TEST_F(MdiSampleTest, TheWindowMenuListsEachChildEnabledAndItsEntryActivatesIt)
     EXPECT_EQ(m_pDiagramFrame, m_pMain->MDIGetActive());
 }
 
+// The Window menu names every child by its title: the last one opened too,
+// and a document's new title.
+TEST_F(MdiSampleTest, TheWindowMenuNamesEachChildByItsTitle)
+{
+    auto Entries = [this] {
+        std::vector<std::string> entries;
+        HMENU hWindow = CMDIFrameWnd::GetWindowMenuPopup(::GetMenu(m_hMain));
+        for (int i = 0; i < ::GetMenuItemCount(hWindow); ++i)
+        {
+            char szText[64] = "";
+            ::GetMenuStringA(hWindow, i, szText, sizeof(szText), MF_BYPOSITION);
+            if (::GetMenuItemID(hWindow, i) >= AFX_IDM_FIRST_MDICHILD)
+                entries.push_back(szText);
+        }
+        return entries;
+    };
+    const std::vector<std::string> kOpened = { "&1 Diagram1", "&2 Notes1" };
+    EXPECT_EQ(kOpened, Entries());
+    m_pNotesDoc->SetTitle(TEXT("Renamed notes"));
+    AfxIdleUpdateFrames();
+    const std::vector<std::string> kRenamed = { "&1 Diagram1", "&2 Renamed notes" };
+    EXPECT_EQ(kRenamed, Entries());
+}
+
 TEST_F(MdiSampleTest, TheTitleFollowsMaximisingRestoringAndTiling)
 {
     enum Step { kMaximize, kRestore, kTile };

@@ -316,8 +316,12 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     CString text = bAddToTitle && pDoc != NULL ? pDoc->GetTitle() : m_strTitle;
     CString current;
     GetWindowText(current);
-    if (current != text)
-        SetWindowText(text);
+    if (current == text)
+        return;
+    SetWindowText(text);
+    // The Window menu names the child by its text; a child window procedure
+    // need not renew the entry, so the client makes the list again.
+    ::SendMessage(GetMDIFrame()->m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
 }
 
 BOOL CMDIChildWnd::PreTranslateMessage(MSG* pMsg)
