@@ -70,13 +70,19 @@ void CGoDocument::DeleteContents()
 {
     // The views let go of every object at once and repaint once (a
     // selection, a drag or an edit held over a new diagram would point at a
-    // deleted one); the objects then leave without a hint each.
+    // deleted one); the objects then leave without a hint each, and the
+    // one being deleted is not looked for in the list it has left (a walk
+    // of the rest for each would take the square of the diagram's size).
     if (m_objects.IsEmpty())
         return;
     UpdateAllViews(NULL, kGoHintRemoveObject, NULL);
     m_bEmptying = TRUE;
     while (!m_objects.IsEmpty())
-        delete static_cast<CGoObject*>(m_objects.RemoveHead());
+    {
+        m_pLeaving = static_cast<CGoObject*>(m_objects.RemoveHead());
+        delete m_pLeaving;
+    }
+    m_pLeaving = NULL;
     m_bEmptying = FALSE;
     m_bPickOrderStale = TRUE;
 }
@@ -172,11 +178,15 @@ BOOL CGoDocument::RepairOwnership()
     // object owned already) lets it go, so that nothing is deleted twice
     // and no walk goes round in a circle.
     std::set<CGoObject*> owned, anchors;
+    // The list's own objects, looked up in a set: a walk of the list for
+    // each callout would take the square of the diagram's size.
+    std::unordered_set<CGoObject*> listed;
     std::vector<CGoArea*> areas;
     for (POSITION pos = m_objects.GetHeadPosition(); pos != NULL;)
     {
         CGoObject* pObject = static_cast<CGoObject*>(m_objects.GetNext(pos));
         owned.insert(pObject);
+        listed.insert(pObject);
         if (CGoArea* pArea = DYNAMIC_DOWNCAST(CGoArea, pObject))
             areas.push_back(pArea);
     }
@@ -219,7 +229,7 @@ BOOL CGoDocument::RepairOwnership()
     // would leave the other a dangling pointer.
     auto held = [&](CGoObject* pObject) {
         if (pObject->m_pParent == NULL)
-            return m_objects.Find(pObject) != NULL || owned.count(pObject) == 0;
+            return listed.count(pObject) != 0 || owned.count(pObject) == 0;
         CGoArea* pHolder = DYNAMIC_DOWNCAST(CGoArea, pObject->m_pParent);
         return pHolder != NULL && owned.count(pHolder) != 0 && pHolder->m_children.Find(pObject) != NULL;
     };
@@ -382,6 +392,8 @@ POSITION CGoDocument::InsertObjectBefore(POSITION pos, CGoObject* pObject)
 
 void CGoDocument::RemoveObject(CGoObject* pObject)
 {
+    if (pObject == m_pLeaving)
+        return;
     CGoArea* pParent = static_cast<CGoArea*>(pObject->m_pParent);
     POSITION pos = pParent != NULL ? pParent->m_children.Find(pObject) : m_objects.Find(pObject);
     if (pos == NULL)

@@ -962,6 +962,9 @@ private:
     std::vector<CGoObject*> m_pickOrder;
     BOOL m_bPickOrderStale = TRUE;
     BOOL m_bEmptying = FALSE;
+    // The object that emptying took off the list and is deleting: its own
+    // removal has nothing left to find.
+    CGoObject* m_pLeaving = NULL;
 
     // The list that holds the object: its area's children or the top level.
     const CObList& ListOf(const CGoObject* pObject) const;
