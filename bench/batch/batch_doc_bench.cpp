@@ -1,14 +1,15 @@
 // A batch of 500 steps with its diagram (a trigger, the steps in rows, a
 // link from the trigger and from each step to the next), stored by the batch
 // document on zqserver -debug run from beside this program on a fresh
-// database. Timed in turns, the median of each: the document opened in a
-// window with a grid view until the view has painted, and saved (store,
-// deletions, read-back); beside them, the bare calls under them on the same
-// batch in the same run: GetObjectByID into a scratch database, and
-// StoreObjects of that database. The ratios are document / bare call, each
-// taken within a round and the median of the rounds' ratios printed: the
-// machine's load moves the document and the bare call of a round together,
-// and one slowed round, or a slow spell over a few, does not decide it.
+// database. Timed in turns, the median of each: the document opened in an
+// MDI child window with a grid view, as the console opens a batch, until the
+// view has painted, and saved (store, deletions, read-back); beside them,
+// the bare calls under them on the same batch in the same run:
+// GetObjectByID into a scratch database, and StoreObjects of that database.
+// The ratios are document / bare call, each taken within a round and the
+// median of the rounds' ratios printed: the machine's load moves the
+// document and the bare call of a round together, and one slowed round, or
+// a slow spell over a few, does not decide it.
 // Beneath each figure, the medians of its phases, told apart by the times the
 // document empties and serializes its diagram; beneath the save, the bare
 // read-back too (GetObjectByID again into the database that holds the batch).
@@ -49,9 +50,10 @@ public:
 };
 BenchApp g_app;
 
-// The server goes on working for a while after a store has replied: a read
-// timed in its wake measured that work too, and took up to three times as
-// long. Each read starts on a server at rest, as a person's open does.
+// A large reply read within a few hundred milliseconds of other work took
+// up to four times as long, the server's own part unchanged: the time went
+// into the wake-ups that carry the reply's fragments between the processes.
+// Each open and each save starts after a pause, as a person's does.
 void LetServerSettle()
 {
     Sleep(500);
@@ -134,6 +136,9 @@ int main()
         return 1;
     }
 
+    CMDIFrameWnd* mainFrame = new CMDIFrameWnd;
+    mainFrame->Create(NULL, TEXT("Batch document bench"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1100, 800));
+    g_app.m_pMainWnd = mainFrame;
     std::vector<double> opened, saved, bareRead, bareStore, bareReread;
     Phases openPhases, savePhases;
     int nObjects = 0;
@@ -150,9 +155,9 @@ int main()
         CCreateContext context;
         context.m_pNewViewClass = RUNTIME_CLASS(CGoGridView);
         context.m_pCurrentDoc = doc;
-        CFrameWnd* frame = new CFrameWnd;
-        frame->Create(NULL, TEXT("Batch document bench"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700), NULL, NULL, 0,
-                      &context);
+        CMDIChildWnd* frame = new CMDIChildWnd;
+        frame->Create(NULL, TEXT("Batch document bench"), WS_CHILD | WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700),
+                      mainFrame, &context);
         openPhases.Mark("initial update, shown");
         frame->InitialUpdateFrame(doc, TRUE);
         openPhases.Mark("painted");
@@ -165,6 +170,7 @@ int main()
 
         doc->phases = &savePhases;
         doc->SetModifiedFlag(TRUE);
+        LetServerSettle();
         savePhases.Mark("checks (validation, batch status)");
         doc->OnSaveDocument(NULL);
         saved.push_back(savePhases.EndRound());
@@ -186,6 +192,7 @@ int main()
         connection.GetObjectByID(scratch.get(), kClassBatch, id);
         bareReread.push_back(Now() - start);
     }
+    mainFrame->DestroyWindow();
     connection.Disconnect();
     gServerConnection = NULL;
     server.Kill();
