@@ -76,20 +76,18 @@ void CGoDocument::DeleteContents()
     if (m_objects.IsEmpty())
         return;
     UpdateAllViews(NULL, kGoHintRemoveObject, NULL);
-    m_bEmptying = TRUE;
     while (!m_objects.IsEmpty())
     {
         m_pLeaving = static_cast<CGoObject*>(m_objects.RemoveHead());
         delete m_pLeaving;
     }
     m_pLeaving = NULL;
-    m_bEmptying = FALSE;
     m_bPickOrderStale = TRUE;
 }
 
 void CGoDocument::SendRemoveHint(CGoObject* pObject)
 {
-    if (!m_bEmptying)
+    if (m_pLeaving == NULL)
         UpdateAllViews(NULL, kGoHintRemoveObject, pObject);
 }
 

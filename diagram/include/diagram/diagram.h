@@ -961,9 +961,8 @@ private:
     // of the list marks it stale.
     std::vector<CGoObject*> m_pickOrder;
     BOOL m_bPickOrderStale = TRUE;
-    BOOL m_bEmptying = FALSE;
-    // The object that emptying took off the list and is deleting: its own
-    // removal has nothing left to find.
+    // While the document empties, the object it took off the list and is
+    // deleting (its own removal has nothing left to find); else NULL.
     CGoObject* m_pLeaving = NULL;
 
     // The list that holds the object: its area's children or the top level.
