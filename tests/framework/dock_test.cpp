@@ -401,15 +401,23 @@ StartingFrame* StartFrame()
     return pFrame;
 }
 
-// Left floating over the main frame, a bar comes back at the next start
-// above the frame (its owner) and where it was.
-TEST(DockStateTest, ABarFloatingAtTheLastEndComesBackAboveTheMainFrame)
+// A first start (no saved layout) with the "Floating" bar floated over the
+// main frame.
+StartingFrame* StartFrameWithTheBarFloating()
 {
     AfxGetApp()->SetRegistryKey(kCompany);
     AfxGetApp()->WriteProfileInt(TEXT("DockAtStart-Summary"), TEXT("Bars"), 0);
     StartingFrame* pFrame = StartFrame();
     pFrame->FloatControlBar(&pFrame->floating, CPoint(200, 150));
     AfxIdleUpdateFrames();
+    return pFrame;
+}
+
+// Left floating over the main frame, a bar comes back at the next start
+// above the frame (its owner) and where it was.
+TEST(DockStateTest, ABarFloatingAtTheLastEndComesBackAboveTheMainFrame)
+{
+    StartingFrame* pFrame = StartFrameWithTheBarFloating();
     CRect saved;
     pFrame->floating.GetParentFrame()->GetWindowRect(&saved);
     pFrame->SaveBarState(kStartProfile);
@@ -447,12 +455,11 @@ LRESULT CALLBACK RecordRaise(int nCode, WPARAM wParam, LPARAM lParam)
 // or a window it owns, the idle time raises them again, bottom first.
 TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
 {
-    AfxGetApp()->SetRegistryKey(kCompany);
-    AfxGetApp()->WriteProfileInt(TEXT("DockAtStart-Summary"), TEXT("Bars"), 0);
-    StartingFrame* pFrame = StartFrame();
-    pFrame->FloatControlBar(&pFrame->floating, CPoint(200, 150));
-    AfxIdleUpdateFrames();
+    StartingFrame* pFrame = StartFrameWithTheBarFloating();
     HWND hFloating = pFrame->floating.GetParentFrame()->m_hWnd;
+    // The floating frame shows once the display's events are handled: only
+    // then is the window made next above it.
+    SettleWindows();
     HWND hOwned = ::CreateWindowEx(0, TEXT("Static"), TEXT("Owned"), WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 200,
                                    160, 80, pFrame->m_hWnd, NULL, NULL, NULL);
     HWND hStranger = ::CreateWindowEx(0, TEXT("Static"), TEXT("Stranger"), WS_POPUP | WS_CAPTION | WS_VISIBLE, 40,
