@@ -61,9 +61,15 @@ CGoView::CGoView()
     m_pDragRect->SetBrushKind(NULL_BRUSH);
     if (s_cfObjectDescriptor == 0)
         s_cfObjectDescriptor = ::RegisterClipboardFormat(TEXT("Object Descriptor"));
-    s_nScrollInset = ::GetProfileInt(TEXT("windows"), TEXT("DragScrollInset"), 11);
-    s_nScrollDelay = ::GetProfileInt(TEXT("windows"), TEXT("DragScrollDelay"), 50);
-    s_nScrollInterval = ::GetProfileInt(TEXT("windows"), TEXT("DragScrollInterval"), 50);
+    // The first view reads the drag-scroll settings for all: each read is a
+    // lookup in the registry.
+    static const bool bScrollSettingsRead = [] {
+        s_nScrollInset = ::GetProfileInt(TEXT("windows"), TEXT("DragScrollInset"), 11);
+        s_nScrollDelay = ::GetProfileInt(TEXT("windows"), TEXT("DragScrollDelay"), 50);
+        s_nScrollInterval = ::GetProfileInt(TEXT("windows"), TEXT("DragScrollInterval"), 50);
+        return true;
+    }();
+    (void)bScrollSettingsRead;
 }
 
 CGoView::~CGoView()

@@ -68,7 +68,7 @@ BEGIN_MESSAGE_MAP(CLogPaneBase, CFormView)
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CLogPaneBase::CLogPaneBase(UINT nIDTemplate, UINT nListID) : CFormView(nIDTemplate), m_nListID(nListID)
+CLogPaneBase::CLogPaneBase(UINT nIDTemplate, UINT nListID) : CFormView(nIDTemplate), m_nListID(nListID), m_hList(NULL)
 {
 }
 
@@ -82,6 +82,9 @@ BOOL CLogPaneBase::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD d
 {
     if (!CFormView::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
         return FALSE;
+    m_hList = ::GetDlgItem(m_hWnd, m_nListID);
+    if (m_hList == NULL)
+        return FALSE;
     PrepareList();
     CRect window;
     GetWindowRect(&window);
@@ -91,8 +94,9 @@ BOOL CLogPaneBase::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD d
 
 void CLogPaneBase::PlaceList(int cx, int cy)
 {
-    if (CWnd* pList = GetDlgItem(m_nListID))
-        pList->SetWindowPos(NULL, 0, kCaptionHeight, cx, cy - kCaptionHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Until the form is made, Create places the list itself.
+    if (m_hList != NULL)
+        ::SetWindowPos(m_hList, NULL, 0, kCaptionHeight, cx, cy - kCaptionHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CLogPaneBase::AddColumns(LPCTSTR lpszFirst, int cxFirst, LPCTSTR lpszSecond, int cxSecond)

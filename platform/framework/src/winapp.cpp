@@ -480,7 +480,8 @@ void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd)
 
 void CWinApp::DoWaitCursor(int nCode)
 {
-    HCURSOR hcurWait = ::LoadCursor(NULL, IDC_WAIT);
+    // The shared system cursor, loaded once rather than looked up at each wait.
+    static const HCURSOR hcurWait = ::LoadCursor(NULL, IDC_WAIT);
     m_nWaitCursorCount += nCode;
     if (m_nWaitCursorCount > 0)
     {

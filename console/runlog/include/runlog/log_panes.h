@@ -39,7 +39,7 @@ class CLogPaneBase : public CFormView
 {
     DECLARE_DYNAMIC(CLogPaneBase)
 public:
-    CListCtrl& GetList() { return *static_cast<CListCtrl*>(GetDlgItem(m_nListID)); }
+    CListCtrl& GetList() { return *static_cast<CListCtrl*>(CWnd::FromHandle(m_hList)); }
     const CString& GetCaption() const { return m_strCaption; }
     // The splitter whose column 0 is the instances pane.
     CLogSplitter* GetLowerSplitter() const;
@@ -67,6 +67,9 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
 
     UINT m_nListID;
+    // The form's list, kept once the form is made: a look-up by its id asks
+    // the window system for the form's children each time.
+    HWND m_hList;
     CString m_strCaption;
     DECLARE_MESSAGE_MAP()
 };
