@@ -361,6 +361,42 @@ TEST(DockStateTest, SavedLayoutComesBackAfterTheBarsWereMoved)
     EXPECT_TRUE(frame.left.IsWindowVisible());
 }
 
+// Positions saved on a screen of half this one's size come back doubled,
+// in both saved forms, and again when the same state is loaded once more.
+TEST(DockStateTest, PositionsSavedOnAnotherScreenAreScaledToThisOne)
+{
+    AfxGetApp()->SetRegistryKey(kCompany);
+    const CSize screen(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    CDockState saved;
+    saved.SetScreenSize(CSize(screen.cx / 2, screen.cy / 2));
+    CControlBarInfo* pInfo = saved.CreateBarInfo();
+    saved.m_arrBarInfo.Add(pInfo);
+    pInfo->m_nBarID = kFloatingBarID;
+    pInfo->m_pointPos = CPoint(10, 20);
+    pInfo->m_bDocking = TRUE;
+    pInfo->m_uMRUDockID = AFX_IDW_DOCKBAR_TOP;
+    pInfo->m_rectMRUDockPos = CRect(4, 6, 50, 60);
+    pInfo->m_ptMRUFloatPos = CPoint(30, 40);
+    saved.SaveState(TEXT("DockScaled"));
+    const std::vector<BYTE> bytes = Archived(saved);
+    const auto scaled = [&](int x, int y) {
+        return CPoint(::MulDiv(x, screen.cx, screen.cx / 2), ::MulDiv(y, screen.cy, screen.cy / 2));
+    };
+
+    CDockState loaded;
+    for (const char* form : { "archive", "profile", "archive again" })
+    {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(form[0] == 'p' ? loaded.LoadState(TEXT("DockScaled")) : LoadArchived(loaded, bytes));
+        ASSERT_EQ(1, loaded.m_arrBarInfo.GetSize());
+        const CControlBarInfo* pBack = (CControlBarInfo*)loaded.m_arrBarInfo[0];
+        EXPECT_EQ(scaled(10, 20), pBack->m_pointPos);
+        EXPECT_EQ(scaled(4, 6), pBack->m_rectMRUDockPos.TopLeft());
+        EXPECT_EQ(CSize(46, 54), pBack->m_rectMRUDockPos.Size()) << "the rectangle moves, its size stays";
+        EXPECT_EQ(scaled(30, 40), pBack->m_ptMRUFloatPos);
+    }
+}
+
 // An MDI main frame that restores its layout while it is created, before
 // it is shown, as a program does at its start.
 class StartingFrame : public CMDIFrameWnd

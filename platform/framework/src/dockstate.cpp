@@ -303,7 +303,7 @@ void CControlBarInfo::Serialize(CArchive& ar, CDockState* pDockState)
 
 // ------------------------------------------------------------------ state
 
-CDockState::CDockState() : m_dwVersion(kVersion), m_sizeScreen(CurrentScreen())
+CDockState::CDockState() : m_dwVersion(kVersion), m_sizeScreen(CurrentScreen()), m_sizeScaledTo(0, 0)
 {
 }
 
@@ -314,6 +314,7 @@ CDockState::~CDockState()
 
 void CDockState::Clear()
 {
+    m_sizeScaledTo = CSize(0, 0);
     for (int i = 0; i < (int)m_arrBarInfo.GetSize(); ++i)
         delete (CControlBarInfo*)m_arrBarInfo[i];
     m_arrBarInfo.RemoveAll();
@@ -321,11 +322,14 @@ void CDockState::Clear()
 
 void CDockState::ScalePoint(CPoint& pt) const
 {
-    CSize current = CurrentScreen();
-    if (m_sizeScreen == current || pt == CPoint(kNoPosition, kNoPosition))
+    // The current screen is read once per load, at its first point: Clear,
+    // which starts every load, forgets it.
+    if (m_sizeScaledTo == CSize(0, 0))
+        m_sizeScaledTo = CurrentScreen();
+    if (m_sizeScreen == m_sizeScaledTo || pt == CPoint(kNoPosition, kNoPosition))
         return;
-    pt.x = ::MulDiv(pt.x, current.cx, m_sizeScreen.cx);
-    pt.y = ::MulDiv(pt.y, current.cy, m_sizeScreen.cy);
+    pt.x = ::MulDiv(pt.x, m_sizeScaledTo.cx, m_sizeScreen.cx);
+    pt.y = ::MulDiv(pt.y, m_sizeScaledTo.cy, m_sizeScreen.cy);
 }
 
 void CDockState::ScaleRectPos(CRect& rect) const
@@ -351,13 +355,14 @@ void CDockState::Serialize(CArchive& ar)
         ar >> m_dwVersion;
         if (m_dwVersion != 1 && m_dwVersion != kVersion)
             AfxThrowArchiveException(CArchiveException::badSchema);
-        m_sizeScreen = CurrentScreen();
         if (m_dwVersion > 1)
         {
             ar >> m_sizeScreen.cx >> m_sizeScreen.cy;
             if (m_sizeScreen.cx <= 0 || m_sizeScreen.cy <= 0)
                 AfxThrowArchiveException(CArchiveException::badIndex);
         }
+        else
+            m_sizeScreen = CurrentScreen();  // the first form kept no screen
         WORD wCount;
         ar >> wCount;
         for (int i = 0; i < (int)wCount; ++i)

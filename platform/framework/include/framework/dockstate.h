@@ -141,4 +141,7 @@ public:
 
 private:
     CSize m_sizeScreen;
+    // The screen a load scales to, read at the load's first point rather
+    // than at every point: each read asks the window system.
+    mutable CSize m_sizeScaledTo;
 };
