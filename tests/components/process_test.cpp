@@ -25,10 +25,17 @@ protected:
     void SetUp() override
     {
         CoInitialize(nullptr);
+        // The child's module list is read by name, so wait until it runs its
+        // own code: right after CreateProcess its loader may not have begun.
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE started = CreateEventA(&inherit, TRUE, FALSE, nullptr);
         STARTUPINFOA startup = {sizeof startup};
-        std::string commandLine = "\"" + ProgramBesideMe("sleeper.exe") + "\"";
-        ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+        std::string commandLine = "\"" + ProgramBesideMe("sleeper.exe") + "\" " +
+                                  std::to_string(uintptr_t(started));
+        ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                                    nullptr, &startup, &child_));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, 10000));
+        CloseHandle(started);
         control_ = new Automation(L"ZQProcess.Control");
         ASSERT_NE(nullptr, control_->get());
     }
