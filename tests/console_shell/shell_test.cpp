@@ -620,7 +620,7 @@ TEST_F(ShellAgainstServer, ARunTurnsItsRowExecutingThenIdle)
 
 // A server killed while the console is connected: F5 says that it cannot
 // be reached, in words and then the code, and leaves the folders and the
-// rows as they were. Once it is back, F5 says that the console connected
+// rows as they were; so does a status request from the Batch Controller. Once it is back, F5 says that the console connected
 // again and lists what changed meanwhile (an event the console could not
 // hear); the server's events reach the console again afterwards.
 TEST_F(ShellAgainstServer, ALostServerKeepsWhatWasShownUntilItAnswersAgain)
@@ -646,6 +646,13 @@ TEST_F(ShellAgainstServer, ALostServerKeepsWhatWasShownUntilItAnswersAgain)
     m_navigator.FillFolder(m_navigator.GetFolder(kClassBatch));
     EXPECT_EQ(ItemsOf(kClassBatch), shown) << "an expanded folder keeps its items";
     SavePicture("console_shell_server_lost");
+    AnswerMessageBoxes(IDOK);
+    m_controller.GetList()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    m_controller.SendMessage(WM_COMMAND, kCmdBatchPause);
+    asked = AskedMessages();
+    ASSERT_EQ(asked.size(), 1u) << "a status request the server never heard";
+    EXPECT_EQ(asked[0].find("The server on " + ComputerName() + " cannot be reached."), 0u)
+        << asked[0];
 
     ASSERT_TRUE(m_server.StartDebug());
     SecondClient("store meanwhile");

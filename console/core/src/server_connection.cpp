@@ -488,3 +488,11 @@ long ServerConnection::SetBatchStatus(NeoID batchID, long requested)
     }
     return 0;
 }
+
+BOOL SayWhenServerLost(long status)
+{
+    if (gServerConnection == NULL || !ServerConnection::IsLinkFailure(status))
+        return FALSE;
+    AfxMessageBox(gServerConnection->GetLostText(status), MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
+}

@@ -183,9 +183,12 @@ void BatchControllerBar::SendStatus(long requested)
 {
     CWaitCursor wait;
     m_bBusy = TRUE;
+    // The server's answers are not shown: the rows follow its events. A
+    // server that cannot be reached is said once, and the rest not tried.
     for (int row = m_pList->GetNextItem(-1, LVNI_SELECTED); row >= 0;
          row = m_pList->GetNextItem(row, LVNI_SELECTED))
-        gServerConnection->SetBatchStatus((NeoID)m_pList->GetItemData(row), requested);
+        if (SayWhenServerLost(gServerConnection->SetBatchStatus((NeoID)m_pList->GetItemData(row), requested)))
+            break;
     m_bBusy = FALSE;
 }
 

@@ -417,10 +417,8 @@ BOOL CNavigator::ServerAnswers()
     if (gServerConnection == NULL)
         return TRUE;
     CWaitCursor wait;
-    if (const long failure = gServerConnection->CheckServer()) {
-        AfxMessageBox(gServerConnection->GetLostText(failure), MB_OK | MB_ICONEXCLAMATION);
+    if (SayWhenServerLost(gServerConnection->CheckServer()))
         return FALSE;
-    }
     if (gServerConnection->TakeReconnected()) {
         AfxMessageBox(gServerConnection->GetReconnectedText(), MB_OK | MB_ICONINFORMATION);
         if (const long failure = gServerConnection->GetCallbackFailure())

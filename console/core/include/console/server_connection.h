@@ -150,3 +150,8 @@ private:
 
 // The console's connection, created and deleted by the application.
 extern ServerConnection* gServerConnection;
+
+// When `status` is a call that never reached the server (a link failure),
+// says in a box that the server cannot be reached, and returns TRUE; else
+// FALSE, without a word. For commands whose other results are not shown.
+BOOL SayWhenServerLost(long status);
