@@ -63,13 +63,16 @@ protected:
 };
 
 // A lost pipe whose reconnect fails: the wrapper gives the language-level
-// code and its own procedure is never called.
+// code and its own procedure is never called; the connection keeps that the
+// call did not reach the server, which is what the console says then.
 TEST_F(ConsoleAgainstFakeServer, FailedReconnectSkipsTheCall)
 {
     ASSERT_EQ(m_connection.RenameObject(5, "a"), kDone);
+    EXPECT_EQ(m_connection.GetLinkFailure(), 0);
     ASSERT_EQ(Command("calls"), "calls 1 1");
     ASSERT_EQ(Command("lost"), "ok");
     EXPECT_EQ(m_connection.RenameObject(5, "b"), kLanguageException);
+    EXPECT_NE(m_connection.GetLinkFailure(), 0);
     EXPECT_FALSE(m_connection.IsConnected());
     EXPECT_EQ(Command("calls"), "calls 1 2");
     EXPECT_THROW(m_connection.Ping(), int);

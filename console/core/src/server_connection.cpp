@@ -246,6 +246,7 @@ long ServerConnection::CallServer(Stub stub)
 {
     CNeoCriticalRelease release;
     long code = 0;
+    m_linkFailure = 0;
     try {
         Ping();
         code = (long)Guarded(stub);
@@ -491,8 +492,9 @@ long ServerConnection::SetBatchStatus(NeoID batchID, long requested)
 
 BOOL SayWhenServerLost(long status)
 {
-    if (gServerConnection == NULL || !ServerConnection::IsLinkFailure(status))
+    if (status == 0 || gServerConnection == NULL || gServerConnection->GetLinkFailure() == 0)
         return FALSE;
-    AfxMessageBox(gServerConnection->GetLostText(status), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(gServerConnection->GetLostText(gServerConnection->GetLinkFailure()),
+                  MB_OK | MB_ICONEXCLAMATION);
     return TRUE;
 }

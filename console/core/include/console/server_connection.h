@@ -151,7 +151,8 @@ private:
 // The console's connection, created and deleted by the application.
 extern ServerConnection* gServerConnection;
 
-// When `status` is a call that never reached the server (a link failure),
-// says in a box that the server cannot be reached, and returns TRUE; else
-// FALSE, without a word. For commands whose other results are not shown.
+// After a call of the connection that returned `status`: when it failed
+// because the server could not be reached (the call's link failure, also
+// when the reconnect before it failed), says so in a box and returns TRUE;
+// else FALSE, without a word. For commands whose other results are not shown.
 BOOL SayWhenServerLost(long status);
