@@ -31,25 +31,31 @@ mkdir -p Testing && rm -f Testing/first.xml Testing/second.xml
 jobs=$(( $(nproc) / 2 ))
 [ "$jobs" -ge 2 ] || jobs=2
 
-# run_half NAME LABEL-OPTION [ctest arguments]: one half's ctest, with its
-# JUnit file Testing/NAME.xml.
-run_half() {
+# half NAME LABEL-OPTION [ctest arguments]: one half's ctest, with its JUnit
+# file Testing/NAME.xml, under the wineserver already started.
+half() {
   name=$1 option=$2
   shift 2
-  start_wineserver
   ctest --output-on-failure --no-label-summary -j"$jobs" --output-junit Testing/"$name".xml "$option" "$second" "$@"
-  status=$?
-  stop_wineserver
-  return $status
 }
+# ctest lists the tests of each program that changed by running it, and
+# writes the list into the build folder: done once, before the halves start,
+# as two at once would write the same lists.
+start_wineserver
+ctest -N >/dev/null
 second_log=Testing/second.log
 (
   export WINEPREFIX="$WINEPREFIX-second"
-  run_half second -L "$@"
+  start_wineserver
+  half second -L "$@"
+  status=$?
+  stop_wineserver
+  exit $status
 ) >"$second_log" 2>&1 &
 second_pid=$!
 first_rc=0
-run_half first -LE "$@" || first_rc=$?
+half first -LE "$@" || first_rc=$?
+stop_wineserver
 second_rc=0
 wait "$second_pid" || second_rc=$?
 echo "== the second half of the tests"
