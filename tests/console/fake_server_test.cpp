@@ -18,7 +18,7 @@
 
 namespace
 {
-const long kDone = 0;
+const long kAnswered = 0;
 
 std::string Hex(const BYTE* bytes, unsigned long length)
 {
@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_fake.Start("listening"));
-        ASSERT_EQ(m_connection.Connect(""), kDone);
+        ASSERT_EQ(m_connection.Connect(""), kAnswered);
     }
     void TearDown() override
     {
@@ -67,7 +67,7 @@ protected:
 // call did not reach the server, which is what the console says then.
 TEST_F(ConsoleAgainstFakeServer, FailedReconnectSkipsTheCall)
 {
-    ASSERT_EQ(m_connection.RenameObject(5, "a"), kDone);
+    ASSERT_EQ(m_connection.RenameObject(5, "a"), kAnswered);
     EXPECT_EQ(m_connection.GetLinkFailure(), 0);
     ASSERT_EQ(Command("calls"), "calls 1 1");
     ASSERT_EQ(Command("lost"), "ok");
@@ -115,7 +115,7 @@ TEST_F(ConsoleAgainstFakeServer, DamagedImagesAndListsGiveAStatus)
 
     // Whole replies first.
     ConsoleDatabase target;
-    ASSERT_EQ(m_connection.GetObjectByID(target.get(), 23, 7), kDone);
+    ASSERT_EQ(m_connection.GetObjectByID(target.get(), 23, 7), kAnswered);
     {
         CNeoRef<CPPersistBase> found(target.Find(23, 7));
         ASSERT_TRUE(found);
@@ -130,8 +130,8 @@ TEST_F(ConsoleAgainstFakeServer, DamagedImagesAndListsGiveAStatus)
     int imagesRefused = 0, listsRefused = 0;
     for (int round = 0; round < kRounds; ++round) {
         long result = m_connection.GetObjectByID(target.get(), 23, 7);
-        ASSERT_TRUE(result == kDone || result == kLanguageException) << round << ": " << result;
-        imagesRefused += result != kDone;
+        ASSERT_TRUE(result == kAnswered || result == kLanguageException) << round << ": " << result;
+        imagesRefused += result != kAnswered;
         result = m_connection.ListObjectNames(loaded, 0, 40);
         ASSERT_TRUE(result == 1 || result == kLanguageException) << round << ": " << result;
         if (result == 1)

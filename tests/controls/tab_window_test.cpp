@@ -15,8 +15,8 @@
 
 namespace
 {
-const char kWatch[] = "  Watch  ";
-const char kOutput[] = "  Output  ";
+const char kWatchTitle[] = "  Watch  ";
+const char kOutputTitle[] = "  Output  ";
 const COLORREF kWatchFill = RGB(255, 255, 255);
 const COLORREF kOutputFill = RGB(255, 255, 224);
 
@@ -131,12 +131,12 @@ TEST_F(TabWindowTest, ViewAndTabsTakeTheirSide)
         SCOPED_TRACE(c.name);
         SEC3DTabWnd tabs;
         Create(tabs, c.dwSide);
-        CWnd* pView = tabs.AddTab(RUNTIME_CLASS(WatchView), kWatch);
+        CWnd* pView = tabs.AddTab(RUNTIME_CLASS(WatchView), kWatchTitle);
         ASSERT_NE(nullptr, pView);
         tabs.ActivateTab(0);
         EXPECT_EQ(c.view, RectInFrame(pView, &tabs));
         EXPECT_EQ(c.tabs, RectInFrame(tabs.GetTabControl(), &tabs));
-        tabs.AddTab(RUNTIME_CLASS(OutputView), kOutput);
+        tabs.AddTab(RUNTIME_CLASS(OutputView), kOutputTitle);
         SettleWindows();
         EXPECT_NE("", Picture::OfWindow(tabs.m_hWnd).SavePng(std::string("controls_tabs_") + c.name));
 
@@ -274,8 +274,8 @@ TEST_F(TabWindowTest, TabMessagesReachTheTabWindowInOrder)
 {
     RecordedWindow<SEC3DTabWnd> tabs;
     Create(tabs, TWS_TABS_BOTTOM);
-    tabs.AddTab(RUNTIME_CLASS(WatchView), kWatch);
-    tabs.AddTab(RUNTIME_CLASS(OutputView), kOutput);
+    tabs.AddTab(RUNTIME_CLASS(WatchView), kWatchTitle);
+    tabs.AddTab(RUNTIME_CLASS(OutputView), kOutputTitle);
     tabs.ActivateTab(0);
     SettleWindows();
     SEC3DTabControl* pControl = (SEC3DTabControl*)tabs.GetTabControl();
@@ -321,8 +321,8 @@ TEST(TabWindowPictureTest, WatchAndOutputTabsAtTheBottom)
     CFrameWnd* pFrame = MakeFrame();
     SEC3DTabWnd* pTabs = new SEC3DTabWnd;
     ASSERT_TRUE(pTabs->Create(pFrame, WS_CHILD | WS_VISIBLE | TWS_TABS_BOTTOM, AFX_IDW_PANE_FIRST));
-    pTabs->AddTab(RUNTIME_CLASS(WatchView), kWatch);
-    CWnd* pOutput = pTabs->AddTab(RUNTIME_CLASS(OutputView), kOutput);
+    pTabs->AddTab(RUNTIME_CLASS(WatchView), kWatchTitle);
+    CWnd* pOutput = pTabs->AddTab(RUNTIME_CLASS(OutputView), kOutputTitle);
     pTabs->ActivateTab(1);
     pFrame->RecalcLayout();
     ASSERT_TRUE(SettleUntil([&] { return pOutput->IsWindowVisible(); }));

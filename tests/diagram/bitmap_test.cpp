@@ -9,7 +9,6 @@
 
 namespace
 {
-const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kBlue = RGB(0, 0, 255);
 const std::string kInvalid = "Invalid bitmap file";
 

@@ -3,7 +3,7 @@
 namespace
 {
 // 200 x 100 pixels at (10, 10) at 100 % (32 pixels make 100 units).
-const CRect kShapeRect(31, -31, 656, -344);
+const CRect kControlRect(31, -31, 656, -344);
 const CRect kShapePixels(10, 10, 210, 110);
 const CRect kWindowPixels(11, 11, 207, 107);  // 196 x 96
 
@@ -40,13 +40,13 @@ TEST(DiagramControl, EachKindHostsItsSystemControlOnePixelInsideTheShape)
     };
     ViewHost host;
     CGoView* pView = host.View();
-    ASSERT_TRUE(CRect(host.Device(kShapeRect.left, kShapeRect.top), host.Device(kShapeRect.right, kShapeRect.bottom)) ==
+    ASSERT_TRUE(CRect(host.Device(kControlRect.left, kControlRect.top), host.Device(kControlRect.right, kControlRect.bottom)) ==
                 kShapePixels);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.className);
         CGoControl* pShape = static_cast<CGoControl*>(c.pClass->CreateObject());
-        pShape->SetBoundingRect(kShapeRect);
+        pShape->SetBoundingRect(kControlRect);
         pShape->SetText(TEXT("Run now"));
         host.doc.AddObjectTail(pShape);
         CWnd* pWindow = pShape->GetControlWindow();
@@ -77,12 +77,12 @@ TEST(DiagramControl, TheWindowFollowsMovesAndLiveResizes)
 {
     ViewHost host;
     CGoView* pView = host.View();
-    CGoButton* pButton = new CGoButton(kShapeRect);
+    CGoButton* pButton = new CGoButton(kControlRect);
     host.doc.AddObjectTail(pButton);
     CWnd* pWindow = pButton->GetButton();
     ASSERT_NE(nullptr, pWindow);
 
-    pButton->SetLocation(kShapeRect.left + 100, kShapeRect.top - 100);  // 32 pixels right and down
+    pButton->SetLocation(kControlRect.left + 100, kControlRect.top - 100);  // 32 pixels right and down
     CRect moved = kWindowPixels;
     moved.OffsetRect(32, 32);
     EXPECT_TRUE(ClientRectOf(pWindow, pView) == moved);
@@ -112,7 +112,7 @@ TEST(DiagramControl, AMouseTransparentWindowLetsTheHitTestThrough)
         LRESULT hit;
     };
     const Case cases[] = { { FALSE, HTCLIENT }, { TRUE, HTTRANSPARENT }, { FALSE, HTCLIENT } };
-    CGoButton* pButton = new CGoButton(kShapeRect);
+    CGoButton* pButton = new CGoButton(kControlRect);
     CGoListBox* pList = new CGoListBox(CRect(700, -31, 1000, -344));
     host.doc.AddObjectTail(pButton);
     host.doc.AddObjectTail(pList);
@@ -133,14 +133,14 @@ TEST(DiagramControl, AMouseTransparentWindowLetsTheHitTestThrough)
 
 TEST(DiagramControl, TheArchiveKeepsOnlyTheObjectRecord)
 {
-    CGoEdit edit(kShapeRect);
+    CGoEdit edit(kControlRect);
     edit.SetText(TEXT("not stored"));
     edit.SetMouseTransparent(TRUE);
     Bytes bytes = StoreObject(&edit);
-    CGoObject plain(kShapeRect);
+    CGoObject plain(kControlRect);
     EXPECT_EQ(StoreObject(&plain).size() + (sizeof("CGoEdit") - sizeof("CGoObject")), bytes.size());
     CGoEdit* pLoaded = static_cast<CGoEdit*>(LoadObject(bytes, RUNTIME_CLASS(CGoEdit)));
-    EXPECT_TRUE(pLoaded->GetBoundingRect() == kShapeRect);
+    EXPECT_TRUE(pLoaded->GetBoundingRect() == kControlRect);
     EXPECT_TRUE(pLoaded->GetText().IsEmpty());
     EXPECT_FALSE(pLoaded->IsMouseTransparent());
     EXPECT_EQ(nullptr, pLoaded->GetControlWindow());

@@ -166,18 +166,18 @@ void AppendWord(Bytes& bytes, WORD w)
 
 namespace
 {
-std::vector<std::string> g_messages;
+std::vector<std::string> g_capturedTexts;
 
 int CaptureMessage(LPCTSTR lpszText, UINT)
 {
-    g_messages.push_back(lpszText);
+    g_capturedTexts.push_back(lpszText);
     return IDOK;
 }
 }  // namespace
 
 MessageCapture::MessageCapture() : m_pfnOld(AfxSetMessageBoxHandler(CaptureMessage))
 {
-    g_messages.clear();
+    g_capturedTexts.clear();
 }
 
 MessageCapture::~MessageCapture()
@@ -188,7 +188,7 @@ MessageCapture::~MessageCapture()
 std::vector<std::string> MessageCapture::Take()
 {
     std::vector<std::string> messages;
-    messages.swap(g_messages);
+    messages.swap(g_capturedTexts);
     return messages;
 }
 

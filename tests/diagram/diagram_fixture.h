@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// The colours the pictures are checked for.
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kBlack = RGB(0, 0, 0);
+const COLORREF kRed = RGB(255, 0, 0);
+
 // A 32-bit DIB section in a memory DC, prepared by the globals at a zoom;
 // logical (0, 0) is the top-left pixel.
 class Canvas

@@ -2,10 +2,6 @@
 
 namespace
 {
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kRed = RGB(255, 0, 0);
-
 TEST(DiagramDrawable, NewDrawablesDrawWithTheBlackPenAndFillWhite)
 {
     CGoDrawable drawable(0, 0, 300, 300);

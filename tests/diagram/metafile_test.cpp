@@ -8,7 +8,6 @@
 
 namespace
 {
-const COLORREF kWhite = RGB(255, 255, 255);
 const CRect kShapeRect(0, 0, 400, -200);  // 128 x 64 pixels at 100 %
 
 // Turns the metafile cache on or off while it lives.

@@ -4,8 +4,6 @@
 
 namespace
 {
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
 
 template <class T>
 T* RoundTrip(T* pObject)

@@ -25,8 +25,8 @@ std::ostream& operator<<(std::ostream& out, const Token& token)
     return out << token.code << " \"" << token.text << "\"";
 }
 
-const int WHITE = TOKEN_WHITE, OTHER = TOKEN_OTHER, INT = TOKEN_INTEGER, FLOAT = TOKEN_FLOAT, SYM = TOKEN_SYMBOL,
-          STR = TOKEN_STRING, COMMENT = TOKEN_COMMENT, PRE = TOKEN_PREPROCESSOR, CHAR = TOKEN_CHARACTER,
+const int WHITE = TOKEN_WHITE, OTHER = TOKEN_OTHER, INTEGER = TOKEN_INTEGER, REAL = TOKEN_FLOAT, SYM = TOKEN_SYMBOL,
+          STR = TOKEN_STRING, COMMENT = TOKEN_COMMENT, PRE = TOKEN_PREPROCESSOR, CHARACTER = TOKEN_CHARACTER,
           KEYWORD = TOKEN_RESERVED;
 
 std::vector<Token> Tokenize(CLineDoc& doc, CSourceLanguage& language, int nLine)
@@ -58,15 +58,15 @@ TEST(SourceLanguage, TokensOfOneLine)
         const char* line;
         std::vector<Token> tokens;
     } cases[] = {
-        {0, "x = 1.5e3", {{SYM, "x"}, {WHITE, " "}, {OTHER, "="}, {WHITE, " "}, {FLOAT, "1.5"}, {SYM, "e3"}}},
-        {kAll, "x = 1.5e3", {{SYM, "x"}, {WHITE, " "}, {OTHER, "="}, {WHITE, " "}, {FLOAT, "1.5e3"}}},
-        {kAll, "2.0E-7f 3.", {{FLOAT, "2.0E-7f"}, {WHITE, " "}, {FLOAT, "3."}}},
-        {kAll, "1.5e+", {{FLOAT, "1.5"}, {SYM, "e"}, {OTHER, "+"}}},
-        {0, "10L", {{INT, "10"}, {SYM, "L"}}},
-        {kAll, "10L 7u 0x12", {{INT, "10L"}, {WHITE, " "}, {INT, "7u"}, {WHITE, " "}, {INT, "0x12"}}},
-        {0, "\t _x1 9;", {{WHITE, "\t "}, {SYM, "_x1"}, {WHITE, " "}, {INT, "9"}, {OTHER, ";"}}},
+        {0, "x = 1.5e3", {{SYM, "x"}, {WHITE, " "}, {OTHER, "="}, {WHITE, " "}, {REAL, "1.5"}, {SYM, "e3"}}},
+        {kAll, "x = 1.5e3", {{SYM, "x"}, {WHITE, " "}, {OTHER, "="}, {WHITE, " "}, {REAL, "1.5e3"}}},
+        {kAll, "2.0E-7f 3.", {{REAL, "2.0E-7f"}, {WHITE, " "}, {REAL, "3."}}},
+        {kAll, "1.5e+", {{REAL, "1.5"}, {SYM, "e"}, {OTHER, "+"}}},
+        {0, "10L", {{INTEGER, "10"}, {SYM, "L"}}},
+        {kAll, "10L 7u 0x12", {{INTEGER, "10L"}, {WHITE, " "}, {INTEGER, "7u"}, {WHITE, " "}, {INTEGER, "0x12"}}},
+        {0, "\t _x1 9;", {{WHITE, "\t "}, {SYM, "_x1"}, {WHITE, " "}, {INTEGER, "9"}, {OTHER, ";"}}},
         {0, "\xe9t\xe9", {{OTHER, "\xe9"}, {SYM, "t"}, {OTHER, "\xe9"}}},
-        {kAll, "'a' b", {{CHAR, "'a'"}, {WHITE, " "}, {SYM, "b"}}},
+        {kAll, "'a' b", {{CHARACTER, "'a'"}, {WHITE, " "}, {SYM, "b"}}},
         {kAll, "'a", {{OTHER, "'a"}}},
         {0, "'a", {{OTHER, "'"}, {SYM, "a"}}},
         {kAll, "s(\"a\\\"b\") c", {{SYM, "s"}, {OTHER, "("}, {STR, "\"a\\\"b\""}, {OTHER, ")"}, {WHITE, " "}, {SYM, "c"}}},

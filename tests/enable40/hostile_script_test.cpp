@@ -23,7 +23,7 @@ std::string Repeated(const std::string& text, int count)
     return result;
 }
 
-struct Case {
+struct HostileCase {
     const char* what;
     std::string source;
     long result;
@@ -32,7 +32,7 @@ struct Case {
     std::string output;
 };
 
-void Check(const Case& c)
+void CheckHostile(const HostileCase& c)
 {
     SCOPED_TRACE(c.what);
     ScriptRunner runner;
@@ -51,7 +51,7 @@ const std::string kRuntimeAt3 = "3:3";
 
 TEST(HostileScripts, ConstantsThatCannotFoldAreErrorsOfTheirLine)
 {
-    const Case cases[] = {
+    const HostileCase cases[] = {
         {"a negated string", "x = -\"a\"", kEngineRuntimeError, kRuntimeAt1,
          "Run-time error 13 at line 1: Type mismatch", kNoOutput},
         {"a constant out of its type's range", "Print 1\nConst c As Integer = 100000",
@@ -62,13 +62,13 @@ TEST(HostileScripts, ConstantsThatCannotFoldAreErrorsOfTheirLine)
          "Compile error: Division by zero", kNoOutput},
         {"a negated number still folds", "Const c = -5\nPrint c - -c", kEngineOK, "", "", "-10"},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const HostileCase& c : cases)
+        CheckHostile(c);
 }
 
 TEST(HostileScripts, AProcedureMustStartItsLine)
 {
-    const Case cases[] = {
+    const HostileCase cases[] = {
         {"after a statement", "x = 1: Sub S()\nEnd Sub", kEngineSyntaxError, kCompileAt1,
          "Sub or Function must start a line", kNoOutput},
         {"a second body for a declared name", "Sub S()\nEnd Sub\nx = 1: Sub S()\nEnd Sub",
@@ -76,13 +76,13 @@ TEST(HostileScripts, AProcedureMustStartItsLine)
         {"after a label", "top: Function F()\nEnd Function", kEngineSyntaxError, kCompileAt1,
          "Sub or Function must start a line", kNoOutput},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const HostileCase& c : cases)
+        CheckHostile(c);
 }
 
 TEST(HostileScripts, StatementsStoreOnlyIntoVariables)
 {
-    const Case cases[] = {
+    const HostileCase cases[] = {
         {"Erase of a name never assigned", "Sub S()\n Erase a\nEnd Sub\nS", kEngineRuntimeError,
          kRuntimeAt2, "Run-time error 13 at line 2: Type mismatch", kNoOutput},
         {"Erase of a built-in's name", "Erase Len", kEngineRuntimeError, kRuntimeAt1,
@@ -96,13 +96,13 @@ TEST(HostileScripts, StatementsStoreOnlyIntoVariables)
         {"Line Input into Err", "Line Input #1, Err", kEngineSyntaxError, kCompileAt1,
          "Expected variable", kNoOutput},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const HostileCase& c : cases)
+        CheckHostile(c);
 }
 
 TEST(HostileScripts, StringsAndArraysStopAtTheirLimits)
 {
-    const Case cases[] = {
+    const HostileCase cases[] = {
         {"dimensions whose product wraps", "Dim a(65535, 65535)\na(1, 1) = 5", kEngineRuntimeError,
          kRuntimeAt1, "Run-time error 7 at line 1: Out of memory", kNoOutput},
         {"an array too large", "Print 1\nDim a(200000000)", kEngineRuntimeError, kRuntimeAt2,
@@ -118,8 +118,8 @@ TEST(HostileScripts, StringsAndArraysStopAtTheirLimits)
         {"a handler sees the error", "On Error Resume Next\ns = Space(2000000000)\nPrint Err.Number",
          kEngineOK, "", "", "14"},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const HostileCase& c : cases)
+        CheckHostile(c);
 }
 
 TEST(HostileScripts, DeepNestingIsACompileErrorAndLongChainsRun)
@@ -127,7 +127,7 @@ TEST(HostileScripts, DeepNestingIsACompileErrorAndLongChainsRun)
     const int kTooDeep = 2000;
     const int kLongChain = 100000;
     const int kNestedArrays = 500000;
-    const Case cases[] = {
+    const HostileCase cases[] = {
         {"nested parentheses", "x = " + Repeated("(", kTooDeep) + "1" + Repeated(")", kTooDeep),
          kEngineSyntaxError, kCompileAt1, "Nested too deeply", kNoOutput},
         {"nested If blocks", Repeated("If x Then\n", kTooDeep * 5) + "Print 1\n" +
@@ -152,8 +152,8 @@ TEST(HostileScripts, DeepNestingIsACompileErrorAndLongChainsRun)
          kEngineRuntimeError, kRuntimeAt3, "Run-time error 28 at line 3: Out of stack space",
          kNoOutput},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const HostileCase& c : cases)
+        CheckHostile(c);
 }
 
 TEST(HostileScripts, CallsStopWhereTheStackWouldRunShort)
@@ -163,7 +163,7 @@ TEST(HostileScripts, CallsStopWhereTheStackWouldRunShort)
     // Each call nests the next one as deeply as a script may, through
     // built-in calls and through automation calls: the stack runs short
     // before the call limit.
-    const Case cases[] = {
+    const HostileCase cases[] = {
         {"plain recursion to the call limit",
          "Function F(n)\n If n > 0 Then F = F(n - 1) Else F = 0\nEnd Function\nPrint F(" + kCalls + ")",
          kEngineOK, "", "", "0"},
@@ -181,15 +181,15 @@ TEST(HostileScripts, CallsStopWhereTheStackWouldRunShort)
          kEngineRuntimeError, kRuntimeAt3, "Run-time error 28 at line 3: Out of stack space",
          kNoOutput},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const HostileCase& c : cases)
+        CheckHostile(c);
 }
 
 TEST(HostileScripts, HugeNumbersAreRefusedInScriptsAndReadInTexts)
 {
     const int kDigits = 200000;
     const std::string kMillion = "1000000";
-    const Case cases[] = {
+    const HostileCase cases[] = {
         {"decimal digits", "Print 1\nx = " + Repeated("9", kDigits), kEngineSyntaxError, kCompileAt2,
          "Compile error: Number too long", kNoOutput},
         {"hexadecimal digits", "x = &H" + Repeated("F", kDigits), kEngineSyntaxError, kCompileAt1,
@@ -204,8 +204,8 @@ TEST(HostileScripts, HugeNumbersAreRefusedInScriptsAndReadInTexts)
                                              "IsNumeric(\".\"), IsNumeric(\"1e\"), Val(\"2.5e1x\")",
          kEngineOK, "", "", "False\tFalse\tFalse\tFalse\t25"},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const HostileCase& c : cases)
+        CheckHostile(c);
 }
 
 TEST(HostileScripts, CodeInsideAnExpressionCannotFreeWhatItsStatementUses)
@@ -238,8 +238,8 @@ TEST(HostileScripts, SeededMutationsEndWithAnAnswer)
         " End If\nEnd Function\nPrint Fib(10)",
         "Const Limit = 4\nDim a(3) As Integer, s As String\nFor i = 0 To Limit - 1\n a(i) = i * 2\n"
         " s = s & a(i) & \",\"\nNext\nReDim b(2, 2)\nb(1, 1) = Array(1, \"x\")\nPrint s, UBound(b, 2)",
-        "On Error Resume Next\nx = 1 / 0\nSelect Case Err.Number\n Case 11: Print \"div\"\n"
-        " Case Is > 100: Print \"big\"\n Case Else: Print Err.Description\nEnd Select\n"
+        "On Error Resume Next\nx = 1 / 0\nSelect HostileCase Err.Number\n HostileCase 11: Print \"div\"\n"
+        " HostileCase Is > 100: Print \"big\"\n HostileCase Else: Print Err.Description\nEnd Select\n"
         "Do While n < 5 : n = n + 1 : Loop\nPrint Replace(Space(n), \" \", \"-\"), Split(\"a,b\", \",\")(1)",
         "Dim t() As Long\nReDim t(4)\nFor Each v In t\n k = k + 1\nNext\ntop:\nIf k < 8 Then k = k + 1 : GoTo top\n"
         "Print -k, Not k, k ^ 2, k Mod 3, CStr(k) & String(3, \"*\"), Mid(\"hello\", 2, 3)",

@@ -5,16 +5,6 @@
 #include <model/clock.h>
 #include <model/schedule.h>
 
-namespace {
-time_t gNow;
-
-time_t TestNow()
-{
-    return gNow;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 class StandInConnection : public AgentConnection {
 public:

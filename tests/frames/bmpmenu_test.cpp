@@ -21,7 +21,7 @@ const UINT ID_PLAIN = 110;    // a command without an image
 const UINT ID_FOREIGN = 111;  // owner-drawn by other code
 const UINT ID_GREY = 112;     // shares its mnemonic with Green
 const ULONG_PTR kForeignData = 0x1234;
-const COLORREF kRed = RGB(255, 0, 0);
+const COLORREF kImageRed = RGB(255, 0, 0);
 
 // A frame that gives its messages to a bitmap menu plug-in first, with
 // handlers for the test's commands (items without one are disabled).
@@ -352,10 +352,10 @@ TEST(BmpMenuTest, ItemsShowTheirImagesAndStatesWithAcceleratorsAtTheRight)
         COLORREF textArea;    // the text area's background
         bool bDither;         // the image's background dithered
     } cases[] = {
-        { "plain", 0, kRed, kMenu, false },
-        { "selected", ODS_SELECTED, kRed, kHighlight, false },
+        { "plain", 0, kImageRed, kMenu, false },
+        { "selected", ODS_SELECTED, kImageRed, kHighlight, false },
         { "disabled: the image embossed", ODS_DISABLED | ODS_GRAYED, kShadow, kMenu, false },
-        { "checked: on a dither", ODS_CHECKED, kRed, kMenu, true },
+        { "checked: on a dither", ODS_CHECKED, kImageRed, kMenu, true },
     };
     for (const auto& c : cases)
     {
@@ -464,7 +464,7 @@ TEST(BmpMenuTest, PictureOfAFrameWithItsStatusBarAndAnOpenBitmapMenu)
     bool bRedSeen = false;
     for (int y = popup.top - bounds.top; y < popup.top - bounds.top + 30 && !bRedSeen; ++y)
         for (int x = popup.left - bounds.left; x < popup.left - bounds.left + 30 && !bRedSeen; ++x)
-            bRedSeen = picture.At(x, y) == kRed;
+            bRedSeen = picture.At(x, y) == kImageRed;
     EXPECT_TRUE(bRedSeen) << "the first item shows its image";
 
     pFrame->m_onMenuIdle = nullptr;

@@ -8,7 +8,7 @@
 
 namespace
 {
-const TCHAR kCompany[] = TEXT("Orvane Frames Tests");
+const TCHAR kRegistryCompany[] = TEXT("Orvane Frames Tests");
 const TCHAR kConsoleProfile[] = TEXT("ConsoleLayout");
 const int kBarThickness = 240;
 
@@ -84,7 +84,7 @@ void CloseConsole(ConsoleMain* pMain)
 
 TEST(ConsoleFrameTest, TheConsolesFramesWorkAsItUsesThem)
 {
-    AfxGetApp()->SetRegistryKey(kCompany);
+    AfxGetApp()->SetRegistryKey(kRegistryCompany);
     AfxGetApp()->WriteProfileInt(TEXT("ConsoleLayout-Summary"), TEXT("Bars"), 0);  // no layout saved yet
     ConsoleMain* pMain = OpenConsole();
     ASSERT_TRUE(pMain->IsCustomCaption());
@@ -140,7 +140,7 @@ TEST(ConsoleFrameTest, TheConsolesFramesWorkAsItUsesThem)
 // the layout is restored.
 TEST(ConsoleFrameTest, ARestoredFloatingBarComesBackAboveTheMainFrame)
 {
-    AfxGetApp()->SetRegistryKey(kCompany);
+    AfxGetApp()->SetRegistryKey(kRegistryCompany);
     AfxGetApp()->WriteProfileInt(TEXT("ConsoleLayout-Summary"), TEXT("Bars"), 0);
     ConsoleMain* pMain = OpenConsole();
     CRect frame;

@@ -22,7 +22,7 @@ const UINT kFloatBarID = 0xE830;
 // A toolkit frame (TFrame) that uses a menu bar; its toolbar manager finds
 // the bar and makes its window in WM_CREATE, as a program's frame does.
 template <class TFrame>
-class MenuBarFrame : public TFrame
+class ManagedMenuBarFrame : public TFrame
 {
 public:
     std::unique_ptr<SECToolBarManager> m_pManager;  // goes after the window
@@ -45,7 +45,7 @@ public:
         return lResult;
     }
 };
-using MenuBarMainFrame = MenuBarFrame<SECMDIFrameWnd>;
+using MenuBarMainFrame = ManagedMenuBarFrame<SECMDIFrameWnd>;
 
 using Child = RecordedWindow<SECMDIChildWnd>;
 
@@ -201,7 +201,7 @@ TEST(SECMDIMenuBarTest, TheFrameShowsItsMenuOnAFullLengthBarOfItsOwn)
 // A single-document frame keeps its menu off its window and on its bar too.
 TEST(SECFrameMenuBarTest, ASingleDocumentFrameShowsItsMenuOnItsBar)
 {
-    auto* pFrame = new MenuBarFrame<SECFrameWnd>;
+    auto* pFrame = new ManagedMenuBarFrame<SECFrameWnd>;
     pFrame->m_pMenuBar = new SECMenuBar;
     ASSERT_TRUE(pFrame->LoadFrame(IDR_CONSOLE_MAIN, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
     SECMenuBar* pBar = pFrame->GetMenuBar();

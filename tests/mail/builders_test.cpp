@@ -10,12 +10,9 @@
 
 #include <string>
 
-namespace {
+#include "dw_text.h"
 
-std::string Text(const DwString& s)
-{
-    return std::string(s.data(), s.length());
-}
+namespace {
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {

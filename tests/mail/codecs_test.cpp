@@ -6,12 +6,9 @@
 
 #include <string>
 
-namespace {
+#include "dw_text.h"
 
-std::string Text(const DwString& s)
-{
-    return std::string(s.data(), s.length());
-}
+namespace {
 
 TEST(DwStringTest, SubstringsShareUntilChanged)
 {

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "dw_text.h"
+
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
@@ -43,11 +45,6 @@ SIZE_T PeakMemory()
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
     return counters.PeakPagefileUsage;
-}
-
-std::string Text(const DwString& s)
-{
-    return std::string(s.data(), s.length());
 }
 
 // One delivery against each SMTP scenario: the reply code that ends it (0

@@ -1,6 +1,7 @@
 // The message model: the corpus parses and assembles back to its own bytes,
 // its structure, what a rebuilt message holds, and bad input.
 #include "corpus.h"
+#include "dw_text.h"
 #include "mark_modified.h"
 
 #include <mail/mime.h>
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string Text(const DwString& s)
-{
-    return std::string(s.data(), s.length());
-}
 
 TEST(Corpus, UnchangedMessagesAssembleToTheirOwnBytes)
 {

@@ -9,15 +9,12 @@
 
 #include <string>
 
+#include "dw_text.h"
+
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
 const int kNoCategory = 0;
-
-std::string Text(const DwString& s)
-{
-    return std::string(s.data(), s.length());
-}
 
 // A socket whose name lookups answer from a table instead of the network.
 class LookupStandIn : public CMailSocket {

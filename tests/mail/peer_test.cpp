@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "dw_text.h"
+
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
 const char kPassword[] = "secret";
-
-std::string Text(const DwString& s)
-{
-    return std::string(s.data(), s.length());
-}
 
 std::string Env(const char* name)
 {

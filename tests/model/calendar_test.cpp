@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model_test_util.h"
 #include "time_zone.h"
 
 #include <stdlib.h>
@@ -117,11 +118,6 @@ TEST(Calendar, DateComparisonsGoByYearMonthDay)
     EXPECT_FALSE(IsLaterDate(1, 5, 2024, 1, 5, 2024));
 }
 
-time_t Local(int year, int month, int day, int hour, int minute)
-{
-    return CTime(year, month, day, hour, minute, 0).GetTime();
-}
-
 struct tm LocalParts(time_t time)
 {
     return *localtime(&time);
@@ -175,11 +171,6 @@ TEST(DaylightSaving, AddMonthsKeepsTheLocalTimeOfDay)
     });
 }
 
-time_t gNow;
-time_t TestNow()
-{
-    return gNow;
-}
 
 TEST(DaylightSaving, ItemsAreDueAtTheLocalTime)
 {

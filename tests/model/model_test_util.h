@@ -11,6 +11,20 @@
 
 #include "temp_path.h"
 
+// The clock of the code under test, which the tests set (TestNow is handed
+// to the code's time hook).
+inline time_t gNow;
+inline time_t TestNow()
+{
+    return gNow;
+}
+
+// The time_t of a local date and time.
+inline time_t Local(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return CTime(year, month, day, hour, minute, second).GetTime();
+}
+
 // An empty in-memory database with the server's index keys.
 struct InMemoryDatabase {
     InMemoryDatabase()

@@ -17,17 +17,6 @@
 
 namespace {
 
-time_t gNow;
-time_t TestNow()
-{
-    return gNow;
-}
-
-time_t Local(int year, int month, int day, int hour, int minute, int second = 0)
-{
-    return CTime(year, month, day, hour, minute, second).GetTime();
-}
-
 // Runs the code under test at a clock the test sets.
 class ScheduleTest : public ::testing::Test {
 protected:

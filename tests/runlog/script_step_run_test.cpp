@@ -27,7 +27,7 @@
 
 namespace
 {
-const DWORD kStartWait = 30000;
+const DWORD kProgramsStartWait = 30000;
 const DWORD kRunWait = 90000;
 const long kBatchIdle = 0;
 const char kBatchTitle[] = "typed script";
@@ -77,8 +77,8 @@ TEST(ScriptFromTheConsole, TypedAndSteppedInItsWindowItRunsOnTheAgentAndItsLines
     ZqserverCopy server;
     ServerConnection connection;
     PipedProgram agent(ProgramBesideMe("zqagent.exe"), "-debug");
-    ASSERT_TRUE(StartServerAndConnect(server, connection, kStartWait));
-    ASSERT_TRUE(agent.Start(kListeningLine, kStartWait));
+    ASSERT_TRUE(StartServerAndConnect(server, connection, kProgramsStartWait));
+    ASSERT_TRUE(agent.Start(kListeningLine, kProgramsStartWait));
     AFX_MESSAGEBOX_HANDLER pfnOldBox = AfxSetMessageBoxHandler(CountBox);
 
     // zqadmin's frame and its script template (the batch opens the step's

@@ -19,7 +19,7 @@
 
 namespace {
 
-const DWORD kStartWait = 20000;
+const DWORD kProgramsStartWait = 20000;
 const long kBatchID = 4100;
 const long kRenamedID = 4200;
 const long kRenamedClass = kClassBatch;
@@ -38,7 +38,7 @@ public:
         : endpoint(TestPipe(name)), program(ProgramBesideMe("recording_console.exe"), endpoint)
     {
     }
-    bool Start() { return program.Start("listening", kStartWait); }
+    bool Start() { return program.Start("listening", kProgramsStartWait); }
     std::vector<std::string> Heard() { return QuitAndCollect(program); }
 
     std::string endpoint;
