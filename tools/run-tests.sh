@@ -40,9 +40,15 @@ half() {
 }
 # ctest lists the tests of each program that changed by running it, and
 # writes the list into the build folder: done once, before the halves start,
-# as two at once would write the same lists.
+# as two at once would write the same lists; the folders side by side, as
+# ctest lists one program after another.
 start_wineserver
-ctest -N >/dev/null
+listings=""
+for folder in tests/*/; do
+  (cd "$folder" && ctest -N >/dev/null) &
+  listings="$listings $!"
+done
+wait $listings
 second_log=Testing/second.log
 (
   export WINEPREFIX="$WINEPREFIX-second"
