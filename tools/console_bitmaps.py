@@ -226,9 +226,9 @@ def replace(c, x, y):
     c.box(x + 8, y + 7, x + 14, y + 13, YELLOW)
 
 
-def run_to(c, x, y):
-    c.triangle(x + 2, y + 3, 9, GREEN)
-    c.fill(x + 12, y + 3, x + 13, y + 11, BLACK)
+def pause(c, x, y):
+    c.fill(x + 4, y + 3, x + 6, y + 12, BLUE)
+    c.fill(x + 9, y + 3, x + 11, y + 12, BLUE)
 
 
 def step_into(c, x, y):
@@ -296,10 +296,11 @@ def main():
     # Batch Diagrams: queue, execute, stop; select and link, add trigger, add step; zoom tools.
     toolbar(os.path.join(res, 'batch.bmp'),
             [queue, execute, stop, link, trigger, step, zoom, arrow(1), arrow(-1)])
-    # Server Script: cut, copy, paste, undo, redo, find, replace, runner.
+    # Server Script: cut, copy, paste, undo, redo, find, replace; run, pause, stop,
+    # toggle breakpoint, step into, step over (the order of the bar's commands).
     toolbar(os.path.join(res, 'script.bmp'),
-            [cut, copy, paste, arrow(-1), arrow(1), find, replace, execute, stop, run_to,
-             step_into, step_over, breakpoint])
+            [cut, copy, paste, arrow(-1), arrow(1), find, replace, execute, pause, stop,
+             breakpoint, step_into, step_over])
     splash(os.path.join(res, 'splash.bmp'))
     panel(os.path.join(res, 'wizard.bmp'))
     icon = Canvas(32, 32, NAVY)

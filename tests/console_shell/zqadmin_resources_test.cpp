@@ -2,14 +2,18 @@
 // popup gives its items their own mnemonics (the system moves between items
 // that share a letter, Wine's menus run the first), and radio buttons that
 // make one choice form one group (a radio button alone in its group stays
-// checked once clicked); and the Icon Library beside it.
+// checked once clicked); the toolbars' pictures; and the Icon Library
+// beside it.
 #include <processes.h>
+#include <scripts/script_resources.h>
+#include <shell_resources.h>
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <map>
 #include <set>
@@ -50,6 +54,48 @@ private:
     }
     HMODULE m_hModule;
 };
+
+// A command's picture on a toolbar, as palette colours: its cell of the bar's
+// 8-bit bitmap. A toolbar resource (type 241) holds WORDs: version, cell
+// width and height, count, then the commands, 0 for a separator, each other
+// command taking the next cell. Empty when the bar lacks the command.
+std::vector<RGBQUAD> ButtonPicture(const ZqadminModule& exe, WORD bar, WORD command)
+{
+    const WORD* toolbar = reinterpret_cast<const WORD*>(exe.Data(MAKEINTRESOURCEW(241), bar));
+    const BYTE* dib = exe.Data(MAKEINTRESOURCEW(2), bar);  // RT_BITMAP
+    if (toolbar == NULL || dib == NULL)
+        return {};
+    const int width = toolbar[1], height = toolbar[2], count = toolbar[3];
+    int cell = 0;
+    while (cell < count && toolbar[4 + cell] != command)
+        ++cell;
+    if (cell == count)
+        return {};
+    int image = 0;
+    for (int i = 0; i < cell; ++i)
+        image += toolbar[4 + i] != 0;
+    const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+    if (header->biBitCount != 8)
+        return {};
+    const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(dib + header->biSize);
+    const BYTE* bits = reinterpret_cast<const BYTE*>(palette + (header->biClrUsed ? header->biClrUsed : 256));
+    const int stride = (header->biWidth + 3) & ~3;
+    std::vector<RGBQUAD> picture;
+    for (int y = 0; y < height; ++y)
+    {
+        const BYTE* row = bits + (header->biHeight - 1 - y) * stride;  // bottom-up
+        for (int x = 0; x < width; ++x)
+            picture.push_back(palette[row[image * width + x]]);
+    }
+    return picture;
+}
+
+bool SamePicture(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](RGBQUAD p, RGBQUAD q) {
+               return p.rgbRed == q.rgbRed && p.rgbGreen == q.rgbGreen && p.rgbBlue == q.rgbBlue;
+           });
+}
 
 std::string Narrow(const std::wstring& text)
 {
@@ -247,6 +293,24 @@ TEST(ZqadminResources, RadioButtonsOfOneChoiceFormOneGroup)
 // Change Icon opens the folder "Icon Library" beside the program: it holds
 // an icon file for each icon of the program's resources, each with a large
 // icon to take.
+// The pictures follow the bars' commands: the script bar's Run and Stop show
+// what the batch bar's Execute Now and Stop show.
+TEST(ZqadminResources, TheScriptBarShowsRunAndStopAsTheBatchBarDoes)
+{
+    ZqadminModule exe;
+    ASSERT_TRUE(exe.Get() != NULL);
+    const struct {
+        WORD script, batch;
+        const char* name;
+    } pairs[] = {{ID_SCRIPT_RUN, ID_BATCH_EXECUTE, "Run"}, {ID_SCRIPT_STOP, ID_BATCH_STOP, "Stop"}};
+    for (const auto& pair : pairs)
+    {
+        std::vector<RGBQUAD> script = ButtonPicture(exe, IDR_SCRIPTTYPE, pair.script);
+        ASSERT_FALSE(script.empty()) << pair.name;
+        EXPECT_TRUE(SamePicture(script, ButtonPicture(exe, IDR_BATCHTYPE, pair.batch))) << pair.name;
+    }
+}
+
 TEST(ZqadminResources, TheIconLibraryHoldsTheConsolesIcons)
 {
     ZqadminModule exe;
