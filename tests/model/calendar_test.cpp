@@ -171,7 +171,6 @@ TEST(DaylightSaving, AddMonthsKeepsTheLocalTimeOfDay)
     });
 }
 
-
 TEST(DaylightSaving, ItemsAreDueAtTheLocalTime)
 {
     InZoneWithDaylightSaving([] {
