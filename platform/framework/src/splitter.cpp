@@ -58,7 +58,11 @@ BOOL CSplitterWnd::CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE 
     context.m_pNewViewClass = pViewClass;
     if (AfxCreatePane(this, &context, IdFromRowCol(row, col)) == NULL)
         return FALSE;
-    RecalcLayout();
+    // A splitter not yet sized lays its panes out at its first WM_SIZE.
+    CRect client;
+    GetClientRect(&client);
+    if (!client.IsRectEmpty())
+        RecalcLayout();
     return TRUE;
 }
 
@@ -157,8 +161,9 @@ void CSplitterWnd::RecalcLayout()
     }
     ::EndDeferWindowPos(hDWP);
     // The panes' scroll bars and headers too: a moved split leaves nothing
-    // of the old layout.
-    RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    // of the old layout. A hidden splitter is painted whole when shown.
+    if (IsWindowVisible())
+        RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 CRect CSplitterWnd::BarRect(int nBar) const
