@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -77,6 +79,53 @@ TEST(EngineStepping, StepIntoEntersProceduresAndStepOverRunsThemWhole)
     }
     EXPECT_EQ(expected, recorded);
     EXPECT_EQ("hi a|bye|hi b|bye|done", runner.Output());
+}
+
+// Slow, a name the script does not define: takes longer than a step may
+// spin without meeting a statement.
+long __stdcall SlowExtension(EngineHandle, const char*, DISPPARAMS*, VARIANT*)
+{
+    Sleep(50);
+    return kEngineOK;
+}
+
+// A step that meets no statement to pause at still comes back, paused in
+// the loop or call under way, and the engine paused there ends when
+// destroyed. Without that a host that steps (the console's Run ticks) hung.
+// A slow statement in a loop is still one step.
+TEST(EngineStepping, AStepComesBackFromALoopWithoutStatementsAndACallThatRunsOn)
+{
+    enum Step { kInto, kOver };
+    struct Case {
+        const char* what;
+        const char* source;
+        std::vector<std::pair<Step, long>> steps;  // each step and the line it names
+    } cases[] = {
+        {"Do : Loop", "Print 1\nDo\nLoop\nPrint 2", {{kInto, 1}, {kInto, 2}, {kInto, 2}, {kOver, 2}}},
+        {"While/Wend", "While 1 = 1\nWend", {{kInto, 1}, {kInto, 1}, {kInto, 1}}},
+        {"GoTo itself", "again:\nGoTo again", {{kInto, 2}, {kInto, 2}, {kInto, 2}}},
+        {"an endless Sub stepped over", "Sub Forever()\n  Do\n    x = x + 1\n  Loop\nEnd Sub\nForever\nPrint 2",
+         {{kInto, 6}, {kOver, 3}, {kOver, 3}}},
+        {"a slow statement in a loop", "For i = 1 To 2\n  Slow\nNext\nPrint 2",
+         {{kInto, 1}, {kInto, 2}, {kInto, 2}, {kInto, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptRunner runner;
+        EngineSetExtensionCallback(runner.handle, SlowExtension);
+        ASSERT_EQ(kEngineOK, runner.Compile(c.source));
+        std::string expected, recorded;
+        for (const auto& step : c.steps) {
+            long second = 0, line = 0;
+            long result = step.first == kInto ? EngineStepInto(runner.handle, &second, &line)
+                                              : EngineStepOver(runner.handle, &second, &line);
+            EXPECT_EQ(ResultName(kEngineOK), ResultName(result));
+            expected += std::to_string(step.second) + " ";
+            recorded += std::to_string(line) + " ";
+        }
+        EXPECT_EQ(expected, recorded);
+        EXPECT_EQ(kEngineOK, EngineDestroy(runner.handle));
+    }
 }
 
 TEST(EngineStepping, ARunTimeErrorEndsTheStepWithItsMessage)

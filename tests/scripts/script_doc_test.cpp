@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -141,6 +143,38 @@ TEST_F(ScriptDocTest, RunnerStatesAndHintsFollowTheCommands)
     EXPECT_TRUE(CScriptDoc::FromContext(firstContext) == NULL);
     EXPECT_TRUE(ScriptEngineMap::Find(firstContext) == NULL);
     EXPECT_EQ(0u, m_doc->GetContext());
+}
+
+// A script that loops without statements, or a call that runs on, leaves
+// each tick and step to the window, and Stop ends it.
+TEST_F(ScriptDocTest, AnEndlessLoopLeavesTheTicksAndStepsAndStopEndsIt)
+{
+    const char kEndless[] =
+        "Sub Forever()\n"  // 1
+        "  Do\n"           // 2
+        "    x = x + 1\n"  // 3
+        "  Loop\n"         // 4
+        "End Sub\n"        // 5
+        "Do\n"             // 6
+        "Loop";             // 7
+    const int kTicks = 5;
+    Load(kEndless);
+    m_doc->Run();
+    for (int i = 0; i < kTicks; ++i)
+        m_doc->OnTimerTick();
+    EXPECT_EQ("100", State());
+    m_doc->Stop();
+    EXPECT_EQ("000", State());
+    EXPECT_EQ(0u, m_doc->GetContext());
+
+    Load(std::string(kEndless, strlen(kEndless) - strlen("Do\nLoop")) + "Forever");
+    m_doc->StepInto();
+    EXPECT_EQ(6, CurrentLine());
+    m_doc->StepOver();
+    EXPECT_EQ("011", State());
+    EXPECT_EQ(3, CurrentLine());
+    m_doc->Stop();
+    EXPECT_EQ("000", State());
 }
 
 TEST_F(ScriptDocTest, ACompileErrorIsShownOnceAndItsContextEnds)

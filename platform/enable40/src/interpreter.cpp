@@ -13,6 +13,13 @@ namespace
 
 const int kMaxDepth = 1000;
 const DWORD kYieldPeriod = 10;  // ms between yield call-backs
+// A step pauses at its next statement. So that the host gets control back
+// from one that meets none, a step pauses at a back-edge once it has passed
+// back-edges and no statement for kSpinLimit (a loop without statements,
+// Do : Loop), or, stepping over, once the call it is in has run for
+// kStepOverLimit.
+const DWORD kSpinLimit = 10;        // ms
+const DWORD kStepOverLimit = 1000;  // ms
 const SIZE_T kFiberCommit = 64 * 1024;
 const SIZE_T kFiberReserve = 16 * 1024 * 1024;
 // A procedure call needs this much of the fiber's stack left: room for the
@@ -937,8 +944,27 @@ void Interpreter::PollYield()
 
 void Interpreter::StepPause(int line)
 {
+    m_spinning = false;
     if (m_stepMode == kStepOver && m_depth > m_stepDepth)
         return;
+    Pause(line);
+}
+
+void Interpreter::PollStep()
+{
+    DWORD now = GetTickCount();
+    if (!m_spinning) {
+        m_spinning = true;
+        m_spinStart = now;
+    }
+    bool spun = now - m_spinStart >= kSpinLimit;
+    bool ranOn = m_stepMode == kStepOver && m_depth > m_stepDepth && now - m_stepStart >= kStepOverLimit;
+    if (spun || ranOn)
+        Pause(currentLine);
+}
+
+void Interpreter::Pause(int line)
+{
     m_pausedLine = line;
     SwitchToFiber(m_host);
     if (m_stopping)
@@ -987,7 +1013,8 @@ long Interpreter::Resume(StepMode mode, long* line)
     m_stepMode = mode;
     m_stepDepth = m_depth;
     m_pausedLine = 0;
-    m_lastYield = GetTickCount();
+    m_lastYield = m_stepStart = GetTickCount();
+    m_spinning = false;
     bool converted = false;
     void* host = ConvertThreadToFiber(NULL);
     if (host)

@@ -92,6 +92,8 @@ public:
     {
         if (onYield || m_stopping)
             PollYield();
+        if (m_stepMode != kRunMode)
+            PollStep();
     }
     Value& Slot(NameExpr* name)
     {
@@ -142,6 +144,9 @@ private:
     static void __stdcall FiberMain(void* self);
     void RunProgram();
     void StepPause(int line);
+    void PollStep();
+    // Hands control back to the host, paused at the line.
+    void Pause(int line);
     void PollYield();
 
     Program* m_program;
@@ -158,6 +163,10 @@ private:
     void* m_fiber = nullptr;
     void* m_host = nullptr;
     DWORD m_lastYield = 0;
+    DWORD m_stepStart = 0;  // when the step under way began
+    // Back-edges passed since the last statement, from m_spinStart on.
+    bool m_spinning = false;
+    DWORD m_spinStart = 0;
 };
 
 // Text of a value for Print and for EngineGetVariable.
