@@ -260,6 +260,44 @@ TEST_F(ScriptDocTest, ExtensionFunctionsReachTheDocumentsStep)
     EXPECT_EQ(1, CPProcessScript::ExtensionCallback(context, "GetExitCode", &none, &result));
 }
 
+// Breakpoints stay on their lines as lines are inserted and deleted around
+// them, the buffer growing included; a copied line has none. Lines that
+// moved lost theirs, and growing the buffer lost them all, while the margin
+// still showed them.
+TEST_F(ScriptDocTest, BreakpointsStayOnTheirLinesAsLinesComeAndGo)
+{
+    enum Edit { kInsertAbove, kInsertAtEnd, kDeleteAbove };
+    const char* kEditNames[] = {"insert above", "insert at the end", "delete above"};
+    struct Case {
+        Edit edit;
+        std::vector<int> breakpoints;  // the lines (0-based) with one, after the edit
+    } cases[] = {
+        {kInsertAbove, {1, 6}},
+        {kInsertAtEnd, {1, 6}},
+        {kInsertAtEnd, {1, 6}},
+        {kDeleteAbove, {0, 5}},
+    };
+    Load(kCounterScript);
+    m_doc->GetLine(0).breakpoint = 1;
+    m_doc->GetLine(5).breakpoint = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kEditNames[c.edit]);
+        switch (c.edit) {
+        case kInsertAbove: m_doc->InsertLine(0); break;
+        case kInsertAtEnd: m_doc->InsertLine(m_doc->GetLineCount()); break;
+        case kDeleteAbove: m_doc->DeleteLines(0, 1); break;
+        }
+        std::vector<int> found;
+        for (int line = 0; line < m_doc->GetLineCount(); ++line)
+            if (m_doc->GetLine(line).breakpoint)
+                found.push_back(line);
+        EXPECT_EQ(c.breakpoints, found);
+    }
+    ScriptLine copy(m_doc->GetLine(0));
+    EXPECT_EQ(0, copy.breakpoint);
+    EXPECT_EQ(m_doc->GetLine(0).text, copy.text);
+}
+
 TEST_F(ScriptDocTest, StoredTextKeepsEmptyLinesAndEndsWithTwoNuls)
 {
     const std::vector<std::string> kTexts = {

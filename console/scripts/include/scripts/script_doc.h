@@ -60,6 +60,10 @@ struct ScriptLine
         breakpoint = 0;
         return *this;
     }
+    // A record moved (the lines after one inserted or deleted) keeps all it
+    // has: its breakpoint stays on its line.
+    ScriptLine(ScriptLine&& other) noexcept = default;
+    ScriptLine& operator=(ScriptLine&& other) noexcept = default;
 };
 
 // The script language: ' comments, "..." strings, and the reserved words of

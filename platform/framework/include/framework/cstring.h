@@ -10,11 +10,13 @@ class CString
 public:
     CString() {}
     CString(const CString& other) = default;
+    CString(CString&& other) noexcept = default;
     CString(LPCTSTR lpsz) : m_str(lpsz != NULL ? lpsz : "") {}
     CString(LPCTSTR lpch, int nLength);
     CString(char ch, int nRepeat = 1);
 
     CString& operator=(const CString& other) = default;
+    CString& operator=(CString&& other) noexcept = default;
     CString& operator=(LPCTSTR lpsz);
     CString& operator=(char ch);
 
