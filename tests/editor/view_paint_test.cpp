@@ -155,4 +155,36 @@ TEST(SourceViewPaint, TokensSelectionsAndMarksHaveTheirColours)
     }
     CSourceView::s_dwOptions = 0;
 }
+
+// A line broken or joined moves the lines after it, and their marks in a
+// fixed margin with them: that margin is painted again, not only the text.
+TEST(SourceViewPaint, ALineBrokenOrJoinedRepaintsTheMarginOfTheLinesItMoves)
+{
+    EditorHost host(kText);
+    host.Focus();
+    CSourceViewMfc* pView = host.View();
+    CSourceView::s_dwOptions = SV_OPT_MARGIN | SV_OPT_FIXEDMARGIN;
+    pView->OnUpdate(NULL, 0, NULL);
+    host.doc.SetLineFlags(4, kMarked);
+    pView->MoveCaret(0, 0, FALSE);
+    const struct Edit {
+        const char* pszName;
+        const char* pszKeys;
+    } edits[] = {{"broken", "{Enter}"}, {"joined", "{BS}"}};
+    for (const Edit& edit : edits)
+    {
+        SCOPED_TRACE(edit.pszName);
+        pView->UpdateWindow();
+        host.Type(edit.pszKeys);
+        HRGN update = ::CreateRectRgn(0, 0, 0, 0);
+        ::GetUpdateRgn(pView->m_hWnd, update, FALSE);
+        for (int nLine : {4, 5})
+        {
+            CPoint margin = pView->PositionToPoint(-2, nLine) + CPoint(0, pView->GetLineHeight() / 2);
+            EXPECT_TRUE(::PtInRegion(update, margin.x, margin.y)) << "line " << nLine;
+        }
+        ::DeleteObject(update);
+    }
+    CSourceView::s_dwOptions = 0;
+}
 }  // namespace

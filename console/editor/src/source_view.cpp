@@ -292,7 +292,8 @@ void CSourceView::InvalidateLines(int nFirst, int nLast, BOOL bToBottom)
     ::GetClientRect(hWnd, &client);
     int nTop = GetScrollPosition().y;
     RECT band = client;
-    band.left = FixedMarginWidth();
+    // Lines that move take their marks in a fixed margin with them.
+    band.left = bToBottom ? 0 : FixedMarginWidth();
     band.top = std::max((nFirst - nTop) * m_nLineHeight, 0);
     band.bottom = bToBottom ? client.bottom : std::min((nLast - nTop + 1) * m_nLineHeight, (int)client.bottom);
     if (band.bottom > band.top)
