@@ -164,7 +164,8 @@ private:
     void* m_host = nullptr;
     DWORD m_lastYield = 0;
     DWORD m_stepStart = 0;  // when the step under way began
-    // Back-edges passed since the last statement, from m_spinStart on.
+    // Whether the step has passed back-edges since its last statement, and
+    // when it passed the first of them.
     bool m_spinning = false;
     DWORD m_spinStart = 0;
 };
