@@ -104,18 +104,19 @@ TEST_F(ScriptDocTest, RunnerStatesAndHintsFollowTheCommands)
     } cases[] = {
         {kRun, "running", "100", kNone},
         {kTick, "line", "111", 5},        // the breakpoint on the first executable line
-        {kStepOver, "line", "011", 6},    // count = 1 ran
-        {kStepInto, "line", "011", 3},    // into Bump
-        {kStepOver, "line", "011", 7},    // out of Bump
-        {kStepOver, "message line", "011", 5},  // "2" printed, the end: compiled afresh
-        {kRun, "running", "100", kNone},  // continues without recompiling
+        // A step leaves the line ("line" without one), then shows the next.
+        {kStepOver, "line line", "011", 6},    // count = 1 ran
+        {kStepInto, "line line", "011", 3},    // into Bump
+        {kStepOver, "line line", "011", 7},    // out of Bump
+        {kStepOver, "line message line", "011", 5},  // "2" printed, the end: compiled afresh
+        {kRun, "line running", "100", kNone},  // continues without recompiling
         {kTicks, "message", "010", kNone},  // "2" printed, the end
         {kRun, "running", "100", kNone},  // after the end: compiled afresh
         {kTick, "line", "111", 5},
         {kPause, "paused", "111", 5},
         {kEditLine1, "", "111", 5},       // an edit while paused
-        {kStepOver, "line", "011", 6},    // not recompiled: the old text goes on
-        {kStop, "", "000", kNone},
+        {kStepOver, "line line", "011", 6},  // not recompiled: the old text goes on
+        {kStop, "line", "000", kNone},
     };
     Load(kCounterScript);
     m_doc->GetLine(4).breakpoint = 1;

@@ -535,6 +535,57 @@ TEST_F(ScriptWindowTest, PictureStoppedAtABreakpoint)
     EXPECT_FALSE(Picture::OfWindow(m_pMain->m_hWnd).SavePng("script_window_output").empty());
 }
 
+// The margin shows the current-line mark on the line the runner stopped at
+// and nowhere else: when the runner leaves the line, stepping on, running
+// to the end or stopped, the window paints the mark away.
+TEST_F(ScriptWindowTest, TheCurrentLineMarkLeavesWithTheRunner)
+{
+    const std::vector<COLORREF> mark = BitmapPixels(IDB_SCRIPT_CURRENT_LINE, 10, 11);
+    ASSERT_FALSE(mark.empty());
+    // The lines that show the mark once the window has painted what it
+    // made invalid, and nothing more.
+    auto markedLines = [&] {
+        m_pMain->UpdateWindow();
+        m_pView->UpdateWindow();
+        CRect client;
+        m_pView->GetClientRect(&client);
+        HDC hDC = ::GetDC(m_pView->m_hWnd);
+        Picture editor = Picture::OfDC(hDC, 0, 0, client.Width(), client.Height());
+        ::ReleaseDC(m_pView->m_hWnd, hDC);
+        std::vector<int> lines;
+        for (int line = 1; line <= 7; ++line)
+            if (ShowsBitmap(editor, m_pView->GetMarginWidth() - 14, (line - 1) * m_pView->GetLineHeight() + 2,
+                            mark, 10, 11))
+                lines.push_back(line);
+        return lines;
+    };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        std::vector<int> marked;
+    } steps[] = {
+        {"run to the first breakpoint", [&] { RunUntilStopped(); }, {kZeroLine}},
+        {"step over", [&] { Command(ID_SCRIPT_STEP_OVER); }, {kForLine}},
+        {"run on to the next breakpoint", [&] { RunUntilStopped(); }, {kPrintLine}},
+        {"stop", [&] { Command(ID_SCRIPT_STOP); }, {}},
+        {"run to the first breakpoint again", [&] { RunUntilStopped(); }, {kZeroLine}},
+        {"the other breakpoint off, run to the end",
+         [&] {
+             ToggleBreakpointOn(kPrintLine);
+             RunUntilStopped();
+         },
+         {}},
+    };
+    ToggleBreakpointOn(kZeroLine);
+    ToggleBreakpointOn(kPrintLine);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.action);
+        step.act();
+        EXPECT_EQ(step.marked, markedLines());
+    }
+    EXPECT_FALSE(m_pDoc->IsRunning());
+}
+
 
 // Whether the runner's timer still ticks: the queue is handled, and after
 // some periods of the timer a tick waits, or none does.

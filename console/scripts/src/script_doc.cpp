@@ -440,6 +440,15 @@ void CScriptDoc::ClearCurrentLine()
     m_pCurrentLine = NULL;
 }
 
+// The runner leaves the line it showed: the views paint its mark away.
+void CScriptDoc::LeaveCurrentLine()
+{
+    if (!m_pCurrentLine)
+        return;
+    ClearCurrentLine();
+    UpdateAllViews(NULL, kHintCurrentLine, this);
+}
+
 BOOL CScriptDoc::FailCompile(long code)
 {
     m_strError = ScriptErrorText(code);
@@ -493,7 +502,7 @@ BOOL CScriptDoc::Compile()
 
 void CScriptDoc::Run()
 {
-    ClearCurrentLine();
+    LeaveCurrentLine();
     if (!m_bPaused) {
         m_bCompileNeeded = TRUE;
         if (!Compile())
@@ -514,7 +523,7 @@ void CScriptDoc::Pause()
 
 void CScriptDoc::Stop()
 {
-    ClearCurrentLine();
+    LeaveCurrentLine();
     ReleaseContext();
     m_bRunning = FALSE;
     m_bStepping = FALSE;
@@ -533,7 +542,7 @@ void CScriptDoc::Step(BOOL bInto)
     m_bStepping = TRUE;
     m_bPaused = TRUE;
     m_bRunning = FALSE;
-    ClearCurrentLine();
+    LeaveCurrentLine();
     if (!m_context && !Compile())
         return;
     const ScriptEngineLibrary& engine = ScriptEngine();

@@ -197,11 +197,13 @@ void CScriptView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     switch (lHint) {
     case kHintCurrentLine:
+        // The runner's line changed: the mark moves there, or leaves when
+        // the runner has no line.
         if (ScriptLine* pLine = GetDocument()->GetCurrentLine()) {
             MoveCaret(0, pLine->lineNumber - 1, FALSE);
             pLine->current = TRUE;
-            Invalidate(TRUE);
         }
+        Invalidate(TRUE);
         return;
     case kHintRunning:
         SetTimer(kRunnerTimer, 1, NULL);

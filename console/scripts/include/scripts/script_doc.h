@@ -13,6 +13,9 @@
 //   compile, a failed compile or the document's end; whenever it ends it
 //   leaves both maps (context to document, context to step) and is
 //   destroyed. No engine message reaches a document after that.
+// - Only the line the runner stands on shows its current-line mark: Run,
+//   Stop and the steps tell the views (kHintCurrentLine, no current line)
+//   when the runner leaves it.
 // - The stored text joins the lines with LF and ends with two NUL bytes;
 //   opening it gives back the same lines, empty lines included.
 // - A stand-alone save that the server refuses leaves the document
@@ -169,7 +172,10 @@ protected:
     void Step(BOOL bInto);
     // The line the engine named next becomes the current line.
     ScriptLine& RecordLine();
+    // Forgets the runner's line; Leave also has the views paint its mark
+    // away (the runner moves on), Clear does not (the lines are edited).
     void ClearCurrentLine();
+    void LeaveCurrentLine();
     // Takes the context out of both maps and destroys it.
     void ReleaseContext();
     BOOL FailCompile(long code);
