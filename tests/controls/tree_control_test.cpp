@@ -533,6 +533,35 @@ TEST_F(TreeTest, ButtonsDoubleClicksAndDragsOfTheMouse)
     }
 }
 
+// A node's row is painted again when the node gets its first child and when
+// it loses its last, open or closed: the row's button comes and goes with
+// them, though no row of the node's own changes.
+TEST_F(TreeTest, ARowRepaintsWhenItsNodeGetsItsFirstChildOrLosesItsLast)
+{
+    SECTreeCtrl& tree = MakeTree();
+    for (BOOL bExpanded : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(bExpanded ? "open" : "closed");
+        tree.DeleteAllItems();
+        HTREEITEM hParent = Insert("parent", TVI_ROOT, TVI_LAST, bExpanded);
+        Insert("below", TVI_ROOT);
+        CRect row;
+        ASSERT_TRUE(tree.GetCellRect(tree.GetItemRow(hParent), 0, &row, LVCR_CELL));
+        auto rowRepaints = [&] {
+            CRect update;
+            tree.GetUpdateRect(&update, FALSE);
+            return update.IntersectRect(&update, &row) != FALSE;
+        };
+        tree.UpdateWindow();
+        ASSERT_FALSE(rowRepaints());
+        HTREEITEM hChild = Insert("child", hParent);
+        EXPECT_TRUE(rowRepaints()) << "the first child came";
+        tree.UpdateWindow();
+        tree.DeleteItem(hChild);
+        EXPECT_TRUE(rowRepaints()) << "the last child went";
+    }
+}
+
 // With sub-item text storage the tree keeps further columns' texts itself;
 // a column beyond the column count is refused.
 TEST_F(TreeTest, SubItemTextsAreKeptByTheTree)

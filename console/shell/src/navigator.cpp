@@ -226,7 +226,6 @@ void CNavigator::AddItem(const char* text, long type, long id)
         return;
     const Folder* kind = FolderOf(type);
     InsertItem(folder, text, kind->objectImage, kind->objectImage, (DWORD_PTR)id);
-    m_tree.Invalidate();
 }
 
 void CNavigator::RemoveItem(long type, long id)

@@ -141,6 +141,15 @@ BOOL SECTreeBaseC::InsertNodeRow(_Node* pNode)
     return TRUE;
 }
 
+void SECTreeBaseC::RedrawNodeRow(_Node* pNode)
+{
+    if (m_hWnd == NULL || pNode == m_pRoot)
+        return;
+    int nRow = FindNodeRow(pNode);
+    if (nRow >= 0)
+        InvalidateItemRange(nRow, nRow);
+}
+
 // A new row takes the node's selection, so that the two never disagree.
 void SECTreeBaseC::SyncRowState(_Node* pNode, int nRow)
 {
@@ -758,6 +767,8 @@ HTREEITEM SECTreeBaseC::InsertItem(LPTVINSERTSTRUCT lpInsert)
     pNode->SetExpanded(bExpanded);
     if (m_hWnd != NULL && pNode->IsNodeDisplayed())
         InsertNodeRow(pNode);
+    if (pParent->GetFirstChild() == pNode && pNode->GetNextSibling() == NULL)
+        RedrawNodeRow(pParent);
     if (m_bAutoRelayout && m_hWnd != NULL)
     {
         ResetItemHeights();
@@ -821,7 +832,10 @@ BOOL SECTreeBaseC::DeleteOneNode(_Node* pNode, BOOL bRemoveRow)
         if (nRow >= 0)
             DeleteItems(nRow, 1);
     }
+    _Node* pParent = (_Node*)pNode->GetParent();
     pNode->Unlink();
+    if (bRemoveRow && pParent != NULL && pParent->GetFirstChild() == NULL)
+        RedrawNodeRow(pParent);
     if (m_hWnd != NULL)
         NotifyDeleteTreeItem((HTREEITEM)pNode);
     delete pNode;

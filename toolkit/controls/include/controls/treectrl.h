@@ -305,6 +305,9 @@ protected:
     int FindNodeRow(const SECTreeNode* pNode, int nFirstRow = 0) const;
     void RemoveNodeRow(SECTreeNode* pNode);
     BOOL InsertNodeRow(_Node* pNode);
+    // Paints the node's row again, when it has one: its button shows
+    // whether the node has children.
+    void RedrawNodeRow(_Node* pNode);
     void SyncRowState(_Node* pNode, int nRow);
     int InsertChildRows(_Node* pNode, int nRow);
     void RemoveChildRows(_Node* pNode, int nRow);
