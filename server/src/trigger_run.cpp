@@ -8,10 +8,11 @@
 void CPTriggerDirNotify::Arm(BOOL arm)
 {
     if (arm) {
+        if (m_notification == INVALID_HANDLE_VALUE)
+            m_notification = FindFirstChangeNotificationA(GetDirectory(), m_watchSubtree,
+                                                          m_changeFilter);
         if (m_armed)
             return;
-        m_notification = FindFirstChangeNotificationA(GetDirectory(), m_watchSubtree,
-                                                      m_changeFilter);
         // The handle must survive between ticks, so the item stays in memory.
         refer();
         m_armed = TRUE;
@@ -28,7 +29,9 @@ void CPTriggerDirNotify::Arm(BOOL arm)
 
 BOOL CPTriggerDirNotify::IsFired()
 {
-    if (!m_armed)
+    // Arms the item, or tries again to watch a directory that could not be
+    // watched: it may exist now.
+    if (m_notification == INVALID_HANDLE_VALUE)
         Arm(TRUE);
     if (m_notification == INVALID_HANDLE_VALUE)
         return FALSE;

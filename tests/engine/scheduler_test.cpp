@@ -18,27 +18,42 @@ TEST_F(EngineTest, DirectoryTriggersFireOnChangesOneRunAtATime)
     NeoID batch = AddBatch("watching", kBatchQueued);
     AddDirectoryTrigger(batch, first);
     AddDirectoryTrigger(batch, second);
+    // A folder that does not exist yet, in a folder no trigger watches.
+    WatchedFolder laterParent("later parent");
+    const std::string later = laterParent.path + "\\later";
     NeoID missing = AddBatch("missing folder", kBatchQueued);
-    AddDirectoryTrigger(missing, first + "\\not there");
+    AddDirectoryTrigger(missing, later);
     Tick(3);
     EXPECT_EQ(Batch(batch)->GetRunNumber(), 0);
 
     // Changes reach the notifications a little later: tick until they do.
-    auto tickUntilRun = [&](long run) {
-        for (int i = 0; i < 250 && Batch(batch)->GetRunNumber() < run; ++i) {
+    auto tickUntilRun = [&](NeoID id, long run) {
+        for (int i = 0; i < 250 && Batch(id)->GetRunNumber() < run; ++i) {
             Sleep(20);
             Tick();
         }
-        return Batch(batch)->GetRunNumber();
+        return Batch(id)->GetRunNumber();
     };
     ASSERT_TRUE(firstFolder.AddFile());
     ASSERT_TRUE(secondFolder.AddFile());
-    EXPECT_EQ(tickUntilRun(1), 1);
+    EXPECT_EQ(tickUntilRun(batch, 1), 1);
     // The second trigger, still signalled, starts the next run.
-    EXPECT_EQ(tickUntilRun(2), 2);
+    EXPECT_EQ(tickUntilRun(batch, 2), 2);
     Tick(14);
     EXPECT_EQ(Batch(batch)->GetRunNumber(), 2);
     EXPECT_EQ(Batch(missing)->GetPhase(), kPhaseArmed);
+    EXPECT_EQ(Batch(missing)->GetRunNumber(), 0);
+
+    // Once the missing folder exists, its trigger watches it.
+    ASSERT_TRUE(CreateDirectoryA(later.c_str(), NULL));
+    Tick(2);
+    const std::string file = later + "\\new.txt";
+    HANDLE hFile = CreateFileA(file.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    CloseHandle(hFile);
+    EXPECT_EQ(tickUntilRun(missing, 1), 1);
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(later.c_str());
 
     CNeoFoundObjects found;
     std::vector<CPBatchLog*> logs = RunLogs(batch, found);

@@ -65,7 +65,8 @@ public:
     // The server's members: server/src/trigger_run.cpp.
     // Watching the directory: arming opens a change notification and keeps
     // the item in memory until it is disarmed; a directory that cannot be
-    // watched leaves the item armed without a handle, so it never fires.
+    // watched (not there yet) leaves the item armed without a handle, and
+    // each firing test tries again to watch it.
     virtual void Arm(BOOL arm);
     // TRUE once for each change seen since the last time it answered TRUE.
     virtual BOOL IsFired();
