@@ -143,7 +143,7 @@ BOOL SECTreeBaseC::InsertNodeRow(_Node* pNode)
 
 void SECTreeBaseC::RedrawNodeRow(_Node* pNode)
 {
-    if (m_hWnd == NULL || pNode == m_pRoot)
+    if (m_hWnd == NULL || pNode == m_pRoot || !pNode->IsNodeDisplayed())
         return;
     int nRow = FindNodeRow(pNode);
     if (nRow >= 0)
