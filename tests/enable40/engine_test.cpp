@@ -89,10 +89,18 @@ long __stdcall SlowExtension(EngineHandle, const char*, DISPPARAMS*, VARIANT*)
     return kEngineOK;
 }
 
+// A host slow to take a message (a window painting under load).
+long __stdcall SlowMessage(const EngineMessage*)
+{
+    Sleep(50);
+    return 0;
+}
+
 // A step that meets no statement to pause at still comes back, paused in
 // the loop or call under way, and the engine paused there ends when
 // destroyed. Without that a host that steps (the console's Run ticks) hung.
-// A slow statement in a loop is still one step.
+// A slow statement in a loop, or a slow host between a loop's back-edges,
+// is still one step.
 TEST(EngineStepping, AStepComesBackFromALoopWithoutStatementsAndACallThatRunsOn)
 {
     enum Step { kInto, kOver };
@@ -108,11 +116,15 @@ TEST(EngineStepping, AStepComesBackFromALoopWithoutStatementsAndACallThatRunsOn)
          {{kInto, 6}, {kOver, 3}, {kOver, 3}}},
         {"a slow statement in a loop", "For i = 1 To 2\n  Slow\nNext\nPrint 2",
          {{kInto, 1}, {kInto, 2}, {kInto, 2}, {kInto, 4}}},
+        {"a slow Print of a chain in nested loops",
+         "For i = 1 To 2\n  For j = 1 To 1\n    Print \"n\" & i & j\n  Next\nNext\nPrint 2",
+         {{kInto, 1}, {kInto, 2}, {kInto, 3}, {kInto, 2}, {kInto, 3}, {kInto, 6}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptRunner runner;
         EngineSetExtensionCallback(runner.handle, SlowExtension);
+        EngineSetMessageCallback(runner.handle, SlowMessage);
         ASSERT_EQ(kEngineOK, runner.Compile(c.source));
         std::string expected, recorded;
         for (const auto& step : c.steps) {

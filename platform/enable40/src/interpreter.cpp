@@ -15,10 +15,13 @@ const int kMaxDepth = 1000;
 const DWORD kYieldPeriod = 10;  // ms between yield call-backs
 // A step pauses at its next statement. So that the host gets control back
 // from one that meets none, a step pauses at a back-edge once it has passed
-// back-edges and no statement for kSpinLimit (a loop without statements,
-// Do : Loop), or, stepping over, once the call it is in has run for
-// kStepOverLimit.
+// kSpinEdges back-edges and no statement for kSpinLimit (a loop without
+// statements, Do : Loop), or, stepping over, once the call it is in has run
+// for kStepOverLimit. The count keeps a statement's slow host call, or the
+// thread waiting for the processor, between the few back-edges of nested
+// loops from passing for a spin.
 const DWORD kSpinLimit = 10;        // ms
+const int kSpinEdges = 64;
 const DWORD kStepOverLimit = 1000;  // ms
 const SIZE_T kFiberCommit = 64 * 1024;
 const SIZE_T kFiberReserve = 16 * 1024 * 1024;
@@ -147,7 +150,7 @@ Value BinaryExpr::Eval(Interpreter& in)
     for (Term& term : rest) {
         // A long chain can hold a statement for long: the host's yield (its
         // duration limit, a cancel) is reached within it.
-        in.BackEdge();
+        in.YieldPoint();
         Value operand = term.operand->Eval(in);
         // A string that only this chain holds grows in place, so that
         // joining n terms costs their length, not n copies of the result.
@@ -956,8 +959,10 @@ void Interpreter::PollStep()
     if (!m_spinning) {
         m_spinning = true;
         m_spinStart = now;
+        m_spinEdges = 0;
     }
-    bool spun = now - m_spinStart >= kSpinLimit;
+    ++m_spinEdges;
+    bool spun = m_spinEdges >= kSpinEdges && now - m_spinStart >= kSpinLimit;
     bool ranOn = m_stepMode == kStepOver && m_depth > m_stepDepth && now - m_stepStart >= kStepOverLimit;
     if (spun || ranOn)
         Pause(currentLine);

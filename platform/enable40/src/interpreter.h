@@ -90,10 +90,16 @@ public:
     // Called at loop back-edges and procedure calls.
     void BackEdge()
     {
-        if (onYield || m_stopping)
-            PollYield();
+        YieldPoint();
         if (m_stepMode != kRunMode)
             PollStep();
+    }
+    // Called within a statement that may hold for long (an operator chain):
+    // the host's yield only, as the statement is no loop.
+    void YieldPoint()
+    {
+        if (onYield || m_stopping)
+            PollYield();
     }
     Value& Slot(NameExpr* name)
     {
@@ -164,10 +170,11 @@ private:
     void* m_host = nullptr;
     DWORD m_lastYield = 0;
     DWORD m_stepStart = 0;  // when the step under way began
-    // Whether the step has passed back-edges since its last statement, and
-    // when it passed the first of them.
+    // Whether the step has passed back-edges since its last statement, when
+    // it passed the first of them and how many it has passed.
     bool m_spinning = false;
     DWORD m_spinStart = 0;
+    int m_spinEdges = 0;
 };
 
 // Text of a value for Print and for EngineGetVariable.

@@ -33,7 +33,7 @@
 //   first statement; each later step executes the statement named last
 //   (EngineStepOver: with every procedure it calls) and names the next one.
 //   A line below 0 says that the script has ended. A step always returns:
-//   one that passes loop back-edges and no statement for 10 ms (a loop
+//   one that passes 64 loop back-edges and no statement for 10 ms (a loop
 //   without statements, Do : Loop), or steps over a call that runs for 1 s,
 //   pauses where it is and names the line of the statement under way.
 // - EngineGetVariable never writes more than the buffer size it is given,
