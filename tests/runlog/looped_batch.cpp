@@ -209,7 +209,7 @@ bool LoopedRun::Start(std::string& failure, int rounds, int deadEnds)
     for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < kStartWait; Sleep(100))
         connected = m_connection.Connect(LocalName().c_str()) == 0;
     if (!connected)
-        return failure = "no connection to zqserver", false;
+        return failure = "no connection to zqserver; it printed:\n" + m_server.Printed(), false;
     const long agentID = IdOfName(kClassAgent, LocalName());
     const long batchID = agentID != 0 ? StoreLoopedBatch(m_folder.path, agentID, rounds, deadEnds) : 0;
     if (batchID == 0)
