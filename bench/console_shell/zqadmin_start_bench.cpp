@@ -18,7 +18,7 @@ namespace
 const int kRounds = 5;
 const DWORD kStartWait = 60000;
 const DWORD kExitWait = 20000;
-const DWORD kPoll = 10;
+const DWORD kPaintPoll = 10;
 
 BOOL CALLBACK FindUnpainted(HWND window, LPARAM lParam)
 {
@@ -36,7 +36,7 @@ BOOL CALLBACK FindUnpainted(HWND window, LPARAM lParam)
 // been handled.
 bool WaitUntilPainted(const ZqadminProcess& console)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < kStartWait; Sleep(kPoll)) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kStartWait; Sleep(kPaintPoll)) {
         if (console.BatchRows() != kBatches)
             continue;
         HWND main = console.MainWindow();

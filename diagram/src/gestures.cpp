@@ -7,9 +7,7 @@
 
 namespace
 {
-const COLORREF kXorGrey = RGB(128, 128, 128);
 const int kDropMargin = 15;  // a drop outside the extent lands this far inside
-const int kNoDropCursor = 11;
 const int kDropCursor = 6;
 
 // Moves an object by (dx, dy), whatever point its SetLocation places.
@@ -654,7 +652,7 @@ void CGoView::TrackDragRect(CDC* pDC, int ax, int ay, int cx, int cy, const CRec
 
 void CGoView::DrawXorRect(CDC* pDC, const CRect& rect)
 {
-    CPen pen(PS_SOLID, 1, kXorGrey);
+    CPen pen(PS_SOLID, 1, kGoXorGrey);
     CPen* pOld = pDC->SelectObject(&pen);
     int nOldRop = pDC->SetROP2(R2_XORPEN);
     const POINT points[] = { { rect.left, rect.top },
@@ -724,7 +722,7 @@ void CGoView::DragToOtherView(CDC* pDC, int xDevice, int yDevice, int x, int y, 
     CPoint screen(xDevice, yDevice);
     ClientToScreen(&screen);
     CWnd* pUnder = CWnd::WindowFromPoint(screen);
-    int nCursor = kNoDropCursor;
+    int nCursor = kGoNoDropCursor;
     if (m_bFeedbackShown && m_pFeedbackView != NULL)
         m_pFeedbackView->HideDropFeedback(this, m_pDragRect, m_ptFeedbackScreen.x, m_ptFeedbackScreen.y);
     m_bFeedbackShown = FALSE;

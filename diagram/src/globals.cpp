@@ -10,7 +10,6 @@ const LPCTSTR kSystemCursors[] = {
     IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_UPARROW, IDC_SIZE,
     IDC_ICON, IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS,
 };
-const int kNoDropCursor = 11;
 
 void DeleteAll(CObList& list)
 {
@@ -185,12 +184,12 @@ void CGoGlobals::PoolHandle(CGoHandle* pHandle)
 
 HCURSOR CGoGlobals::SetCursor(int nIndex)
 {
-    if (nIndex < 0 || nIndex > kNoDropCursor)
+    if (nIndex < 0 || nIndex > kGoNoDropCursor)
         return NULL;
     HCURSOR& hCursor = m_cursors[nIndex];
     if (hCursor == NULL)
     {
-        if (nIndex == kNoDropCursor)
+        if (nIndex == kGoNoDropCursor)
         {
             LPCTSTR lpszName = MAKEINTRESOURCE(kGoNoDropCursorID);
             hCursor = ::LoadCursor(AfxFindResourceHandle(lpszName, RT_GROUP_CURSOR), lpszName);

@@ -8,7 +8,6 @@ IMPLEMENT_SERIAL(CGoStroke, CGoDrawable, 3)
 namespace
 {
 const int kHitDistance = 10;
-const COLORREF kXorGrey = RGB(128, 128, 128);
 
 // The pointer and the result of the line walk of one hit test.
 POINT s_ptHit;
@@ -173,7 +172,7 @@ void CGoStroke::DrawXor(CDC* pDC, int nWidth)
 {
     if (GetNumPoints() == 0)
         return;
-    CPen pen(PS_SOLID, nWidth, kXorGrey);
+    CPen pen(PS_SOLID, nWidth, kGoXorGrey);
     CPen* pOld = pDC->SelectObject(&pen);
     int nOldRop = pDC->SetROP2(R2_XORPEN);
     pDC->Polyline(Points(), GetNumPoints());

@@ -1,6 +1,9 @@
 // The shared-buffer byte string.
 #include <mail/dwstring.h>
 
+// winsock2.h first: the library's sources compile as one unit, and its
+// socket layer needs winsock2.h before windows.h.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <atomic>

@@ -21,7 +21,7 @@ const struct {
     UINT boxID;
     unsigned long flag;
     const char* summary;
-} kConditions[] = {
+} kChangeConditions[] = {
     {IDC_FILENAME_CHANGE, FILE_NOTIFY_CHANGE_FILE_NAME, "Filename Change"},
     {IDC_DIRECTORY_NAME_CHANGE, FILE_NOTIFY_CHANGE_DIR_NAME, "Directory Name Change"},
     {IDC_ATTRIBUTES_CHANGE, FILE_NOTIFY_CHANGE_ATTRIBUTES, "Attribute Change"},
@@ -38,7 +38,7 @@ void DirectoryWatch::ToPage(CWnd* page) const
     page->SetDlgItemText(IDC_PATH, directory);
     if (subdirectories)
         page->CheckDlgButton(IDC_SUBDIRECTORIES, BST_CHECKED);
-    for (const auto& condition : kConditions)
+    for (const auto& condition : kChangeConditions)
         if (conditions & condition.flag)
             page->CheckDlgButton(condition.boxID, BST_CHECKED);
 }
@@ -46,7 +46,7 @@ void DirectoryWatch::ToPage(CWnd* page) const
 void DirectoryWatch::FromPage(CWnd* page)
 {
     conditions = 0;
-    for (const auto& condition : kConditions)
+    for (const auto& condition : kChangeConditions)
         if (page->IsDlgButtonChecked(condition.boxID) == BST_CHECKED)
             conditions |= condition.flag;
     subdirectories = page->IsDlgButtonChecked(IDC_SUBDIRECTORIES) == BST_CHECKED;
@@ -328,7 +328,7 @@ CString CBatchTriggerWizard::GetSummary() const
                   (m_watch.subdirectories ? "Yes\n" : "No\n") + "Conditions to Monitor:\n";
         if (m_watch.conditions == 0)
             summary += "\t\t\t(None Specified)";
-        for (const auto& condition : kConditions)
+        for (const auto& condition : kChangeConditions)
             if (m_watch.conditions & condition.flag)
                 summary += CString("\t\t\t") + condition.summary + "\n";
     }

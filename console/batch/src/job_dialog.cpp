@@ -14,7 +14,6 @@
 
 namespace
 {
-const int kRulesPage = 0, kEnvironmentPage = 1, kConstraintsPage = 2, kAgentsPage = 3;
 const int kMaxMovedAgents = 1024;
 const DWORD kEnvironmentEditorOptions = 0xF3E;
 

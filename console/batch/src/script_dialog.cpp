@@ -7,7 +7,6 @@
 
 namespace
 {
-const int kRulesPage = 0, kAgentsPage = 3;
 const StepLimit kScriptLimits[] = {kStartMemoryLimit, kDurationLimit};
 }  // namespace
 

@@ -16,8 +16,8 @@ namespace
 const int kSpinMaximum = 32767;
 const char* const kInfinite = "Infinite";
 const char* const kUnits[] = {"Seconds", "Minutes", "Hours"};
-const char* const kConditions[] = {"less than", "greater than", "equal to",
-                                   "not equal to", "between", "not between"};
+const char* const kRestartConditions[] = {"less than", "greater than", "equal to",
+                                          "not equal to", "between", "not between"};
 // Conditions from "between" on use the upper bound too.
 const long kFirstRangeCondition = 4;
 
@@ -325,7 +325,7 @@ BOOL CStepConstraintsPage::OnInitDialog()
     if (m_checkParallel)
         CheckRadioButton(IDC_PARALLEL, IDC_SERIAL, IDC_PARALLEL);
     CheckRadioButton(IDC_NO_RESTART, IDC_RESTART, IDC_NO_RESTART);
-    FillList(this, IDC_RESTART_CONDITION, kConditions, 6, 0);
+    FillList(this, IDC_RESTART_CONDITION, kRestartConditions, 6, 0);
     m_initialized = TRUE;
     UpdateStates();
     return TRUE;

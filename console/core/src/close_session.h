@@ -1,9 +1,13 @@
-// Closing a remote session, shared by the server and agent connections.
+// A remote call's fault and closing a remote session, shared by the server
+// and agent connections.
 #pragma once
 
 #include <seguard/seguard.h>
 
 #include <rpc.h>
+
+// What Guarded returns for a call that raised nothing.
+const DWORD kNothingRaised = 0;
 
 // Closes a session through `close` (a stub that clears the context); when
 // the call raises (the peer is gone or has restarted), the context is let go

@@ -15,7 +15,6 @@ ServerConnection* gServerConnection = NULL;
 
 namespace
 {
-const DWORD kNothingRaised = 0;
 // A context handle from before a server restart.
 const DWORD kStaleSession = ERROR_INVALID_HANDLE;
 

@@ -7,12 +7,6 @@
 
 #include <server/transfer_records.h>
 
-namespace
-{
-const int kInstanceWidth = 60;
-const int kTimeWidth = 119;
-}  // namespace
-
 // ---------------------------------------------------------------------------
 IMPLEMENT_DYNCREATE(CBatchLogListView, CListView)
 

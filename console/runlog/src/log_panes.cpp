@@ -19,8 +19,6 @@ const COLORREF kCaptionText = RGB(255, 255, 255);
 const int kCaptionIndent = 4;
 const int kCaptionPoints = 10;
 const int kInstanceColumnWidth = 185;
-const int kInstanceWidth = 60;
-const int kTimeWidth = 119;
 const int kNameWidth = 120;
 const int kValueWidth = 450;
 // The first instance of a key, as the instances pane asks for it.

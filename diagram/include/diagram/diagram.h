@@ -285,6 +285,9 @@ const int kGoNoStock = 9999;   // no stock object recorded as selected
 const int kGoStockCount = 255;
 const int kGoCursorCount = 32;
 const int kGoNoDropCursorID = 30982;
+const int kGoNoDropCursor = 11;  // SetCursor's index of the no-drop resource
+// The pen colour of outlines drawn, and drawn again to erase them, in XOR.
+const COLORREF kGoXorGrey = RGB(128, 128, 128);
 
 class CGoPalette;
 class CGoHandle;

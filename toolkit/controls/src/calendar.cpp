@@ -3,6 +3,8 @@
 #include <controls/calendar.h>
 #include <frames/syscolors.h>
 
+#include "day_columns.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(SECCalendar, CWnd)
@@ -11,7 +13,6 @@ IMPLEMENT_DYNAMIC(SECPopupCalendar, SECCalendar)
 namespace
 {
 const double kRows[7] = {0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0};
-const double kColumns[8] = {0, 0.143, 0.286, 0.429, 0.572, 0.715, 0.858, 1.0};
 const COleDateTimeSpan kOneDay(1, 0, 0, 0);
 
 COleDateTimeSpan SecondsSpan(long lSeconds)
@@ -143,8 +144,8 @@ void SECCalendar::LayoutPanels()
     m_dayBar.SetRect(CRect(client.left, client.top + (int)(0.175 * h), client.right - 1, client.top + (int)(0.25 * h)));
     for (int r = 0; r < 6; r++)
         for (int c = 0; c < 7; c++)
-            m_boxes[r * 7 + c].SetRect(CRect((int)(W * kColumns[c]), (int)(H * kRows[r]),
-                                             (int)(W * kColumns[c + 1]) - 1, (int)(H * kRows[r + 1]) - 1));
+            m_boxes[r * 7 + c].SetRect(CRect((int)(W * kDayColumns[c]), (int)(H * kRows[r]),
+                                             (int)(W * kDayColumns[c + 1]) - 1, (int)(H * kRows[r + 1]) - 1));
 }
 
 void SECCalendar::FitFonts()

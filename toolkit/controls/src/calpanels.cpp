@@ -4,6 +4,8 @@
 #include <controls/datetime.h>
 #include <frames/syscolors.h>
 
+#include "day_columns.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNCREATE(SECPanel, CObject)
@@ -13,9 +15,6 @@ IMPLEMENT_DYNCREATE(SECDayBox, SECPanel)
 
 namespace
 {
-// Seven column edges over a width, as fractions of it.
-const double kColumns[8] = {0, 0.143, 0.286, 0.429, 0.572, 0.715, 0.858, 1.0};
-
 CSize TextExtent(CDC* pDC, CFont* pFont, const LOGFONT* pLogFont, LPCTSTR lpszText)
 {
     CFont temporary;
@@ -374,7 +373,7 @@ void SECDayBar::DrawText(CDC* pDC)
     pDC->GetTextMetrics(&tm);
     for (int i = 1; i <= 7; i++)
     {
-        CRect column(rect.left + (int)(w * kColumns[i - 1]), rect.top, rect.left + (int)(w * kColumns[i]),
+        CRect column(rect.left + (int)(w * kDayColumns[i - 1]), rect.top, rect.left + (int)(w * kDayColumns[i]),
                      rect.bottom);
         CString strName;
         SECDTLocale::Current().GetDayName((m_nFirstDay + i - 2) % 7 + 1, (m_dwFlags & SECPANEL_FULLDAYS) != 0,

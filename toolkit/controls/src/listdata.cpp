@@ -2,6 +2,8 @@
 // and anchor, styles, colours, image lists and the notifications.
 #include <controls/listctrl.h>
 
+#include "item_text.h"
+
 #include <tchar.h>
 
 #include <algorithm>
@@ -9,14 +11,6 @@
 
 namespace
 {
-LPTSTR CopyText(LPCTSTR lpszText)
-{
-    size_t n = _tcslen(lpszText) + 1;
-    LPTSTR p = new TCHAR[n];
-    memcpy(p, lpszText, n * sizeof(TCHAR));
-    return p;
-}
-
 BOOL IsHeapText(LPCTSTR p)
 {
     return p != NULL && p != LPSTR_TEXTCALLBACK;

@@ -12,7 +12,7 @@
 namespace
 {
 const int kCellInset = 5;  // text inset at both sides of a cell
-const int kLabelGap = 5;   // from the icon to the label
+const int kItemLabelGap = 5;  // from the icon to the label
 const DWORD kPlainView = 0;  // the list style's view without LVS_REPORT
 
 CPen& SharedPen()
@@ -22,7 +22,7 @@ CPen& SharedPen()
 }
 
 // The text up to and including its first line feed.
-int FirstLineLength(LPCTSTR lpszText)
+int FirstLineLengthWithFeed(LPCTSTR lpszText)
 {
     LPCTSTR p = _tcschr(lpszText, TEXT('\n'));
     return p != NULL ? (int)(p - lpszText) + 1 : lstrlen(lpszText);
@@ -142,7 +142,7 @@ void SECListBaseC::MeasureLabel(SECListPaintContext* pContext, CRect& rect)
     if (HasListStyle(LVS_NOLABELWRAP))
     {
         nFormat |= DT_SINGLELINE;
-        nLength = FirstLineLength(lpszText);
+        nLength = FirstLineLengthWithFeed(lpszText);
     }
     else
         nFormat |= DT_WORDBREAK;
@@ -162,7 +162,7 @@ void SECListBaseC::MeasureLabel(SECListPaintContext* pContext, CRect& rect)
     if (pContext->lvi.iSubItem == 0 && !icon.IsRectEmpty())
     {
         if (pContext->nView == LVS_REPORT)
-            origin = CPoint(icon.right + kLabelGap, icon.top + (icon.Height() - text.Height()) / 2);
+            origin = CPoint(icon.right + kItemLabelGap, icon.top + (icon.Height() - text.Height()) / 2);
         else
             origin = CPoint(8, icon.bottom + 2);
     }
@@ -535,7 +535,7 @@ void SECListBaseC::DrawItemLabel(SECListPaintContext* pContext)
         if (HasListStyle(LVS_NOLABELWRAP))
         {
             nFormat |= DT_END_ELLIPSIS | DT_SINGLELINE;
-            nLength = FirstLineLength(lpszText);
+            nLength = FirstLineLengthWithFeed(lpszText);
             if (nLength > 0 && lpszText[nLength - 1] == TEXT('\n'))
                 nLength--;
         }

@@ -3,6 +3,8 @@
 // tree notifications.
 #include <controls/treectrl.h>
 
+#include "item_text.h"
+
 #include <tchar.h>
 
 #include <algorithm>
@@ -22,14 +24,6 @@ namespace
 // the row as all-ones when any of them is set.
 const UINT kNodeRowStates = TVIS_CUT | TVIS_DROPHILITED | TVIS_SELECTED;
 const UINT kImageStates = TVIS_OVERLAYMASK | TVIS_STATEIMAGEMASK;
-
-LPTSTR CopyText(LPCTSTR lpszText)
-{
-    size_t n = _tcslen(lpszText) + 1;
-    LPTSTR p = new TCHAR[n];
-    memcpy(p, lpszText, n * sizeof(TCHAR));
-    return p;
-}
 }  // namespace
 
 SECTreeBaseC::SECTreeBaseC()

@@ -8,7 +8,7 @@
 
 namespace
 {
-const int kLabelGap = 6;          // from the icon (or indentation) to the label
+const int kNodeLabelGap = 6;          // from the icon (or indentation) to the label
 const int kDefaultButtonHalf = 8;  // the button and line centre without an image
 const int kMaxButton = 15;
 const int kLabelPad = 3;          // highlight beyond the label
@@ -128,7 +128,7 @@ void SECTreeBaseC::MeasureCell(SECListPaintContext* pContext, int& cy)
         pItem->m_rcIcon = CRect(x, 0, x + cx, cyImage);
     else
         pItem->m_rcIcon = CRect(x, 0, x, 0);
-    x = pItem->m_rcIcon.right + kLabelGap;
+    x = pItem->m_rcIcon.right + kNodeLabelGap;
     CRect area;
     GetItemAreaRect(&area);
     int nRight;

@@ -1,8 +1,6 @@
 #include <frames/dockcontext.h>
 #include <frames/minidock.h>
 
-#include <windowsx.h>
-
 IMPLEMENT_DYNCREATE(SECMiniDockFrameWnd, CMiniDockFrameWnd)
 
 BEGIN_MESSAGE_MAP(SECMiniDockFrameWnd, CMiniDockFrameWnd)

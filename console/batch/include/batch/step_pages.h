@@ -14,6 +14,9 @@ class CPProcessBase;
 // result.
 int ShowSheetMessage(UINT textID, UINT type);
 
+// The pages of a step's sheet (job or script), in order.
+const int kRulesPage = 0, kEnvironmentPage = 1, kConstraintsPage = 2, kAgentsPage = 3;
+
 // Rules: name, description and the account the step runs under.
 class CStepRulesPage : public CPropertyPage
 {

@@ -20,6 +20,9 @@
 // The start-time column of the run and instance lists, "Date & Time": a
 // header takes "&" as the mark of a mnemonic, and "&&" shows the "&" itself.
 const char kDateTimeColumn[] = "Date && Time";
+// The widths of the run and instance lists' two columns.
+const int kInstanceWidth = 60;
+const int kTimeWidth = 119;
 
 class CBatchLogDoc;
 
