@@ -368,7 +368,10 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
             EXPECT_EQ(items[0].message, "The Vantorel server ended while the step ran.");
         }
         ASSERT_FALSE(
-            m_agent.WaitForLine("Returning completed process " + step, kRunWait).empty());
+            m_agent.WaitForLine("Returning completed process " + step, kRunWait).empty())
+            << "the agent printed:\n"
+            << m_agent.Printed() << "\nthe server printed:\n"
+            << m_server.Printed();
         bool logged = false;
         for (DWORD start = GetTickCount(); !logged && GetTickCount() - start < kRunWait;
              Sleep(200)) {
