@@ -44,8 +44,8 @@ void CBatchLogListView::PrepareColumns()
     if (pHeader != NULL && pHeader->SendMessage(HDM_GETITEMCOUNT) > 0)
         return;
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
-    list.InsertColumn(0, "Instance", LVCFMT_LEFT, kInstanceWidth);
-    list.InsertColumn(1, kDateTimeColumn, LVCFMT_LEFT, kTimeWidth);
+    list.InsertColumn(0, "Instance", LVCFMT_LEFT, kLogListInstanceWidth);
+    list.InsertColumn(1, kDateTimeColumn, LVCFMT_LEFT, kLogListTimeWidth);
 }
 
 void CBatchLogListView::OnUpdate(CView*, LPARAM lHint, CObject*)

@@ -166,7 +166,7 @@ CLogBatchScriptProcessView::CLogBatchScriptProcessView()
 
 void CLogBatchScriptProcessView::PrepareList()
 {
-    AddColumns("Instance", kInstanceWidth, kDateTimeColumn, kTimeWidth);
+    AddColumns("Instance", kLogListInstanceWidth, kDateTimeColumn, kLogListTimeWidth);
 }
 
 void CLogBatchScriptProcessView::OnInitialUpdate()

@@ -21,8 +21,8 @@
 // header takes "&" as the mark of a mnemonic, and "&&" shows the "&" itself.
 const char kDateTimeColumn[] = "Date && Time";
 // The widths of the run and instance lists' two columns.
-const int kInstanceWidth = 60;
-const int kTimeWidth = 119;
+const int kLogListInstanceWidth = 60;
+const int kLogListTimeWidth = 119;
 
 class CBatchLogDoc;
 
