@@ -620,8 +620,7 @@ TEST_F(BatchDocTest, AFailedStoreKeepsTheWorkAndSaysSo)
     EXPECT_EQ(0u, g_messages[0].find("The batch job could not be stored on the server")) << g_messages[0];
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(1u, doc->GetPendingDeletions().size());
-    EXPECT_EQ((std::vector<std::string>{ "parts", "add 36 start", "add 32 B" }), m_navigator.Take())
-        << "the navigator lists the parts again";
+    EXPECT_TRUE(m_navigator.Take().empty()) << "the navigator kept listing the parts, the message's time too";
 
     // Once the server is back, the same save goes through.
     ASSERT_TRUE(m_server.StartDebug());

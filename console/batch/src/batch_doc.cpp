@@ -366,18 +366,16 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     }
 
     CNeoLock lock;
-    RemoveNavigatorParts();
     m_pBatch->SetName(GetTitle());
     m_pBatch->setDirty(kNeoChanged);
     SaveDiagram();
+    // Nothing of the local work is lost when the store fails: the next save
+    // sends it all again, and the navigator lists the parts all along.
     if (!StoreAndDelete())
-    {
-        // Nothing of the local work is lost: the next save sends it all again.
-        AddNavigatorParts();
         return FALSE;
-    }
     if (!IsClosing())
     {
+        RemoveNavigatorParts();
         if (ReadBatch(m_nID))
         {
             CDocumentBase::OnSaveDocument(NULL);
