@@ -220,6 +220,33 @@ BOOL CGoDocument::RepairOwnership()
             bRepaired = TRUE;
         }
     }
+    // A port destroys the links it tells, and a link deletes its label;
+    // either then leaves the list or the area that it names as its parent.
+    // So a port tells only owned links, and a link keeps only an owned
+    // label: one owned nowhere may name an area deleted before it.
+    for (CGoObject* pObject : owned)
+    {
+        if (CGoPort* pPort = DYNAMIC_DOWNCAST(CGoPort, pObject))
+        {
+            for (int i = pPort->GetLinkCount() - 1; i >= 0; i--)
+            {
+                CGoLink* pLink = pPort->GetLink(i);
+                if (owned.count(pLink) == 0)
+                {
+                    pPort->RemoveLink(pLink);
+                    bRepaired = TRUE;
+                }
+            }
+        }
+        else if (CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, pObject))
+        {
+            if (pLink->GetLabel() != NULL && owned.count(pLink->GetLabel()) == 0)
+            {
+                pLink->SetLabel(NULL);
+                bRepaired = TRUE;
+            }
+        }
+    }
     // A callout deletes its anchor and an anchor deletes the callouts it
     // tells; either then leaves the list or the area that holds it. So a
     // callout keeps its anchor only where both are held that way (not as

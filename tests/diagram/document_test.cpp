@@ -395,6 +395,61 @@ TEST(DiagramDocument, ACalloutLoadsWithItsAnchorOnlyWhereEachCanDeleteTheOther)
     }
 }
 
+// A port destroys the links it tells and a link deletes its label, each
+// then leaving the area it names as its parent. An archive where the one so
+// reached is owned nowhere, naming an area that is deleted first, is
+// refused; with both in the list it loads.
+TEST(DiagramDocument, APortsLinksAndALinksLabelLoadOnlyWhereTheDocumentOwnsThem)
+{
+    enum Stray { kNone, kLink, kLabel };
+    struct Case
+    {
+        const char* name;
+        Stray stray;
+    };
+    const Case cases[] = {
+        { "link and label in the list", kNone },
+        { "link owned nowhere", kLink },
+        { "label owned nowhere", kLabel },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGoDocument source;
+        CGoArea* pFirst = new CGoArea;
+        source.AddObjectTail(pFirst);
+        LinkedNodes nodes = AddLinkedNodes(source);
+        CGoObject* pStray = c.stray == kLink    ? static_cast<CGoObject*>(nodes.pLink)
+                            : c.stray == kLabel ? nodes.pLink->GetLabel()
+                                                : NULL;
+        if (pStray != NULL)
+        {
+            // It names the first area as its parent, and the area does not
+            // hold it: only its partner (the label, or the link) stores it.
+            source.RemoveObject(pStray);
+            pFirst->AddChildTail(pStray);
+            pFirst->RemoveChild(pStray);
+        }
+        const Bytes bytes = StoreDocument(source);
+        if (pStray != NULL)
+            pFirst->AddChildTail(pStray);
+
+        CGoDocument doc;
+        if (pStray != NULL)
+        {
+            ExpectEmptyAfterFailure(doc, bytes, CArchiveException::badIndex);
+            continue;
+        }
+        LoadDocument(doc, bytes);
+        CGoLabeledLink* pLoaded = NULL;
+        for (POSITION pos = doc.GetFirstObjectPos(); pos != NULL && pLoaded == NULL;)
+            pLoaded = DYNAMIC_DOWNCAST(CGoLabeledLink, doc.GetNextObject(pos));
+        ASSERT_TRUE(pLoaded != NULL && pLoaded->GetLabel() != NULL);
+        ASSERT_TRUE(pLoaded->GetFromPort() != NULL);
+        EXPECT_EQ(pLoaded, pLoaded->GetFromPort()->GetLink(0));
+    }
+}
+
 TEST(DiagramDocument, MutatedArchivesLoadOrThrowAndNeverHalfLoad)
 {
     const int kRuns = 2000;
