@@ -133,6 +133,20 @@ void CloseIfOpen(HANDLE& handle)
     handle = NULL;
 }
 
+// Waits until no process of the job is left (a job is not signalled when
+// its processes end), at most `wait` ms.
+void WaitForEmptyJob(HANDLE job, DWORD wait)
+{
+    const DWORD kPoll = 10;
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+    for (DWORD start = GetTickCount(); job != NULL && GetTickCount() - start < wait; Sleep(kPoll)) {
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                       NULL) ||
+            info.ActiveProcesses == 0)
+            return;
+    }
+}
+
 // Creates a new empty file in the temporary folder, named with `prefix`, and
 // puts its path into `name` (MAX_PATH + 1 characters); FALSE on a failure.
 BOOL MakeTempFileName(const char* prefix, char* name)
@@ -609,16 +623,25 @@ long CPProcessExe::Launch()
                                (LPCTSTR)commandLine + commandLine.GetLength() + 1);
         const char* folder = directory.IsEmpty() ? NULL : (LPCTSTR)directory;
         PROCESS_INFORMATION process = {};
+        // Started suspended, so that it is in its job before it can start
+        // programs of its own (a batch file's, a shell's).
+        const DWORD suspended = flags | CREATE_SUSPENDED;
         if (GetLogonToken())
             created = CreateProcessAsUserA(GetLogonToken(), NULL, line.data(), NULL, NULL, TRUE,
-                                           flags, (void*)environment, folder, &startup, &process);
+                                           suspended, (void*)environment, folder, &startup, &process);
         else
-            created = CreateProcessA(NULL, line.data(), NULL, NULL, TRUE, flags, (void*)environment,
-                                     folder, &startup, &process);
+            created = CreateProcessA(NULL, line.data(), NULL, NULL, TRUE, suspended,
+                                     (void*)environment, folder, &startup, &process);
         if (created) {
             m_process = process.hProcess;
             m_thread = process.hThread;
             m_processId = process.dwProcessId;
+            // A process already in a job (the agent's own) may refuse
+            // another: then a kill ends the process alone.
+            m_job = CreateJobObjectA(NULL, NULL);
+            if (m_job && !AssignProcessToJobObject(m_job, m_process))
+                CloseIfOpen(m_job);
+            ResumeThread(m_thread);
             return 1;
         }
     }
@@ -711,6 +734,8 @@ long CPProcessExe::IsFinished()
     CloseCaptureFiles();
     CloseIfOpen(m_process);
     CloseIfOpen(m_thread);
+    // What the program started and left running goes on: only a kill ends it.
+    CloseIfOpen(m_job);
     return 1;
 }
 
@@ -726,11 +751,15 @@ long CPProcessExe::Kill()
 void CPProcessExe::EndProcess()
 {
     if (m_process) {
-        // The process must be gone before its capture files can be deleted.
-        TerminateProcess(m_process, GetExitCode());
+        // The process, and the programs it started that hold the capture
+        // files too, must be gone before the files can be deleted.
+        if (!m_job || !TerminateJobObject(m_job, GetExitCode()))
+            TerminateProcess(m_process, GetExitCode());
         WaitForSingleObject(m_process, kKillWait);
+        WaitForEmptyJob(m_job, kKillWait);
         CloseIfOpen(m_process);
         CloseIfOpen(m_thread);
+        CloseIfOpen(m_job);
     }
     CloseCaptureFiles();
 }

@@ -3,13 +3,19 @@
 // error, "sleep MS" waits, "touch KB" uses that much memory, "created 0"
 // writes the creation time of its process (a FILETIME as a decimal number of
 // 100 ns units) to standard output, "exit CODE" ends with that code.
+// "spawn N" starts a copy of itself with "hold N sleep 20000", which shares
+// its standard handles and does not wait for it; "hold N" keeps the mutex
+// named by HeldMutexName(N) until the process ends.
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
+
+#include "agent_child_names.h"
 
 int main(int argc, char** argv)
 {
@@ -31,6 +37,19 @@ int main(int argc, char** argv)
             printf("%llu\n", ((unsigned long long)created.dwHighDateTime << 32) |
                                  created.dwLowDateTime);
             fflush(stdout);
+        } else if (strcmp(command, "spawn") == 0) {
+            char path[MAX_PATH] = "";
+            GetModuleFileNameA(NULL, path, MAX_PATH);
+            std::string line = "\"" + std::string(path) + "\" hold " + std::to_string(value) + " sleep 20000";
+            STARTUPINFOA startup = {};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION started = {};
+            if (CreateProcessA(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &startup, &started)) {
+                CloseHandle(started.hProcess);
+                CloseHandle(started.hThread);
+            }
+        } else if (strcmp(command, "hold") == 0) {
+            CreateMutexA(NULL, FALSE, HeldMutexName(value).c_str());
         } else if (strcmp(command, "exit") == 0) {
             return (int)value;
         }

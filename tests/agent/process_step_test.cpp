@@ -1,6 +1,7 @@
 // Process steps as the agent runs them: output capture, creation flags,
 // environment, command lines, constraints, logon and cancelling.
 #include "agent_fixture.h"
+#include "agent_child_names.h"
 #include "agent_test_util.h"
 
 #include <oscalls/oscalls.h>
@@ -494,6 +495,37 @@ TEST_F(ProcessSteps, ACancelWhileRunningEndsTheStepUnreturnedAndALateOneDoesNoth
     EXPECT_EQ(4u, finished->GetExitCode());
     EXPECT_EQ(1, gCompletedQueue->Count());
     gCompletedQueue->Remove(finished.get());
+}
+
+// A step whose program started one of its own: the kill ends both, and the
+// capture files that both held are deleted.
+TEST_F(ProcessSteps, ACancelEndsTheProgramsTheStepStartedToo)
+{
+    const DWORD kStartWait = 10000;
+    const long n = (long)GetCurrentProcessId();
+    int before = CaptureFileCount();
+    CNeoRef<CPProcessExe> step(NewStep("spawn " + std::to_string(n) + " sleep 20000"));
+    step->SetCaptureOptions(kCaptureStdOut | kCaptureStdErr);
+    long result = -1;
+    std::thread runner([&] { result = RunStep(step.get()); });
+    auto held = [&] {
+        HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, HeldMutexName(n).c_str());
+        if (mutex != NULL)
+            CloseHandle(mutex);
+        return mutex != NULL;
+    };
+    for (DWORD start = GetTickCount(); !held() && GetTickCount() - start < kStartWait;)
+        Sleep(50);
+    EXPECT_TRUE(held()) << "the step's program started its own";
+    {
+        CNeoLock lock;
+        step->Kill();
+    }
+    runner.join();
+    EXPECT_EQ(kKilledFromOutside, result);
+    EXPECT_FALSE(held()) << "the program the step started runs on";
+    EXPECT_EQ(before, CaptureFileCount());
+    EXPECT_EQ(0, gCompletedQueue->Count());
 }
 
 // Process times that wait, at every read, until the test lets them go.

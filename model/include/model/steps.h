@@ -401,6 +401,9 @@ private:
     HANDLE m_process = NULL;
     HANDLE m_thread = NULL;
     DWORD m_processId = 0;
+    // The job that holds the process and what it starts, so that a kill
+    // ends them all; NULL where the process could not be put in one.
+    HANDLE m_job = NULL;
     // Set by Kill; closed and cleared under the database lock, so a late
     // Kill signals nothing.
     HANDLE m_watchEvent = NULL;
