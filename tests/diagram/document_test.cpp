@@ -226,6 +226,16 @@ TEST(DiagramDocument, EveryShapeSurvivesSaveLoadSaveByteForByte)
     EXPECT_EQ(first.size(), differs) << "first difference at byte " << differs;
 }
 
+// The first object of the document's list that is a T, or NULL.
+template <class T>
+T* FirstObjectOf(CGoDocument& doc)
+{
+    for (POSITION pos = doc.GetFirstObjectPos(); pos != NULL;)
+        if (T* pObject = dynamic_cast<T*>(doc.GetNextObject(pos)))
+            return pObject;
+    return NULL;
+}
+
 void ExpectEmptyAfterFailure(CGoDocument& doc, const Bytes& bytes, int cause)
 {
     try
@@ -385,9 +395,7 @@ TEST(DiagramDocument, ACalloutLoadsWithItsAnchorOnlyWhereEachCanDeleteTheOther)
             continue;
         }
         LoadDocument(doc, bytes);
-        CGoCallout* pLoaded = NULL;
-        for (POSITION pos = doc.GetFirstObjectPos(); pos != NULL && pLoaded == NULL;)
-            pLoaded = DYNAMIC_DOWNCAST(CGoCallout, doc.GetNextObject(pos));
+        CGoCallout* pLoaded = FirstObjectOf<CGoCallout>(doc);
         ASSERT_TRUE(pLoaded != NULL && pLoaded->GetAnchor() != NULL);
         EXPECT_EQ(1, pLoaded->GetAnchor()->GetAttachedCount());
         delete pLoaded;
@@ -441,9 +449,7 @@ TEST(DiagramDocument, APortsLinksAndALinksLabelLoadOnlyWhereTheDocumentOwnsThem)
             continue;
         }
         LoadDocument(doc, bytes);
-        CGoLabeledLink* pLoaded = NULL;
-        for (POSITION pos = doc.GetFirstObjectPos(); pos != NULL && pLoaded == NULL;)
-            pLoaded = DYNAMIC_DOWNCAST(CGoLabeledLink, doc.GetNextObject(pos));
+        CGoLabeledLink* pLoaded = FirstObjectOf<CGoLabeledLink>(doc);
         ASSERT_TRUE(pLoaded != NULL && pLoaded->GetLabel() != NULL);
         ASSERT_TRUE(pLoaded->GetFromPort() != NULL);
         EXPECT_EQ(pLoaded, pLoaded->GetFromPort()->GetLink(0));
