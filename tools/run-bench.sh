@@ -12,7 +12,21 @@
 # anchor's and the ratio. An anchor that fails leaves its names unset, and
 # the programs print their own figures alone.
 # Benchmarks that make windows get the X display and desktop the tests get.
+#
+# Everything runs on one processor: the benchmarks, their peers, Wine's server
+# and the X display. Under Wine every window call and every call between our
+# processes is a round trip to another process. On a virtual machine whose idle
+# processors halt, a round trip between two processors waits for the host to
+# wake the other one, 6 to 15 times as long as one on a single processor, and
+# that wait, not the programs' work, would decide the figures of programs that
+# make many calls. On one processor a figure and its anchor pay the same plain
+# switch between processes.
 . "$(dirname "$0")/wine-env.sh"
+if [ -z "$VANTOREL_BENCH_PINNED" ] && command -v taskset >/dev/null 2>&1; then
+  export VANTOREL_BENCH_PINNED=1
+  # On the last processor this script may run on.
+  exec taskset -c "$(taskset -cp $$ | sed 's/.*: //; s/.*[,-]//')" "$0" "$@"
+fi
 require_wine
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
 start_wineserver
