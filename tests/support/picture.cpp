@@ -183,10 +183,7 @@ Picture Picture::OfWindow(HWND hWnd)
     if (IsWindowVisible(hWnd))
     {
         RedrawWindow(hWnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-        HDC hDC = GetWindowDC(hWnd);
-        Picture picture = OfDC(hDC, 0, 0, width, height);
-        ReleaseDC(hWnd, hDC);
-        return picture;
+        return AsShown(hWnd);
     }
     // Hidden: the window paints itself into a memory DC.
     HDC hScreen = GetDC(NULL);
@@ -199,6 +196,16 @@ Picture Picture::OfWindow(HWND hWnd)
     DeleteObject(hBitmap);
     DeleteDC(hMem);
     ReleaseDC(NULL, hScreen);
+    return picture;
+}
+
+Picture Picture::AsShown(HWND hWnd)
+{
+    RECT rc;
+    GetWindowRect(hWnd, &rc);
+    HDC hDC = GetWindowDC(hWnd);
+    Picture picture = OfDC(hDC, 0, 0, rc.right - rc.left, rc.bottom - rc.top);
+    ReleaseDC(hWnd, hDC);
     return picture;
 }
 

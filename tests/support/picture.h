@@ -12,9 +12,14 @@
 class Picture
 {
 public:
-    // Copies hWnd as it is on the screen (BitBlt from GetWindowDC). A
-    // hidden window is asked to paint itself with WM_PRINT into memory.
+    // Copies hWnd (BitBlt from GetWindowDC) after it has painted itself
+    // whole again. A hidden window is asked to paint itself with WM_PRINT
+    // into memory.
     static Picture OfWindow(HWND hWnd);
+    // Copies hWnd's pixels as they are on the screen now, with no repaint
+    // first: what a test of stale drawing must look at, as a repaint would
+    // hide what the window left unpainted.
+    static Picture AsShown(HWND hWnd);
     // Copies a rectangle of a DC.
     static Picture OfDC(HDC hDC, int x, int y, int width, int height);
     // The windows together on the desktop colour, each copied from its own
