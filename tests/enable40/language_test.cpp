@@ -97,6 +97,11 @@ TEST(Language, StatementsAndProcedures)
          "Dim a()\nReDim a(1)\na(0) = \"x\" : a(1) = \"y\"\nReDim Preserve a(2)\na(2) = \"z\"\nb = a\n"
          "b(0) = \"changed\"\nPrint Join(a, \"\"), UBound(b), b(0)",
          kEngineOK, "xyz\t2\tchanged", kNoErrors},
+        {"an append joins the value the variable had before its tail ran",
+         "Dim s\nFunction F()\n s = String(3, \"X\")\n F = \"-tail\"\nEnd Function\n"
+         "Function G()\n s = 5\n G = \"!\"\nEnd Function\n"
+         "s = String(3, \"a\")\ns = s & F()\nPrint s\ns = s & G()\nPrint s\ns = s & \"+\"\nPrint s",
+         kEngineOK, "aaa-tail|aaa-tail!|aaa-tail!+", kNoErrors},
         {"on error resume next and err",
          "On Error Resume Next\nx = 1 / 0\nPrint Err.Number, Err.Description\nErr.Clear\nPrint Err.Number\n"
          "Err.Raise 1000, \"me\", \"mine\"\nPrint Err.Number, Err.Source, Err.Description",

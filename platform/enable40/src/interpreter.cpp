@@ -328,17 +328,24 @@ Flow AssignStmt::Exec(Interpreter& in)
         if (name->kind != kLocalName && name->kind != kGlobalName)
             Fail(kErrTypeMismatch, "Illegal assignment: '" + name->name + "'");
         if (appends) {
-            Value& slot = in.Slot(name).Target();
+            const Value& slot = in.Slot(name).Target();
             if (slot.type == kString && slot.s->refs == 1) {
+                // The left operand is the variable's value before the tail
+                // runs: code in the tail may assign the variable, so the
+                // value is held meanwhile. When the variable still holds
+                // that string and nothing else does, it grows in place.
+                Value left = slot;
                 Value tail = static_cast<BinaryExpr*>(value.get())->rest[0].operand->Eval(in);
                 Value& again = in.Slot(name).Target();
-                if (again.type == kString && again.s->refs == 1 && tail.Target().type != kNull) {
+                if (again.type == kString && again.s == left.s && again.s->refs == 2 &&
+                    tail.Target().type != kNull) {
+                    left = Value();
                     std::string text = ToString(tail);
                     CheckStringLength(again.s->text.size() + text.size());
                     again.s->text += text;
                     return kNext;
                 }
-                Value joined = Binary(kConcat, again, tail);
+                Value joined = Binary(kConcat, left, tail);
                 in.Store(name, std::move(joined), false);
                 return kNext;
             }
