@@ -102,6 +102,12 @@ TEST(Language, StatementsAndProcedures)
          "Function G()\n s = 5\n G = \"!\"\nEnd Function\n"
          "s = String(3, \"a\")\ns = s & F()\nPrint s\ns = s & G()\nPrint s\ns = s & \"+\"\nPrint s",
          kEngineOK, "aaa-tail|aaa-tail!|aaa-tail!+", kNoErrors},
+        {"redim preserve to another number of dimensions is refused and keeps the array",
+         "ReDim a(2, 2)\na(1, 1) = \"kept\"\nOn Error Resume Next\nReDim Preserve a(5)\n"
+         "Print Err.Number, a(1, 1), UBound(a, 1), UBound(a, 2)\nErr.Clear\n"
+         "ReDim Preserve a(2, 4)\nPrint Err.Number, a(1, 1), UBound(a, 2)\n"
+         "Dim b()\nReDim Preserve b(1, 1)\nPrint UBound(b, 2)",
+         kEngineOK, "9\tkept\t2\t2|0\tkept\t4|1", kNoErrors},
         {"on error resume next and err",
          "On Error Resume Next\nx = 1 / 0\nPrint Err.Number, Err.Description\nErr.Clear\nPrint Err.Number\n"
          "Err.Raise 1000, \"me\", \"mine\"\nPrint Err.Number, Err.Source, Err.Description",
@@ -135,6 +141,8 @@ TEST(Language, ErrorsCarryTheirKindAndLine)
          "1", "3:2"},
         {"wrong argument count", "Sub S(a)\nEnd Sub\nS 1, 2", kEngineRuntimeError, "", "3:3"},
         {"runaway recursion", "Sub R()\n R\nEnd Sub\nR", kEngineRuntimeError, "", "3:2"},
+        {"redim preserve to another number of dimensions",
+         "ReDim a(2, 2)\nPrint 1\nReDim Preserve a(5)", kEngineRuntimeError, "1", "3:3"},
     };
     for (const Case& c : cases)
         Check(c);

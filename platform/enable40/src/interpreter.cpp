@@ -424,6 +424,11 @@ Flow DimStmt::Exec(Interpreter& in)
     Value& slot = in.Slot(name).Target();
     if (redim && slot.type == kArray && (slot.arr->fixedSize || slot.arr->locked))
         Fail(kErrArrayLocked);
+    // Preserve keeps the elements by their indexes: it cannot change the
+    // number of dimensions of a sized array.
+    if (preserve && slot.type == kArray && !slot.arr->counts.empty() &&
+        slot.arr->counts.size() != counts.size())
+        Fail(kErrSubscript);
     ArrayData* array = new ArrayData;
     Value made = Value::Array(array);
     array->elementType = elementType;
@@ -433,7 +438,7 @@ Flow DimStmt::Exec(Interpreter& in)
     array->lower.assign(counts.size(), 0);
     array->counts = counts;
     array->items.assign(ElementCount(counts), DefaultValue(array->elementType));
-    if (preserve && slot.type == kArray && slot.arr->counts.size() == counts.size()) {
+    if (preserve && slot.type == kArray) {
         // Copy the elements whose indexes exist in both.
         const ArrayData& old = *slot.arr;
         std::vector<long> index(counts.size(), 0);
