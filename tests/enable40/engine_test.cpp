@@ -245,6 +245,44 @@ TEST(EngineYield, AnAbortEndsARunawayLoopPromptly)
     }
 }
 
+// Freeing arrays nested half a million deep is seconds of the heap's work:
+// the engine does it between yields, so the host keeps its yield every few
+// milliseconds and an abort (a duration limit, a cancel) ends the run at once.
+TEST(EngineYield, ReleasingDeeplyNestedArraysYields)
+{
+    // Generous: what it shows is that the release yields, not a figure (a
+    // release in one piece takes 5 s and more).
+    const DWORD kPrompt = 3000;
+    const std::string kNest = "For i = 1 To 500000 : a = Array(a) : Next\nPrint \"built\"\n";
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string output;
+    } cases[] = {
+        {"an assignment", kNest + "a = 0\nPrint \"released\"", "built|released"},
+        {"Erase", kNest + "Erase a\nPrint \"released\"", "built|released"},
+        {"a procedure's local as it returns",
+         "Sub Nest()\n" + kNest + "End Sub\nNest\nPrint \"released\"", "built|released"},
+        {"the last statement", kNest + "a = 0", "built"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ScriptRunner runner;
+            EXPECT_EQ(ResultName(kEngineOK), ResultName(runner.CompileAndRun(c.source)));
+            EXPECT_EQ(c.output, runner.Output());
+            EXPECT_LT(runner.longestYieldGap, kPrompt);
+        }
+        ScriptRunner runner;
+        runner.abortAfterOutput = "built";
+        long result = runner.CompileAndRun(c.source);
+        DWORD returnedAt = GetTickCount();
+        EXPECT_EQ(ResultName(kEngineAborted), ResultName(result));
+        EXPECT_EQ("built", runner.Output());
+        EXPECT_LT(returnedAt - runner.abortedAt, kPrompt);
+    }
+}
+
 TEST(EngineThreads, TwoEnginesRunOnTwoThreadsApart)
 {
     const int kTurns = 20000;

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -46,7 +47,18 @@ long ScriptRunner::Compile(const std::string& source)
 
 long ScriptRunner::Run()
 {
-    return EngineRun(handle);
+    longestYieldGap = 0;
+    m_lastYieldAt = GetTickCount();
+    long result = EngineRun(handle);
+    NoteYieldGap();
+    return result;
+}
+
+void ScriptRunner::NoteYieldGap()
+{
+    DWORD now = GetTickCount();
+    longestYieldGap = std::max(longestYieldGap, now - m_lastYieldAt);
+    m_lastYieldAt = now;
 }
 
 long ScriptRunner::CompileAndRun(const std::string& source)
@@ -87,6 +99,11 @@ long __stdcall ScriptRunner::OnMessage(const EngineMessage* message)
     if (ScriptRunner* runner = RunnerOf(message->context)) {
         const char* text = message->kind == kMessageOutput ? message->text : message->errorText;
         runner->messages.push_back(RecordedMessage{message->kind, message->line, text ? text : ""});
+        if (message->kind == kMessageOutput && !runner->abortAfterOutput.empty() &&
+            runner->messages.back().text == runner->abortAfterOutput) {
+            runner->abortedAt = GetTickCount();
+            runner->abort = true;
+        }
     }
     return 0;
 }
@@ -97,6 +114,7 @@ long __stdcall ScriptRunner::OnYield(EngineHandle context)
     if (!runner)
         return 0;
     ++runner->yields;
+    runner->NoteYieldGap();
     bool spent = runner->yieldLimit > 0 && runner->yields > runner->yieldLimit;
     return runner->abort || spent ? 1 : 0;
 }

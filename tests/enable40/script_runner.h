@@ -41,10 +41,19 @@ public:
     int yields = 0;
     // When above 0: the yield after this many aborts the script.
     int yieldLimit = 0;
+    // When not empty: printing this line aborts the script at its next
+    // yield, and abortedAt says when (GetTickCount).
+    std::string abortAfterOutput;
+    DWORD abortedAt = 0;
+    // The longest time of the last run without a yield: from its start to
+    // the first yield, between two yields, or from the last one to its end.
+    DWORD longestYieldGap = 0;
 
 private:
     static long __stdcall OnMessage(const EngineMessage* message);
     static long __stdcall OnYield(EngineHandle context);
+    void NoteYieldGap();
+    DWORD m_lastYieldAt = 0;
 };
 
 // Result and message kinds by name, for failure texts.

@@ -23,6 +23,8 @@ const DWORD kYieldPeriod = 10;  // ms between yield call-backs
 const DWORD kSpinLimit = 10;        // ms
 const int kSpinEdges = 64;
 const DWORD kStepOverLimit = 1000;  // ms
+// Elements released between two looks at the clock when freeing arrays.
+const size_t kReleaseSlice = 256;
 const SIZE_T kFiberCommit = 64 * 1024;
 const SIZE_T kFiberReserve = 16 * 1024 * 1024;
 // A procedure call needs this much of the fiber's stack left: room for the
@@ -731,6 +733,8 @@ Interpreter::~Interpreter()
 {
     Stop();
     CloseFiles();
+    for (ArrayData* array : m_dying)
+        delete array;
 }
 
 void Interpreter::CloseFiles()
@@ -957,6 +961,26 @@ void Interpreter::PollYield()
     }
 }
 
+void Interpreter::ReleaseDying()
+{
+    size_t released = 0;
+    while (!m_dying.empty()) {
+        ArrayData* array = m_dying.back();
+        if (array->items.empty()) {
+            m_dying.pop_back();
+            delete array;
+            continue;
+        }
+        {
+            // An array it held that has no other reference joins the list.
+            Value item = std::move(array->items.back());
+            array->items.pop_back();
+        }
+        if (++released % kReleaseSlice == 0)
+            YieldPoint();
+    }
+}
+
 void Interpreter::StepPause(int line)
 {
     m_spinning = false;
@@ -992,6 +1016,7 @@ void Interpreter::RunProgram()
 {
     try {
         m_program->main.Exec(*this);
+        ReleaseDying();
         m_result = kEngineOK;
     } catch (ScriptError& error) {
         int line = error.line ? error.line : currentLine;
@@ -1046,7 +1071,9 @@ long Interpreter::Resume(StepMode mode, long* line)
             ConvertFiberToThread();
         return kEngineUnhandledException;
     }
+    std::vector<ArrayData*>* outerDying = SetDyingArrays(&m_dying);
     SwitchToFiber(m_fiber);
+    SetDyingArrays(outerDying);
     if (m_finished) {
         DeleteFiber(m_fiber);
         m_fiber = nullptr;

@@ -83,6 +83,8 @@ public:
 
     void AtStatement(int line)
     {
+        if (!m_dying.empty())
+            ReleaseDying();
         currentLine = line;
         if (m_stepMode != kRunMode)
             StepPause(line);
@@ -90,6 +92,8 @@ public:
     // Called at loop back-edges and procedure calls.
     void BackEdge()
     {
+        if (!m_dying.empty())
+            ReleaseDying();
         YieldPoint();
         if (m_stepMode != kRunMode)
             PollStep();
@@ -154,8 +158,12 @@ private:
     // Hands control back to the host, paused at the line.
     void Pause(int line);
     void PollYield();
+    // Frees the arrays released while the script runs, a slice at a time
+    // between yields (SetDyingArrays).
+    void ReleaseDying();
 
     Program* m_program;
+    std::vector<ArrayData*> m_dying;
     Frame m_top;
     int m_depth = 0;
     uintptr_t m_stackFloor = 0;  // a call with its stack below this fails

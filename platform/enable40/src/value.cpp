@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 namespace script
 {
 
@@ -237,8 +239,28 @@ void Value::Release()
     type = kEmpty;
 }
 
+namespace
+{
+thread_local std::vector<ArrayData*>* tDyingArrays = nullptr;
+}  // namespace
+
+std::vector<ArrayData*>* SetDyingArrays(std::vector<ArrayData*>* list)
+{
+    std::vector<ArrayData*>* before = tDyingArrays;
+    tDyingArrays = list;
+    return before;
+}
+
 void Value::DeleteArray(ArrayData* array)
 {
+    if (tDyingArrays) {
+        try {
+            tDyingArrays->push_back(array);
+            return;
+        } catch (const std::bad_alloc&) {
+            // No room on the list: freed at once below.
+        }
+    }
     // Arrays nested in arrays (a = Array(a), many times over) are released
     // from a list rather than by recursion, which their depth would overflow.
     std::vector<ArrayData*> pending(1, array);

@@ -80,6 +80,13 @@ void CheckArrayElements(long long count);
 size_t ElementCount(const std::vector<long>& counts);
 
 struct ArrayData;
+// While a script runs, an array whose last reference goes is put on the
+// running interpreter's list rather than freed at once: a release of
+// millions of nested arrays takes seconds, and the interpreter frees the
+// list in slices between its yields. Sets the list for this thread (none:
+// arrays are freed at once) and returns the one set before.
+std::vector<ArrayData*>* SetDyingArrays(std::vector<ArrayData*>* list);
+
 struct StringData {
     long refs;
     std::string text;
