@@ -156,6 +156,22 @@ TEST(HostileScripts, DeepNestingIsACompileErrorAndLongChainsRun)
         CheckHostile(c);
 }
 
+// Joining n terms in one statement costs their length, not n copies of the
+// result: 300,000 terms run in a fraction of a second, where copying the
+// result for each term takes many minutes. The run is given a generous
+// 30 s: the host's yield comes at most every 10 ms, so its 3000th call
+// cannot come sooner, and it ends a run that takes longer.
+TEST(HostileScripts, ALongConcatenationFinishesWithinAGenerousBound)
+{
+    const int kTerms = 300000;
+    const int kYieldsAllowed = 3000;
+    ScriptRunner runner;
+    runner.yieldLimit = kYieldsAllowed;
+    long result = runner.CompileAndRun("s = \"a\"" + Repeated(" & \"a\"", kTerms - 1) + "\nPrint Len(s)");
+    EXPECT_EQ(ResultName(kEngineOK), ResultName(result)) << runner.yields << " yields";
+    EXPECT_EQ(std::to_string(kTerms), runner.Output());
+}
+
 TEST(HostileScripts, CallsStopWhereTheStackWouldRunShort)
 {
     const int kNesting = 45;
