@@ -186,6 +186,54 @@ TEST(SourceFind, ReplaceAllIsOneUndoableStep)
     }
 }
 
+// Replace All over a column block (an Alt drag) replaces only the matches
+// that lie wholly within the block's columns, as one undo step; the text
+// left and right of the block stays.
+TEST(SourceFind, ReplaceAllKeepsToAColumnBlock)
+{
+    const char kGrid[] =
+        "alpha alpha alpha\n"
+        "xalpha alpha\n"
+        "alpha";
+    struct Case
+    {
+        const char* pszName;
+        const char* pszBlock;
+        const char* pszWant;  // NULL: nothing found, unchanged
+    } cases[] = {
+        { "matches inside and across the block's edges", "{Block 6 0 12 2}", "alpha xy alpha\nxalpha xy\nalpha" },
+        { "only parts of matches inside", "{Block 2 0 8 1}", NULL },
+    };
+    EditorHost host(kGrid);
+    host.Focus();
+    CSourceViewMfc* pView = host.View();
+    ErrorBoxes boxes;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        host.SetText(kGrid);
+        pView->MoveCaret(0, 0, FALSE);
+        host.Type(c.pszBlock);
+        ASSERT_TRUE(pView->IsColumnMode());
+        Notify(pView, kDown | FR_REPLACEALL, "alpha", "xy");
+        std::vector<std::string> shown = boxes.Take();
+        if (c.pszWant == NULL)
+        {
+            EXPECT_EQ(std::vector<std::string>{ kNotFound }, shown);
+            EXPECT_EQ(kGrid, host.doc.Text());
+            EXPECT_FALSE(host.doc.CanUndo());
+            continue;
+        }
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(c.pszWant, host.doc.Text());
+        host.doc.Undo();
+        EXPECT_EQ(kGrid, host.doc.Text());
+        EXPECT_FALSE(host.doc.CanUndo());
+        host.doc.Redo();
+        EXPECT_EQ(c.pszWant, host.doc.Text());
+    }
+}
+
 // Replace All, its Undo and its Redo over a document longer than the
 // window, with a second view of it: the focused view ends with its caret at
 // the last edit, scrolled into view; the other keeps its caret on the same

@@ -140,6 +140,67 @@ void CColumnDeleteAction::Undo(CSourceBuffer* pBuffer)
     UndoAll(m_pieces, pBuffer);
 }
 
+// ---------------------------------------------------------- block replace all
+
+CColumnReplaceAllAction::CColumnReplaceAllAction(CSourceView* pView, const SourceFindState& state,
+                                                 const char* pszReplace, SourcePos start, SourcePos end)
+    : m_state(state), m_strFind(state.text, state.textLength), m_strReplace(pszReplace), m_start(start), m_end(end),
+      m_pView(pView)
+{
+    m_state.text = m_strFind.c_str();
+    m_state.up = 0;
+}
+
+CColumnReplaceAllAction::~CColumnReplaceAllAction()
+{
+    DeleteAll(m_pieces);
+}
+
+BOOL CColumnReplaceAllAction::Do(CSourceBuffer* pBuffer)
+{
+    if (m_pView == NULL)
+        return Redo(m_pieces, pBuffer);
+    int d0 = m_pView->IndexToDisplay(m_start.column, m_start.line);
+    int d1 = m_pView->IndexToDisplay(m_end.column, m_end.line);
+    int lo = std::min(d0, d1), hi = std::max(d0, d1);
+    for (int nLine = m_start.line; nLine <= m_end.line && nLine < pBuffer->GetLineCount(); nLine++)
+    {
+        int c0 = m_pView->DisplayToIndex(lo, nLine);
+        int c1 = std::min(m_pView->DisplayToIndex(hi, nLine), pBuffer->GetLineLength(nLine));
+        if (c1 - c0 < (int)m_strFind.size())
+            continue;
+        SourceFindState state = m_state;
+        state.column = c0;
+        state.line = nLine;
+        CReplaceAllAction* pLine = new CReplaceAllAction(state, m_strReplace.c_str(), SourcePosAt(c1, nLine));
+        if (pLine->Do(pBuffer))
+        {
+            m_pieces.push_back(pLine);
+            continue;
+        }
+        delete pLine;
+        int nError = pBuffer->GetLastErrorCode();
+        if (nError == SE_NOT_FOUND)
+            continue;
+        UndoAll(m_pieces, pBuffer);
+        DeleteAll(m_pieces);
+        pBuffer->SetLastErrorCode(nError);
+        return FALSE;
+    }
+    if (m_pieces.empty())
+    {
+        pBuffer->SetLastErrorCode(SE_NOT_FOUND);
+        return FALSE;
+    }
+    m_pView = NULL;
+    return TRUE;
+}
+
+void CColumnReplaceAllAction::Undo(CSourceBuffer* pBuffer)
+{
+    UndoAll(m_pieces, pBuffer);
+}
+
 // ---------------------------------------------------------------- block move
 
 BOOL CColumnDropAction::Do(CSourceBuffer* pBuffer)

@@ -1,5 +1,6 @@
 // The source view's find and replace: the one modeless dialog of the
 // process, the searches it asks for, Replace and Replace All.
+#include <editor/column_actions.h>
 #include <editor/source_view_wnd.h>
 
 #include <algorithm>
@@ -155,7 +156,8 @@ LRESULT CSourceViewMfc::OnFindReplace(WPARAM, LPARAM lParam)
     else
     {
         // Replace All goes down from the selection's start, or over the whole
-        // document, as one action.
+        // document, as one action; within a column block it keeps to the
+        // block's columns.
         SourceFindState state = s_find;
         state.up = 0;
         SourcePos end = SourcePosAt(-1, -1);
@@ -167,7 +169,10 @@ LRESULT CSourceViewMfc::OnFindReplace(WPARAM, LPARAM lParam)
         }
         else
             state.column = state.line = 0;
-        if (!pBuffer->Execute(new CReplaceAllAction(state, strReplace, end)))
+        CSourceAction* pAction = HasSelection() && m_bColumnMode
+                                     ? (CSourceAction*)new CColumnReplaceAllAction(this, state, strReplace, m_selStart, m_selEnd)
+                                     : new CReplaceAllAction(state, strReplace, end);
+        if (!pBuffer->Execute(pAction))
         {
             if (pBuffer->GetLastErrorCode() == SE_NOT_FOUND)
                 ShowNotFound(pszFind);

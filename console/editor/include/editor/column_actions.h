@@ -54,6 +54,28 @@ protected:
     CSourceView* m_pView;  // NULL once performed
 };
 
+// Replace All within a column block: the find state's matches (searching
+// down) that lie wholly inside the block's display columns, line by line;
+// the text outside the block stays. Error 6 when the block holds none.
+class CColumnReplaceAllAction : public CSourceAction
+{
+public:
+    CColumnReplaceAllAction(CSourceView* pView, const SourceFindState& state, const char* pszReplace,
+                            SourcePos start, SourcePos end);
+    ~CColumnReplaceAllAction() override;
+    BOOL Do(CSourceBuffer* pBuffer) override;
+    void Undo(CSourceBuffer* pBuffer) override;
+
+protected:
+    std::vector<CSourceAction*> m_pieces;
+    SourceFindState m_state;
+    std::string m_strFind;
+    std::string m_strReplace;
+    SourcePos m_start;
+    SourcePos m_end;
+    CSourceView* m_pView;  // NULL once performed
+};
+
 // A block paste that first performs a preceding action (the deletion of a
 // block moved within the document): one undo step for the move, and no text
 // lost when the paste fails (CDropPrecedingAction).

@@ -14,7 +14,8 @@
 // - Edit Find and Edit Replace share one modeless dialog in the process
 //   (source_view_find.cpp); it reports to the view that opened it. A search
 //   selects its match or clears the selection; Replace All over the
-//   selection or the document is one undoable step.
+//   selection (within a column block: its columns only) or the document is
+//   one undoable step. Find Next repeats the last search.
 // - Selected text (a stream or a column block) can be dragged within a
 //   view, to other views and to other programs, moved or copied (Ctrl);
 //   text dropped from another program is inserted as a stream. A move
