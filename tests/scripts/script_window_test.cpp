@@ -13,6 +13,7 @@
 #include <frame_fixture.h>
 #include <gui_test_app.h>
 #include <picture.h>
+#include <recorder.h>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,18 @@ protected:
 
     // A menu command or key of the window, as the main frame routes it.
     void Command(UINT nID) { m_pMain->SendMessage(WM_COMMAND, nID); }
+    // A key pressed in the focused editor (with Ctrl), through the
+    // application's message loop and the window's accelerators.
+    void PressKey(UINT vk, bool bCtrl = false)
+    {
+        m_pView->SetFocus();
+        SetModifierKeys(false, bCtrl);
+        m_pView->PostMessage(WM_KEYDOWN, vk, 1);
+        m_pView->PostMessage(WM_KEYUP, vk, 0xC0000001);
+        MSG msg;
+        EXPECT_TRUE(PumpUntil([&] { return !::PeekMessage(&msg, NULL, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); }));
+        SetModifierKeys(false, false);
+    }
     // F9 on a line (1-based), through the editor's keys.
     void ToggleBreakpointOn(int line)
     {
@@ -764,6 +777,54 @@ TEST_F(ScriptWindowTest, ButtonStatesFollowASelectionWhileTheWindowIsOpen)
     g_pExecuteBar = NULL;
     g_pRunnerView = NULL;
     TheTestApp().m_pCommandTarget = NULL;
+}
+
+// F3 repeats the last search from the selection in its direction, as
+// Edit > Find Next does; not found, it says so and clears the selection.
+// With nothing searched for yet it opens the find dialog.
+TEST_F(ScriptWindowTest, F3FindsTheNextMatchOfTheLastSearch)
+{
+    const SourcePos kNone = {-1, -1};
+    struct Case {
+        const char* what;
+        int up;
+        SourcePos caret;
+        std::vector<SourcePos> matches;  // one per F3; kNone: not found
+    } cases[] = {
+        {"down", 0, {0, 0}, {{4, 0}, {0, 1}, {1, 3}, {9, 3}, {8, 4}, {21, 4}, kNone}},
+        {"up", 1, {0, 6}, {{21, 4}, {8, 4}, {9, 3}}},
+    };
+    AnsweredBoxes boxes(IDOK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceFindState& state = CSourceViewMfc::s_find;
+        lstrcpyA(state.findText, "count");
+        state.text = state.findText;
+        state.textLength = 5;
+        state.up = c.up;
+        state.matchCase = state.wholeWord = 0;
+        m_pView->MoveCaret(c.caret.column, c.caret.line, FALSE);
+        for (size_t i = 0; i < c.matches.size(); ++i) {
+            PressKey(VK_F3);
+            const SourcePos& want = c.matches[i];
+            if (want.line < 0) {
+                EXPECT_FALSE(m_pView->HasSelection()) << "press " << i;
+                continue;
+            }
+            ASSERT_TRUE(m_pView->HasSelection()) << "press " << i;
+            EXPECT_EQ(want.column, m_pView->GetSelectionStart().column) << "press " << i;
+            EXPECT_EQ(want.line, m_pView->GetSelectionStart().line) << "press " << i;
+            EXPECT_EQ(want.column + 5, m_pView->GetSelectionEnd().column) << "press " << i;
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>{"Cannot find the string 'count'"}, boxes.texts);
+
+    CSourceViewMfc::s_find.findText[0] = '\0';
+    CSourceViewMfc::s_find.textLength = 0;
+    PressKey(VK_F3);
+    ASSERT_TRUE(CSourceViewMfc::s_find.dialog != NULL);
+    EXPECT_TRUE(CSourceViewMfc::s_find.findOnly);
+    CSourceViewMfc::s_find.dialog->SendMessage(WM_CLOSE);
 }
 
 }  // namespace

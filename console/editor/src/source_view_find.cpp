@@ -117,15 +117,7 @@ LRESULT CSourceViewMfc::OnFindReplace(WPARAM, LPARAM lParam)
     SourcePos found;
 
     if (pDialog->FindNext())
-    {
-        SourcePos start = !HasSelection() ? m_caret : s_find.up ? m_selStart : m_selEnd;
-        s_find.column = start.column;
-        s_find.line = start.line;
-        if (!FindNext(s_find, pszFind, found))
-            ShowNotFound(pszFind);
-        else
-            ShowMatch(pszFind, found.column, found.line, pDialog);
-    }
+        FindFromSelection(pDialog);
     else if (pDialog->ReplaceCurrent())
     {
         SourcePos start = HasSelection() ? m_selStart : m_caret;
@@ -181,6 +173,26 @@ LRESULT CSourceViewMfc::OnFindReplace(WPARAM, LPARAM lParam)
         }
     }
     return 0;
+}
+
+void CSourceViewMfc::OnEditRepeat()
+{
+    if (s_find.textLength == 0)
+        OnEditFind();
+    else
+        FindFromSelection(s_find.dialog);
+}
+
+void CSourceViewMfc::FindFromSelection(CWnd* pDialog)
+{
+    SourcePos start = !HasSelection() ? m_caret : s_find.up ? m_selStart : m_selEnd;
+    s_find.column = start.column;
+    s_find.line = start.line;
+    SourcePos found;
+    if (!FindNext(s_find, s_find.findText, found))
+        ShowNotFound(s_find.findText);
+    else
+        ShowMatch(s_find.findText, found.column, found.line, pDialog);
 }
 
 BOOL CSourceViewMfc::FindNext(SourceFindState& state, LPCSTR pszText, SourcePos& found)

@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CSourceViewMfc, CView)
     ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
     ON_COMMAND(ID_EDIT_FIND, OnEditFind)
     ON_COMMAND(ID_EDIT_REPLACE, OnEditReplace)
+    ON_COMMAND(ID_EDIT_REPEAT, OnEditRepeat)
     ON_REGISTERED_MESSAGE(CSourceViewMfc::s_nFindReplaceMessage, OnFindReplace)
 END_MESSAGE_MAP()
 

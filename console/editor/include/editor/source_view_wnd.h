@@ -80,6 +80,9 @@ public:
     // Scrolls the match at (column, line) into view and moves the dialog
     // out of its way.
     void ShowMatch(LPCSTR pszText, int nColumn, int nLine, CWnd* pDialog);
+    // Searches for the state's find text from the selection's end (down) or
+    // start (up), or the caret, and shows the match or says it found none.
+    void FindFromSelection(CWnd* pDialog);
     // Opens the find dialog (bFindOnly) or the replace dialog, or brings
     // the open one of that kind forward.
     void OnEditFindReplace(BOOL bFindOnly);
@@ -143,6 +146,9 @@ protected:
     afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
     afx_msg void OnEditFind();
     afx_msg void OnEditReplace();
+    // Find Next (F3): the last search again from the selection, in its
+    // direction; the find dialog when nothing was searched for yet.
+    afx_msg void OnEditRepeat();
     afx_msg LRESULT OnFindReplace(WPARAM wParam, LPARAM lParam);
 
     int m_nWheelRemainder;
