@@ -349,19 +349,22 @@ TEST_F(ScriptDocTest, MutatedStoredScriptsOpenWithinTheirBytes)
 TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
 {
     // A read-only file gives an editable script; a line too long for the
-    // editor is wrapped, said once, and the script is changed all the same.
+    // editor is wrapped when the user says OK to the notice, and the script
+    // is changed; Cancel there keeps the script as it was.
     const std::string kLong(1500, 'x');
     const char kWrapped[] = "The file contains a line which exceeds the maximum allowable length. This line (and "
                             "all other long lines) will be wrapped onto following lines.";
     const struct {
         const char* what;
         std::string bytes;
+        int answer;
         std::vector<std::string> lines;
         std::vector<std::string> messages;
     } cases[] = {
-        {"a read-only file", "Print 1\r\nPrint 2", {"Print 1", "Print 2"}, {}},
-        {"a long line", "Print 1\r\n" + kLong + "\r\nPrint 3",
+        {"a read-only file", "Print 1\r\nPrint 2", IDOK, {"Print 1", "Print 2"}, {}},
+        {"a long line", "Print 1\r\n" + kLong + "\r\nPrint 3", IDOK,
          {"Print 1", kLong.substr(0, 1024), kLong.substr(1024), "Print 3"}, {kWrapped}},
+        {"a long line cancelled", "Print 1\r\n" + kLong, IDCANCEL, {"Print 0"}, {kWrapped}},
     };
     const std::string path = TempPath("import.bas");
     for (const auto& c : cases) {
@@ -373,8 +376,9 @@ TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
         Load("Print 0");
         EXPECT_FALSE(m_doc->IsModified());
-        AnsweredBoxes boxes(IDOK);
-        EXPECT_TRUE(m_doc->Import(path.c_str()));
+        AnsweredBoxes boxes(c.answer);
+        const bool imported = c.answer == IDOK;
+        EXPECT_EQ(imported, !!m_doc->Import(path.c_str()));
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         std::vector<std::string> lines;
         for (int i = 0; i < m_doc->GetLineCount(); ++i)
@@ -382,7 +386,7 @@ TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
         EXPECT_EQ(c.lines, lines);
         EXPECT_EQ(c.messages, boxes.texts);
         EXPECT_FALSE(m_doc->IsReadOnly());
-        EXPECT_TRUE(m_doc->IsModified());
+        EXPECT_EQ(imported, !!m_doc->IsModified());
     }
     ::DeleteFileA(path.c_str());
 }

@@ -14,9 +14,12 @@
 #include <gui_test_app.h>
 #include <picture.h>
 #include <recorder.h>
+#include <temp_path.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,40 @@ bool ShowsBitmap(const Picture& picture, int x, int y, const std::vector<COLORRE
             if (picture.At(x + col, y + row) != bitmap[row * width + col])
                 return false;
     return true;
+}
+
+// The file dialog titled s_title, once it shows, gets s_path typed into
+// the box that has the focus (its file name) and Enter, as a person does.
+// A thread timer's procedure: the dialog runs its own message loop.
+struct FileDialogTyping {
+    static std::string s_title;
+    static std::string s_path;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        HWND hDialog = ::FindWindow(NULL, s_title.c_str());
+        HWND hFocus = ::GetFocus();
+        if (!hDialog || !::IsWindowVisible(hDialog) || !hFocus || !::IsChild(hDialog, hFocus))
+            return;
+        ::KillTimer(NULL, id);
+        for (char c : s_path)
+            ::PostMessage(hFocus, WM_CHAR, (BYTE)c, 1);
+        ::PostMessage(hFocus, WM_KEYDOWN, VK_RETURN, 1);
+        ::PostMessage(hFocus, WM_KEYUP, VK_RETURN, 0xC0000001);
+    }
+    static void Answer(const std::string& title, const std::string& path)
+    {
+        s_title = title;
+        s_path = path;
+        ::SetTimer(NULL, 0, 50, Tick);
+    }
+};
+std::string FileDialogTyping::s_title;
+std::string FileDialogTyping::s_path;
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class ScriptWindowTest : public ::testing::Test
@@ -825,6 +862,44 @@ TEST_F(ScriptWindowTest, F3FindsTheNextMatchOfTheLastSearch)
     ASSERT_TRUE(CSourceViewMfc::s_find.dialog != NULL);
     EXPECT_TRUE(CSourceViewMfc::s_find.findOnly);
     CSourceViewMfc::s_find.dialog->SendMessage(WM_CLOSE);
+}
+
+// Import through its question and its dialog puts the editor at the start
+// of the new text, however far the old one was scrolled. Export through its
+// dialog adds the ".bas" the dialog offers to a name typed without one.
+TEST_F(ScriptWindowTest, ImportAndExportThroughTheirDialogs)
+{
+    const std::string kLong(900, 'x');
+    const std::string importPath = TempPath("imported.bas");
+    const std::string exportPath = TempPath("exported");
+    {
+        std::ofstream out(importPath, std::ios::binary);
+        out << "Print 1\r\nPrint 2";
+    }
+    m_pDoc->GetLine(6).text = ("Print \"" + kLong + "\"").c_str();
+    PressKey(VK_END, true);
+    ASSERT_GT(m_pView->GetScrollPosition().x, 0) << "the long line scrolled the view";
+    {
+        AnsweredBoxes boxes(IDOK);
+        FileDialogTyping::Answer("Server Script Import", importPath);
+        Command(ID_SCRIPT_IMPORT);
+        EXPECT_EQ(1u, boxes.texts.size()) << "the import warning";
+    }
+    ASSERT_EQ(2, m_pDoc->GetLineCount());
+    EXPECT_STREQ("Print 2", m_pDoc->GetLineText(1));
+    EXPECT_EQ(CPoint(0, 0), m_pView->GetScrollPosition());
+    EXPECT_EQ(0, m_pView->GetCaret().column);
+    EXPECT_EQ(0, m_pView->GetCaret().line);
+    ASSERT_FALSE(m_panes.texts.empty());
+    EXPECT_EQ("Line 1, Column 1", m_panes.texts.back());
+
+    ::DeleteFileA((exportPath + ".bas").c_str());
+    FileDialogTyping::Answer("Server Script Export", exportPath);
+    Command(ID_SCRIPT_EXPORT);
+    EXPECT_EQ("Print 1\r\nPrint 2", FileBytes(exportPath + ".bas"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(exportPath.c_str()));
+    ::DeleteFileA((exportPath + ".bas").c_str());
+    ::DeleteFileA(importPath.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <batch/script_dialog.h>
 #include <console/server_connection.h>
 #include <editor/editor_color_dlg.h>
+#include <editor/source_view_wnd.h>
 
 #include <model/steps.h>
 
@@ -667,16 +668,6 @@ INT_PTR CScriptDoc::RunPropertiesSheet(CPropertySheet& sheet)
     return sheet.DoModal();
 }
 
-BOOL CScriptDoc::ConfirmLongLines()
-{
-    // The user has chosen to replace the script already: the long lines are
-    // wrapped, and said so.
-    AfxMessageBox("The file contains a line which exceeds the maximum allowable length. This line (and all other "
-                  "long lines) will be wrapped onto following lines.",
-                  MB_OK | MB_ICONINFORMATION);
-    return TRUE;
-}
-
 void CScriptDoc::OnColors()
 {
     CScriptColorDlg dlg(AfxGetMainWnd());
@@ -700,19 +691,33 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
     // read-only file still gives an editable script, and the script is
     // changed until it is saved.
     // Lines too long for the editor are wrapped and the text is loaded
-    // all the same (ConfirmLongLines said so).
+    // when the user says OK to that; Cancel, or a file that cannot be
+    // read, leaves the script as it was (its lines are kept aside meanwhile).
+    const BOOL bWasModified = IsModified();
+    std::vector<ScriptLine> kept;
+    kept.swap(m_lines);
     BOOL bLoaded = RunFileStep(&CSourceBuffer::Load, pszPath) || GetLastErrorCode() == SE_LINES_WRAPPED;
     SetReadOnly(FALSE);
+    if (!bLoaded)
+    {
+        m_lines.swap(kept);
+        SetModifiedFlag(bWasModified);
+        UpdateAllViews(NULL, 0, NULL);
+        return FALSE;
+    }
     ClearCurrentLine();
-    if (bLoaded)
-        SetModified(TRUE);
+    SetModified(TRUE);
     UpdateAllViews(NULL, 0, NULL);
-    return bLoaded;
+    // The new text is read from its start.
+    for (POSITION pos = GetFirstViewPosition(); pos != NULL;)
+        if (CSourceViewMfc* pView = DYNAMIC_DOWNCAST(CSourceViewMfc, GetNextView(pos)))
+            pView->MoveCaret(0, 0, TRUE);
+    return TRUE;
 }
 
 void CScriptDoc::OnExport()
 {
-    CFileDialog dlg(FALSE, NULL, NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
+    CFileDialog dlg(FALSE, "bas", NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
     dlg.m_ofn.lpstrTitle = "Server Script Export";
     if (dlg.DoModal() == IDOK)
         Export(dlg.GetPathName());

@@ -24,7 +24,9 @@
 // - The engine's context serves the object the window edits: a save or a
 //   new binding (AttachEmbedded) moves it to the new object.
 // - Import replaces the text, leaves the buffer writable and the document
-//   modified; lines too long for the editor are wrapped, and said so.
+//   modified, and puts the editor views at the start of the text; lines too
+//   long for the editor are wrapped when the user says OK to the notice.
+//   Cancel there, or a file that cannot be read, keeps the script as it was.
 // - OK in the Properties sheet marks the script modified, and embedded its
 //   batch; Cancel changes nothing.
 //
@@ -124,7 +126,8 @@ public:
 
     void ShowContextMenu(int x, int y, CWnd* pView);
     // Replaces the text with a file's (the Import command after its
-    // questions); FALSE when the file could not be read.
+    // questions); FALSE when the file could not be read or the user
+    // cancelled at its long lines.
     BOOL Import(LPCSTR pszPath);
     // Writes the text into a file (the Export command after its dialog),
     // lines joined by CR LF; the document stays as modified as it was.
@@ -136,8 +139,6 @@ public:
     void OnCloseDocument() override;
     long GetObjectClassID() override;
     long GetObjectID() override;
-    // Says that the long lines are wrapped; TRUE.
-    BOOL ConfirmLongLines() override;
 
     // Line storage for the buffer.
     int GetLineCount() override { return (int)m_lines.size(); }
