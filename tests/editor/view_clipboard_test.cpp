@@ -146,6 +146,42 @@ TEST(SourceViewClipboard, ATextEndsAtItsNulOrItsBlocksEnd)
     }
 }
 
+// Paste takes another program's text whose block ends without a NUL up to
+// the block's end. The block is shrunk from a longer one, so that the bytes
+// after its end are text too: a read that looked for the NUL would take
+// them. Wine writes a NUL into the last byte of a text block it is given and
+// hands the same block back to this process, so the test puts its last
+// letter back before the paste, as another program's block would have it.
+TEST(SourceViewClipboard, PasteStopsAtTheEndOfABlockWithoutNul)
+{
+    const size_t kWritten = 64;
+    const size_t kBlock = 4;
+    EditorHost host("abcd");
+    host.Focus();
+    CSourceViewMfc* pView = host.View();
+    ASSERT_TRUE(::OpenClipboard(pView->m_hWnd));
+    ::EmptyClipboard();
+    HGLOBAL hText = ::GlobalAlloc(GMEM_MOVEABLE, kWritten);
+    ASSERT_TRUE(hText != NULL);
+    memset(::GlobalLock(hText), 'X', kWritten);
+    ::GlobalUnlock(hText);
+    HGLOBAL hShrunk = ::GlobalReAlloc(hText, kBlock, GMEM_MOVEABLE);
+    ASSERT_TRUE(hShrunk != NULL);
+    ASSERT_EQ(kBlock, ::GlobalSize(hShrunk));
+    ::SetClipboardData(CF_TEXT, hShrunk);
+    HGLOBAL hHandedOut = ::GetClipboardData(CF_TEXT);
+    ASSERT_TRUE(hHandedOut != NULL);
+    ASSERT_EQ(kBlock, ::GlobalSize(hHandedOut));
+    char* pLocked = (char*)::GlobalLock(hHandedOut);
+    pLocked[kBlock - 1] = 'X';
+    ::GlobalUnlock(hHandedOut);
+    ::CloseClipboard();
+
+    pView->MoveCaret(0, 0, FALSE);
+    EXPECT_TRUE(pView->Paste());
+    EXPECT_EQ("XXXXabcd", host.doc.Text());
+}
+
 TEST(SourceViewClipboard, EditCommandsFollowSelectionAndClipboard)
 {
     EditorHost host("abcd");
