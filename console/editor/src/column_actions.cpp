@@ -100,73 +100,88 @@ void CColumnInsertAction::Undo(CSourceBuffer* pBuffer)
     UndoAll(m_pieces, pBuffer);
 }
 
-// ---------------------------------------------------------------- block delete
+// ---------------------------------------------------------------- block lines
 
-CColumnDeleteAction::CColumnDeleteAction(CSourceView* pView, SourcePos start, SourcePos end)
-    : m_start(start), m_end(end), m_pView(pView)
+CColumnBlockAction::CColumnBlockAction(CSourceView* pView, SourcePos start, SourcePos end)
+    : m_start(start), m_end(end), m_pView(pView), m_nLeft(0), m_nRight(0)
 {
 }
 
-CColumnDeleteAction::~CColumnDeleteAction()
+CColumnBlockAction::~CColumnBlockAction()
 {
     DeleteAll(m_pieces);
 }
 
-BOOL CColumnDeleteAction::Do(CSourceBuffer* pBuffer)
+BOOL CColumnBlockAction::Do(CSourceBuffer* pBuffer)
 {
     if (m_pView == NULL)
         return Redo(m_pieces, pBuffer);
     int d0 = m_pView->IndexToDisplay(m_start.column, m_start.line);
     int d1 = m_pView->IndexToDisplay(m_end.column, m_end.line);
-    int lo = std::min(d0, d1), hi = std::max(d0, d1);
+    m_nLeft = std::min(d0, d1);
+    m_nRight = std::max(d0, d1);
+    if (!DoLines(pBuffer))
+        return FALSE;
+    m_pView = NULL;
+    return TRUE;
+}
+
+void CColumnBlockAction::Undo(CSourceBuffer* pBuffer)
+{
+    UndoAll(m_pieces, pBuffer);
+}
+
+int CColumnBlockAction::LeftIndex(int nLine) const
+{
+    return m_pView->DisplayToIndex(m_nLeft, nLine);
+}
+
+int CColumnBlockAction::RightIndex(int nLine) const
+{
+    return m_pView->DisplayToIndex(m_nRight, nLine);
+}
+
+// ---------------------------------------------------------------- block delete
+
+CColumnDeleteAction::CColumnDeleteAction(CSourceView* pView, SourcePos start, SourcePos end)
+    : CColumnBlockAction(pView, start, end)
+{
+}
+
+BOOL CColumnDeleteAction::DoLines(CSourceBuffer* pBuffer)
+{
     for (int nLine = m_end.line; nLine >= m_start.line; nLine--)
     {
         if (nLine >= pBuffer->GetLineCount())
             continue;
         int nLength = pBuffer->GetLineLength(nLine);
-        int c0 = m_pView->DisplayToIndex(lo, nLine);
+        int c0 = LeftIndex(nLine);
         if (c0 >= nLength)
             continue;
-        int c1 = std::min(m_pView->DisplayToIndex(hi, nLine), nLength);
+        int c1 = std::min(RightIndex(nLine), nLength);
         if (!DoPiece(m_pieces, new CDeleteRangeAction(SourcePosAt(c0, nLine), SourcePosAt(c1, nLine)), pBuffer))
             return FALSE;
     }
-    m_pView = NULL;
     return TRUE;
-}
-
-void CColumnDeleteAction::Undo(CSourceBuffer* pBuffer)
-{
-    UndoAll(m_pieces, pBuffer);
 }
 
 // ---------------------------------------------------------- block replace all
 
 CColumnReplaceAllAction::CColumnReplaceAllAction(CSourceView* pView, const SourceFindState& state,
                                                  const char* pszReplace, SourcePos start, SourcePos end)
-    : m_state(state), m_strFind(state.text, state.textLength), m_strReplace(pszReplace), m_start(start), m_end(end),
-      m_pView(pView)
+    : CColumnBlockAction(pView, start, end), m_state(state), m_strFind(state.text, state.textLength),
+      m_strReplace(pszReplace)
 {
     m_state.text = m_strFind.c_str();
     m_state.up = 0;
 }
 
-CColumnReplaceAllAction::~CColumnReplaceAllAction()
+BOOL CColumnReplaceAllAction::DoLines(CSourceBuffer* pBuffer)
 {
-    DeleteAll(m_pieces);
-}
-
-BOOL CColumnReplaceAllAction::Do(CSourceBuffer* pBuffer)
-{
-    if (m_pView == NULL)
-        return Redo(m_pieces, pBuffer);
-    int d0 = m_pView->IndexToDisplay(m_start.column, m_start.line);
-    int d1 = m_pView->IndexToDisplay(m_end.column, m_end.line);
-    int lo = std::min(d0, d1), hi = std::max(d0, d1);
     for (int nLine = m_start.line; nLine <= m_end.line && nLine < pBuffer->GetLineCount(); nLine++)
     {
-        int c0 = m_pView->DisplayToIndex(lo, nLine);
-        int c1 = std::min(m_pView->DisplayToIndex(hi, nLine), pBuffer->GetLineLength(nLine));
+        int c0 = LeftIndex(nLine);
+        int c1 = std::min(RightIndex(nLine), pBuffer->GetLineLength(nLine));
         if (c1 - c0 < (int)m_strFind.size())
             continue;
         SourceFindState state = m_state;
@@ -192,13 +207,7 @@ BOOL CColumnReplaceAllAction::Do(CSourceBuffer* pBuffer)
         pBuffer->SetLastErrorCode(SE_NOT_FOUND);
         return FALSE;
     }
-    m_pView = NULL;
     return TRUE;
-}
-
-void CColumnReplaceAllAction::Undo(CSourceBuffer* pBuffer)
-{
-    UndoAll(m_pieces, pBuffer);
 }
 
 // ---------------------------------------------------------------- block move

@@ -38,42 +38,60 @@ protected:
     CSourceView* m_pView;
 };
 
-// Deletes a column block, line by line from the last.
-class CColumnDeleteAction : public CSourceAction
+// An action on the lines of a column block between two corners: its first
+// Do performs one piece per line (DoLines), a later Do replays them, Undo
+// takes them back.
+class CColumnBlockAction : public CSourceAction
 {
 public:
-    CColumnDeleteAction(CSourceView* pView, SourcePos start, SourcePos end);
-    ~CColumnDeleteAction() override;
+    ~CColumnBlockAction() override;
     BOOL Do(CSourceBuffer* pBuffer) override;
     void Undo(CSourceBuffer* pBuffer) override;
 
 protected:
+    CColumnBlockAction(CSourceView* pView, SourcePos start, SourcePos end);
+    // Performs and records the pieces; on failure leaves none done.
+    virtual BOOL DoLines(CSourceBuffer* pBuffer) = 0;
+    // The character indexes of the block's left and right edges on a line.
+    int LeftIndex(int nLine) const;
+    int RightIndex(int nLine) const;
+
     std::vector<CSourceAction*> m_pieces;
     SourcePos m_start;
     SourcePos m_end;
+
+private:
     CSourceView* m_pView;  // NULL once performed
+    int m_nLeft;           // the block's display columns, set by the first Do
+    int m_nRight;
+};
+
+// Deletes a column block, line by line from the last.
+class CColumnDeleteAction : public CColumnBlockAction
+{
+public:
+    CColumnDeleteAction(CSourceView* pView, SourcePos start, SourcePos end);
+
+protected:
+    BOOL DoLines(CSourceBuffer* pBuffer) override;
 };
 
 // Replace All within a column block: the find state's matches (searching
 // down) that lie wholly inside the block's display columns, line by line;
 // the text outside the block stays. Error 6 when the block holds none.
-class CColumnReplaceAllAction : public CSourceAction
+class CColumnReplaceAllAction : public CColumnBlockAction
 {
 public:
     CColumnReplaceAllAction(CSourceView* pView, const SourceFindState& state, const char* pszReplace,
                             SourcePos start, SourcePos end);
-    ~CColumnReplaceAllAction() override;
-    BOOL Do(CSourceBuffer* pBuffer) override;
-    void Undo(CSourceBuffer* pBuffer) override;
 
 protected:
-    std::vector<CSourceAction*> m_pieces;
+    BOOL DoLines(CSourceBuffer* pBuffer) override;
+
+private:
     SourceFindState m_state;
     std::string m_strFind;
     std::string m_strReplace;
-    SourcePos m_start;
-    SourcePos m_end;
-    CSourceView* m_pView;  // NULL once performed
 };
 
 // A block paste that first performs a preceding action (the deletion of a
