@@ -145,6 +145,29 @@ TEST(SourceFind, ReplaceSelectsThenReplacesEachMatch)
     EXPECT_EQ(std::vector<std::string>{ kNotFound }, boxes.Take());
 }
 
+// After one Replace All of pszFind in the text before: the document is
+// pszWant, back to before with one Undo and forward again with Redo; or,
+// with pszWant NULL, the not-found message was shown and nothing changed.
+void CheckReplaceAll(EditorHost& host, ErrorBoxes& boxes, const std::string& before, const char* pszFind,
+                     const char* pszWant)
+{
+    std::vector<std::string> shown = boxes.Take();
+    if (pszWant == NULL)
+    {
+        EXPECT_EQ(std::vector<std::string>{ "Cannot find the string '" + std::string(pszFind) + "'" }, shown);
+        EXPECT_EQ(before, host.doc.Text());
+        EXPECT_FALSE(host.doc.CanUndo());
+        return;
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(pszWant, host.doc.Text());
+    host.doc.Undo();
+    EXPECT_EQ(before, host.doc.Text());
+    EXPECT_FALSE(host.doc.CanUndo());
+    host.doc.Redo();
+    EXPECT_EQ(pszWant, host.doc.Text());
+}
+
 TEST(SourceFind, ReplaceAllIsOneUndoableStep)
 {
     struct Case
@@ -170,19 +193,7 @@ TEST(SourceFind, ReplaceAllIsOneUndoableStep)
         host.SetText(kText);
         Place(pView, Pos(0, 0), c.selStart, c.selEnd);
         Notify(pView, c.dwFlags | FR_REPLACEALL, c.pszFind, "xy");
-        std::vector<std::string> shown = boxes.Take();
-        if (c.pszWant == NULL)
-        {
-            EXPECT_EQ(std::vector<std::string>{ "Cannot find the string '" + std::string(c.pszFind) + "'" }, shown);
-            EXPECT_EQ(kText, host.doc.Text());
-            EXPECT_FALSE(host.doc.CanUndo());
-            continue;
-        }
-        EXPECT_TRUE(shown.empty());
-        EXPECT_EQ(c.pszWant, host.doc.Text());
-        host.doc.Undo();
-        EXPECT_EQ(kText, host.doc.Text());
-        EXPECT_FALSE(host.doc.CanUndo());
+        CheckReplaceAll(host, boxes, kText, c.pszFind, c.pszWant);
     }
 }
 
@@ -216,21 +227,7 @@ TEST(SourceFind, ReplaceAllKeepsToAColumnBlock)
         host.Type(c.pszBlock);
         ASSERT_TRUE(pView->IsColumnMode());
         Notify(pView, kDown | FR_REPLACEALL, "alpha", "xy");
-        std::vector<std::string> shown = boxes.Take();
-        if (c.pszWant == NULL)
-        {
-            EXPECT_EQ(std::vector<std::string>{ kNotFound }, shown);
-            EXPECT_EQ(kGrid, host.doc.Text());
-            EXPECT_FALSE(host.doc.CanUndo());
-            continue;
-        }
-        EXPECT_TRUE(shown.empty());
-        EXPECT_EQ(c.pszWant, host.doc.Text());
-        host.doc.Undo();
-        EXPECT_EQ(kGrid, host.doc.Text());
-        EXPECT_FALSE(host.doc.CanUndo());
-        host.doc.Redo();
-        EXPECT_EQ(c.pszWant, host.doc.Text());
+        CheckReplaceAll(host, boxes, kGrid, "alpha", c.pszWant);
     }
 }
 
