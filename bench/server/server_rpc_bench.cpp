@@ -18,7 +18,8 @@
 //   and each rate is that of its median call: the two are taken at the same
 //   moments, and a call slowed by other work on the machine moves neither.
 //   The other figures are the best of a few rounds.
-// Goals: the rate at 1,000 batches at least 0.9 of the routine's, and its
+// Goals: eight clients store at least twice as many batches a second as
+// one; the rate at 1,000 batches at least 0.9 of the routine's, and its
 // share of the routine's within 10% of the share at 10 batches.
 #include "bench_clock.h"
 #include "bench_goal.h"
@@ -53,6 +54,7 @@ const int kSteps = 50;
 const NeoID kIDsPerBatch = 1000;  // more than a 50-step batch has objects
 const double kReadGoal = 0.9;      // least share of the routine's rate
 const double kFlatGoal = 0.10;     // most change from 10 to 1,000 batches
+const double kManyClientsGoal = 2;  // least rate of eight storing clients, in one client's
 
 // A server over a database file, bound, with a session of this thread.
 class Server {
@@ -399,6 +401,7 @@ int main(int argc, char** argv)
     printf("StoreObjects of a %d-step batch (answered once on disk)\n", kSteps);
     printf("  anchor: one-object commit of the library  %10.1f /s\n", commits);
     struct { int clients, perClient; } storeCases[] = {{1, 60}, {8, 10}};
+    double oneClient = -1;
     for (const auto& c : storeCases) {
         double stores = Stores(c.clients, c.perClient);
         if (stores < 0 || commits < 0) {
@@ -406,8 +409,14 @@ int main(int argc, char** argv)
             result = 1;
             continue;
         }
-        printf("  %d client(s)                              %10.1f stores/s  %6.2f commits per store\n",
+        printf("  %d client(s)                              %10.1f stores/s  %6.2f commits per store",
                c.clients, stores, commits / stores);
+        if (c.clients == 1)
+            oneClient = stores;
+        else if (oneClient > 0)
+            printf("; %.2f x one client's rate (goal at least %.0f: %s)", stores / oneClient,
+                   kManyClientsGoal, Met(stores / oneClient >= kManyClientsGoal));
+        printf("\n");
     }
 
     printf("GetObjectByID of a %d-step batch\n", kSteps);

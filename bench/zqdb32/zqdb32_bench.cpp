@@ -4,7 +4,7 @@
 // flushes it needs, beside SQLite's commit of one changed row
 // (sqlite_anchor.py, also the median); and opening the file (the fastest of
 // a few opens) beside SQLite's opening of its file with the first read.
-// Goal: opening the file of 100,000 objects takes at most 150 ms.
+// Goal: opening the file of 100,000 objects takes at most 100 ms.
 #include "bench_anchor.h"
 #include "bench_clock.h"
 #include "bench_goal.h"
@@ -215,7 +215,7 @@ int main()
     } beside[] = {{"one-object commit", 1000, small.commitOne, "SQLITE_COMMIT_1000_MS", 0},
                   {"one-object commit", 100000, large.commitOne, "SQLITE_COMMIT_100000_MS", 0},
                   {"open", 1000, small.open, "SQLITE_OPEN_1000_MS", 0},
-                  {"open", 100000, large.open, "SQLITE_OPEN_100000_MS", 150}};
+                  {"open", 100000, large.open, "SQLITE_OPEN_100000_MS", 100}};
     printf("\n%-28s %14s %12s  zqdb32/SQLite\n", "", "zqdb32", "SQLite");
     for (const auto& c : beside) {
         double sqlite = AnchorValue(c.anchor);

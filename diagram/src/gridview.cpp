@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CGoGridView, CGoView)
 
@@ -201,28 +202,42 @@ void CGoGridView::DrawCrosses(CDC* pDC, const CRect& clip, int s)
     if (m_nWidth <= 0 || m_nHeight <= 0)
         return;
     CSize extent = GetGoDocument()->GetExtent();
+    // The columns that reach into the clip.
+    int cFirst = 0, cEnd = 0;
+    while (m_ptOrigin.x + cFirst * m_nWidth < extent.cx && m_ptOrigin.x + cFirst * m_nWidth + s < clip.left)
+        cFirst++;
+    for (cEnd = cFirst; m_ptOrigin.x + cEnd * m_nWidth < extent.cx && m_ptOrigin.x + cEnd * m_nWidth - s <= clip.right;
+         cEnd++)
+    {
+    }
+    if (cFirst == cEnd)
+        return;
     CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
     CPen* pOld = pDC->SelectObject(&pen);
-    for (int c = 0; m_ptOrigin.x + c * m_nWidth < extent.cx; c++)
+    // Each row's crosses go out in one call: two strokes each.
+    std::vector<POINT> points;
+    std::vector<DWORD> counts;
+    for (int r = 0;; r++)
     {
-        int x = m_ptOrigin.x + c * m_nWidth;
-        int t = (c & 1) ? m_nStagger : 0;
-        if (m_ptOrigin.y + t <= -extent.cy || x + s < clip.left)
-            continue;
-        if (x - s > clip.right)
+        const int yEven = m_ptOrigin.y - r * m_nHeight, yOdd = yEven + m_nStagger;
+        const bool evenOn = yEven > -extent.cy && yEven + s >= clip.bottom;
+        const bool oddOn = yOdd > -extent.cy && yOdd + s >= clip.bottom;
+        if (!evenOn && !oddOn)
             break;
-        for (int r = 0; m_ptOrigin.y + t - r * m_nHeight > -extent.cy; r++)
+        points.clear();
+        for (int c = cFirst; c < cEnd; c++)
         {
-            int y = m_ptOrigin.y + t - r * m_nHeight;
-            if (y - s > clip.top)
+            const int y = (c & 1) ? yOdd : yEven;
+            if (!((c & 1) ? oddOn : evenOn) || y - s > clip.top)
                 continue;
-            if (y + s < clip.bottom)
-                break;
-            pDC->MoveTo(x, y + s);
-            pDC->LineTo(x, y - s);
-            pDC->MoveTo(x - s, y);
-            pDC->LineTo(x + s, y);
+            const int x = m_ptOrigin.x + c * m_nWidth;
+            const POINT strokes[4] = {{x, y + s}, {x, y - s}, {x - s, y}, {x + s, y}};
+            points.insert(points.end(), strokes, strokes + 4);
         }
+        if (points.empty())
+            continue;
+        counts.assign(points.size() / 2, 2);
+        pDC->PolyPolyline(points.data(), counts.data(), (int)counts.size());
     }
     pDC->SelectObject(pOld);
 }

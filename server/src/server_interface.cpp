@@ -6,6 +6,7 @@
 // change is committed to disk.
 #include <server/account_test.h>
 #include <server/agent_updates.h>
+#include <server/commit_group.h>
 #include <server/object_access.h>
 #include <server/rpc_listener.h>
 #include <service/pipe_listener.h>
@@ -39,16 +40,23 @@ BOOL TextFits(const char* text, size_t limit)
 
 enum CallKind { kReads, kChanges };
 
+// The commits of the change calls, shared by the calls that wait together.
+CommitGroup gCommits;
+
 // Runs a body that uses a database, holding a ThreadMediatorGuard. After a
-// body that changes stored objects the server database is committed under
-// the same guard, also when the body failed part way, so that memory and
-// disk agree; the body's failure comes first in the status.
+// body that changes stored objects the call waits, without the guard, for a
+// commit of the server database that carries its changes, also when the
+// body failed part way, so that memory and disk agree; the body's failure
+// comes first in the status.
 template <class Body>
 long DatabaseCall(Body body, CallKind kind = kReads)
 {
     if (kind == kReads)
         return MediatedCall(body);
-    return MediatedCall(body, [] { gServerDatabase->commit(FALSE, TRUE, NULL); });
+    CommitGroup::Change change(gCommits);
+    long status = MediatedCall(body, [&] { change.BodyDone(); });
+    long committed = change.WaitOnDisk();
+    return status ? status : committed;
 }
 
 template <class Body>
@@ -95,6 +103,7 @@ void DeleteSession(ServerInterfaceContext context)
 RPC_STATUS StartRpcServer(CNeoDatabase* serverDatabase, const char* endpoint)
 {
     gServerDatabase = serverDatabase;
+    gCommits.SetDatabase(serverDatabase);
     return StartPipeListener(ServerInterface_v1_0_s_ifspec, endpoint, 20);
 }
 

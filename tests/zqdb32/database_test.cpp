@@ -839,3 +839,92 @@ TEST(zqdb32ImageWriter, RefusesAnObjectWithoutIDOrTwice)
     copy.open(kNeoReadWrite, FALSE);
     EXPECT_EQ(copy.countObjects(kThingID), 1);
 }
+
+// A file of many objects keeps its index keys beside it at close: the next
+// open builds no object, and finds and iteration answer as when every object
+// is built at open. A key file that is not that of the file as it stands is
+// left unused, and damage to the file is refused with a key file as without.
+TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
+{
+    const long kCount = 5000;
+    auto nameOf = [](long i) { return "thing-" + std::to_string(i); };
+    for (long i = 0; i < kCount; ++i)
+        add(MakeThing(kThingID, nameOf(i).c_str(), 0, i));
+    fDB.commit();
+    fDB.close();
+    const std::string keys = fPath + ".keys";
+    const Bytes olderKeys = ReadFileBytes(keys);
+    fDB.open();
+    CNeoStringSelect renamedOne(kNameTag, nameOf(10).c_str());
+    CThing* renamed = static_cast<CThing*>(fDB.findObject(kThingID, &renamedOne));
+    ASSERT_NE(renamed, nullptr);
+    renamed->fName.setText("renamed");
+    renamed->setDirty();
+    renamed->unrefer();
+    CNeoStringSelect removedOne(kNameTag, nameOf(11).c_str());
+    CNeoPersist* removed = fDB.findObject(kThingID, &removedOne);
+    ASSERT_NE(removed, nullptr);
+    fDB.removeObject(removed);
+    removed->unrefer();
+    fDB.commit();
+    fDB.close();
+    const Bytes image = ReadFileBytes(fPath), currentKeys = ReadFileBytes(keys);
+    ASSERT_FALSE(currentKeys.empty());
+
+    const long kAll = -1, kRefused = -2;
+    const struct {
+        const char* keyFile;
+        std::function<void()> apply;
+        long readsAtOpen;  // kAll: every object
+    } cases[] = {
+        {"as closed", [] {}, 0},
+        {"missing", [&] { DeleteFileA(keys.c_str()); }, kAll},
+        {"a byte changed", [&] { Bytes b = currentKeys; b[b.size() / 2] ^= 0x10; WriteFileBytes(keys, b); }, kAll},
+        {"cut short", [&] { WriteFileBytes(keys, Bytes(currentKeys.begin(), currentKeys.begin() + currentKeys.size() / 2)); }, kAll},
+        {"from before the last commit", [&] { WriteFileBytes(keys, olderKeys); }, kAll},
+        {"as closed, a record of the file damaged", [&] { Bytes b = image; b[kDataStart + kBlockHeader + 40] ^= 0x10; WriteFileBytes(fPath, b); }, kRefused},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(fPath, image);
+        WriteFileBytes(keys, currentKeys);
+        c.apply();
+        const long before = CThing::gReads;
+        try {
+            fDB.open(kNeoReadWrite, FALSE);
+        } catch (CNeoException* e) {
+            EXPECT_EQ(c.readsAtOpen, kRefused) << c.keyFile << ": " << TextOf(e);
+            EXPECT_EQ(e->getCode(), CNeoException::kDamaged) << c.keyFile;
+            e->Delete();
+            continue;
+        }
+        EXPECT_EQ(CThing::gReads - before, c.readsAtOpen == kAll ? kCount - 1 : c.readsAtOpen) << c.keyFile;
+        const struct {
+            std::string name;
+            long number;  // -1: none
+        } finds[] = {{"renamed", 10}, {nameOf(10), -1}, {nameOf(11), -1}, {nameOf(4321), 4321}};
+        for (const auto& f : finds) {
+            CNeoStringSelect select(kNameTag, f.name.c_str());
+            CThing* found = static_cast<CThing*>(fDB.findObject(kThingID, &select));
+            EXPECT_EQ(found ? found->fNumber : -1, f.number) << c.keyFile << ", " << f.name;
+            if (found)
+                found->unrefer();
+        }
+        CNeoLongSelect byNumber(kNumberTag, 77);
+        CObArray numbered;
+        fDB.findObject(kThingID, &byNumber, TRUE, NULL, &numbered);
+        ASSERT_EQ(numbered.GetSize(), 1) << c.keyFile;
+        CThing* seventySeventh = static_cast<CThing*>(numbered.GetAt(0));
+        EXPECT_EQ(seventySeventh->name(), nameOf(77)) << c.keyFile;
+        seventySeventh->unrefer();
+        long seen = 0;
+        CNeoIndexIterator* it = fDB.getIterator(kThingID, NULL);
+        for (CNeoPersist* object = it->first(); object; object = it->nextObject()) {
+            ++seen;
+            object->unrefer();
+        }
+        delete it;
+        EXPECT_EQ(seen, kCount - 1) << c.keyFile;
+        fDB.close();
+    }
+    DeleteFileA(keys.c_str());
+}

@@ -31,6 +31,19 @@
 // unless a valid block header follows it, which only damage can leave. The salt (random per image) and the offset keep a block
 // header stored inside a record, or left from an earlier image, from
 // passing for a real one.
+//
+// KEY FILE
+// close() of a file of at least kKeyFileObjects objects with nothing
+// pending writes the entries of every index to a file beside it (its path
+// and ".keys"): magic 0x59454B5A, version 1, the image's salt, the end of
+// the log and the sequence of its last commit; the layout of the indexes
+// (layoutBytes); then per index the number of entries and each entry (key
+// length, key, object ID) in index order; last a CRC-32 of all before it.
+// Opening still reads and checks every block; when the key file is whole and
+// was written for exactly this log and layout, the indexes are filled from
+// it and each object is built from its record when it is first used, not
+// at open. Any other key file is left unused: the open then builds every
+// object as without one.
 #include <zqdb32/zqdb32.h>
 
 #include <algorithm>
@@ -56,6 +69,11 @@ const unsigned long kCompactSlack = 65536;
 const unsigned long kCompactWindow = 1024 * 1024;  // compaction reads the file this much at a time
 const unsigned long kCheckpointBytes = 256 * 1024;  // log grown since the last checkpoint
 const unsigned long kFileGrowth = 256 * 1024;       // a file grows by whole steps of zeros
+// The key file beside a database file (see KEY FILE above).
+const unsigned long kKeyFileMagic = 0x59454B5A;
+const unsigned long kKeyFileVersion = 1;
+const size_t kKeyFileObjects = 4096;  // fewer objects open in a few milliseconds anyway
+const char kKeyFileSuffix[] = ".keys";
 
 // CRC-32 (reflected, polynomial 0xEDB88320). Eight bytes a step from
 // tables; on processors with carry-less multiplication, runs of 64 bytes and
@@ -257,9 +275,10 @@ bool MovesPastReserve(NeoID id, NeoID& next, NeoID limit)
 }
 
 // A block header that belongs at `at` in an image with this salt.
-bool ValidBlockHeader(const std::vector<unsigned char>& image, unsigned long at, unsigned long salt)
+bool ValidBlockHeader(const unsigned char* image, unsigned long length, unsigned long at,
+                      unsigned long salt)
 {
-    if (image.size() < kBlockHeader || at > image.size() - kBlockHeader)
+    if (length < kBlockHeader || at > length - kBlockHeader)
         return false;
     const unsigned char* p = &image[at];
     return Get32(p) == kBlockMagic && Get32(p + 4) == at && Get32(p + 20) == BlockHeaderCrc(salt, p);
@@ -364,6 +383,7 @@ struct CNeoDatabase::Entry {
     unsigned long offset;  // of the record in the image; 0 until first committed
     unsigned long length;
     IndexKeys keys;        // as indexed now
+    bool keysPending;      // filed from the key file; `keys` is set when the object is built
 
     static void* operator new(size_t size) { return NeoPoolTake(size); }
     static void operator delete(void* block, size_t size) { NeoPoolGive(block, size); }
@@ -410,13 +430,50 @@ struct CNeoDatabase::Index {
             prefix = prefix << 8 | (i < length ? (unsigned char)key[i] : 0);
         return prefix;
     }
-    void list(const std::string& key, NeoID id)
+    void list(const char* key, size_t length, NeoID id)
     {
-        Listed entry = {PrefixOf(key.data(), key.size()), (unsigned long)key.size(),
-                        (unsigned long)longKeys.size(), id, false};
-        if (key.size() > 8)
-            longKeys.insert(longKeys.end(), key.begin(), key.end());
+        Listed entry = {PrefixOf(key, length), (unsigned long)length, (unsigned long)longKeys.size(), id,
+                        false};
+        if (length > 8)
+            longKeys.insert(longKeys.end(), key, key + length);
         listed.push_back(entry);
+    }
+    void list(const std::string& key, NeoID id) { list(key.data(), key.size(), id); }
+    // The key of a listed entry.
+    std::string keyOf(const Listed& entry) const
+    {
+        if (entry.length > 8)
+            return std::string(&longKeys[entry.at], entry.length);
+        std::string key(entry.length, '\0');
+        for (size_t i = 0; i < entry.length; ++i)
+            key[i] = (char)(entry.prefix >> (8 * (7 - i)));
+        return key;
+    }
+    // Calls visit(key, id) for every entry, in index order.
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        auto l = listed.begin();
+        auto a = added.begin();
+        for (;;) {
+            while (l != listed.end() && l->erased)
+                ++l;
+            if (l == listed.end() && a == added.end())
+                return;
+            bool fromList = a == added.end();
+            if (!fromList && l != listed.end()) {
+                int order = compare(*l, PrefixOf(a->first.data(), a->first.size()), a->first.data(),
+                                    a->first.size());
+                fromList = order < 0 || (order == 0 && l->id < a->second);
+            }
+            if (fromList) {
+                visit(keyOf(*l), l->id);
+                ++l;
+            } else {
+                visit(a->first, a->second);
+                ++a;
+            }
+        }
     }
     // Bytes compared as unsigned, a key before a longer one it begins.
     int compare(const Listed& entry, uint64_t prefix, const char* key, size_t length) const
@@ -534,7 +591,7 @@ CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fStoredLength(0), fDropped{0, 0, 0},
-      fStaleEnd(0), fLiveBytes(0), fNextID(1), fIDLimit(1)
+      fStaleEnd(0), fLiveBytes(0), fNextID(1), fIDLimit(1), fImage(NULL), fImageEnd(0)
 {
 }
 
@@ -660,9 +717,17 @@ void CNeoDatabase::loadImage()
     unsigned long length = fStream->getLength();
     if (length < kDataStart)
         CNeoException::Throw(CNeoException::kDamaged, name + ": not a database (too short)");
-    std::vector<unsigned char> image(length);
-    fStream->setMark(0);
-    fStream->readChunk(&image[0], length);
+    // A file is read through a view of it: no copy, and no new memory to
+    // fill, which costs more than the copy.
+    CNeoFileStream* file = dynamic_cast<CNeoFileStream*>(fStream);
+    fImage = file ? file->mapView(length) : NULL;
+    std::vector<unsigned char> copy;
+    if (!fImage) {
+        copy.resize(length);
+        fStream->setMark(0);
+        fStream->readChunk(&copy[0], length);
+    }
+    const unsigned char* image = fImage ? fImage : copy.data();
     Slot a = ReadSlot(&image[0]), b = ReadSlot(&image[kSlotSize]);
     if (!a.valid && !b.valid)
         CNeoException::Throw(CNeoException::kDamaged, name + ": the database header is damaged");
@@ -688,7 +753,7 @@ void CNeoDatabase::loadImage()
     };
     // Why the block at `at` is not a whole block ending by `limit`, or NULL.
     auto broken = [&](unsigned long limit, unsigned long& sequence, unsigned long& payload) -> const char* {
-        if (!ValidBlockHeader(image, at, salt))
+        if (!ValidBlockHeader(image, length, at, salt))
             return "a commit block's header is missing or damaged";
         sequence = Get32(&image[at + 8]);
         payload = Get32(&image[at + 12]);
@@ -767,15 +832,15 @@ void CNeoDatabase::loadImage()
     }
     // Only a file holds commits that a crash cut off; an image in memory
     // (sent from elsewhere) is whole or damaged.
-    if (at < length && !dynamic_cast<CNeoFileStream*>(fStream))
+    if (at < length && !file)
         damaged(why, at);
     for (unsigned long p = at; p + kBlockHeader <= length; ++p)
-        if (ValidBlockHeader(image, p, salt) && (p != at || Get32(&image[p + 8]) != last + 1))
+        if (ValidBlockHeader(image, length, p, salt) && (p != at || Get32(&image[p + 8]) != last + 1))
             damaged("a broken commit block is followed by later commits", at);
     // What is dropped: the block its header describes when the header is
     // whole, else every byte up to the last that is not zero.
     unsigned long droppedEnd = at;
-    if (ValidBlockHeader(image, at, salt)) {
+    if (ValidBlockHeader(image, length, at, salt)) {
         droppedEnd = length - at - kBlockHeader < Get32(&image[at + 12])
                          ? length
                          : at + kBlockHeader + Get32(&image[at + 12]);
@@ -824,6 +889,14 @@ void CNeoDatabase::loadImage()
         fLiveBytes += kObjectRecordHeader + r.length;
         loaded.emplace_back(r.id, entry);
     }
+    // With a key file for this log, objects are built when first used, from
+    // the bytes kept in memory.
+    if (fillIndexesFromKeyFile(loaded.size())) {
+        for (const auto& l : loaded)
+            l.second->keysPending = true;
+        fImageEnd = at;
+        return;
+    }
     // Read every object once, from the bytes already in memory: this checks
     // every record. Each index lists its entries as they come, in a list
     // made room for at once (for every object of the classes it files), and
@@ -836,16 +909,173 @@ void CNeoDatabase::loadImage()
         index->listed.reserve(room[index->number]);
     for (const auto& l : loaded) {
         Entry* entry = l.second;
-        entry->keys = keysOf(entry->classID, read(l.first, entry, image.data() + entry->offset));
+        entry->keys = keysOf(entry->classID, read(l.first, entry, image + entry->offset));
         for (const auto& key : entry->keys)
             key.first->list(key.second, l.first);
     }
     for (Index* index : fIndexes)
         index->sortListed();
+    releaseImage();
+}
+
+void CNeoDatabase::releaseImage()
+{
+    if (fImage)
+        UnmapViewOfFile(fImage);
+    fImage = NULL;
+    fImageEnd = 0;
+}
+
+CString CNeoDatabase::keyFilePath() const
+{
+    CNeoFileStream* file = dynamic_cast<CNeoFileStream*>(fStream);
+    return file ? file->getPath() + kKeyFileSuffix : CString();
+}
+
+std::vector<unsigned char> CNeoDatabase::layoutBytes() const
+{
+    std::vector<unsigned char> layout;
+    Put32(layout, (unsigned long)fIndexes.size());
+    for (const Index* index : fIndexes) {
+        Put32(layout, (unsigned long)index->classID);
+        Put32(layout, index->tag);
+        Put32(layout, (unsigned long)index->valueType);
+    }
+    Put32(layout, (unsigned long)fByClass.size());
+    for (const auto& byClass : fByClass) {
+        const std::vector<Index*>& indexes = classInfo(byClass.first).indexes;
+        Put32(layout, (unsigned long)byClass.first);
+        Put32(layout, (unsigned long)indexes.size());
+        for (const Index* index : indexes)
+            Put32(layout, (unsigned long)index->number);
+    }
+    return layout;
+}
+
+bool CNeoDatabase::fillIndexesFromKeyFile(size_t objects)
+{
+    CString path = keyFilePath();
+    if (path.IsEmpty() || objects < kKeyFileObjects)
+        return false;
+    // Read through a view, as the database file is.
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD size = GetFileSize(file, NULL);
+    HANDLE mapping = size != INVALID_FILE_SIZE && size >= 4
+                         ? CreateFileMappingA(file, NULL, PAGE_READONLY, 0, 0, NULL)
+                         : NULL;
+    CloseHandle(file);
+    if (mapping == NULL)
+        return false;
+    const unsigned char* bytes = static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    CloseHandle(mapping);
+    if (bytes == NULL)
+        return false;
+    bool filled = fillIndexesFrom(bytes, size);
+    UnmapViewOfFile(bytes);
+    return filled;
+}
+
+bool CNeoDatabase::fillIndexesFrom(const unsigned char* bytes, size_t size)
+{
+    if (Get32(&bytes[size - 4]) != Crc32(bytes, size - 4))
+        return false;
+    const std::vector<unsigned char> layout = layoutBytes();
+    const size_t end = size - 4;
+    const unsigned long head[] = {kKeyFileMagic, kKeyFileVersion, fSalt, fCommittedEnd, fCommitSequence};
+    const size_t headBytes = sizeof head / sizeof head[0] * 4;
+    if (end < headBytes + layout.size())
+        return false;
+    for (size_t i = 0; i < sizeof head / sizeof head[0]; ++i)
+        if (Get32(&bytes[4 * i]) != head[i])
+            return false;
+    if (memcmp(&bytes[headBytes], &layout[0], layout.size()) != 0)
+        return false;
+    // Only objects of unknown classes are refused at open without reading
+    // their records.
+    for (const auto& byClass : fByClass)
+        if (!CNeoMetaClass::GetMetaClass(byClass.first)) {
+            CString text;
+            text.Format("%s: object %ld has the unknown class %ld", (const char*)describe(),
+                        (long)*byClass.second.begin(), (long)byClass.first);
+            CNeoException::Throw(CNeoException::kUnknownClass, text);
+        }
+    size_t at = headBytes + layout.size();
+    bool whole = true;
+    for (Index* index : fIndexes) {
+        if (end - at < 4) {
+            whole = false;
+            break;
+        }
+        unsigned long count = Get32(&bytes[at]);
+        at += 4;
+        index->listed.reserve(std::min<size_t>(count, (end - at) / 8));
+        for (unsigned long i = 0; whole && i < count; ++i) {
+            unsigned long length = end - at >= 4 ? Get32(&bytes[at]) : ULONG_MAX;
+            if (length > end - at - 4 || end - at - 4 - length < 4) {
+                whole = false;
+                break;
+            }
+            index->list(reinterpret_cast<const char*>(&bytes[at + 4]), length,
+                        (NeoID)Get32(&bytes[at + 4 + length]));
+            at += 8 + length;
+        }
+        if (!whole)
+            break;
+        index->sortListed();
+    }
+    if (whole && at == end)
+        return true;
+    for (Index* index : fIndexes) {
+        std::vector<Index::Listed>().swap(index->listed);
+        std::vector<char>().swap(index->longKeys);
+    }
+    return false;
+}
+
+void CNeoDatabase::writeKeyFile()
+{
+    CString path = keyFilePath();
+    if (path.IsEmpty())
+        return;
+    // A key file left from an earlier state would be refused; none is better.
+    if (fEntries.size() < kKeyFileObjects || !fChanged.empty() || !fRemoved.empty() ||
+        !fHeldChanged.empty()) {
+        DeleteFileA(path);
+        return;
+    }
+    std::vector<unsigned char> bytes;
+    for (unsigned long word : {kKeyFileMagic, kKeyFileVersion, fSalt, fCommittedEnd, fCommitSequence})
+        Put32(bytes, word);
+    const std::vector<unsigned char> layout = layoutBytes();
+    bytes.insert(bytes.end(), layout.begin(), layout.end());
+    for (const Index* index : fIndexes) {
+        size_t countAt = bytes.size();
+        unsigned long count = 0;
+        Put32(bytes, 0);
+        index->forEach([&](const std::string& key, NeoID id) {
+            Put32(bytes, (unsigned long)key.size());
+            bytes.insert(bytes.end(), key.begin(), key.end());
+            Put32(bytes, (unsigned long)id);
+            ++count;
+        });
+        Set32(&bytes[countAt], count);
+    }
+    Put32(bytes, Crc32(&bytes[0], bytes.size()));
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD done = 0;
+    BOOL written = WriteFile(file, &bytes[0], (DWORD)bytes.size(), &done, NULL) && done == bytes.size();
+    CloseHandle(file);
+    if (!written)
+        DeleteFileA(path);
 }
 
 void CNeoDatabase::forgetAll()
 {
+    releaseImage();
     for (auto& cachedObject : fCache) {
         CNeoPersist* object = cachedObject.second;
         object->fDatabase = NULL;
@@ -873,6 +1103,9 @@ void CNeoDatabase::forgetAll()
 void CNeoDatabase::close(BOOL)
 {
     CNeoLock lock;
+    // A file in view cannot be cut; every object the view would still give
+    // is read from the file after this.
+    releaseImage();
     if (fOpen && (fCheckpointEnd != fCommittedEnd || fStoredLength > fCommittedEnd)) {
         // The file ends with its log again, and a checkpoint at the end lets
         // the next open tell a file cut short from a commit cut off. Every
@@ -888,6 +1121,8 @@ void CNeoDatabase::close(BOOL)
             e->Delete();
         }
     }
+    if (fOpen)
+        writeKeyFile();
     forgetAll();
     if (fStream)
         fStream->close();
@@ -919,6 +1154,8 @@ CNeoPersist* CNeoDatabase::read(NeoID id, Entry* entry, const unsigned char* rec
                     (long)entry->classID);
         CNeoException::Throw(CNeoException::kUnknownClass, text);
     }
+    if (!record && entry->offset + entry->length <= fImageEnd)
+        record = fImage + entry->offset;
     std::vector<unsigned char> bytes;
     if (!record && entry->length) {
         bytes.resize(entry->length);
@@ -947,6 +1184,10 @@ CNeoPersist* CNeoDatabase::read(NeoID id, Entry* entry, const unsigned char* rec
     object->fUseCount = 0;
     object->fDatabase = this;
     fCache[id] = object;
+    if (entry->keysPending) {
+        entry->keys = keysOf(entry->classID, object);
+        entry->keysPending = false;
+    }
     return object;
 }
 
@@ -1414,6 +1655,8 @@ void CNeoDatabase::compact()
     std::copy(slot.begin(), slot.end(), image.begin() + ((fSequence + 1) % 2) * kSlotSize);
     std::vector<unsigned char> block = BlockBytes(fSalt, kDataStart, fCommitSequence, payload);
     image.insert(image.end(), block.begin(), block.end());
+    // The records move, and a file in view could not be replaced.
+    releaseImage();
 
     fStream->replaceImage(&image[0], (unsigned long)image.size());
     fStoredLength = (unsigned long)image.size();

@@ -242,6 +242,16 @@ void CNeoFileStream::open(BOOL create)
         fail("the database file cannot be opened");
 }
 
+const unsigned char* CNeoFileStream::mapView(unsigned long length)
+{
+    HANDLE mapping = CreateFileMappingA(fFile, NULL, PAGE_READONLY, 0, length, NULL);
+    if (mapping == NULL)
+        return NULL;
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, length);
+    CloseHandle(mapping);  // the view keeps the mapping
+    return static_cast<const unsigned char*>(view);
+}
+
 // Reads and writes move the file pointer, then transfer: all of it happens
 // under the library lock, so the pointer is this stream's alone. (An offset
 // passed in an OVERLAPPED would save the seek but, under Wine, costs a round

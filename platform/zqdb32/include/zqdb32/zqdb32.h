@@ -47,9 +47,20 @@
 //   without write sharing, so a second open, from this process or another,
 //   fails with a CNeoException (kIO) saying that the file is already open.
 // - A file holds at most 4 GB (32-bit offsets); a commit that would pass it
-//   fails. open() reads the whole file into memory once and keeps every
-//   object of it in memory, so in a 32-bit process a file of a few hundred
-//   MB is the practical limit.
+//   fails. open() reads the whole file once, through a read-only view of
+//   it, checks every commit block and keeps every object it builds in
+//   memory, so in a 32-bit process a file of a few hundred MB is the
+//   practical limit.
+// - Key file: close() of a file of at least 4,096 objects with no change
+//   pending writes the entries of its indexes beside it (the file's path
+//   and ".keys"). The next open() fills the indexes from it when it is
+//   whole and was written for exactly the file's log and the registered
+//   classes and keys, and then builds each object from its record (kept in
+//   view) when it is first used: a record that does not read back as its
+//   class is then refused by that find (kDamaged), not by open(). Any other
+//   key file is left unused and open() builds every object as without one.
+//   The checks of the blocks, and the refusal of unknown classes, are the
+//   same either way.
 // - An object's record is written whole into its commit's block and read
 //   whole; records are not limited below the file's size, but a commit
 //   builds its block in memory.
@@ -444,6 +455,10 @@ public:
     virtual void close();
     virtual void replaceImage(const void* bytes, unsigned long length);
     const CString& getPath() const { return fPath; }
+    // A read-only view of the file's first `length` bytes (give it back with
+    // UnmapViewOfFile), or NULL when the system refuses one. While it lives
+    // the file cannot be cut shorter.
+    const unsigned char* mapView(unsigned long length);
 
 private:
     [[noreturn]] void fail(const char* what);
@@ -922,6 +937,15 @@ private:
         IndexKeys;
     IndexKeys keysOf(NeoClassID classID, const CNeoPersist* object) const;
     void writeCheckpoint(unsigned long end);
+    // The key file beside a database file (empty for other streams), the
+    // index layout it must match, filling the indexes from it at open (FALSE
+    // when it is missing or not for this log and layout, the indexes then
+    // left empty) and writing it at close.
+    CString keyFilePath() const;
+    std::vector<unsigned char> layoutBytes() const;
+    bool fillIndexesFromKeyFile(size_t objects);
+    bool fillIndexesFrom(const unsigned char* bytes, size_t size);
+    void writeKeyFile();
     void reserveIDs(NeoID upTo);
     void compact();
     // Copies each record's stored bytes to its offset in `payload`.
@@ -960,6 +984,11 @@ private:
     unsigned long fLiveBytes;    // bytes of the records still current
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
+    // The image as open() read it: a view of the file, kept while objects
+    // are built on first use (its bytes up to fImageEnd are the file's).
+    void releaseImage();
+    const unsigned char* fImage;
+    unsigned long fImageEnd;
 };
 
 // ---------------------------------------------------------------------------
