@@ -113,16 +113,20 @@ void ListNames(ClientSession* session, long mode, NeoClassID classID, CNeoSelect
 // fields of the wrong kind. A link's conditions are let through: they take
 // a new ID when theirs is taken.
 // Each password withheld from the client, in the objects it sent, becomes
-// the stored password it stands for.
+// the stored password it stands for. Throws 5, before anything is stored,
+// when the client put a withheld password beside another account.
 void ResolvePasswords(ClientSession* session)
 {
+    BOOL honoured = TRUE;
     std::unique_ptr<CNeoIndexIterator> objects(
         session->GetSessionDatabase()->GetDatabase()->getIterator(kClassPersistBase, NULL));
     for (CNeoPersist* object = objects->first(); object; object = objects->nextObject()) {
         CNeoRef<CNeoPersist> held(object);
         if (CPPersistBase* incoming = DYNAMIC_DOWNCAST(CPPersistBase, object))
-            ResolveWithheldPasswords(session->GetServerDatabase(), incoming);
+            honoured &= ResolveWithheldPasswords(session->GetServerDatabase(), incoming);
     }
+    if (!honoured)
+        throw kStatusPasswordNotKnown;
 }
 
 void RefuseClassConflicts(CNeoDatabase* server, CNeoDatabase* received)
