@@ -8,6 +8,7 @@
 
 #include <model/batch.h>
 #include <model/run_log.h>
+#include <model/triggers.h>
 
 #include <memory>
 #include <string.h>
@@ -107,6 +108,21 @@ void ListNames(ClientSession* session, long mode, NeoClassID classID, CNeoSelect
         names.list.AddTail(record);
     }
     names.ArchiveInto(reply);
+}
+
+// TRUE when a link leads from one of the batch's trigger items to a step: a
+// run that a console starts has something to start.
+BOOL HasStartStep(CPBatch* batch)
+{
+    CNeoFoundObjects items;
+    FindChildren(batch->getDatabase(), kClassTriggerItemBase, batch->getID(), TRUE, &items);
+    for (int i = 0; i < items.GetSize(); ++i) {
+        ENeoPartMgr steps(batch, kClassProcessBase);
+        batch->CollectStartSteps(items.at<CPTriggerItemBase>(i), steps);
+        if (steps.getCount() > 0)
+            return TRUE;
+    }
+    return FALSE;
 }
 
 // Storing an object over one of another class would give that object
@@ -385,6 +401,8 @@ void ObjectAccess::SetBatchStatus(ClientSession* session, NeoID batchID, long st
 {
     SessionFocus focus(session);
     CNeoRef<CPBatch> batch(FindBatch(session->GetServerDatabase(), batchID));
+    if (status == kBatchExecuting && !HasStartStep(batch.get()))
+        throw kStatusNoStartStep;
     batch->SetStatus(status);
 }
 

@@ -9,6 +9,7 @@
 #include <batch/batch_wizards.h>
 
 #include <console/server_connection.h>
+#include <console/utility.h>
 #include <schedules/schedule_properties.h>
 
 #include <model/batch.h>

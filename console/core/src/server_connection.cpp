@@ -482,11 +482,10 @@ long ServerConnection::SetBatchStatus(NeoID batchID, long requested)
 {
     LONG status = -1;
     long code = CallServer([&] { ::SetBatchStatus(m_session, batchID, requested, &status); });
-    if (code != 0) {
-        SetLastError(code);
-        return code;
-    }
-    return 0;
+    if (code == 0)
+        code = status;
+    SetLastError(code);
+    return code;
 }
 
 BOOL SayWhenServerLost(long status)
@@ -496,4 +495,31 @@ BOOL SayWhenServerLost(long status)
     AfxMessageBox(gServerConnection->GetLostText(gServerConnection->GetLinkFailure()),
                   MB_OK | MB_ICONEXCLAMATION);
     return TRUE;
+}
+
+CString ServerFailureText(long status)
+{
+    if (gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0)
+        return gServerConnection->GetLostText(gServerConnection->GetLinkFailure());
+    switch (status)
+    {
+    case (long)kStatusNoStartStep:
+        return "The batch job has no step to start: no link leads from its trigger to a step. "
+               "Link the trigger to the step that runs first, save, and start the batch job again.";
+    case (long)kStatusPasswordNotKnown:
+        return "The server was not given the password of a run-as account. Type the account's "
+               "password and save again.";
+    case kLanguageException:
+        return "The server's answer could not be read.";
+    default:
+        return SystemErrorText(status) + Formatted(" (error %ld)", status);
+    }
+}
+
+BOOL SayWhenStatusFailed(long status)
+{
+    if (status == 0)
+        return FALSE;
+    AfxMessageBox(ServerFailureText(status), MB_OK | MB_ICONEXCLAMATION);
+    return gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0;
 }

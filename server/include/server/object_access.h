@@ -2,8 +2,9 @@
 // server database for one session. Failures are thrown as unsigned long
 // codes (server/server_client.h: 232 nothing found, 167 already busy, 8 no
 // memory for the reply, 13 an image that cannot be stored, 5 a password the
-// client does not know); library exceptions pass on. Callers hold a
-// ThreadMediatorGuard and commit after a call that changes objects.
+// client does not know, 259 a batch with no step to start); library
+// exceptions pass on. Callers hold a ThreadMediatorGuard and commit after a
+// call that changes objects.
 #ifndef SERVER_OBJECT_ACCESS_H
 #define SERVER_OBJECT_ACCESS_H
 
@@ -39,6 +40,8 @@ public:
                                      long key, RpcBlob* reply);
     static void ListBatchLogs(ClientSession* session, long mode, NeoID parentID, RpcBlob* reply);
     static long GetBatchStatus(ClientSession* session, NeoID batchID);
+    // Throws 259, changing nothing, when a batch is to execute now and no
+    // link leads from a trigger item to a step: the run would start nothing.
     static void SetBatchStatus(ClientSession* session, NeoID batchID, long status);
     // Copies the name into `name` (room for kMaxNameLength + 1 bytes).
     static void GetBatchName(ClientSession* session, NeoID batchID, char* name);
