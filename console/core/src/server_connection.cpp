@@ -104,7 +104,9 @@ long ServerConnection::Connect(const char* host)
     char computer[260] = "";
     GetLocalComputerName(computer, sizeof computer);
     status = 0;
-    code = Guarded([&] {
+    // The console that serves the endpoint hears the server already; this
+    // session's registration would send it every event twice.
+    code = m_callbackFailure == RPC_S_DUPLICATE_ENDPOINT ? kNothingRaised : Guarded([&] {
         RegisterConsole(ServerInterface_Binding, m_session, computer, CONSOLE_PIPE_ENDPOINT,
                         &status);
     });
@@ -211,6 +213,10 @@ CString ServerConnection::GetReconnectedText() const
 
 CString ServerConnection::GetCallbackText(long code)
 {
+    if (code == RPC_S_DUPLICATE_ENDPOINT)
+        return "Another console on this computer takes the server's notices (" CONSOLE_PIPE_ENDPOINT
+               "), so this console is not updated live: batches, statuses and names changed "
+               "elsewhere show only after Refresh (F5).";
     return Formatted("The server cannot tell this console about changes: batches, statuses and "
                      "names changed elsewhere show only after Refresh (F5). Error code: %d",
                      (int)code);
