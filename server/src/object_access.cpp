@@ -8,6 +8,7 @@
 
 #include <model/batch.h>
 #include <model/run_log.h>
+#include <model/triggers.h>
 
 #include <memory>
 #include <string.h>
@@ -109,20 +110,39 @@ void ListNames(ClientSession* session, long mode, NeoClassID classID, CNeoSelect
     names.ArchiveInto(reply);
 }
 
+// TRUE when a link leads from one of the batch's trigger items to a step: a
+// run that a console starts has something to start.
+BOOL HasStartStep(CPBatch* batch)
+{
+    CNeoFoundObjects items;
+    FindChildren(batch->getDatabase(), kClassTriggerItemBase, batch->getID(), TRUE, &items);
+    for (int i = 0; i < items.GetSize(); ++i) {
+        ENeoPartMgr steps(batch, kClassProcessBase);
+        batch->CollectStartSteps(items.at<CPTriggerItemBase>(i), steps);
+        if (steps.getCount() > 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 // Storing an object over one of another class would give that object
 // fields of the wrong kind. A link's conditions are let through: they take
 // a new ID when theirs is taken.
 // Each password withheld from the client, in the objects it sent, becomes
-// the stored password it stands for.
+// the stored password it stands for. Throws 5, before anything is stored,
+// when the client put a withheld password beside another account.
 void ResolvePasswords(ClientSession* session)
 {
+    BOOL honoured = TRUE;
     std::unique_ptr<CNeoIndexIterator> objects(
         session->GetSessionDatabase()->GetDatabase()->getIterator(kClassPersistBase, NULL));
     for (CNeoPersist* object = objects->first(); object; object = objects->nextObject()) {
         CNeoRef<CNeoPersist> held(object);
         if (CPPersistBase* incoming = DYNAMIC_DOWNCAST(CPPersistBase, object))
-            ResolveWithheldPasswords(session->GetServerDatabase(), incoming);
+            honoured &= ResolveWithheldPasswords(session->GetServerDatabase(), incoming);
     }
+    if (!honoured)
+        throw kStatusPasswordNotKnown;
 }
 
 void RefuseClassConflicts(CNeoDatabase* server, CNeoDatabase* received)
@@ -381,6 +401,8 @@ void ObjectAccess::SetBatchStatus(ClientSession* session, NeoID batchID, long st
 {
     SessionFocus focus(session);
     CNeoRef<CPBatch> batch(FindBatch(session->GetServerDatabase(), batchID));
+    if (status == kBatchExecuting && !HasStartStep(batch.get()))
+        throw kStatusNoStartStep;
     batch->SetStatus(status);
 }
 

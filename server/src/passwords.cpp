@@ -42,11 +42,27 @@ int HexDigit(char c)
     return -1;
 }
 
+// Calls visit(ENeoBlob& account, ENeoBlob& password) with each run-as
+// account of the object: in the field tables a password field follows its
+// account's field.
+template <class Visit>
+void ForEachRunAs(CPPersistBase* object, Visit visit)
+{
+    const StoredField* previous = NULL;
+    object->GetStoredFields().ForEach([&](const StoredField& field) {
+        if (previous && (field.flags & StoredField::kPassword))
+            visit(*static_cast<ENeoBlob*>(previous->locate(object)),
+                  *static_cast<ENeoBlob*>(field.locate(object)));
+        previous = &field;
+    });
+}
+
 }  // namespace
 
-void ResolveWithheldPasswords(CNeoDatabase* database, CPPersistBase* incoming)
+BOOL ResolveWithheldPasswords(CNeoDatabase* database, CPPersistBase* incoming)
 {
-    incoming->ForEachPassword([&](ENeoBlob& field) {
+    BOOL honoured = TRUE;
+    ForEachRunAs(incoming, [&](ENeoBlob& account, ENeoBlob& field) {
         NeoID id = 0;
         int place = 0;
         if (!WithheldPasswordSource(field, &id, &place))
@@ -56,11 +72,17 @@ void ResolveWithheldPasswords(CNeoDatabase* database, CPPersistBase* incoming)
         if (!source)
             return;
         int at = 0;
-        source->ForEachPassword([&](ENeoBlob& stored) {
-            if (at++ == place)
+        ForEachRunAs(source.get(), [&](ENeoBlob& storedAccount, ENeoBlob& stored) {
+            if (at++ != place)
+                return;
+            // Account names compare without case, as the system's logon does.
+            if (storedAccount.getText().CompareNoCase(account.getText()) == 0)
                 field = stored;
+            else
+                honoured = FALSE;
         });
     });
+    return honoured;
 }
 
 BOOL ProtectPasswords(CPPersistBase* object)

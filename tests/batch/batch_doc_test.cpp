@@ -618,6 +618,7 @@ TEST_F(BatchDocTest, AFailedStoreKeepsTheWorkAndSaysSo)
     EXPECT_FALSE(doc->OnSaveDocument(NULL));
     ASSERT_EQ(1u, g_messages.size());
     EXPECT_EQ(0u, g_messages[0].find("The batch job could not be stored on the server")) << g_messages[0];
+    EXPECT_NE(std::string::npos, g_messages[0].find("cannot be reached")) << "said in words: " << g_messages[0];
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(1u, doc->GetPendingDeletions().size());
     EXPECT_TRUE(m_navigator.Take().empty()) << "the navigator kept listing the parts, the message's time too";
@@ -644,6 +645,32 @@ std::vector<long> StatusesUntilIdle(ServerConnection& connection, long id)
             break;
     }
     return seen;
+}
+
+// Save and Execute Now on a batch that has no step to start (saved with
+// Save Anyway) says so, and the batch stays idle.
+TEST_F(BatchDocTest, ExecuteNowWithNoStepToStartSaysSo)
+{
+    const struct
+    {
+        const char* name;
+        bool trigger;
+    } cases[] = { { "no trigger", false }, { "a trigger linked to no step", true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestBatchDoc* doc = NewBatch();
+        if (c.trigger)
+            AddTrigger(doc, "start");
+        AddStep(doc, "step");
+        WarningsAnswer anyway(IDOK);
+        g_messages.clear();
+        doc->OnCmdMsg(ID_BATCH_SAVE_AND_EXECUTE, CN_COMMAND, NULL, NULL);
+        ASSERT_FALSE(doc->IsNew()) << "saved first";
+        ASSERT_EQ(1u, g_messages.size());
+        EXPECT_EQ(0u, g_messages[0].find("The batch job has no step to start")) << g_messages[0];
+        EXPECT_EQ(kBatchIdle, m_connection.GetBatchStatus(doc->GetID()));
+    }
 }
 
 TEST_F(BatchDocTest, SaveAndExecuteNowRunsTheBatchOnTheAgent)

@@ -9,6 +9,7 @@
 #include <batch/batch_wizards.h>
 
 #include <console/server_connection.h>
+#include <console/utility.h>
 #include <schedules/schedule_properties.h>
 
 #include <model/batch.h>
@@ -813,13 +814,24 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
 }
 
 // A password the server withheld shows as a mask; the batch keeps it until
-// one is typed over it, and the account test asks for one.
+// one is typed over it, and the account test says that the stored one
+// cannot be tested there. Typing in the User ID empties the mask: the
+// other account does not get the stored password.
 TEST_F(BatchSheets, AWithheldPasswordShowsAMaskAndChangesOnlyWhenTyped)
 {
     const struct {
         const char* name;
-        const char* typed;  // NULL: nothing typed
-    } cases[] = {{"untouched", NULL}, {"typed over", "new secret"}, {"typed away", ""}};
+        const char* typed;        // NULL: nothing typed
+        const char* typedInUser;  // appended to the User ID; NULL: nothing
+    } cases[] = {{"untouched", NULL, NULL},
+                 {"typed over", "new secret", NULL},
+                 {"typed away", "", NULL},
+                 {"account changed", NULL, "2"}};
+    auto type = [](HWND edit, const char* text) {
+        for (const char* at = text; *at; ++at)
+            ::PostMessage(edit, WM_CHAR, (WPARAM)(unsigned char)*at, 0);
+        Pump();
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CPBatch* batch = m_doc->GetBatch();
@@ -836,20 +848,32 @@ TEST_F(BatchSheets, AWithheldPasswordShowsAMaskAndChangesOnlyWhenTyped)
             if (c.typed) {
                 ::SendMessage(edit, EM_SETSEL, 0, -1);
                 ::SendMessage(edit, WM_CHAR, '\b', 0);
-                for (const char* at = c.typed; *at; ++at)
-                    ::SendMessage(edit, WM_CHAR, (WPARAM)(unsigned char)*at, 0);
+                type(edit, c.typed);
+            } else if (c.typedInUser) {
+                HWND user = rules->GetDlgItem(IDC_USER_ID)->m_hWnd;
+                ::SendMessage(user, EM_SETSEL, ::GetWindowTextLength(user), ::GetWindowTextLength(user));
+                type(user, c.typedInUser);
+                rules->GetDlgItemText(IDC_PASSWORD, shown);
+                EXPECT_TRUE(shown.IsEmpty()) << (LPCTSTR)shown;
             } else {
                 g_messages.clear();
-                p.sheet.m_rules.OnTestAccess();
+                rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
+                                   (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
                 ASSERT_EQ(g_messages.size(), 1u);
-                EXPECT_NE(g_messages[0].find("no 'Password:' was specified"), std::string::npos);
+                EXPECT_EQ(g_messages[0].find("The stored password cannot be tested here"), 0u)
+                    << g_messages[0];
+                EXPECT_EQ(::GetFocus(), edit);
             }
             Press(p.sheet, PSBTN_OK);
         }
-        EXPECT_STREQ(batch->GetAccount(), "DOMAIN\\ops");
-        if (c.typed) {
+        if (c.typedInUser) {
+            EXPECT_STREQ(batch->GetAccount(), "DOMAIN\\ops2");
+            EXPECT_FALSE(batch->HasPassword());
+        } else if (c.typed) {
+            EXPECT_STREQ(batch->GetAccount(), "DOMAIN\\ops");
             EXPECT_STREQ(batch->GetPassword(), c.typed);
         } else {
+            EXPECT_STREQ(batch->GetAccount(), "DOMAIN\\ops");
             EXPECT_TRUE(batch->HasPassword());
             EXPECT_STREQ(batch->GetPassword(), "");
         }

@@ -2,6 +2,11 @@
 // busy, the bound of 2001 waiting records, and many callers at once.
 #include "recording_sink.h"
 
+#include <console/server_connection.h>
+
+#include <piped_program.h>
+#include <processes.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -244,5 +249,21 @@ TEST(ConsoleRpcServer, StartsAgainAndRefusesABadEndpointWithAStatus)
     EXPECT_EQ(StartConsoleRpcServer(0, endpoint.c_str()), 0);
     EXPECT_NE(StartConsoleRpcServer(0, "no pipe at all"), 0);
     EXPECT_EQ(StopConsoleRpcServer(), 0);
+}
+
+// An endpoint that another process serves (a console on another desktop)
+// is not taken, since the server's calls would reach that console only: the
+// status says so, and the console's words tell that F5 refreshes.
+TEST(ConsoleRpcServer, AnEndpointAnotherProcessServesIsLeftToIt)
+{
+    const std::string endpoint = "\\pipe\\zqadmin-other-" + std::to_string(GetCurrentProcessId());
+    PipedProgram other(ProgramBesideMe("recording_console.exe"), endpoint);
+    ASSERT_TRUE(other.Start("listening", 30000));
+    const long status = StartConsoleRpcServer(0, endpoint.c_str());
+    EXPECT_EQ(status, RPC_S_DUPLICATE_ENDPOINT);
+    const std::string said = (LPCTSTR)ServerConnection::GetCallbackText(status);
+    EXPECT_NE(said.find("not updated live"), std::string::npos) << said;
+    EXPECT_NE(said.find("Refresh (F5)"), std::string::npos) << said;
+    other.Kill();
 }
 }  // namespace

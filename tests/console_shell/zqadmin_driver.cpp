@@ -160,13 +160,12 @@ bool ZqadminProcess::CloseTip(DWORD timeoutMs)
     return false;
 }
 
-HWND ZqadminProcess::OpenFromNavigator(int folder, int item, DWORD timeoutMs)
+bool ZqadminProcess::SelectAndOpenInNavigator(int folder, int item) const
 {
     HWND main = MainWindow();
     HWND tree = main != NULL ? FindDescendant(main, kNavigatorTree) : NULL;
-    HWND client = main != NULL ? FindWindowExA(main, NULL, "MDIClient", NULL) : NULL;
-    if (tree == NULL || client == NULL)
-        return NULL;
+    if (tree == NULL)
+        return false;
     // The keys a user presses: to the root, down to the folder, open it
     // (which fills it from the server), down to the object; then File > Open.
     std::vector<WPARAM> keys = {VK_HOME};
@@ -175,8 +174,19 @@ HWND ZqadminProcess::OpenFromNavigator(int folder, int item, DWORD timeoutMs)
     keys.insert(keys.end(), item + 1, VK_DOWN);
     for (WPARAM key : keys)
         PostMessageA(tree, WM_KEYDOWN, key, 0);
-    HWND before = (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0);
     PostMessageA(main, WM_COMMAND, kOpenCommand, 0);
+    return true;
+}
+
+HWND ZqadminProcess::OpenFromNavigator(int folder, int item, DWORD timeoutMs)
+{
+    HWND main = MainWindow();
+    HWND client = main != NULL ? FindWindowExA(main, NULL, "MDIClient", NULL) : NULL;
+    if (client == NULL)
+        return NULL;
+    HWND before = (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0);
+    if (!SelectAndOpenInNavigator(folder, item))
+        return NULL;
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll)) {
         HWND active = (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0);
         if (active != NULL && active != before) {
@@ -245,4 +255,12 @@ void ZqadminProcess::Kill()
         return;
     TerminateProcess(m_process.hProcess, 1);
     WaitForExit(5000);
+}
+
+std::string MessageBoxText(HWND box)
+{
+    // A message box shows its text in the static control 0xFFFF.
+    char text[1024] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    return text;
 }

@@ -36,6 +36,9 @@ public:
     // folders above it must be closed. The window that shows the object,
     // maximised, or NULL after `timeoutMs`.
     HWND OpenFromNavigator(int folder, int item, DWORD timeoutMs);
+    // The same keys and Open, without waiting for what they bring; FALSE
+    // without a navigator.
+    bool SelectAndOpenInNavigator(int folder, int item) const;
     // The program's shown dialog (a message box, a sheet) whose title
     // starts with `title` ("": any), once it shows; NULL after `timeoutMs`.
     HWND WaitForDialog(const char* title, DWORD timeoutMs) const;
@@ -62,6 +65,9 @@ private:
 // Switches the console's Tip of the Day after connecting on or off (the
 // "StartUp" value of its profile), for the consoles started after it.
 void SetTipAtStartUp(bool shown);
+
+// The text of a message box.
+std::string MessageBoxText(HWND box);
 
 // The computer's name, the host a local console connects to.
 std::string LocalComputerName();

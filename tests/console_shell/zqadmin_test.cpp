@@ -187,7 +187,8 @@ void PressAlt(WORD key)
 // Every kind of window opened from the navigator is captioned with its
 // object's name, which the Window menu lists; Alt+2 hides and shows the
 // Standard toolbar while the script window is in front. The batch window,
-// maximised over the run log, is closed: the run log is pictured.
+// maximised over the run log, is closed: the run log is pictured. An agent,
+// which has no window, says so.
 TEST(Zqadmin, WindowsOpenedFromTheNavigatorShowTheirObjectsNames)
 {
     ZqserverCopy server;
@@ -211,6 +212,17 @@ TEST(Zqadmin, WindowsOpenedFromTheNavigatorShowTheirObjectsNames)
     ASSERT_TRUE(console.Start(Zqadmin()));
     ASSERT_TRUE(console.Connect(LocalComputerName(), kStartWait));
     ASSERT_TRUE(console.WaitForBatchRows(1, kStartWait));
+    ASSERT_TRUE(console.SelectAndOpenInNavigator(5, 0));
+    HWND agentBox = console.WaitForDialog("Vantorel Administrator", kStartWait);
+    ASSERT_TRUE(agentBox != NULL) << "opening an agent says something";
+    EXPECT_EQ(MessageBoxText(agentBox),
+              "The agent \"" + LocalComputerName() +
+                  "\" has no window to open. Agents are added with the Agent Wizard and chosen for "
+                  "steps on their Agents pages.");
+    ::PostMessageA(agentBox, WM_COMMAND, IDOK, 0);
+    for (DWORD start = GetTickCount(); ::IsWindow(agentBox) && GetTickCount() - start < kStartWait;)
+        Sleep(100);
+    Sleep(500);
     // The lower folders first: the folders above stay closed.
     const struct {
         int folder;

@@ -530,6 +530,47 @@ TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
     EXPECT_FALSE(sheet.Ok());
     ASSERT_EQ(Messages::Shown().size(), 1u);
     EXPECT_NE(Messages::Shown()[0].find("could not be stored"), std::string::npos);
+    EXPECT_NE(Messages::Shown()[0].find("cannot be reached"), std::string::npos)
+        << "said in words: " << Messages::Shown()[0];
+}
+
+// A stored template's password, which the server withholds, shows as a
+// mask: Test Access with the mask untouched says that the stored password
+// cannot be tested here; typing in the User ID empties the mask, and the
+// account stored by OK has no password (the old account's is not its own).
+TEST_F(JobSheetAgainstServer, AWithheldPasswordStaysWithItsAccount)
+{
+    const long id = Store<CPProcessExe>("Run as", [](CPProcessExe* p) {
+        Typical(p);
+        p->SetAccount("DOMAIN\\batch");
+        p->SetPassword("secret");
+    });
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    ASSERT_FALSE(sheet.Get(kRules, IDC_ACCOUNT_PASSWORD).empty()) << "the mask";
+    CWnd* rules = sheet.Page(kRules);
+    Messages::Shown().clear();
+    rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
+                       (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
+    ASSERT_EQ(Messages::Shown().size(), 1u);
+    EXPECT_EQ(Messages::Shown()[0].find("The stored password cannot be tested here"), 0u)
+        << Messages::Shown()[0];
+    EXPECT_EQ(::GetFocus(), rules->GetDlgItem(IDC_ACCOUNT_PASSWORD)->m_hWnd);
+
+    HWND user = rules->GetDlgItem(IDC_ACCOUNT_USER)->m_hWnd;
+    ::SendMessage(user, EM_SETSEL, ::GetWindowTextLength(user), ::GetWindowTextLength(user));
+    ::PostMessage(user, WM_CHAR, '2', 0);
+    Pump();
+    EXPECT_EQ(sheet.Get(kRules, IDC_ACCOUNT_PASSWORD), "");
+    EXPECT_TRUE(sheet.Ok());
+    ConsoleDatabase back;
+    CNeoLock lock;
+    CNeoRef<CPProcessExe> stored(Read<CPProcessExe>(back, kClassProcessExe, id));
+    ASSERT_TRUE(stored.get());
+    EXPECT_STREQ(stored->GetAccount(), "DOMAIN\\batch2");
+    EXPECT_FALSE(stored->HasPassword());
 }
 
 // Every page of a template with a restart rule, as pictures.

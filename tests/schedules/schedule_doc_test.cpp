@@ -376,6 +376,7 @@ TEST_F(ScheduleWindows, AFailedSaveKeepsTheDocumentModified)
     EXPECT_EQ(doc->GetRemovedIDs().GetSize(), 1) << "the deletion waits for the next save";
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_NE(g_messages[0].find("could not be saved"), std::string::npos) << g_messages[0];
+    EXPECT_NE(g_messages[0].find("cannot be reached"), std::string::npos) << "said in words: " << g_messages[0];
     EXPECT_EQ(Names(doc), std::vector<std::string>{"kept"});
 }
 

@@ -82,8 +82,9 @@ TEST_F(ScriptsAgainstServer, ASaveTheServerCannotTakeStaysModifiedAndSaysSo)
     AnsweredBoxes boxes;
     EXPECT_FALSE(doc->OnSaveDocument(NULL));
     ASSERT_EQ(1u, boxes.texts.size());
-    EXPECT_EQ(0u, boxes.texts[0].find("The Server Script \"Lost server\" could not be saved on the server (error "))
+    EXPECT_EQ(0u, boxes.texts[0].find("The Server Script \"Lost server\" could not be saved on the server."))
         << boxes.texts[0];
+    EXPECT_NE(std::string::npos, boxes.texts[0].find("cannot be reached")) << "said in words: " << boxes.texts[0];
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(doc->IsNew());
     delete doc;

@@ -745,14 +745,14 @@ TEST_F(ServerRpc, LocksAreHeldUntilUnlocked)
 TEST_F(ServerRpc, BatchStatusKeepsTheStatusARunReturnsTo)
 {
     NeoID batchID = 0;
+    // A batch whose trigger leads to a step: Execute Now has a step to start.
     Start([&](CNeoDatabase* db) {
-        CPBatch* batch = new CPBatch;
+        batchID = BuildSampleBatch(db, 1);
+        CNeoRef<CPBatch> batch(static_cast<CPBatch*>(CPPersistBase::FindByID(db, kClassBatch, batchID)));
         batch->SetName("status");
+        batch->SetAccount("");
         batch->SetStatusValue(kBatchQueued);
         batch->SetSavedStatus(kBatchQueued);
-        db->addObject(batch);
-        batchID = batch->getID();
-        batch->unrefer();
     });
     auto savedStatus = [&]() {
         Reply image;

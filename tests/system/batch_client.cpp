@@ -272,6 +272,18 @@ long BatchClient::StoreImageBytes(const std::string& image)
     return StoreBlob({(unsigned long)image.size(), (BYTE*)image.data()});
 }
 
+long BatchClient::StoreEdited(NeoClassID classID, NeoID id,
+                              const std::function<void(CNeoDatabase*)>& edit)
+{
+    CNeoLock lock;
+    Image image;
+    if (!FetchInto(m_context, classID, id, image))
+        return -1;
+    CFocusDatabases focus(image.get(), image.get());
+    edit(image.get());
+    return StoreImage(image.get());
+}
+
 long BatchClient::StoreImage(CNeoDatabase* image)
 {
     unsigned long length = 0;

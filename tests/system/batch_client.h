@@ -104,6 +104,12 @@ public:
     // Stores an image as it came, as a console saves a batch it opened and
     // left untouched: the status.
     long StoreImageBytes(const std::string& image);
+    // Reads the stored object with its children (each password withheld),
+    // lets `edit` change that image, which is the database in focus, and
+    // stores it: the status, or -1 when the read failed.
+    long StoreEdited(NeoClassID classID, NeoID id, const std::function<void(CNeoDatabase*)>& edit);
+    // A new object ID from the server, or 0.
+    NeoID NewID();
     // Asks the batch's status every 100 ms until its run `run` has ended and
     // it is back to `status` (at most `timeoutMs`).
     bool WaitForRunEnd(NeoID batchID, long run, long status, DWORD timeoutMs);
@@ -114,7 +120,6 @@ public:
     std::vector<std::pair<std::string, NeoID>> ListNames(NeoClassID classID);
 
 private:
-    NeoID NewID();
     // Sends the image's objects to the server: its status.
     long StoreImage(CNeoDatabase* image);
     long StoreBlob(RpcBlob blob);

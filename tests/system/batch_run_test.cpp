@@ -480,4 +480,77 @@ TEST_F(SystemRun, RunAsPasswordsStayWithTheServerAndTheAgent)
     database->close();
 }
 
+// A withheld password stands only for its own account. A client's copy of a
+// step under the step's account (as the console copies a template into a
+// batch) takes the step's stored password; a copy that puts another account
+// beside it is refused, and nothing of it is stored.
+TEST_F(SystemRun, AWithheldPasswordIsUsedOnlyForItsOwnAccount)
+{
+    char user[256] = "";
+    DWORD length = sizeof user;
+    ASSERT_TRUE(GetUserNameA(user, &length));
+    BatchPlan plan = {"owner", {{"as user", "exit 0"}}, {{"start -> as user", -1, 0, -1, 0}}};
+    plan.account = user;
+    plan.password = "Owner-Pw-2718";
+    long status = -1;
+    NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    std::string capitals = user;
+    CharUpperA(&capitals[0]);
+    struct Case {
+        const char* copy;
+        std::string account;
+        long status;
+    } cases[] = {
+        {"same account", user, kStatusDone},
+        {"same account in capitals", capitals, kStatusDone},
+        {"another user", "intruder", ERROR_ACCESS_DENIED},
+        {"the user in another domain", std::string("ELSEWHERE\\") + user, ERROR_ACCESS_DENIED},
+    };
+    // The step's copy, filed apart under the case's name and account.
+    auto storeCopy = [&](const Case& c) {
+        return m_client.StoreEdited(kClassBatch, batchID, [&](CNeoDatabase* image) {
+            CNeoFoundObjects steps;
+            FindChildren(image, kClassProcessExe, batchID, TRUE, &steps);
+            ASSERT_EQ(steps.GetSize(), 1);
+            CNeoRef<CPPersistBase> copy(
+                static_cast<CPPersistBase*>(steps.at<CPPersistBase>(0)->clone()));
+            ASSERT_TRUE(copy->HasPassword());
+            copy->setID(m_client.NewID());
+            copy->SetParentID(0);
+            copy->SetName(c.copy);
+            copy->SetAccount(c.account.c_str());
+            image->addObject(copy.get(), TRUE, NULL);
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        EXPECT_EQ(storeCopy(c), c.status);
+    }
+    // Each store answered 0 once on disk.
+    m_client.Disconnect();
+    m_server.Kill();
+    CNeoLock lock;
+    std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase();
+    CFocusDatabases focus(database.get(), database.get());
+    CNeoFoundObjects steps;
+    FindChildren(database.get(), kClassProcessExe, batchID, TRUE, &steps);
+    ASSERT_EQ(steps.GetSize(), 1);
+    const CString stored = steps.at<CPPersistBase>(0)->GetPassword();
+    EXPECT_EQ(stored[0], '\x01');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        CNeoStringSelect byName(kTagName, c.copy);
+        CNeoRef<CPPersistBase> copy(
+            static_cast<CPPersistBase*>(database->findObject(kClassProcessExe, &byName)));
+        if (c.status != kStatusDone) {
+            EXPECT_FALSE(copy);
+            continue;
+        }
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->GetPassword(), stored);
+    }
+    database->close();
+}
+
 }  // namespace

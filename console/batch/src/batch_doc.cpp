@@ -67,11 +67,10 @@ long StoreCurrentObjects(CNeoDatabase* source)
     return gServerConnection->StoreObjects(outgoing.get());
 }
 
+// The text, then what went wrong with the call to the server.
 void ShowError(const char* text, long status)
 {
-    CString message;
-    message.Format(text, status);
-    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(CString(text) + "\n\n" + ServerFailureText(status), MB_OK | MB_ICONEXCLAMATION);
 }
 }  // namespace
 
@@ -163,7 +162,7 @@ BOOL CBatchDoc::OnNewDocument()
     const NeoID id = gServerConnection->NewObjectID();
     if (id == 0)
     {
-        ShowError("A new batch job needs an object ID from the server, which it did not give (error %ld).",
+        ShowError("A new batch job needs an object ID from the server, which it did not give.",
                   (long)::GetLastError());
         return FALSE;
     }
@@ -207,7 +206,7 @@ BOOL CBatchDoc::ReadBatch(long id)
         TakeBatch(id);
     if (m_pBatch == NULL)
     {
-        ShowError("The batch job could not be read from the server (error %ld).", status);
+        ShowError("The batch job could not be read from the server.", status);
         return FALSE;
     }
     m_pBatch->SetNewObject(FALSE);
@@ -330,8 +329,8 @@ BOOL CBatchDoc::StoreAndDelete()
     long status = StoreCurrentObjects(GetDatabase());
     if (status != kStatusDone)
     {
-        ShowError("The batch job could not be stored on the server (error %ld). Nothing was saved; the changes are "
-                  "kept in this window.",
+        ShowError("The batch job could not be stored on the server. Nothing was saved; the changes are kept in "
+                  "this window.",
                   status);
         return FALSE;
     }
@@ -341,8 +340,8 @@ BOOL CBatchDoc::StoreAndDelete()
                                               m_pendingDeletions.empty() ? NULL : m_pendingDeletions.data());
     if (status != kStatusDone)
     {
-        ShowError("The batch job was stored, but the parts removed from it could not be deleted on the server "
-                  "(error %ld). Save again to delete them.",
+        ShowError("The batch job was stored, but the parts removed from it could not be deleted on the server. "
+                  "Save again to delete them.",
                   status);
         return FALSE;
     }
@@ -904,7 +903,7 @@ void CBatchDoc::OnFileSave()
 void CBatchDoc::OnSaveAndQueue()
 {
     if (OnSaveDocument(NULL))
-        gServerConnection->SetBatchStatus(GetObjectID(), kBatchQueued);
+        SayWhenStatusFailed(gServerConnection->SetBatchStatus(GetObjectID(), kBatchQueued));
 }
 
 void CBatchDoc::OnSaveAndExecute()
@@ -913,7 +912,7 @@ void CBatchDoc::OnSaveAndExecute()
                             ? gServerConnection->GetBatchStatus(m_pBatch->getID())
                             : -1;
     if (OnSaveDocument(NULL) && before != kBatchExecuting)
-        gServerConnection->SetBatchStatus(GetObjectID(), kBatchExecuting);
+        SayWhenStatusFailed(gServerConnection->SetBatchStatus(GetObjectID(), kBatchExecuting));
 }
 
 void CBatchDoc::OnProperties()

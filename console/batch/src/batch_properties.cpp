@@ -40,6 +40,7 @@ BEGIN_MESSAGE_MAP(CBatchRules, CPropertyPage)
     ON_BN_CLICKED(IDC_TEST_ACCESS, OnTestAccess)
     ON_BN_CLICKED(IDC_IMPERSONATE, OnChange)
     ON_EN_CHANGE(IDC_NAME, OnChange)
+    ON_EN_CHANGE(IDC_USER_ID, OnAccountChange)
     ON_EN_CHANGE(IDC_DESCRIPTION_TEXT, OnChange)
     ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
@@ -160,6 +161,12 @@ void CBatchRules::OnChange()
         EnableAccount();
 }
 
+void CBatchRules::OnAccountChange()
+{
+    ForgetMaskOfOtherAccount(this, IDC_USER_ID, IDC_PASSWORD);
+    OnChange();
+}
+
 void CBatchRules::OnHelp()
 {
     AfxGetApp()->WinHelp(0x20000 + IDD_BATCH_RULES);
@@ -199,6 +206,8 @@ void CBatchRules::OnProperties()
 void CBatchRules::OnTestAccess()
 {
     CWaitCursor wait;
+    if (RefuseTestOfWithheldPassword(this, IDC_PASSWORD))
+        return;
     CString user = TrimmedItemText(this, IDC_USER_ID);
     CString password = FieldPassword(this, IDC_PASSWORD);
     const char* missing = user.IsEmpty() ? "User ID:" : password.IsEmpty() ? "Password:" : NULL;

@@ -629,7 +629,7 @@ void CBatchView::SetBatchStatus(long nStatus)
 {
     CBatchDoc* pDoc = GetBatchDocument();
     if (pDoc != NULL && gServerConnection != NULL)
-        SayWhenServerLost(gServerConnection->SetBatchStatus(pDoc->GetObjectID(), nStatus));
+        SayWhenStatusFailed(gServerConnection->SetBatchStatus(pDoc->GetObjectID(), nStatus));
 }
 
 void CBatchView::OnQueue()

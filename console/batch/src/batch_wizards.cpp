@@ -19,24 +19,6 @@ CString TrimmedItemText(CWnd* page, UINT id)
     return text;
 }
 
-CString SystemErrorText(long code)
-{
-    char* text = NULL;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  NULL, (DWORD)code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                  (LPSTR)&text, 0, NULL);
-    CString result;
-    if (length != 0 && text != NULL)
-        result = text;
-    if (text)
-        LocalFree(text);
-    result.TrimRight();
-    if (result.IsEmpty())
-        result.Format("Error %ld", code);
-    return result;
-}
-
 BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent)
 {
     CPTriggerSchedule* scheduled = DYNAMIC_DOWNCAST(CPTriggerSchedule, trigger);

@@ -497,10 +497,9 @@ BOOL CJobDialog::ApplyChanges()
     }
     const long status = gServerConnection->StoreObjects(m_database.get());
     if (status != 0) {
-        CString format, message;
-        format.LoadString(IDS_PROCESS_STORE_FAILED);
-        message.Format(format, status);
-        AfxMessageBox(message, MB_OK | MB_ICONERROR);
+        CString message;
+        message.LoadString(IDS_PROCESS_STORE_FAILED);
+        AfxMessageBox(message + "\n\n" + ServerFailureText(status), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     m_nameAtOpen = name;

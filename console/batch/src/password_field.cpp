@@ -36,3 +36,23 @@ CString FieldPassword(const CWnd* page, UINT id)
     CString password;
     return ShowsMask(page, id, password) ? CString() : password;
 }
+
+void ForgetMaskOfOtherAccount(CWnd* page, UINT userID, UINT passwordID)
+{
+    CString password;
+    if (::SendMessage(::GetDlgItem(page->m_hWnd, userID), EM_GETMODIFY, 0, 0) &&
+        ShowsMask(page, passwordID, password))
+        page->SetDlgItemText(passwordID, "");
+}
+
+BOOL RefuseTestOfWithheldPassword(CWnd* page, UINT passwordID)
+{
+    CString password;
+    if (!ShowsMask(page, passwordID, password))
+        return FALSE;
+    AfxMessageBox("The stored password cannot be tested here: the server keeps it and gives it to "
+                  "no console.\n\nType the account's password in the 'Password:' box to test it.",
+                  MB_OK | MB_ICONINFORMATION);
+    page->GetDlgItem(passwordID)->SetFocus();
+    return TRUE;
+}

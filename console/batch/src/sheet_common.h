@@ -9,10 +9,6 @@ class CPTriggerItemBase;
 // A control's text without blanks at either end.
 CString TrimmedItemText(CWnd* page, UINT id);
 
-// The system's text for an error code, or "Error <code>" when the system
-// has none, so that a failure is never shown as an empty message.
-CString SystemErrorText(long code);
-
 // Runs the "Modify Batch Trigger Wizard" on a trigger of the document and
 // writes the result back; TRUE after Finish.
 BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent);
@@ -25,3 +21,12 @@ void ShowPassword(CWnd* page, UINT id, const CPPersistBase* object);
 void StoreTypedPassword(CWnd* page, UINT id, CPPersistBase* object);
 // The password the field stands for: empty for the mask not typed over.
 CString FieldPassword(const CWnd* page, UINT id);
+// After an edit of the account's field `userID`: when the person typed in
+// it, a mask not typed over gives way to an empty field, since the stored
+// password belongs to the account before; the new account's is typed.
+void ForgetMaskOfOtherAccount(CWnd* page, UINT userID, UINT passwordID);
+// Before a logon test: when the field shows the mask not typed over, says
+// that the stored password cannot be tested (the server keeps it and gives
+// it to no console) and that typing it tests it, puts the focus in the
+// field and returns TRUE.
+BOOL RefuseTestOfWithheldPassword(CWnd* page, UINT passwordID);

@@ -183,8 +183,10 @@ void CStepRulesPage::OnImpersonate()
     SetModified();
 }
 
-void CStepRulesPage::SetPageModified(UINT)
+void CStepRulesPage::SetPageModified(UINT id)
 {
+    if (id == IDC_ACCOUNT_USER)
+        ForgetMaskOfOtherAccount(this, IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD);
     SetModified();
 }
 
@@ -201,6 +203,8 @@ void CStepRulesPage::OnTestAccess()
         Refuse(IDC_ACCOUNT_USER, IDS_TEST_NO_USER);
         return;
     }
+    if (RefuseTestOfWithheldPassword(this, IDC_ACCOUNT_PASSWORD))
+        return;
     password = FieldPassword(this, IDC_ACCOUNT_PASSWORD);
     if (password.IsEmpty()) {
         Refuse(IDC_ACCOUNT_PASSWORD, IDS_TEST_NO_PASSWORD);

@@ -2,6 +2,9 @@
 
 #include <service/pipe_listener.h>
 
+#include <set>
+#include <string>
+
 NotificationQueue gNotificationQueue;
 
 // ---------------------------------------------------------------------------
@@ -202,11 +205,33 @@ void NotificationQueue::StopThread()
 // ---------------------------------------------------------------------------
 // The call-back server.
 
+namespace
+{
+// The endpoints this process took: their pipes are its own.
+std::set<std::string> gTakenEndpoints;
+
+// TRUE when a pipe of the endpoint's name is served on this machine.
+BOOL IsPipeServed(const char* endpoint)
+{
+    const std::string path = std::string("\\\\.") + endpoint;
+    if (WaitNamedPipeA(path.c_str(), 1))
+        return TRUE;
+    const DWORD error = GetLastError();
+    return error == ERROR_SEM_TIMEOUT || error == ERROR_PIPE_BUSY;
+}
+}  // namespace
+
 long StartConsoleRpcServer(long, const char* endpoint)
 {
+    // Instances of one pipe may come from several processes: the server's
+    // calls would go to the console that served the endpoint first.
+    if (gTakenEndpoints.count(endpoint) == 0 && IsPipeServed(endpoint))
+        return RPC_S_DUPLICATE_ENDPOINT;
     RPC_STATUS status = StartPipeListener(ConsoleInterface_v1_0_s_ifspec, endpoint, 20);
-    if (status == RPC_S_OK)
+    if (status == RPC_S_OK) {
+        gTakenEndpoints.insert(endpoint);
         AddToEndpointMap(ConsoleInterface_v1_0_s_ifspec);
+    }
     return status;
 }
 

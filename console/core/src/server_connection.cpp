@@ -104,7 +104,9 @@ long ServerConnection::Connect(const char* host)
     char computer[260] = "";
     GetLocalComputerName(computer, sizeof computer);
     status = 0;
-    code = Guarded([&] {
+    // The console that serves the endpoint hears the server already; this
+    // session's registration would send it every event twice.
+    code = m_callbackFailure == RPC_S_DUPLICATE_ENDPOINT ? kNothingRaised : Guarded([&] {
         RegisterConsole(ServerInterface_Binding, m_session, computer, CONSOLE_PIPE_ENDPOINT,
                         &status);
     });
@@ -211,6 +213,10 @@ CString ServerConnection::GetReconnectedText() const
 
 CString ServerConnection::GetCallbackText(long code)
 {
+    if (code == RPC_S_DUPLICATE_ENDPOINT)
+        return "Another console on this computer takes the server's notices (" CONSOLE_PIPE_ENDPOINT
+               "), so this console is not updated live: batches, statuses and names changed "
+               "elsewhere show only after Refresh (F5).";
     return Formatted("The server cannot tell this console about changes: batches, statuses and "
                      "names changed elsewhere show only after Refresh (F5). Error code: %d",
                      (int)code);
@@ -482,11 +488,10 @@ long ServerConnection::SetBatchStatus(NeoID batchID, long requested)
 {
     LONG status = -1;
     long code = CallServer([&] { ::SetBatchStatus(m_session, batchID, requested, &status); });
-    if (code != 0) {
-        SetLastError(code);
-        return code;
-    }
-    return 0;
+    if (code == 0)
+        code = status;
+    SetLastError(code);
+    return code;
 }
 
 BOOL SayWhenServerLost(long status)
@@ -496,4 +501,31 @@ BOOL SayWhenServerLost(long status)
     AfxMessageBox(gServerConnection->GetLostText(gServerConnection->GetLinkFailure()),
                   MB_OK | MB_ICONEXCLAMATION);
     return TRUE;
+}
+
+CString ServerFailureText(long status)
+{
+    if (gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0)
+        return gServerConnection->GetLostText(gServerConnection->GetLinkFailure());
+    switch (status)
+    {
+    case (long)kStatusNoStartStep:
+        return "The batch job has no step to start: no link leads from its trigger to a step. "
+               "Link the trigger to the step that runs first, save, and start the batch job again.";
+    case (long)kStatusPasswordNotKnown:
+        return "The server was not given the password of a run-as account. Type the account's "
+               "password and save again.";
+    case kLanguageException:
+        return "The server's answer could not be read.";
+    default:
+        return SystemErrorText(status) + Formatted(" (error %ld)", status);
+    }
+}
+
+BOOL SayWhenStatusFailed(long status)
+{
+    if (status == 0)
+        return FALSE;
+    AfxMessageBox(ServerFailureText(status), MB_OK | MB_ICONEXCLAMATION);
+    return gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0;
 }

@@ -54,22 +54,45 @@ CSplitPath::CSplitPath(const char* path)
     CopyPart(m_ext, ext, end);
 }
 
-int MessageBoxLastError(UINT formatID, UINT type)
+namespace
 {
-    DWORD error = GetLastError();
+// The system's text for an error code without the line break at its end;
+// empty when the system has none.
+CString SystemText(DWORD code)
+{
     char* text = NULL;
     DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  NULL, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                  NULL, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
                                   (LPSTR)&text, 0, NULL);
-    if (length == 0 || text == NULL)
+    CString result;
+    if (length != 0 && text != NULL)
+        result = text;
+    if (text)
+        LocalFree(text);
+    result.TrimRight();
+    return result;
+}
+}  // namespace
+
+int MessageBoxLastError(UINT formatID, UINT type)
+{
+    CString text = SystemText(GetLastError());
+    if (text.IsEmpty())
         return 0;
     CString format;
     format.LoadString(formatID);
     CString message;
-    message.Format(format, text);
-    LocalFree(text);
+    message.Format(format, (LPCTSTR)text);
     return AfxMessageBox(message, type);
+}
+
+CString SystemErrorText(long code)
+{
+    CString result = SystemText((DWORD)code);
+    if (result.IsEmpty())
+        result.Format("Error %ld", code);
+    return result;
 }
 
 CString GetUniversalName(const char* path)

@@ -17,9 +17,8 @@ const long kStatusDone = 0;
 void ShowSaveFailure(const CString& title, long status)
 {
     CString text;
-    text.Format("The Schedule \"%s\" could not be saved on the server (error %ld).",
-                (const char*)title, status);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    text.Format("The Schedule \"%s\" could not be saved on the server.\n\n", (const char*)title);
+    AfxMessageBox(text + ServerFailureText(status), MB_OK | MB_ICONEXCLAMATION);
 }
 }  // namespace
 

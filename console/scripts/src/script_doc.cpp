@@ -19,7 +19,6 @@ const char kScriptFilter[] = "Server Scripts (*.bas, *.txt)|*.bas;*.txt||";
 const char kConstraintMessage[] =
     "The server script violated a constraint and was terminated by the Vantorel server.";
 const long kStatusDone = 0;
-const long kStatusNotFound = 232;  // the server's "no such object"
 const char kImportWarning[] =
     "Warning! Importing a script replaces the current script.\n\nClick the OK button to continue importing.";
 
@@ -341,9 +340,10 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
     CPProcessScript* stored = status == kStatusDone ? FindStoredScript(id) : NULL;
     if (!stored) {
         CString text;
-        text.Format("The Server Script \"%s\" could not be saved on the server (error %ld).",
-                    (const char*)GetTitle(), status == kStatusDone ? kStatusNotFound : status);
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        text.Format("The Server Script \"%s\" could not be saved on the server.\n\n",
+                    (const char*)GetTitle());
+        AfxMessageBox(text + ServerFailureText(status == kStatusDone ? (long)kStatusNotFound : status),
+                      MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     BindScript(stored);

@@ -183,11 +183,11 @@ void BatchControllerBar::SendStatus(long requested)
 {
     CWaitCursor wait;
     m_bBusy = TRUE;
-    // The server's answers are not shown: the rows follow its events. A
-    // server that cannot be reached is said once, and the rest not tried.
+    // The rows follow the server's events; a refusal is said. A server that
+    // cannot be reached is said once, and the rest not tried.
     for (int row = m_pList->GetNextItem(-1, LVNI_SELECTED); row >= 0;
          row = m_pList->GetNextItem(row, LVNI_SELECTED))
-        if (SayWhenServerLost(gServerConnection->SetBatchStatus((NeoID)m_pList->GetItemData(row), requested)))
+        if (SayWhenStatusFailed(gServerConnection->SetBatchStatus((NeoID)m_pList->GetItemData(row), requested)))
             break;
     m_bBusy = FALSE;
 }

@@ -287,9 +287,22 @@ void ConsoleApp::OpenObject(long type, long id)
         return;
     }
     CNeoLock lock;
-    if (gServerConnection->GetObjectByID(m_objects.get(), type, id) != 0)
+    const long status = gServerConnection->GetObjectByID(m_objects.get(), type, id);
+    if (status != 0) {
+        AfxMessageBox("The object could not be read from the server.\n\n" + ServerFailureText(status),
+                      MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
     CNeoRef<CPPersistBase> object(m_objects.Find(type, id));
+    if (object && type == kClassAgent) {
+        // Agents are added by the Agent Wizard and chosen on the steps' and
+        // batches' Agents pages; none has a window of its own.
+        AfxMessageBox("The agent \"" + object->GetName() +
+                          "\" has no window to open. Agents are added with the Agent Wizard and "
+                          "chosen for steps on their Agents pages.",
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     CMultiDocTemplate* pTemplate = TemplateOf(type);
     if (!object || pTemplate == NULL)
         return;

@@ -1,19 +1,16 @@
 // The work behind the ServerInterface procedures: each reads or changes the
 // server database for one session. Failures are thrown as unsigned long
-// codes (232 nothing found, 167 already busy, 8 no memory for the reply,
-// 13 an image that cannot be stored); library exceptions pass on. Callers
-// hold a ThreadMediatorGuard and commit after a call that changes objects.
+// codes (server/server_client.h: 232 nothing found, 167 already busy, 8 no
+// memory for the reply, 13 an image that cannot be stored, 5 a password the
+// client does not know, 259 a batch with no step to start); library
+// exceptions pass on. Callers hold a ThreadMediatorGuard and commit after a
+// call that changes objects.
 #ifndef SERVER_OBJECT_ACCESS_H
 #define SERVER_OBJECT_ACCESS_H
 
 #include <server/client_session.h>
+#include <server/server_client.h>
 #include <server_interface.h>
-
-// Status codes the server produces itself.
-const unsigned long kStatusNotFound = 232;
-const unsigned long kStatusBusy = 167;
-const unsigned long kStatusNoMemory = 8;
-const unsigned long kStatusInvalidData = ERROR_INVALID_DATA;
 
 class ObjectAccess {
 public:
@@ -23,6 +20,8 @@ public:
     static void UnlockObjects(ClientSession* session, long count, const long* ids);
     static void GetObjectsByClass(ClientSession* session, long mode, NeoClassID classID,
                                   RpcBlob* reply);
+    // Both throw 5, before anything is stored, when an object of the image
+    // carries the withheld password of an account other than its own.
     static void AddObjects(ClientSession* session, const RpcBlob* image);
     // Throws 13, before anything is stored, when an object of the image has
     // an ID that the server holds for an object of another class.
@@ -41,6 +40,8 @@ public:
                                      long key, RpcBlob* reply);
     static void ListBatchLogs(ClientSession* session, long mode, NeoID parentID, RpcBlob* reply);
     static long GetBatchStatus(ClientSession* session, NeoID batchID);
+    // Throws 259, changing nothing, when a batch is to execute now and no
+    // link leads from a trigger item to a step: the run would start nothing.
     static void SetBatchStatus(ClientSession* session, NeoID batchID, long status);
     // Copies the name into `name` (room for kMaxNameLength + 1 bytes).
     static void GetBatchName(ClientSession* session, NeoID batchID, char* name);

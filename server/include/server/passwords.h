@@ -17,8 +17,12 @@ extern const char kProtectedPrefix[];
 
 // Puts in place of each withheld mark of an object that a client sent the
 // password the mark stands for, as stored (none when that object is gone):
-// a copy the client made of an object takes the original's password.
-void ResolveWithheldPasswords(CNeoDatabase* database, CPPersistBase* incoming);
+// a copy the client made of an object takes the original's password. A mark
+// stands for a password only beside the account (domain and user) that the
+// password belongs to: beside another, the field gets no password and the
+// result is FALSE, as a client must not run as an account whose password it
+// never knew.
+BOOL ResolveWithheldPasswords(CNeoDatabase* database, CPPersistBase* incoming);
 // Protects every plain password of the object; a withheld mark left
 // becomes no password. TRUE when a field changed.
 // Throws the system's error code when the protection fails.

@@ -5,6 +5,16 @@
 
 #include <server_interface.h>
 
+// Status codes the server produces itself.
+const unsigned long kStatusNotFound = 232;
+const unsigned long kStatusBusy = 167;
+const unsigned long kStatusNoMemory = 8;
+const unsigned long kStatusInvalidData = ERROR_INVALID_DATA;
+// A store that puts an object's withheld password beside another account.
+const unsigned long kStatusPasswordNotKnown = ERROR_ACCESS_DENIED;
+// Execute Now for a batch whose trigger items lead to no step.
+const unsigned long kStatusNoStartStep = ERROR_NO_MORE_ITEMS;
+
 // Where zqserver serves ServerInterface.
 #define SERVER_PIPE_ENDPOINT "\\pipe\\zqserver1"
 

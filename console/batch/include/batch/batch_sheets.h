@@ -68,6 +68,8 @@ public:
 protected:
     BOOL OnInitDialog() override;
     afx_msg void OnChange();
+    // The person changed the account: its stored password no longer applies.
+    afx_msg void OnAccountChange();
     afx_msg void OnHelp();
     // The user, password and Test Access controls follow the check box.
     void EnableAccount();

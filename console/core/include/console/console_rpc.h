@@ -22,7 +22,9 @@
 // - StartConsoleRpcServer returns a status and never ends the process; a
 //   second start (at a reconnect) that finds the interface registered and
 //   listening counts as success, and a failed endpoint-map registration is
-//   not a failure (pipes are reached by name).
+//   not a failure (pipes are reached by name). An endpoint that another
+//   process serves already (a console on another desktop of this machine)
+//   is not taken: RPC_S_DUPLICATE_ENDPOINT.
 #pragma once
 
 #include <framework/framework.h>

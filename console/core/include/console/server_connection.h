@@ -116,7 +116,9 @@ public:
     long ListBatchLogs(CObList& list, long mode, NeoID parentID);
     // The batch's status value; -1 on a failure.
     long GetBatchStatus(NeoID batchID);
-    // 0; an exception code on a failure, which also becomes the last error.
+    // 0; the server's status (a refusal, kStatusNoStartStep for a batch to
+    // execute with no step to start) or an exception code on a failure,
+    // which also becomes the last error.
     long SetBatchStatus(NeoID batchID, long requested);
 
 private:
@@ -156,3 +158,14 @@ extern ServerConnection* gServerConnection;
 // when the reconnect before it failed), says so in a box and returns TRUE;
 // else FALSE, without a word. For commands whose other results are not shown.
 BOOL SayWhenServerLost(long status);
+
+// Words for a call of the connection that failed with `status`, asked right
+// after it: the lost server's text (GetLostText) when the call did not reach
+// it, what the server's own refusals mean, otherwise the system's text for
+// the code, with the code.
+CString ServerFailureText(long status);
+
+// After a status change that returned `status`: a failure is said in a box
+// (ServerFailureText). TRUE when the server could not be reached, so that
+// no more changes are tried.
+BOOL SayWhenStatusFailed(long status);

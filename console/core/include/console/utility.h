@@ -41,6 +41,10 @@ private:
 // when the system has no text for it.
 int MessageBoxLastError(UINT formatID, UINT type);
 
+// The system's text for an error code, or "Error <code>" when the system
+// has none, so that a failure is never shown as an empty message.
+CString SystemErrorText(long code);
+
 // The universal (UNC) name of a path on a connected network drive; the path
 // unchanged when it has none (a local drive, or any failure).
 CString GetUniversalName(const char* path);
