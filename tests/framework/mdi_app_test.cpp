@@ -543,6 +543,34 @@ TEST_F(MdiFocusTest, AClickIntoAViewTakesTheFocusFromABar)
     }
 }
 
+// F6 takes the focus to the splitter's next pane and on to the main
+// frame's bar and round; Shift+F6 goes back.
+TEST_F(MdiFocusTest, F6AndShiftF6TakeTheFocusRoundThePanesAndTheBars)
+{
+    m_pDiagramFrame->m_splitter.SetActivePane(0, 0);
+    ASSERT_EQ("run list", FocusName());
+    const struct
+    {
+        bool bShift;
+        const char* focus;
+    } presses[] = {
+        { false, "diagram" }, { false, "bar" }, { false, "run list" }, { true, "bar" }, { true, "diagram" },
+    };
+    std::vector<std::string> expected, seen;
+    for (const auto& press : presses)
+    {
+        std::string before = FocusName();
+        if (press.bShift)
+            PressKeys({ VK_SHIFT, VK_F6 });
+        else
+            PressKeys({ VK_F6 });
+        expected.push_back(std::string(press.bShift ? "Shift+F6 " : "F6 ") + press.focus);
+        seen.push_back(std::string(press.bShift ? "Shift+F6 " : "F6 ") + FocusAfter(before));
+    }
+    EXPECT_EQ(expected, seen);
+    EXPECT_EQ(Diagram(), m_pDiagramFrame->GetActiveView()) << "a pane that takes the focus is the active view";
+}
+
 TEST_F(MdiSampleTest, TheMenuBarIsDrawnAgainOnlyWhenTheMenuChanges)
 {
     // Drawing the bar repaints the whole frame.

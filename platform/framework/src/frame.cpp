@@ -86,6 +86,10 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSession)
     ON_MESSAGE(WM_ENDSESSION, OnEndSession)
     ON_COMMAND(ID_HELP, OnHelp)
+    ON_COMMAND_EX(ID_NEXT_PANE, OnNextPane)
+    ON_COMMAND_EX(ID_PREV_PANE, OnNextPane)
+    ON_UPDATE_COMMAND_UI(ID_NEXT_PANE, OnUpdateNextPane)
+    ON_UPDATE_COMMAND_UI(ID_PREV_PANE, OnUpdateNextPane)
     ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
     ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
     ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
@@ -267,6 +271,108 @@ void CFrameWnd::SetActiveView(CView* pView, BOOL bNotify)
         pOld->OnActivateView(FALSE, pView, pOld);
     if (pView != NULL)
         pView->OnActivateView(TRUE, pView, pOld);
+}
+
+namespace
+{
+// The view a pane shows: the pane itself, or its first shown descendant view.
+HWND ShownViewOf(HWND hPane)
+{
+    if (DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(hPane)) != NULL)
+        return hPane;
+    for (HWND hChild = ::GetWindow(hPane, GW_CHILD); hChild != NULL; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        if (!::IsWindowVisible(hChild))
+            continue;
+        if (HWND hView = ShownViewOf(hChild))
+            return hView;
+    }
+    return NULL;
+}
+
+// The first shown, enabled child of a bar, or NULL.
+HWND InputWindowOf(CControlBar* pBar)
+{
+    for (HWND hChild = ::GetWindow(pBar->m_hWnd, GW_CHILD); hChild != NULL; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        if (::IsWindowVisible(hChild) && ::IsWindowEnabled(hChild))
+            return hChild;
+    }
+    return NULL;
+}
+}  // namespace
+
+void CFrameWnd::GetPanes(CArray<HWND, HWND>& panes)
+{
+    panes.RemoveAll();
+    CFrameWnd* pTop = DYNAMIC_DOWNCAST(CFrameWnd, GetTopLevelParent());
+    if (pTop == NULL)
+        pTop = this;
+    CFrameWnd* pFrame = pTop->GetActiveFrame();
+    CView* pView = pFrame != NULL ? pFrame->GetActiveView() : NULL;
+    if (pView != NULL)
+    {
+        CSplitterWnd* pSplitter = NULL;
+        for (CWnd* pWnd = pView; pWnd != NULL && pWnd != pFrame && pSplitter == NULL; pWnd = pWnd->GetParent())
+            pSplitter = DYNAMIC_DOWNCAST(CSplitterWnd, pWnd->GetParent());
+        if (pSplitter == NULL)
+            panes.Add(pView->m_hWnd);
+        for (int row = 0; pSplitter != NULL && row < pSplitter->GetRowCount(); ++row)
+        {
+            for (int col = 0; col < pSplitter->GetColumnCount(); ++col)
+            {
+                CWnd* pPane = pSplitter->GetPane(row, col);
+                HWND hView = pPane != NULL ? ShownViewOf(pPane->m_hWnd) : NULL;
+                if (hView != NULL)
+                    panes.Add(hView);
+            }
+        }
+    }
+    for (POSITION pos = pTop->m_listControlBars.GetHeadPosition(); pos != NULL;)
+    {
+        CControlBar* pBar = (CControlBar*)pTop->m_listControlBars.GetNext(pos);
+        if (pBar->IsKindOf(RUNTIME_CLASS(CDockBar)) || !pBar->IsWindowVisible())
+            continue;
+        if (HWND hInput = InputWindowOf(pBar))
+            panes.Add(hInput);
+    }
+}
+
+BOOL CFrameWnd::OnNextPane(UINT nID)
+{
+    CArray<HWND, HWND> panes;
+    GetPanes(panes);
+    int nCount = (int)panes.GetSize();
+    if (nCount == 0)
+        return TRUE;
+    HWND hFocus = ::GetFocus();
+    int nAt = -1;
+    for (int i = 0; i < nCount && nAt < 0; ++i)
+    {
+        if (panes[i] == hFocus || ::IsChild(panes[i], hFocus))
+            nAt = i;
+    }
+    int nNext;
+    if (nID == ID_PREV_PANE)
+        nNext = nAt < 0 ? nCount - 1 : (nAt + nCount - 1) % nCount;
+    else
+        nNext = (nAt + 1) % nCount;
+    HWND hNext = panes[nNext];
+    // A view becomes its frame's active view, which gives it the focus.
+    CView* pView = DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(hNext));
+    CFrameWnd* pFrame = pView != NULL ? pView->GetParentFrame() : NULL;
+    if (pFrame != NULL)
+        pFrame->SetActiveView(pView);
+    if (::GetFocus() != hNext && !::IsChild(hNext, ::GetFocus()))
+        ::SetFocus(hNext);
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateNextPane(CCmdUI* pCmdUI)
+{
+    CArray<HWND, HWND> panes;
+    GetPanes(panes);
+    pCmdUI->Enable(panes.GetSize() > 0);
 }
 
 CDocument* CFrameWnd::GetActiveDocument()

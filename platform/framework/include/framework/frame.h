@@ -11,6 +11,7 @@
 #pragma once
 
 #include <framework/controlbar.h>
+#include <framework/templates.h>
 #include <framework/lists.h>
 #include <framework/menu.h>
 
@@ -162,6 +163,13 @@ public:
     // (screen) touches, and that dock bar; 0 when none.
     DWORD CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar = NULL);
 
+    // The windows F6 takes the focus to, in turn: the panes of the active
+    // view's splitter (a pane that is no view by its shown view, such as a
+    // tab window's tab), or the active view alone; then the top-level
+    // frame's shown bars, docked or floating, by the first window inside
+    // them that takes input (a navigator's tree, a list).
+    void GetPanes(CArray<HWND, HWND>& panes);
+
     // Saved layout (dockstate.h). SetDockState applies a state that fits
     // the frame and refuses (FALSE) one that does not, changing nothing.
     void GetDockState(CDockState& state);
@@ -231,6 +239,10 @@ protected:
     // ID_HELP: WM_COMMANDHELP to the focus window and its parents up to
     // this frame, until one takes it.
     afx_msg void OnHelp();
+    // ID_NEXT_PANE and ID_PREV_PANE give the focus to the next (previous)
+    // pane of GetPanes, after the one that holds it; enabled while there is one.
+    afx_msg BOOL OnNextPane(UINT nID);
+    afx_msg void OnUpdateNextPane(CCmdUI* pCmdUI);
     // ID_VIEW_TOOLBAR and ID_VIEW_STATUS_BAR show and hide the bar of that
     // id, checked while it is visible (disabled when the frame has none).
     afx_msg BOOL OnBarCheck(UINT nID);
