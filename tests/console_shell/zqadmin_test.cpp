@@ -259,6 +259,26 @@ TEST(Zqadmin, AMaximisedWindowClosesWithCtrlF4AfterItsIconMenuWasOpened)
     EXPECT_FALSE(::IsWindow(schedule)) << "Ctrl+F4 closed the window";
 }
 
+// Alt with a digit shows or hides a bar and leaves the menu bar alone: the
+// next Down opens no menu.
+TEST(Zqadmin, AltAndADigitLeaveTheMenuBarAlone)
+{
+    ConnectedConsole connected;
+    ASSERT_TRUE(connected.Start());
+    for (WORD key : {'0', '0', '1', '1', '3', '3'}) {
+        PressAlt(key);
+        Sleep(700);
+        PressKeys({VK_DOWN});
+        Sleep(700);
+        EXPECT_TRUE(ShownMenuOf(connected.console.ProcessId()) == NULL) << "Alt+" << (char)key << ", then Down";
+        if (ShownMenuOf(connected.console.ProcessId()) != NULL) {
+            PressKeys({VK_ESCAPE});
+            PressKeys({VK_ESCAPE});
+            Sleep(500);
+        }
+    }
+}
+
 // Every kind of window opened from the navigator is captioned with its
 // object's name, which the Window menu lists; Alt+2 hides and shows the
 // Standard toolbar while the script window is in front. The batch window,

@@ -78,6 +78,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_ENTERIDLE()
     ON_WM_ENABLE()
     ON_WM_WINDOWPOSCHANGED()
+    ON_WM_SYSCOMMAND()
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFFFFFF, OnToolTipText)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFFFFFF, OnToolTipText)
@@ -758,10 +759,42 @@ BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult)
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable != NULL &&
-        ::TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
-        return TRUE;
-    return CWnd::PreTranslateMessage(pMsg);
+    return TranslateCommandKey(m_hAccelTable, pMsg) || CWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CFrameWnd::TranslateCommandKey(HACCEL hAccel, MSG* pMsg)
+{
+    if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
+        return FALSE;
+    CFrameWnd* pTop = DYNAMIC_DOWNCAST(CFrameWnd, GetTopLevelParent());
+    if (pTop == NULL)
+        pTop = this;
+    // A fresh press of Alt or F10 starts over; Shift+F10 asks for a context
+    // menu, and its F10 is taken as an accelerator's key is.
+    if (pMsg->message == WM_SYSKEYDOWN && !(HIWORD(pMsg->lParam) & KF_REPEAT))
+    {
+        if (pMsg->wParam == VK_MENU)
+            pTop->m_bMenuKeyTaken = FALSE;
+        else if (pMsg->wParam == VK_F10)
+            pTop->m_bMenuKeyTaken = ::GetKeyState(VK_SHIFT) < 0;
+    }
+    if (hAccel == NULL || !::TranslateAccelerator(m_hWnd, hAccel, pMsg))
+        return FALSE;
+    if (pMsg->message == WM_SYSKEYDOWN)
+        pTop->m_bMenuKeyTaken = TRUE;
+    return TRUE;
+}
+
+void CFrameWnd::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    // Alt (or F10) released after its key ran a command or opened a context
+    // menu: the menu bar stays as it was.
+    if ((nID & 0xFFF0) == SC_KEYMENU && lParam == 0 && m_bMenuKeyTaken)
+    {
+        m_bMenuKeyTaken = FALSE;
+        return;
+    }
+    CWnd::OnSysCommand(nID, lParam);
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

@@ -179,6 +179,11 @@ public:
     virtual BOOL LoadBarState(LPCTSTR lpszProfileName);
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Translates a key message by hAccel (NULL: none) into a command to this
+    // frame. A key pressed with Alt held that runs a command, and Shift+F10
+    // (a context menu), keep the release of Alt or F10 from entering the
+    // top-level frame's menu bar: the key was taken before the system saw it.
+    BOOL TranslateCommandKey(HACCEL hAccel, MSG* pMsg);
     // Commands go to the active view (then its document and template), to
     // the frame, and from a top-level frame on to the application.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -199,6 +204,7 @@ public:
     // window: the caption stays active (kept by SyncFloatingActivation).
     BOOL m_bStayActive = FALSE;
     HWND m_hFocusSeen = NULL;  // the focus at the last idle update
+    BOOL m_bMenuKeyTaken = FALSE;  // the pressed Alt or F10 served a command or a context menu
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -227,6 +233,7 @@ protected:
     afx_msg void OnEnterIdle(UINT nWhy, CWnd* pWho);
     afx_msg void OnEnable(BOOL bEnable);
     afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     // A tip asks for a tool's text (TTN_NEEDTEXT): the tool's id, or the
     // control id of a tool that is a window, names the string.
