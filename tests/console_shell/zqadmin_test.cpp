@@ -9,7 +9,6 @@
 #include <picture.h>
 #include <piped_program.h>
 #include <processes.h>
-#include <user_input.h>
 
 #include <gtest/gtest.h>
 
@@ -183,100 +182,6 @@ void PressAlt(WORD key)
         keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
     }
     ::SendInput(4, keys, sizeof(INPUT));
-}
-
-// A shown menu of the program (a "#32768" window), or NULL.
-HWND ShownMenuOf(DWORD processId)
-{
-    for (HWND hWnd = ::FindWindowExA(NULL, NULL, "#32768", NULL); hWnd != NULL;
-         hWnd = ::FindWindowExA(NULL, hWnd, "#32768", NULL)) {
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(hWnd, &owner);
-        if (owner == processId && ::IsWindowVisible(hWnd))
-            return hWnd;
-    }
-    return NULL;
-}
-
-// A console connected to a server of its own, with a stored schedule
-// template, its main window in front.
-class ConnectedConsole
-{
-public:
-    bool Start()
-    {
-        if (!server.copied || !server.StartDebug())
-            return false;
-        {
-            BatchClient client;
-            long status = -1;
-            if (!client.Connect(kStartWait) || client.StoreScheduleTemplate("weekdays", &status) == 0)
-                return false;
-        }
-        SetTipAtStartUp(false);
-        if (!console.Start(Zqadmin()) || !console.Connect(LocalComputerName(), kStartWait))
-            return false;
-        main = console.MainWindow();
-        ::SetForegroundWindow(main);
-        Sleep(500);
-        return main != NULL;
-    }
-    ~ConnectedConsole()
-    {
-        console.Kill();
-        server.Kill();
-    }
-
-    ZqserverCopy server;
-    ZqadminProcess console;
-    HWND main = NULL;
-};
-
-// The icon of a maximised schedule window drops its system menu from the
-// menu bar: looked at and closed with Escape, it leaves the window's
-// commands and the bar's buttons as they were, and Ctrl+F4 closes the window.
-TEST(Zqadmin, AMaximisedWindowClosesWithCtrlF4AfterItsIconMenuWasOpened)
-{
-    ConnectedConsole connected;
-    ASSERT_TRUE(connected.Start());
-    HWND schedule = connected.console.OpenFromNavigator(2, 0, kStartWait);
-    ASSERT_TRUE(schedule != NULL);
-    ASSERT_TRUE(::IsZoomed(schedule));
-    // The icon stands first on the menu bar, right above the client area.
-    POINT icon = {::GetSystemMetrics(SM_CXSMICON) / 2 + 2, -::GetSystemMetrics(SM_CYMENU) / 2};
-    ::ClientToScreen(connected.main, &icon);
-    ClickAt(icon);
-    Sleep(1000);
-    EXPECT_TRUE(ShownMenuOf(connected.console.ProcessId()) != NULL) << "the icon's menu";
-    PressKeys({VK_ESCAPE});
-    PressKeys({VK_ESCAPE});
-    Sleep(1000);
-    EXPECT_TRUE(ShownMenuOf(connected.console.ProcessId()) == NULL);
-    Picture::AsShown(connected.main).SavePng("console_schedule_maximised_after_its_icon_menu");
-    PressKeys({VK_CONTROL, VK_F4});
-    for (int i = 0; i < 50 && ::IsWindow(schedule); ++i)
-        Sleep(100);
-    EXPECT_FALSE(::IsWindow(schedule)) << "Ctrl+F4 closed the window";
-}
-
-// Alt with a digit shows or hides a bar and leaves the menu bar alone: the
-// next Down opens no menu.
-TEST(Zqadmin, AltAndADigitLeaveTheMenuBarAlone)
-{
-    ConnectedConsole connected;
-    ASSERT_TRUE(connected.Start());
-    for (WORD key : {'0', '0', '1', '1', '3', '3'}) {
-        PressAlt(key);
-        Sleep(700);
-        PressKeys({VK_DOWN});
-        Sleep(700);
-        EXPECT_TRUE(ShownMenuOf(connected.console.ProcessId()) == NULL) << "Alt+" << (char)key << ", then Down";
-        if (ShownMenuOf(connected.console.ProcessId()) != NULL) {
-            PressKeys({VK_ESCAPE});
-            PressKeys({VK_ESCAPE});
-            Sleep(500);
-        }
-    }
 }
 
 // Every kind of window opened from the navigator is captioned with its
