@@ -10,7 +10,8 @@
 #include <model/batch.h>
 #include <model/steps.h>
 #include <picture.h>
-#include <popup_menu.h>
+#include <shown_menu.h>
+#include <user_input.h>
 
 #include <algorithm>
 #include <functional>
@@ -469,50 +470,15 @@ TEST_F(BatchViewTest, ALinkTheServerGivesNoIDForIsRefusedWithAMessage)
 
 namespace
 {
-// While a popup menu is tracked: its items as the owner's update handlers
-// left them, and a picture of the frame with it, taken once it shows; then
-// the menu is ended.
-struct ShownMenu
-{
-    HWND hFrame = NULL;
-    std::vector<std::string> items;
-    Picture picture;
-    int nTicks = 0;
-} g_shownMenu;
-
-void CALLBACK TakeShownMenu(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND hPopup = ShownPopupMenu();
-    if (hPopup == NULL && ++g_shownMenu.nTicks < 100)
-        return;
-    if (hPopup != NULL)
-    {
-        HMENU hMenu = (HMENU)::SendMessage(hPopup, MN_GETHMENU, 0, 0);
-        for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i)
-        {
-            char szText[64] = "";
-            ::GetMenuStringA(hMenu, i, szText, sizeof szText, MF_BYPOSITION);
-            bool bGreyed = szText[0] != 0 && (::GetMenuState(hMenu, i, MF_BYPOSITION) & MF_GRAYED);
-            g_shownMenu.items.push_back(std::string(szText) + (bGreyed ? " (greyed)" : ""));
-        }
-        ::RedrawWindow(hPopup, NULL, NULL, RDW_UPDATENOW);
-        RECT bounds;
-        g_shownMenu.picture = Picture::OfWindows({ g_shownMenu.hFrame, hPopup }, &bounds);
-    }
-    ::EndMenu();
-}
-
 // Right-clicks the view at the logical point; what the menu showed.
 std::vector<std::string> RightClickMenu(CGoView* pView, CFrameWnd* pFrame, CPoint at)
 {
-    g_shownMenu = ShownMenu();
-    g_shownMenu.hFrame = pFrame->m_hWnd;
-    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, TakeShownMenu);
-    CPoint device = pView->LPtoDP(at);
-    pView->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(device.x, device.y));
-    pView->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(device.x, device.y));
-    ::KillTimer(NULL, nTimer);
-    return g_shownMenu.items;
+    return MenuShownBy(pFrame->m_hWnd, [&] {
+               CPoint device = pView->LPtoDP(at);
+               pView->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(device.x, device.y));
+               pView->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(device.x, device.y));
+           })
+        .items;
 }
 }  // namespace
 
@@ -559,4 +525,41 @@ TEST_F(BatchViewTest, ARightClickOnALinksLineShowsItsMenu)
     EXPECT_TRUE(m_pView->GetSelection()->IsSelected(pLink));
     ASSERT_FALSE(g_shownMenu.picture.Empty()) << "the menu was shown";
     EXPECT_FALSE(g_shownMenu.picture.SavePng("batch_view_link_menu").empty());
+}
+
+// Shift+F10 and the context-menu key open what the right button opens: the
+// selected node's menu at the node, or with nothing selected the background
+// menu, whose add commands then use the window's top-left.
+TEST_F(BatchViewTest, TheContextMenuKeysOpenTheMenuOfTheSelectionOrOfTheBackground)
+{
+    CBatchProcNode* pStep = AddStep(700, -100);
+    ASSERT_TRUE(pStep);
+    m_pFrame->SetForegroundWindow();
+    m_pView->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == m_pFrame->m_hWnd; }));
+    const struct
+    {
+        const char* name;
+        std::vector<WORD> keys;
+    } presses[] = { { "Shift+F10", { VK_SHIFT, VK_F10 } }, { "context-menu key", { VK_APPS } } };
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE(press.name);
+        m_pView->GetSelection()->SelectObject(pStep);
+        const ShownMenu& shown = MenuShownBy(m_pFrame->m_hWnd, [&] { PressKeys(press.keys); });
+        EXPECT_EQ((std::vector<std::string>{ "&Delete", "Change &Icon...", "Edit Server &Script (greyed)", "&Properties" }),
+                  shown.items);
+        CRect node = pStep->GetBoundingRect();
+        CPoint centre = m_pView->LPtoDP(node.CenterPoint());
+        m_pView->ClientToScreen(&centre);
+        EXPECT_EQ(centre, CPoint(shown.rect.left, shown.rect.top)) << "the menu stands at the node";
+
+        m_pView->GetSelection()->Deselect(NULL);
+        m_pView->m_greyed.clear();
+        m_pView->m_nMenuAnswer = 0;
+        PressKeys(press.keys);
+        EXPECT_TRUE(PumpUntil([&] { return !m_pView->m_greyed.empty(); })) << "the background menu";
+        EXPECT_TRUE(m_pView->HasPendingPoint());
+        EXPECT_EQ(CPoint(0, 0), m_pView->GetPendingPoint());
+    }
 }

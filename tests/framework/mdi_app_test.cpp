@@ -13,6 +13,8 @@
 #include "gui_resources.h"
 #include "picture.h"
 #include "recorder.h"
+#include "frame_fixture.h"
+#include "user_input.h"
 
 #include <algorithm>
 #include <cstring>
@@ -461,6 +463,112 @@ static LRESULT CALLBACK CountFramePaints(int nCode, WPARAM wParam, LPARAM lParam
     if (nCode == HC_ACTION && p->message == WM_NCPAINT)
         g_framesPainted.push_back(p->hwnd);
     return CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+// A bar of the main frame holding an edit control, as a navigator holds
+// its tree: a place the focus goes to outside the children.
+class InputBar : public CControlBar
+{
+public:
+    BOOL Create(CFrameWnd* pFrame)
+    {
+        if (!CWnd::Create(NULL, TEXT("Input"), WS_CHILD | WS_VISIBLE | CBRS_LEFT, CRect(0, 0, 0, 0), pFrame,
+                          kLeftBarID))
+            return FALSE;
+        EnableDocking(CBRS_ALIGN_LEFT);
+        pFrame->EnableDocking(CBRS_ALIGN_LEFT);
+        pFrame->DockControlBar(this);
+        pFrame->RecalcLayout();
+        return m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(4, 4, 96, 28), this, 1);
+    }
+    CSize CalcFixedLayout(BOOL, BOOL) override { return CSize(100, 200); }
+    CEdit m_edit;
+};
+
+class MdiFocusTest : public MdiSampleTest
+{
+protected:
+    void SetUp() override
+    {
+        MdiSampleTest::SetUp();
+        ASSERT_TRUE(m_bar.Create(m_pMain));
+        m_pMain->SetForegroundWindow();
+        m_pMain->MDIActivate(m_pDiagramFrame);
+        ASSERT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == m_hMain; }));
+    }
+    CView* RunList() { return (CView*)m_pDiagramFrame->m_splitter.GetPane(0, 0); }
+    // Where the focus is: "run list", "diagram", "bar" or "elsewhere".
+    std::string FocusName()
+    {
+        HWND hFocus = ::GetFocus();
+        return hFocus == RunList()->m_hWnd ? "run list"
+               : hFocus == Diagram()->m_hWnd ? "diagram"
+               : hFocus == m_bar.m_edit.m_hWnd ? "bar"
+                                                : "elsewhere";
+    }
+    // Waits until the focus leaves `from` (the input came through); its place.
+    std::string FocusAfter(const std::string& from)
+    {
+        PumpUntil([&] { return FocusName() != from; }, 3000);
+        return FocusName();
+    }
+    InputBar m_bar;
+};
+
+// A click into a view takes the focus from the bar that has it, also when
+// the view is its frame's active view already: typed keys and the view's
+// commands then go to the view.
+TEST_F(MdiFocusTest, AClickIntoAViewTakesTheFocusFromABar)
+{
+    const struct
+    {
+        const char* clicked;
+        CView* pActiveBefore;
+        CView* pClicked;
+    } cases[] = {
+        { "diagram", Diagram(), Diagram() },
+        { "run list", Diagram(), RunList() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.clicked);
+        m_pDiagramFrame->SetActiveView(c.pActiveBefore);
+        m_bar.m_edit.SetFocus();
+        ASSERT_EQ("bar", FocusName());
+        CRect client;
+        c.pClicked->GetClientRect(&client);
+        ClickInWindow(c.pClicked->m_hWnd, client.CenterPoint());
+        EXPECT_EQ(c.clicked, FocusAfter("bar"));
+        EXPECT_EQ(c.pClicked, m_pDiagramFrame->GetActiveView());
+    }
+}
+
+// F6 takes the focus to the splitter's next pane and on to the main
+// frame's bar and round; Shift+F6 goes back.
+TEST_F(MdiFocusTest, F6AndShiftF6TakeTheFocusRoundThePanesAndTheBars)
+{
+    m_pDiagramFrame->m_splitter.SetActivePane(0, 0);
+    ASSERT_EQ("run list", FocusName());
+    const struct
+    {
+        bool bShift;
+        const char* focus;
+    } presses[] = {
+        { false, "diagram" }, { false, "bar" }, { false, "run list" }, { true, "bar" }, { true, "diagram" },
+    };
+    std::vector<std::string> expected, seen;
+    for (const auto& press : presses)
+    {
+        std::string before = FocusName();
+        if (press.bShift)
+            PressKeys({ VK_SHIFT, VK_F6 });
+        else
+            PressKeys({ VK_F6 });
+        expected.push_back(std::string(press.bShift ? "Shift+F6 " : "F6 ") + press.focus);
+        seen.push_back(std::string(press.bShift ? "Shift+F6 " : "F6 ") + FocusAfter(before));
+    }
+    EXPECT_EQ(expected, seen);
+    EXPECT_EQ(Diagram(), m_pDiagramFrame->GetActiveView()) << "a pane that takes the focus is the active view";
 }
 
 TEST_F(MdiSampleTest, TheMenuBarIsDrawnAgainOnlyWhenTheMenuChanges)

@@ -19,6 +19,8 @@
 #include <picture.h>
 #include <piped_program.h>
 #include <processes.h>
+#include <shown_menu.h>
+#include <user_input.h>
 
 #include "against_server.h"
 #include "console_windows.h"
@@ -490,6 +492,46 @@ TEST_F(ScheduleWindows, PropertiesEditsTheRowLastClicked)
     Command(doc, ID_PERIOD_PROPERTIES);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"first", "renamed"}));
     EXPECT_TRUE(doc->IsModified());
+}
+
+// Shift+F10 and the context-menu key pop up the list's menu at the selected
+// row, which Properties then edits, or at the top-left with no row selected.
+TEST_F(ScheduleWindows, TheContextMenuKeysPopUpTheMenuAtTheSelectedRow)
+{
+    CSchedFormDoc* doc = NewSchedule("Keys");
+    doc->AddItem(MakePeriod("first", kScheduleDaily));
+    doc->AddItem(MakePeriod("second", kScheduleDaily));
+    doc->UpdateAllViews(NULL, kHintRebuild);
+    CScheduleView* view = ViewOf(doc);
+    CListCtrl& list = view->GetListCtrl();
+    m_main->SetForegroundWindow();
+    view->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == m_main->m_hWnd; }));
+    const struct {
+        const char* name;
+        std::vector<WORD> keys;
+        int row;
+    } cases[] = {
+        {"Shift+F10 on the second row", {VK_SHIFT, VK_F10}, 1},
+        {"the context-menu key on no row", {VK_APPS}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectRow(doc, c.row);
+        CPoint expected(0, 0);
+        if (c.row >= 0) {
+            list.SetItemState(c.row, LVIS_FOCUSED, LVIS_FOCUSED);
+            CRect label;
+            list.GetItemRect(c.row, &label, LVIR_LABEL);
+            expected = label.CenterPoint();
+        }
+        view->ClientToScreen(&expected);
+        const ShownMenu& shown = MenuShownBy(m_main->m_hWnd, [&] { PressKeys(c.keys); });
+        ASSERT_FALSE(shown.items.empty()) << "no menu came";
+        EXPECT_EQ("&New Schedule Period", shown.items[0]);
+        EXPECT_EQ(expected, CPoint(shown.rect.left, shown.rect.top));
+        EXPECT_EQ(c.row, view->GetLastClickedRow());
+    }
 }
 
 // Select All needs rows; Properties and Delete Period a selected row. The

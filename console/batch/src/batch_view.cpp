@@ -51,6 +51,7 @@ BEGIN_MESSAGE_MAP(CBatchView, CGoGridView)
     ON_UPDATE_COMMAND_UI(ID_QUEUE_BATCH, OnUpdateBatchStatus)
     ON_UPDATE_COMMAND_UI(ID_EXECUTE_BATCH_NOW, OnUpdateBatchStatus)
     ON_UPDATE_COMMAND_UI(ID_STOP_BATCH, OnUpdateBatchStatus)
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 namespace
@@ -394,12 +395,15 @@ void CBatchView::DoRButtonUp(UINT nFlags, int xDevice, int yDevice, int x, int y
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
     m_nMouseState = kGoMouseIdle;
-    CPoint ptDevice(xDevice, yDevice);
-    CGoObject* pHit = PickObject(pDC, x, y, TRUE);
+    OpenContextMenu(PickObject(pDC, x, y, TRUE), nFlags, CPoint(xDevice, yDevice), CPoint(x, y), pDC);
+}
+
+void CBatchView::OpenContextMenu(CGoObject* pHit, UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC)
+{
     if (pHit != NULL)
     {
         for (CGoObject* pObject = pHit; pObject != NULL; pObject = pObject->GetParent())
-            if (pObject->OnRButtonUp(nFlags, ptDevice, CPoint(x, y), pDC, this))
+            if (pObject->OnRButtonUp(nFlags, ptDevice, ptLogical, pDC, this))
                 break;
         return;
     }
@@ -415,6 +419,38 @@ void CBatchView::DoRButtonUp(UINT nFlags, int xDevice, int yDevice, int x, int y
     ClientToScreen(&ptScreen);
     TrackBackgroundMenu(pPopup, ptScreen);
     m_bPending = TRUE;
+}
+
+// Shift+F10 and the context-menu key: the first selected object's menu at
+// its centre, or the background menu at the window's top-left. The mouse's
+// menus come from the right button.
+void CBatchView::OnContextMenu(CWnd* pWnd, CPoint point)
+{
+    if (point != CPoint(-1, -1))
+    {
+        CGoGridView::OnContextMenu(pWnd, point);
+        return;
+    }
+    CClientDC dc(this);
+    OnPrepareDC(&dc);
+    CGoObject* pFirst = NULL;
+    if (GetSelection() != NULL && GetSelection()->GetCount() > 0)
+    {
+        POSITION pos = GetSelection()->GetHeadPosition();
+        pFirst = GetSelection()->GetNext(pos);
+    }
+    CPoint ptDevice(0, 0), ptLogical(0, 0);
+    if (pFirst != NULL)
+    {
+        ptLogical = pFirst->GetBoundingRect().CenterPoint();
+        ptDevice = ptLogical;
+        dc.LPtoDP(&ptDevice);
+    }
+    else
+    {
+        dc.DPtoLP(&ptLogical);
+    }
+    OpenContextMenu(pFirst, 0, ptDevice, ptLogical, &dc);
 }
 
 void CBatchView::TrackBackgroundMenu(CMenu* pPopup, CPoint ptScreen)

@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CScheduleView, CListViewEx)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_KEYDOWN()
     ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
+    ON_WM_CONTEXTMENU()
     ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
 END_MESSAGE_MAP()
 
@@ -258,10 +259,35 @@ void CScheduleView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 void CScheduleView::OnRightClick(NMHDR*, LRESULT* pResult)
 {
     *pResult = 0;
+    ShowPopupAt(m_lastClick);
+}
+
+// Shift+F10 and the context-menu key: the popup at the focused row (else the
+// first selected one), or at the window's top-left when none is selected.
+void CScheduleView::OnContextMenu(CWnd* pWnd, CPoint point)
+{
+    if (point != CPoint(-1, -1))
+    {
+        CListViewEx::OnContextMenu(pWnd, point);
+        return;
+    }
+    CListCtrl& list = GetListCtrl();
+    int nRow = list.GetNextItem(-1, LVNI_FOCUSED | LVNI_SELECTED);
+    if (nRow < 0)
+        nRow = list.GetNextItem(-1, LVNI_SELECTED);
+    CRect row(0, 0, 0, 0);
+    if (nRow >= 0)
+        list.GetItemRect(nRow, &row, LVIR_LABEL);
+    // The row counts as clicked, so that Properties shows its period.
+    RememberClick(row.CenterPoint());
+    ShowPopupAt(m_lastClick);
+}
+
+void CScheduleView::ShowPopupAt(CPoint point)
+{
     CMenu menu;
     if (!menu.LoadMenu(IDR_SCHEDULE_POPUP))
         return;
-    CPoint point = m_lastClick;
     ClientToScreen(&point);
     CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : this;
     menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, owner);

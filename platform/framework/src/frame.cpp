@@ -78,6 +78,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_ENTERIDLE()
     ON_WM_ENABLE()
     ON_WM_WINDOWPOSCHANGED()
+    ON_WM_SYSCOMMAND()
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFFFFFF, OnToolTipText)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFFFFFF, OnToolTipText)
@@ -86,6 +87,10 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSession)
     ON_MESSAGE(WM_ENDSESSION, OnEndSession)
     ON_COMMAND(ID_HELP, OnHelp)
+    ON_COMMAND_EX(ID_NEXT_PANE, OnNextPane)
+    ON_COMMAND_EX(ID_PREV_PANE, OnNextPane)
+    ON_UPDATE_COMMAND_UI(ID_NEXT_PANE, OnUpdateNextPane)
+    ON_UPDATE_COMMAND_UI(ID_PREV_PANE, OnUpdateNextPane)
     ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
     ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
     ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
@@ -267,6 +272,108 @@ void CFrameWnd::SetActiveView(CView* pView, BOOL bNotify)
         pOld->OnActivateView(FALSE, pView, pOld);
     if (pView != NULL)
         pView->OnActivateView(TRUE, pView, pOld);
+}
+
+namespace
+{
+// The view a pane shows: the pane itself, or its first shown descendant view.
+HWND ShownViewOf(HWND hPane)
+{
+    if (DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(hPane)) != NULL)
+        return hPane;
+    for (HWND hChild = ::GetWindow(hPane, GW_CHILD); hChild != NULL; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        if (!::IsWindowVisible(hChild))
+            continue;
+        if (HWND hView = ShownViewOf(hChild))
+            return hView;
+    }
+    return NULL;
+}
+
+// The first shown, enabled child of a bar, or NULL.
+HWND InputWindowOf(CControlBar* pBar)
+{
+    for (HWND hChild = ::GetWindow(pBar->m_hWnd, GW_CHILD); hChild != NULL; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        if (::IsWindowVisible(hChild) && ::IsWindowEnabled(hChild))
+            return hChild;
+    }
+    return NULL;
+}
+}  // namespace
+
+void CFrameWnd::GetPanes(CArray<HWND, HWND>& panes)
+{
+    panes.RemoveAll();
+    CFrameWnd* pTop = DYNAMIC_DOWNCAST(CFrameWnd, GetTopLevelParent());
+    if (pTop == NULL)
+        pTop = this;
+    CFrameWnd* pFrame = pTop->GetActiveFrame();
+    CView* pView = pFrame != NULL ? pFrame->GetActiveView() : NULL;
+    if (pView != NULL)
+    {
+        CSplitterWnd* pSplitter = NULL;
+        for (CWnd* pWnd = pView; pWnd != NULL && pWnd != pFrame && pSplitter == NULL; pWnd = pWnd->GetParent())
+            pSplitter = DYNAMIC_DOWNCAST(CSplitterWnd, pWnd->GetParent());
+        if (pSplitter == NULL)
+            panes.Add(pView->m_hWnd);
+        for (int row = 0; pSplitter != NULL && row < pSplitter->GetRowCount(); ++row)
+        {
+            for (int col = 0; col < pSplitter->GetColumnCount(); ++col)
+            {
+                CWnd* pPane = pSplitter->GetPane(row, col);
+                HWND hView = pPane != NULL ? ShownViewOf(pPane->m_hWnd) : NULL;
+                if (hView != NULL)
+                    panes.Add(hView);
+            }
+        }
+    }
+    for (POSITION pos = pTop->m_listControlBars.GetHeadPosition(); pos != NULL;)
+    {
+        CControlBar* pBar = (CControlBar*)pTop->m_listControlBars.GetNext(pos);
+        if (pBar->IsKindOf(RUNTIME_CLASS(CDockBar)) || !pBar->IsWindowVisible())
+            continue;
+        if (HWND hInput = InputWindowOf(pBar))
+            panes.Add(hInput);
+    }
+}
+
+BOOL CFrameWnd::OnNextPane(UINT nID)
+{
+    CArray<HWND, HWND> panes;
+    GetPanes(panes);
+    int nCount = (int)panes.GetSize();
+    if (nCount == 0)
+        return TRUE;
+    HWND hFocus = ::GetFocus();
+    int nAt = -1;
+    for (int i = 0; i < nCount && nAt < 0; ++i)
+    {
+        if (panes[i] == hFocus || ::IsChild(panes[i], hFocus))
+            nAt = i;
+    }
+    int nNext;
+    if (nID == ID_PREV_PANE)
+        nNext = nAt < 0 ? nCount - 1 : (nAt + nCount - 1) % nCount;
+    else
+        nNext = (nAt + 1) % nCount;
+    HWND hNext = panes[nNext];
+    // A view becomes its frame's active view, which gives it the focus.
+    CView* pView = DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(hNext));
+    CFrameWnd* pFrame = pView != NULL ? pView->GetParentFrame() : NULL;
+    if (pFrame != NULL)
+        pFrame->SetActiveView(pView);
+    if (::GetFocus() != hNext && !::IsChild(hNext, ::GetFocus()))
+        ::SetFocus(hNext);
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateNextPane(CCmdUI* pCmdUI)
+{
+    CArray<HWND, HWND> panes;
+    GetPanes(panes);
+    pCmdUI->Enable(panes.GetSize() > 0);
 }
 
 CDocument* CFrameWnd::GetActiveDocument()
@@ -652,10 +759,42 @@ BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult)
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable != NULL &&
-        ::TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
-        return TRUE;
-    return CWnd::PreTranslateMessage(pMsg);
+    return TranslateCommandKey(m_hAccelTable, pMsg) || CWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CFrameWnd::TranslateCommandKey(HACCEL hAccel, MSG* pMsg)
+{
+    if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
+        return FALSE;
+    CFrameWnd* pTop = DYNAMIC_DOWNCAST(CFrameWnd, GetTopLevelParent());
+    if (pTop == NULL)
+        pTop = this;
+    // A fresh press of Alt or F10 starts over; Shift+F10 asks for a context
+    // menu, and its F10 is taken as an accelerator's key is.
+    if (pMsg->message == WM_SYSKEYDOWN && !(HIWORD(pMsg->lParam) & KF_REPEAT))
+    {
+        if (pMsg->wParam == VK_MENU)
+            pTop->m_bMenuKeyTaken = FALSE;
+        else if (pMsg->wParam == VK_F10)
+            pTop->m_bMenuKeyTaken = ::GetKeyState(VK_SHIFT) < 0;
+    }
+    if (hAccel == NULL || !::TranslateAccelerator(m_hWnd, hAccel, pMsg))
+        return FALSE;
+    if (pMsg->message == WM_SYSKEYDOWN)
+        pTop->m_bMenuKeyTaken = TRUE;
+    return TRUE;
+}
+
+void CFrameWnd::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    // Alt (or F10) released after its key ran a command or opened a context
+    // menu: the menu bar stays as it was.
+    if ((nID & 0xFFF0) == SC_KEYMENU && lParam == 0 && m_bMenuKeyTaken)
+    {
+        m_bMenuKeyTaken = FALSE;
+        return;
+    }
+    CWnd::OnSysCommand(nID, lParam);
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

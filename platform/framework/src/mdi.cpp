@@ -130,7 +130,7 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg)
     CMDIChildWnd* pChild = MDIGetActive();
     if (pChild != NULL && pChild->PreTranslateMessage(pMsg))
         return TRUE;
-    if (m_hAccelTable != NULL && ::TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
+    if (TranslateCommandKey(m_hAccelTable, pMsg))
         return TRUE;
     return (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) &&
            ::TranslateMDISysAccel(m_hWndMDIClient, pMsg);
@@ -329,8 +329,7 @@ BOOL CMDIChildWnd::PreTranslateMessage(MSG* pMsg)
     if (CWnd::PreTranslateMessage(pMsg))
         return TRUE;
     // A child has no menu: its accelerators work for the MDI frame's menu.
-    return pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable != NULL &&
-           ::TranslateAccelerator(GetMDIFrame()->m_hWnd, m_hAccelTable, pMsg);
+    return GetMDIFrame()->TranslateCommandKey(m_hAccelTable, pMsg);
 }
 
 LRESULT CMDIChildWnd::OnMDIActivateMessage(WPARAM wParam, LPARAM lParam)

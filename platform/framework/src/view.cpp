@@ -72,9 +72,15 @@ int CView::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message)
     int nResult = CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
     if (nResult == MA_NOACTIVATE || nResult == MA_NOACTIVATEANDEAT)
         return nResult;
+    // A click into the view gives it the focus, also when it is the active
+    // view already and the focus stands elsewhere (a bar, another frame).
     CFrameWnd* pFrame = GetParentFrame();
-    if (pFrame != NULL && pFrame->GetActiveView() != this)
+    if (pFrame == NULL)
+        return nResult;
+    if (pFrame->GetActiveView() != this)
         pFrame->SetActiveView(this);
+    else
+        OnActivateView(TRUE, this, this);
     return nResult;
 }
 

@@ -1096,9 +1096,12 @@ void CWnd::OnEnterIdle(UINT, CWnd*) { Default(); }
 // that the popup shows each command enabled, checked and named as its
 // handler says. Items without any handler are disabled; the entries an MDI
 // client lists for its children (from AFX_IDM_FIRST_MDICHILD) are its own.
+// System menus are left as the system keeps them: a maximised MDI child's
+// icon on the menu bar drops that child's system menu as an ordinary popup,
+// known by its Close command.
 void CWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
 {
-    if (bSysMenu || pPopupMenu == NULL)
+    if (bSysMenu || pPopupMenu == NULL || ::GetMenuState(pPopupMenu->m_hMenu, SC_CLOSE, MF_BYCOMMAND) != (UINT)-1)
         return;
     CCmdUI state;
     state.m_pMenu = pPopupMenu;

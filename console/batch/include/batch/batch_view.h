@@ -93,6 +93,10 @@ protected:
     virtual INT_PTR RunLinkDialog(CPropertySheet& sheet) { return sheet.DoModal(); }
     // Tracks the background popup at the screen point (owner: this view).
     virtual void TrackBackgroundMenu(CMenu* pPopup, CPoint ptScreen);
+    // What the right button opens at a point: pHit's menu (asked up its
+    // parents), else the background popup, whose add commands then use the
+    // point.
+    void OpenContextMenu(CGoObject* pHit, UINT nFlags, CPoint ptDevice, CPoint ptLogical, CDC* pDC);
 
     // The first selected object, made the only selection (NULL: none).
     CGoObject* SelectFirst();
@@ -138,6 +142,7 @@ protected:
     afx_msg void OnExecuteNow();
     afx_msg void OnStopExecution();
     afx_msg void OnUpdateBatchStatus(CCmdUI* pCmdUI);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     DECLARE_MESSAGE_MAP()
 
     CPoint m_ptPending;

@@ -21,6 +21,10 @@
 // The application's exit: closes the main window.
 #define ID_APP_EXIT 0xE141
 
+// Frames move the focus to the next and the previous pane (F6, Shift+F6).
+#define ID_NEXT_PANE 0xE150
+#define ID_PREV_PANE 0xE151
+
 // Frames show and hide their tool bar and status bar (the bars' own ids).
 #define ID_VIEW_TOOLBAR 0xE800
 #define ID_VIEW_STATUS_BAR 0xE801

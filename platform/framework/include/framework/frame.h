@@ -11,6 +11,7 @@
 #pragma once
 
 #include <framework/controlbar.h>
+#include <framework/templates.h>
 #include <framework/lists.h>
 #include <framework/menu.h>
 
@@ -162,6 +163,13 @@ public:
     // (screen) touches, and that dock bar; 0 when none.
     DWORD CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar = NULL);
 
+    // The windows F6 takes the focus to, in turn: the panes of the active
+    // view's splitter (a pane that is no view by its shown view, such as a
+    // tab window's tab), or the active view alone; then the top-level
+    // frame's shown bars, docked or floating, by the first window inside
+    // them that takes input (a navigator's tree, a list).
+    void GetPanes(CArray<HWND, HWND>& panes);
+
     // Saved layout (dockstate.h). SetDockState applies a state that fits
     // the frame and refuses (FALSE) one that does not, changing nothing.
     void GetDockState(CDockState& state);
@@ -171,6 +179,11 @@ public:
     virtual BOOL LoadBarState(LPCTSTR lpszProfileName);
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Translates a key message by hAccel (NULL: none) into a command to this
+    // frame. A key pressed with Alt held that runs a command, and Shift+F10
+    // (a context menu), keep the release of Alt or F10 from entering the
+    // top-level frame's menu bar: the key was taken before the system saw it.
+    BOOL TranslateCommandKey(HACCEL hAccel, MSG* pMsg);
     // Commands go to the active view (then its document and template), to
     // the frame, and from a top-level frame on to the application.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -191,6 +204,7 @@ public:
     // window: the caption stays active (kept by SyncFloatingActivation).
     BOOL m_bStayActive = FALSE;
     HWND m_hFocusSeen = NULL;  // the focus at the last idle update
+    BOOL m_bMenuKeyTaken = FALSE;  // the pressed Alt or F10 served a command or a context menu
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -219,6 +233,7 @@ protected:
     afx_msg void OnEnterIdle(UINT nWhy, CWnd* pWho);
     afx_msg void OnEnable(BOOL bEnable);
     afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     // A tip asks for a tool's text (TTN_NEEDTEXT): the tool's id, or the
     // control id of a tool that is a window, names the string.
@@ -231,6 +246,10 @@ protected:
     // ID_HELP: WM_COMMANDHELP to the focus window and its parents up to
     // this frame, until one takes it.
     afx_msg void OnHelp();
+    // ID_NEXT_PANE and ID_PREV_PANE give the focus to the next (previous)
+    // pane of GetPanes, after the one that holds it; enabled while there is one.
+    afx_msg BOOL OnNextPane(UINT nID);
+    afx_msg void OnUpdateNextPane(CCmdUI* pCmdUI);
     // ID_VIEW_TOOLBAR and ID_VIEW_STATUS_BAR show and hide the bar of that
     // id, checked while it is visible (disabled when the frame has none).
     afx_msg BOOL OnBarCheck(UINT nID);

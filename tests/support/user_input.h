@@ -1,0 +1,55 @@
+// Input as a person gives it: keys and clicks through SendInput, which the
+// system queues for the window in front (the test holds the foreground) and
+// the thread's message loop, menu loops included, reads in order.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+// Presses the keys in order and releases them the other way round: a chord
+// such as {VK_SHIFT, VK_F10}, or one key.
+inline void PressKeys(const std::vector<WORD>& keys)
+{
+    std::vector<INPUT> inputs;
+    for (WORD key : keys)
+    {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        inputs.push_back(input);
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+    {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = *key;
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    ::SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
+}
+
+// Moves the pointer to the screen point and clicks there with the left
+// button (or the right one).
+inline void ClickAt(POINT screen, bool bRightButton = false)
+{
+    INPUT inputs[3] = {};
+    for (INPUT& input : inputs)
+    {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(screen.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(screen.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    }
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+    inputs[2].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+    ::SendInput(3, inputs, sizeof(INPUT));
+}
+
+// Clicks the window's client point.
+inline void ClickInWindow(HWND hWnd, POINT client, bool bRightButton = false)
+{
+    ::ClientToScreen(hWnd, &client);
+    ClickAt(client, bRightButton);
+}
