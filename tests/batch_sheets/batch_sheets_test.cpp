@@ -26,6 +26,7 @@
 #include "zqserver_copy.h"
 
 #include "../../console/batch/src/sheet_common.h"
+#include "require.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +246,7 @@ struct StepWizard {
     explicit StepWizard(CBatchDoc* doc)
     {
         wizard.m_pDoc = doc;
-        EXPECT_TRUE(wizard.Create());
+        REQUIRE_TRUE(wizard.Create());
         Pump();
     }
     ~StepWizard() { wizard.DestroyWindow(); }
@@ -454,7 +455,7 @@ struct TriggerWizard {
     explicit TriggerWizard(const char* caption = "Batch Trigger Wizard") : wizard(caption) {}
     void Start()
     {
-        EXPECT_TRUE(wizard.Create());
+        REQUIRE_TRUE(wizard.Create());
         Pump();
     }
     ~TriggerWizard() { wizard.DestroyWindow(); }
@@ -686,7 +687,7 @@ TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
 struct Properties {
     explicit Properties(CBatchDoc* doc) : sheet(doc)
     {
-        EXPECT_TRUE(sheet.Create());
+        REQUIRE_TRUE(sheet.Create());
         Pump();
     }
     ~Properties()

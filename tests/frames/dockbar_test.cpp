@@ -7,6 +7,7 @@
 #include "dock_fixture.h"
 #include "picture.h"
 #include "recorder.h"
+#include "require.h"
 
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ struct TopRow
         {
             bars.push_back(new ColourBar(kFills[i % 3]));
             bars[i]->m_bAutoDelete = TRUE;
-            EXPECT_TRUE(bars[i]->CreateIn(pFrame, TEXT("Bar"), 0, kFirstID + i));
+            REQUIRE_TRUE(bars[i]->CreateIn(pFrame, TEXT("Bar"), 0, kFirstID + i));
             if (i == 0)
                 pFrame->DockControlBar(bars[i], AFX_IDW_DOCKBAR_TOP);
             else

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "wait_bound.h"
+#include "require.h"
 
 const int kClientWidth = 400;
 const int kClientHeight = 300;
@@ -46,7 +47,7 @@ template <class TFrame = CFrameWnd>
 TFrame* MakeFrame()
 {
     TFrame* pFrame = new TFrame;
-    EXPECT_TRUE(pFrame->Create(NULL, TEXT("Frame test"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 100, 100)));
+    REQUIRE_TRUE(pFrame->Create(NULL, TEXT("Frame test"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 100, 100)));
     CRect rect(0, 0, kClientWidth, kClientHeight);
     pFrame->CalcWindowRect(&rect);
     pFrame->SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER);
