@@ -49,8 +49,9 @@ console: prefix configure
 	  { tail -n 60 $(BUILD)/build.log; exit 1; }
 	@BUILD_DIR=$(CURDIR)/$(BUILD) tools/console.sh
 
+# WAYS: "pinned", "unpinned" or both (the default; tools/run-bench.sh).
 bench: prefix build
-	@BUILD_DIR=$(CURDIR)/$(BUILD) tools/run-bench.sh
+	@BUILD_DIR=$(CURDIR)/$(BUILD) VANTOREL_BENCH_WAYS="$(WAYS)" tools/run-bench.sh
 
 clean:
 	rm -rf build

@@ -30,6 +30,11 @@ mkdir -p Testing && rm -f Testing/first.xml Testing/second.xml
 # Together the halves run as many tests at once as the machine has cores.
 jobs=$(( $(nproc) / 2 ))
 [ "$jobs" -ge 2 ] || jobs=2
+# A test's wait ends on what it waits for; its bound, given for a quiet
+# machine, is scaled (tests/support/wait_bound.h): the fewer processors the
+# tests share, the later what they wait for comes. 2 on 8 processors, 8 on 2.
+cores=$(nproc)
+export VANTOREL_WAIT_SCALE="${VANTOREL_WAIT_SCALE:-$(( cores >= 8 ? 2 : 16 / cores ))}"
 
 # half NAME LABEL-OPTION [ctest arguments]: one half's ctest, with its JUnit
 # file Testing/NAME.xml, under the wineserver already started.

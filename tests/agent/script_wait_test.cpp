@@ -7,6 +7,7 @@
 #include "automation.h"
 #include "components.h"
 #include "scripted_peer.h"
+#include "wait_bound.h"
 
 #include <service/remote_call.h>
 
@@ -106,13 +107,10 @@ void AsRemoteProcedure(Body body)
 // collected at the end, under the library lock, with the completion.
 bool WaitForCollectedOutput(CPProcessBase* step)
 {
-    for (DWORD waited = 0; waited < kStepEndWait; waited += 50) {
-        {
-            CNeoLock lock;
-            if (!step->GetStandardOutput().IsEmpty())
-                return true;
-        }
-        Sleep(50);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < WaitBound(kStepEndWait); Sleep(50)) {
+        CNeoLock lock;
+        if (!step->GetStandardOutput().IsEmpty())
+            return true;
     }
     return false;
 }

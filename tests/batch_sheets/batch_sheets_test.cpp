@@ -27,6 +27,7 @@
 #include "zqserver_copy.h"
 
 #include "../../console/batch/src/sheet_common.h"
+#include "require.h"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ struct StepWizard {
     explicit StepWizard(CBatchDoc* doc)
     {
         wizard.m_pDoc = doc;
-        EXPECT_TRUE(wizard.Create());
+        REQUIRE_TRUE(wizard.Create());
         Pump();
     }
     ~StepWizard() { wizard.DestroyWindow(); }
@@ -455,7 +456,7 @@ struct TriggerWizard {
     explicit TriggerWizard(const char* caption = "Batch Trigger Wizard") : wizard(caption) {}
     void Start()
     {
-        EXPECT_TRUE(wizard.Create());
+        REQUIRE_TRUE(wizard.Create());
         Pump();
     }
     ~TriggerWizard() { wizard.DestroyWindow(); }
@@ -687,7 +688,7 @@ TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
 struct Properties {
     explicit Properties(CBatchDoc* doc) : sheet(doc)
     {
-        EXPECT_TRUE(sheet.Create());
+        REQUIRE_TRUE(sheet.Create());
         Pump();
     }
     ~Properties()

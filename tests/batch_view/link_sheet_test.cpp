@@ -2,6 +2,7 @@
 // trigger, the conditions it lists, adds, asks about and erases, what OK
 // stores and Cancel leaves, and a picture of each page.
 #include "batch_view_fixture.h"
+#include "require.h"
 
 #include <batch/batch_link_dialog.h>
 #include <batch/batch_view_resources.h>
@@ -20,7 +21,7 @@ struct Sheet
         sheet.SetLinkKey(nKey);
         EXPECT_TRUE(sheet.SetDocument(pDoc));
         sheet.AddPages(bTrigger);
-        EXPECT_TRUE(sheet.Create(pParent));
+        REQUIRE_TRUE(sheet.Create(pParent));
         Pump();
     }
     ~Sheet()

@@ -5,6 +5,7 @@
 // IDs from the server.
 #pragma once
 
+#include "wait_bound.h"
 #include <console/console_database.h>
 #include <console/server_connection.h>
 
@@ -19,9 +20,10 @@ inline std::string ComputerName()
 }
 
 // The server listens a moment after it reports its start: connects within
-// `timeoutMs`.
+// WaitBound(timeoutMs).
 inline bool ConnectWithin(ServerConnection& connection, DWORD timeoutMs)
 {
+    timeoutMs = WaitBound(timeoutMs);
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100))
         if (connection.Connect(ComputerName().c_str()) == 0)
             return true;

@@ -10,6 +10,7 @@
 
 #include "picture.h"
 #include "recorder.h"
+#include "require.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ protected:
     {
         CRect rc;
         m_parent.GetClientRect(rc);
-        EXPECT_TRUE(pView->Create(NULL, NULL, AFX_WS_DEFAULT_VIEW | dwStyle, rc, &m_parent, AFX_IDW_PANE_FIRST));
+        REQUIRE_TRUE(pView->Create(NULL, NULL, AFX_WS_DEFAULT_VIEW | dwStyle, rc, &m_parent, AFX_IDW_PANE_FIRST));
         CListCtrl& list = pView->GetListCtrl();
         list.InsertColumn(0, "Name", LVCFMT_LEFT, kNameWidth);
         list.InsertColumn(1, "Value", LVCFMT_LEFT, kValueWidth);
@@ -224,9 +225,9 @@ TEST_F(ListViewTest, FocusRepaintsTheSelectionExceptToAndFromTheListsOwnEditor)
     auto drawnAtMoves = [&](CListView* pView, DWORD dwStyle) {
         Fill(pView, dwStyle);
         CEdit editor;  // stands in for the list's label editor
-        EXPECT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 16), pView, 7));
+        REQUIRE_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 16), pView, 7));
         CEdit outside;
-        EXPECT_TRUE(outside.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 16), &m_parent, 8));
+        REQUIRE_TRUE(outside.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 16), &m_parent, 8));
         ::SetWindowPos(m_parent.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_parent.SetForegroundWindow();
         outside.SetFocus();

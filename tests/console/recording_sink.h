@@ -2,6 +2,8 @@
 // call with batch statuses by name, and can be made busy.
 #pragma once
 
+#include "wait_bound.h"
+
 #include <console/console_rpc.h>
 
 #include <model/batch.h>
@@ -57,6 +59,7 @@ public:
     // Waits (bounded) until a recorded line starts with `prefix`.
     bool WaitFor(const std::string& prefix, DWORD timeoutMs)
     {
+        timeoutMs = WaitBound(timeoutMs);
         for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20))
             for (const std::string& line : Lines())
                 if (line.rfind(prefix, 0) == 0)

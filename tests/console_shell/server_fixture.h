@@ -6,6 +6,7 @@
 #include <console/server_connection.h>
 #include <model/persist_base.h>
 
+#include "wait_bound.h"
 #include "zqadmin_driver.h"
 #include "zqserver_copy.h"
 
@@ -24,7 +25,7 @@ protected:
         ASSERT_TRUE(m_server.copied);
         ASSERT_TRUE(m_server.StartDebug());
         bool connected = false;
-        for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < kStartWait; Sleep(100))
+        for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < WaitBound(kStartWait); Sleep(100))
             connected = m_connection.Connect(m_local.c_str()) == 0;
         ASSERT_TRUE(connected);
     }

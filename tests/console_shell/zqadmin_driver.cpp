@@ -1,5 +1,7 @@
 #include "zqadmin_driver.h"
 
+#include "wait_bound.h"
+
 #include <commctrl.h>
 
 #include <string.h>
@@ -223,6 +225,7 @@ int ZqadminProcess::BatchRows() const
 
 bool ZqadminProcess::WaitForBatchRows(int rows, DWORD timeoutMs) const
 {
+    timeoutMs = WaitBound(timeoutMs);
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll))
         if (BatchRows() >= rows)
             return true;
@@ -239,7 +242,7 @@ int ZqadminProcess::WaitForExit(DWORD timeoutMs)
 {
     if (m_process.hProcess == NULL)
         return -1;
-    if (WaitForSingleObject(m_process.hProcess, timeoutMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(m_process.hProcess, WaitBound(timeoutMs)) != WAIT_OBJECT_0)
         return -1;
     DWORD code = 0;
     GetExitCodeProcess(m_process.hProcess, &code);

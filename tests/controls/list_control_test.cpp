@@ -5,6 +5,7 @@
 #include "list_fixture.h"
 
 #include "picture.h"
+#include "require.h"
 
 #include <cstdlib>
 #include <memory>
@@ -32,8 +33,8 @@ protected:
         if (m_pList != NULL && m_pList->m_hWnd != NULL)
             m_pList->DestroyWindow();
         m_pList.reset(new SECListCtrl);
-        EXPECT_TRUE(m_pList->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | dwStyle, dwExStyle,
-                                    CRect(0, 0, kClientWidth, kClientHeight), &m_parent, kListID));
+        REQUIRE_TRUE(m_pList->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | dwStyle, dwExStyle,
+                                     CRect(0, 0, kClientWidth, kClientHeight), &m_parent, kListID));
         m_pList->InsertColumn(0, "Name", LVCFMT_LEFT, kNameWidth);
         m_pList->InsertColumn(1, "Value", LVCFMT_LEFT, kValueWidth);
         for (int i = 0; i < nRows; i++)

@@ -10,6 +10,7 @@
 #include "frame_fixture.h"
 #include "picture.h"
 #include "recorder.h"
+#include "require.h"
 
 #include <functional>
 #include <map>
@@ -73,7 +74,7 @@ protected:
         {
             Close();
             m_pDialog = new RecordedWindow<EditorDialog>;
-            EXPECT_TRUE(m_pDialog->Create(IDD_EDITOR));
+            REQUIRE_TRUE(m_pDialog->Create(IDD_EDITOR));
             m_pDialog->SetWindowPos(NULL, 60, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
             m_pDialog->ShowWindow(SW_SHOW);
             m_pEditor = new LoggingEditor;

@@ -5,6 +5,7 @@
 #include "list_fixture.h"
 
 #include "picture.h"
+#include "require.h"
 
 #include <cstdlib>
 #include <memory>
@@ -154,7 +155,7 @@ protected:
     SECTreeCtrl& MakeTree(DWORD dwStyle = kNavigatorStyle, DWORD dwExStyle = kNavigatorExStyle)
     {
         m_pTree.reset(new SECTreeCtrl);
-        EXPECT_TRUE(m_pTree->Create(dwStyle, dwExStyle, CRect(0, 0, kClientWidth, kClientHeight), &m_parent, kNavigatorID));
+        REQUIRE_TRUE(m_pTree->Create(dwStyle, dwExStyle, CRect(0, 0, kClientWidth, kClientHeight), &m_parent, kNavigatorID));
         return *m_pTree;
     }
     // The displayed nodes in pre-order, as the rows must hold them.

@@ -1,4 +1,5 @@
 #include "diagram_fixture.h"
+#include "require.h"
 
 #include <picture.h>
 #include <temp_path.h>
@@ -416,8 +417,8 @@ ViewHost::ViewHost(CRuntimeClass* pViewClass, CSize client)
     context.m_pNewViewClass = pViewClass;
     context.m_pCurrentDoc = &doc;
     m_pFrame = new CFrameWnd;
-    EXPECT_TRUE(m_pFrame->Create(NULL, TEXT("Diagram view"), WS_OVERLAPPEDWINDOW, CRect(40, 40, 200, 200), NULL, NULL,
-                                 0, &context));
+    REQUIRE_TRUE(m_pFrame->Create(NULL, TEXT("Diagram view"), WS_OVERLAPPEDWINDOW, CRect(40, 40, 200, 200), NULL, NULL,
+                                  0, &context));
     m_pView = static_cast<CGoView*>(CWnd::FromHandlePermanent(::GetDlgItem(*m_pFrame, AFX_IDW_PANE_FIRST)));
     m_pFrame->InitialUpdateFrame(&doc, FALSE);
     // The frame grows by what the view's client area lacks (its border and

@@ -1,4 +1,5 @@
 #include "view_fixture.h"
+#include "require.h"
 
 #include <gui_test_app.h>
 
@@ -37,19 +38,19 @@ EditorHost::EditorHost(const std::string& text, CSize client, Layout layout, CRu
     m_pFrame = new CFrameWnd;
     if (layout == kOneView)
     {
-        EXPECT_TRUE(m_pFrame->Create(NULL, TEXT("Source view"), WS_OVERLAPPEDWINDOW, CRect(40, 40, 200, 200), NULL,
-                                     NULL, 0, &context));
+        REQUIRE_TRUE(m_pFrame->Create(NULL, TEXT("Source view"), WS_OVERLAPPEDWINDOW, CRect(40, 40, 200, 200), NULL,
+                                      NULL, 0, &context));
         m_views.push_back(static_cast<CSourceViewMfc*>(
             CWnd::FromHandlePermanent(::GetDlgItem(*m_pFrame, AFX_IDW_PANE_FIRST))));
     }
     else
     {
-        EXPECT_TRUE(m_pFrame->Create(NULL, TEXT("Source views"), WS_OVERLAPPEDWINDOW, CRect(40, 40, 200, 200)));
+        REQUIRE_TRUE(m_pFrame->Create(NULL, TEXT("Source views"), WS_OVERLAPPEDWINDOW, CRect(40, 40, 200, 200)));
         m_pSplitter = layout == kSourceSplitter ? new CSourceSplitterWnd : new CSplitterWnd;
-        EXPECT_TRUE(m_pSplitter->CreateStatic(m_pFrame, 1, 2));
+        REQUIRE_TRUE(m_pSplitter->CreateStatic(m_pFrame, 1, 2));
         for (int i = 0; i < 2; i++)
         {
-            EXPECT_TRUE(m_pSplitter->CreateView(0, i, pViewClass, client, &context));
+            REQUIRE_TRUE(m_pSplitter->CreateView(0, i, pViewClass, client, &context));
             m_views.push_back(static_cast<CSourceViewMfc*>(m_pSplitter->GetPane(0, i)));
         }
     }

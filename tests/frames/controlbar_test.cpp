@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dock_fixture.h"
+#include "require.h"
 
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ struct BarInFrame
         pFrame = MakeDockFrame(kClient.cx, kClient.cy, pDockBarClass);
         pBar = new ColourBar;
         pBar->m_bAutoDelete = TRUE;
-        EXPECT_TRUE(pBar->CreateIn(pFrame, TEXT("Bar"), dwExStyle, kBarID, dwSide != 0 ? dwSide : CBRS_ALIGN_TOP));
+        REQUIRE_TRUE(pBar->CreateIn(pFrame, TEXT("Bar"), dwExStyle, kBarID, dwSide != 0 ? dwSide : CBRS_ALIGN_TOP));
         if (dwSide == CBRS_ALIGN_LEFT)
             pFrame->DockControlBar(pBar, AFX_IDW_DOCKBAR_LEFT);
         else

@@ -7,6 +7,7 @@
 #include "dock_fixture.h"
 #include "picture.h"
 #include "recorder.h"
+#include "require.h"
 
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ struct TopRow
         {
             bars.push_back(new ColourBar(kFills[i % 3]));
             bars[i]->m_bAutoDelete = TRUE;
-            EXPECT_TRUE(bars[i]->CreateIn(pFrame, TEXT("Bar"), 0, kFirstID + i));
+            REQUIRE_TRUE(bars[i]->CreateIn(pFrame, TEXT("Bar"), 0, kFirstID + i));
             if (i == 0)
                 pFrame->DockControlBar(bars[i], AFX_IDW_DOCKBAR_TOP);
             else
@@ -231,22 +232,12 @@ struct MidDrag
 };
 MidDrag* g_pMidDrag = NULL;
 
-// The frame as it is on the screen now, without repainting it first (a
-// repaint would take the tracker away).
-Picture FrameAsShown(HWND hFrame)
-{
-    CRect rect;
-    ::GetWindowRect(hFrame, &rect);
-    HDC hDC = ::GetWindowDC(hFrame);
-    Picture picture = Picture::OfDC(hDC, 0, 0, rect.Width(), rect.Height());
-    ::ReleaseDC(hFrame, hDC);
-    return picture;
-}
-
+// Takes the frame as it is on the screen mid-drag (a repaint would take the
+// tracker away), then ends the drag.
 void CALLBACK PictureMidDrag(HWND, UINT, UINT_PTR idTimer, DWORD)
 {
     ::KillTimer(NULL, idTimer);
-    g_pMidDrag->picture = FrameAsShown(g_pMidDrag->hFrame);
+    g_pMidDrag->picture = Picture::AsShown(g_pMidDrag->hFrame);
     ::PostMessage(g_pMidDrag->hDockBar, g_pMidDrag->nEnd, g_pMidDrag->wEnd, g_pMidDrag->lEnd);
 }
 
@@ -281,7 +272,7 @@ TEST(DockBarLayoutTest, TheSplitterTrackerIsDrawnDuringTheDragAndErasedAfter)
         tracker.OffsetRect(kMove, 0);
         row.pTop->ClientToScreen(&tracker);
         tracker.OffsetRect(-frameRect.TopLeft());
-        const Picture before = FrameAsShown(row.pFrame->m_hWnd);
+        const Picture before = Picture::AsShown(row.pFrame->m_hWnd);
 
         MidDrag mid = { row.pFrame->m_hWnd, row.pTop->m_hWnd, e.nEnd, e.wEnd, MAKELPARAM(to.x, to.y), Picture() };
         g_pMidDrag = &mid;
@@ -289,7 +280,7 @@ TEST(DockBarLayoutTest, TheSplitterTrackerIsDrawnDuringTheDragAndErasedAfter)
         ASSERT_NE(0u, ::SetTimer(NULL, 0, 10, PictureMidDrag));
         row.pTop->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
         g_pMidDrag = NULL;
-        const Picture after = FrameAsShown(row.pFrame->m_hWnd);
+        const Picture after = Picture::AsShown(row.pFrame->m_hWnd);
 
         ASSERT_FALSE(mid.picture.Empty());
         // Pixels around the tracker's place that differ from the picture before.

@@ -9,6 +9,7 @@
 #include <frames/framewnd.h>
 
 #include "frame_fixture.h"
+#include "require.h"
 
 #include <functional>
 #include <memory>
@@ -32,7 +33,7 @@ struct LinkedFrame
         EXPECT_TRUE(linked.manager->LoadToolBarResource(MAKEINTRESOURCE(IDR_TOOLBAR_A)));
         pFrame->SetControlBarManager(linked.manager.get());
         pFrame->EnableBmpMenus(bBmpMenus);
-        EXPECT_TRUE(pFrame->Create(NULL, TEXT("Frame test"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 420, 320)));
+        REQUIRE_TRUE(pFrame->Create(NULL, TEXT("Frame test"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 420, 320)));
         return linked;
     }
     // The frame's window goes before its manager.

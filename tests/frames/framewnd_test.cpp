@@ -9,6 +9,7 @@
 #include "gui_test_app.h"
 #include "mdi_fixture.h"
 #include "recorder.h"
+#include "require.h"
 
 #include <utility>
 
@@ -24,8 +25,8 @@ struct SdiMain
     {
         pFrame = MakeFrame<SECFrameWnd>();
         pFrame->EnableDocking(CBRS_ALIGN_ANY);
-        EXPECT_TRUE(bar.CreateIn(pFrame, TEXT("Tools"), CBRS_EX_STDCONTEXTMENU | CBRS_EX_GRIPPER, kToolsID,
-                                 CBRS_TOP | CBRS_SIZE_DYNAMIC));
+        REQUIRE_TRUE(bar.CreateIn(pFrame, TEXT("Tools"), CBRS_EX_STDCONTEXTMENU | CBRS_EX_GRIPPER, kToolsID,
+                                  CBRS_TOP | CBRS_SIZE_DYNAMIC));
         pFrame->RecalcLayout();
         SettleWindows();
     }

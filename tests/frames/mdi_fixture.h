@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dock_fixture.h"
+#include "require.h"
 
 #include <string>
 #include <vector>
@@ -76,11 +77,11 @@ struct MdiMain
         pFrame->EnableDocking(CBRS_ALIGN_ANY);
         const DWORD kExStyle = CBRS_EX_STDCONTEXTMENU | CBRS_EX_ALLOW_MDI_FLOAT | CBRS_EX_GRIPPER;
         // Sized freely while floating, as the console's bars are.
-        EXPECT_TRUE(navigator.CreateIn(pFrame, TEXT("Navigator"), kExStyle, kNavigatorID,
-                                       CBRS_LEFT | CBRS_SIZE_DYNAMIC));
-        EXPECT_TRUE(controller.CreateIn(pFrame, TEXT("Batch Controller"), kExStyle, kControllerID,
+        REQUIRE_TRUE(navigator.CreateIn(pFrame, TEXT("Navigator"), kExStyle, kNavigatorID,
                                         CBRS_LEFT | CBRS_SIZE_DYNAMIC));
-        EXPECT_TRUE(tools.CreateIn(pFrame, TEXT("Tools"), kExStyle, kToolsID, CBRS_TOP | CBRS_SIZE_DYNAMIC));
+        REQUIRE_TRUE(controller.CreateIn(pFrame, TEXT("Batch Controller"), kExStyle, kControllerID,
+                                         CBRS_LEFT | CBRS_SIZE_DYNAMIC));
+        REQUIRE_TRUE(tools.CreateIn(pFrame, TEXT("Tools"), kExStyle, kToolsID, CBRS_TOP | CBRS_SIZE_DYNAMIC));
         pFrame->DockControlBarEx(&navigator, AFX_IDW_DOCKBAR_LEFT, 0, 1, 0.5f, kLeftThickness);
         pFrame->DockControlBarEx(&controller, AFX_IDW_DOCKBAR_LEFT, 1, 1, 0.5f, kLeftThickness);
         pFrame->DockControlBarEx(&tools, AFX_IDW_DOCKBAR_TOP, 0, 1, 1.0f, kTopThickness);

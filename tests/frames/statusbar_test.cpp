@@ -10,6 +10,7 @@
 
 #include "frame_fixture.h"
 #include "frames_test_resources.h"
+#include "require.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ CRect FrameRect()
 CFrameWnd* MakeFrameWithStyle(DWORD dwStyle)
 {
     CFrameWnd* pFrame = new CFrameWnd;
-    EXPECT_TRUE(pFrame->Create(NULL, TEXT("Status bar test"), dwStyle, FrameRect()));
+    REQUIRE_TRUE(pFrame->Create(NULL, TEXT("Status bar test"), dwStyle, FrameRect()));
     return pFrame;
 }
 

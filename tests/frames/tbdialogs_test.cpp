@@ -4,6 +4,7 @@
 #include "picture.h"
 #include "recorder.h"
 #include "toolbar_fixture.h"
+#include "require.h"
 
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ struct DialogHost : ToolBarHost
         manager->SetMenuBar(&menuBar);
         CreateDefaults();
         pDialog = new RecordedWindow<SECToolbarListDialog>(manager.get(), pFrame);
-        EXPECT_TRUE(pDialog->CreateModeless());
+        REQUIRE_TRUE(pDialog->CreateModeless());
     }
     ~DialogHost()
     {

@@ -6,6 +6,7 @@
 // its status bar) and frames_toolbar_tip.png (the frame with the tip shown).
 #include "picture.h"
 #include "toolbar_fixture.h"
+#include "require.h"
 
 #include <functional>
 #include <string>
@@ -52,7 +53,7 @@ struct PromptHost : ToolBarHost
 
     PromptHost()
     {
-        EXPECT_TRUE(status.Create(pFrame));
+        REQUIRE_TRUE(status.Create(pFrame));
         EXPECT_TRUE(status.SetIndicators(kStatusPaneIDs, 1));
         pBar = UserBar({ ID_RED, ID_GREEN, 0, ID_BLUE, ID_MAGENTA });
         ::SetWindowPos(pFrame->m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

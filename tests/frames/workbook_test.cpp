@@ -8,6 +8,7 @@
 #include "frame_fixture.h"
 #include "frames_test_resources.h"
 #include "picture.h"
+#include "require.h"
 
 #include <memory>
 
@@ -24,7 +25,7 @@ struct Book
     explicit Book(int cxClient)
     {
         pBook = new SECWorkbook;
-        EXPECT_TRUE(pBook->Create(NULL, TEXT("Workbook"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 200, 200)));
+        REQUIRE_TRUE(pBook->Create(NULL, TEXT("Workbook"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 200, 200)));
         CRect rect(0, 0, cxClient, kBookHeight);
         pBook->CalcWindowRect(&rect);
         pBook->SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER);

@@ -12,6 +12,7 @@
 #include "frames_test_resources.h"
 #include "gui_test_app.h"
 #include "temp_path.h"
+#include "require.h"
 
 #include <map>
 #include <string>
@@ -119,7 +120,7 @@ struct Desktop
         pFrame->SetWindowText(TEXT("Vantorel Administrator"));
         AfxGetApp()->m_pMainWnd = pFrame;
         pFrame->EnableDocking(CBRS_ALIGN_ANY);
-        EXPECT_TRUE(navigator.CreateIn(pFrame, TEXT("Navigator"), CBRS_EX_GRIPPER, 101, CBRS_LEFT | CBRS_SIZE_DYNAMIC));
+        REQUIRE_TRUE(navigator.CreateIn(pFrame, TEXT("Navigator"), CBRS_EX_GRIPPER, 101, CBRS_LEFT | CBRS_SIZE_DYNAMIC));
         pFrame->DockControlBarEx(&navigator, AFX_IDW_DOCKBAR_LEFT, 0, 1, 1.0f, 80);
         pToolBars = new SECToolBarManager(pFrame);
         pFrame->SetControlBarManager(pToolBars);

@@ -14,6 +14,7 @@
 #include "diagram_blob.h"
 
 #include <processes.h>
+#include <wait_bound.h>
 
 const char kPingOutput[] = "ping starts\r\nping ends\r\n";
 
@@ -206,7 +207,7 @@ bool LoopedRun::Start(std::string& failure, int rounds, int deadEnds)
     if (!m_server.copied || !m_server.StartDebug() || !m_agent.Start(kListeningLine, kStartWait))
         return failure = "zqserver or zqagent did not start", false;
     bool connected = false;
-    for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < kStartWait; Sleep(100))
+    for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < WaitBound(kStartWait); Sleep(100))
         connected = m_connection.Connect(LocalName().c_str()) == 0;
     if (!connected)
         return failure = "no connection to zqserver; it printed:\n" + m_server.Printed(), false;
@@ -216,13 +217,13 @@ bool LoopedRun::Start(std::string& failure, int rounds, int deadEnds)
         return failure = "the batch was not stored", false;
     // A file added before the server armed the trigger would go unseen.
     bool armed = false;
-    for (DWORD start = GetTickCount(); !armed && GetTickCount() - start < kStartWait; Sleep(100))
+    for (DWORD start = GetTickCount(); !armed && GetTickCount() - start < WaitBound(kStartWait); Sleep(100))
         armed = IsArmed(batchID);
     if (!armed)
         return failure = "the batch's trigger was not armed", false;
     if (!m_folder.AddFile())
         return failure = "no file could be added to the watched folder", false;
-    for (DWORD start = GetTickCount(); m_logID == 0 && GetTickCount() - start < kRunWaitBase + rounds * kRunWaitPerRound; Sleep(250))
+    for (DWORD start = GetTickCount(); m_logID == 0 && GetTickCount() - start < WaitBound(kRunWaitBase + rounds * kRunWaitPerRound); Sleep(250))
     {
         if (m_connectorID == 0)
             m_connectorID = IdOfName(kClassBatchLogConnector, kBatchName);

@@ -477,7 +477,7 @@ TEST_F(RunLog, AWindowClosedOverItLeavesNothingStale)
     SettleWindows();
 
     EXPECT_EQ(window.frame->m_hWnd, pMain->MDIGetActive()->GetSafeHwnd());
-    Picture shown = Picture::OfWindow(pMain->m_hWnd);
+    Picture shown = Picture::AsShown(pMain->m_hWnd);
     EXPECT_FALSE(shown.SavePng("runlog_after_a_window_closed_over_it").empty());
     EXPECT_EQ(0, coverDots(shown));
     HWND header = ListView_GetHeader(window.runs->GetListCtrl().m_hWnd);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../console/schedules/res/schedules_resources.h"
+#include "require.h"
 
 GuiTestApp g_app(TEXT("Schedule Wizard Tests"));
 
@@ -48,7 +49,7 @@ struct Wizard {
     {
         period.SetName("period");
         wizard.SetPeriod(&period);
-        EXPECT_TRUE(wizard.Create());
+        REQUIRE_TRUE(wizard.Create());
         Pump();
     }
     ~Wizard() { wizard.DestroyWindow(); }

@@ -5,6 +5,7 @@
 
 #include "against_server.h"
 #include "zqserver_copy.h"
+#include "require.h"
 
 #include <model/object_stream.h>
 
@@ -35,7 +36,7 @@ protected:
     {
         ScriptDocProbe* doc = new ScriptDocProbe;
         EXPECT_TRUE(doc->OnNewDocument());
-        EXPECT_TRUE(doc->CreateNewScript());
+        REQUIRE_TRUE(doc->CreateNewScript());
         doc->SetTitle(title);
         doc->SetTitle(title);
         SetStoredText(doc->GetScript(), StoredBytes(text));

@@ -6,6 +6,7 @@
 #include "rpc_reply.h"
 #include "status_names.h"
 #include "statuses.h"
+#include "wait_bound.h"
 #include "watched_folder.h"
 #include "zqserver_copy.h"
 
@@ -174,10 +175,10 @@ protected:
         return m_last;
     }
 
-    // Reads the batch until `done` holds (every 100 ms, at most kWaitMs).
+    // Reads the batch until `done` holds (every 100 ms, at most WaitBound(kWaitMs)).
     bool WaitFor(const std::function<bool(const BatchState&)>& done)
     {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(100))
+        for (DWORD start = GetTickCount(); GetTickCount() - start < WaitBound(kWaitMs); Sleep(100))
             if (done(Read()))
                 return true;
         return false;

@@ -2,6 +2,8 @@
 
 #include <seguard/seguard.h>
 
+#include "wait_bound.h"
+
 #include <stdio.h>
 
 ServerInterfaceContext OpenClientSession()
@@ -38,7 +40,7 @@ DWORD ServerPeer::Stop()
         return STILL_ACTIVE;
     Send("quit");
     DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(m_process.hProcess, 10000) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(m_process.hProcess, WaitBound(10000)) == WAIT_OBJECT_0)
         GetExitCodeProcess(m_process.hProcess, &code);
     else
         TerminateProcess(m_process.hProcess, 1);
@@ -51,7 +53,7 @@ void ServerPeer::Kill()
     if (m_process.hProcess == NULL)
         return;
     TerminateProcess(m_process.hProcess, 1);
-    WaitForSingleObject(m_process.hProcess, 10000);
+    WaitForSingleObject(m_process.hProcess, WaitBound(10000));
     Release();
 }
 

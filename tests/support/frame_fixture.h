@@ -7,6 +7,9 @@
 
 #include <functional>
 
+#include "wait_bound.h"
+#include "require.h"
+
 const int kClientWidth = 400;
 const int kClientHeight = 300;
 const CSize kTopBarSize(120, 28);
@@ -44,7 +47,7 @@ template <class TFrame = CFrameWnd>
 TFrame* MakeFrame()
 {
     TFrame* pFrame = new TFrame;
-    EXPECT_TRUE(pFrame->Create(NULL, TEXT("Frame test"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 100, 100)));
+    REQUIRE_TRUE(pFrame->Create(NULL, TEXT("Frame test"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 100, 100)));
     CRect rect(0, 0, kClientWidth, kClientHeight);
     pFrame->CalcWindowRect(&rect);
     pFrame->SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER);
@@ -81,11 +84,13 @@ inline void SettleWindows()
     }
 }
 
-// Handles this thread's messages until done() holds, for at most timeoutMs;
-// answers whether it held. Activation and the display's events come late
-// under load, so a test waits for the state it needs instead of a fixed time.
+// Handles this thread's messages until done() holds, for at most
+// WaitBound(timeoutMs); answers whether it held. Activation and the display's
+// events come late under load, so a test waits for the state it needs
+// instead of a fixed time.
 inline bool SettleUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
 {
+    timeoutMs = WaitBound(timeoutMs);
     DWORD start = ::GetTickCount();
     for (;;)
     {
@@ -105,9 +110,10 @@ inline bool SettleUntil(const std::function<bool()>& done, DWORD timeoutMs = 500
 
 // Handles this thread's messages as the application's loop does (each one
 // offered to PreTranslateMessage first) until done() holds, for at most
-// timeoutMs; answers whether it held.
+// WaitBound(timeoutMs); answers whether it held.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
 {
+    timeoutMs = WaitBound(timeoutMs);
     DWORD start = ::GetTickCount();
     while (!done())
     {

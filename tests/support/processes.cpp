@@ -1,5 +1,7 @@
 #include "processes.h"
 
+#include "wait_bound.h"
+
 #include <stdio.h>
 
 std::string ProgramBesideMe(const char* name)
@@ -80,6 +82,7 @@ bool TakeLine(std::string& pending, const std::string& prefix, std::string& line
 std::string ReadLineFrom(HANDLE output, std::string& pending, const std::string& prefix,
                          DWORD timeoutMs)
 {
+    timeoutMs = WaitBound(timeoutMs);
     DWORD start = GetTickCount();
     for (;;) {
         std::string line;
@@ -117,6 +120,7 @@ int FinishProgram(PROCESS_INFORMATION& process, HANDLE input, HANDLE pipe, std::
                   DWORD timeoutMs)
 {
     // Read while it runs, so that a full pipe never stalls it.
+    timeoutMs = WaitBound(timeoutMs);
     DWORD start = GetTickCount();
     bool ended = false;
     for (;;) {
@@ -141,7 +145,7 @@ int FinishProgram(PROCESS_INFORMATION& process, HANDLE input, HANDLE pipe, std::
         result = (int)code;
     } else {
         TerminateProcess(process.hProcess, 99);
-        WaitForSingleObject(process.hProcess, 5000);
+        WaitForSingleObject(process.hProcess, WaitBound(5000));
     }
     for (size_t at; (at = output.find("\r\n")) != std::string::npos;)
         output.erase(at, 1);
@@ -182,7 +186,7 @@ BOOL AttachWindowlessConsole()
     BOOL attached = FALSE;
     if (started) {
         // The console exists once the interpreter's start-up made it.
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < WaitBound(10000); Sleep(10)) {
             if ((attached = AttachConsole(lender.dwProcessId)) != FALSE ||
                 WaitForSingleObject(lender.hProcess, 0) == WAIT_OBJECT_0)
                 break;
@@ -190,7 +194,7 @@ BOOL AttachWindowlessConsole()
     }
     CloseHandle(input);
     if (started) {
-        if (WaitForSingleObject(lender.hProcess, 5000) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(lender.hProcess, WaitBound(5000)) != WAIT_OBJECT_0)
             TerminateProcess(lender.hProcess, 1);
         CloseHandle(lender.hThread);
         CloseHandle(lender.hProcess);

@@ -23,12 +23,12 @@ BOOL StartWithPipes(const std::string& commandLine, PROCESS_INFORMATION* process
 // when none does.
 bool TakeLine(std::string& pending, const std::string& prefix, std::string& line);
 // Reads the next line that starts with `prefix` from a pipe; `pending`
-// keeps what was read past it. Empty after `timeoutMs`.
+// keeps what was read past it. Empty after WaitBound(timeoutMs).
 std::string ReadLineFrom(HANDLE output, std::string& pending, const std::string& prefix,
                          DWORD timeoutMs);
 
 // Runs a program to its end and collects its output (CR LF read as LF);
-// its exit code, -1 when it did not end within `timeoutMs` (it is ended
+// its exit code, -1 when it did not end within WaitBound(timeoutMs) (it is ended
 // then), -2 when it could not start.
 int RunProgram(const std::string& commandLine, std::string& output, DWORD timeoutMs = 30000);
 // The end of RunProgram for a program that StartWithPipes started: collects

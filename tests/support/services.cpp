@@ -1,12 +1,13 @@
 #include "services.h"
 
+#include "wait_bound.h"
+
 bool WaitForServiceState(SC_HANDLE service, DWORD state)
 {
     SERVICE_STATUS status;
-    for (int i = 0; i < 300; ++i) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < WaitBound(15000); Sleep(50)) {
         if (QueryServiceStatus(service, &status) && status.dwCurrentState == state)
             return true;
-        Sleep(50);
     }
     return false;
 }

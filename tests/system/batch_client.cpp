@@ -1,5 +1,7 @@
 #include "batch_client.h"
 
+#include "wait_bound.h"
+
 #include <server/transfer_records.h>
 
 #include <model/object_stream.h>
@@ -327,6 +329,7 @@ bool BatchClient::WaitForRunEnd(NeoID batchID, long run, long status, DWORD time
 {
     // The status alone is cheap to ask; the batch with all its steps is read
     // only once the status is back, for its run number.
+    timeoutMs = WaitBound(timeoutMs);
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100)) {
         LONG batchStatus = -1, called = -1;
         if (Guarded([&] { GetBatchStatus(m_context, batchID, &batchStatus, &called); }) ==

@@ -111,7 +111,7 @@ public:
     // A new object ID from the server, or 0.
     NeoID NewID();
     // Asks the batch's status every 100 ms until its run `run` has ended and
-    // it is back to `status` (at most `timeoutMs`).
+    // it is back to `status` (at most WaitBound(timeoutMs)).
     bool WaitForRunEnd(NeoID batchID, long run, long status, DWORD timeoutMs);
     // The items of the batch's latest run log.
     std::vector<LoggedItem> LastRunLog(NeoID batchID);
