@@ -199,6 +199,39 @@ TEST_F(OwnedDialogTest, ADialogThatDidNotPlaceItselfComesUpOverTheMiddleOfItsOwn
     }
 }
 
+// Once the file dialog over g_hFileDialogOwner shows, notes where and cancels it.
+HWND g_hFileDialogOwner = NULL;
+CRect g_rectFileDialog;
+void CALLBACK CancelShownFileDialog(HWND, UINT, UINT_PTR idEvent, DWORD)
+{
+    HWND hDialog = ::GetLastActivePopup(g_hFileDialogOwner);
+    if (hDialog == g_hFileDialogOwner || !::IsWindowVisible(hDialog))
+        return;
+    ::KillTimer(NULL, idEvent);
+    ::GetWindowRect(hDialog, &g_rectFileDialog);
+    ::PostMessage(hDialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(OwnedDialogTest, TheFileDialogsComeUpOverTheMiddleOfTheirOwner)
+{
+    CRect owner;
+    m_pFrame->GetWindowRect(&owner);
+    g_hFileDialogOwner = m_pFrame->m_hWnd;
+    for (BOOL bOpen : { TRUE, FALSE })
+    {
+        SCOPED_TRACE(bOpen ? "open" : "save");
+        g_rectFileDialog.SetRectEmpty();
+        UINT_PTR nTimer = ::SetTimer(NULL, 0, 50, CancelShownFileDialog);
+        CFileDialog dialog(bOpen, NULL, NULL, OFN_HIDEREADONLY, TEXT("All Files (*.*)|*.*||"), m_pFrame);
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+        ::KillTimer(NULL, nTimer);
+        ASSERT_FALSE(g_rectFileDialog.IsRectEmpty()) << "it was shown";
+        CPoint centre = g_rectFileDialog.CenterPoint(), ownerCentre = owner.CenterPoint();
+        EXPECT_LE(abs(centre.x - ownerCentre.x), 1) << centre.x;
+        EXPECT_LE(abs(centre.y - ownerCentre.y), 1) << centre.y;
+    }
+}
+
 // Cancels the modal dialog over its frame when it is first updated at idle time.
 class IdleCancellingBar : public SolidBar
 {

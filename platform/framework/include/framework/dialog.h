@@ -218,6 +218,8 @@ public:
     explicit CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = NULL, LPCTSTR lpszFileName = NULL,
                          DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                          LPCTSTR lpszFilter = NULL, CWnd* pParentWnd = NULL);
+    // The system's dialog, over the middle of its owner unless m_ofn has a
+    // hook of the caller's.
     virtual INT_PTR DoModal();
     CString GetPathName() const { return m_ofn.lpstrFile; }
     CString GetFileName() const;
@@ -227,6 +229,8 @@ public:
     OPENFILENAME m_ofn;
 
 protected:
+    static UINT_PTR CALLBACK CenteringHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
     BOOL m_bOpenFileDialog;
     CString m_strFilter;
     CString m_strDefExt;
