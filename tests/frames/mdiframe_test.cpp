@@ -160,6 +160,33 @@ TEST(SECDockDragTest, DragsDockFloatAndReturnAsTheToolkitRulesSay)
     }
 }
 
+// Hiding a bar of a shared row and showing it again leaves the row's split
+// as it was, for either bar and after a splitter drag.
+TEST(SECDockDragTest, HidingAndShowingABarKeepsItsRowsSplit)
+{
+    MdiMain main;
+    auto Split = [&main] {
+        AfxIdleUpdateFrames();
+        return std::vector<CRect>{ RectInDockBar(&main.navigator), RectInDockBar(&main.controller) };
+    };
+    for (HookedBar* pBar : { &main.navigator, &main.controller, &main.navigator })
+    {
+        SCOPED_TRACE(pBar->GetDlgCtrlID());
+        const std::vector<CRect> before = Split();
+        main.pFrame->ShowControlBar(pBar, FALSE, FALSE);
+        Split();
+        main.pFrame->ShowControlBar(pBar, TRUE, FALSE);
+        EXPECT_EQ(before, Split());
+        if (pBar == &main.controller)
+        {
+            // A split of a third and two thirds is kept too.
+            main.navigator.m_fRowProportion = 1.0f / 3;
+            main.controller.m_fRowProportion = 2.0f / 3;
+            main.pFrame->RecalcLayout();
+        }
+    }
+}
+
 // Over a row of two bars of proportion 0.5, a bar of proportion 0.5 is
 // outlined with a third of the row's length.
 TEST(SECDockDragTest, TheOutlineOverARowPreviewsTheShareTheBarWouldGet)
