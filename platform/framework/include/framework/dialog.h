@@ -185,7 +185,14 @@ public:
     void SetTitle(LPCTSTR lpszText, UINT nStyle = 0);
     void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
     BOOL IsWizard() const { return (m_psh.dwFlags & PSH_WIZARD) != 0; }
+    // Enables and shows the wizard's buttons; the focus left on one that
+    // went hidden or grey moves to the default button.
     void SetWizardButtons(DWORD dwFlags);
+    // Where the focus is on no enabled, visible control of the sheet, the
+    // default button takes it.
+    void KeepFocusOnAButton();
+    // The wizard's Back, Next and Finish buttons.
+    static constexpr UINT kBackButtonID = 0x3023, kNextButtonID = 0x3024, kFinishButtonID = 0x3025;
     void SetFinishText(LPCTSTR lpszText);
     void PressButton(int nButton) { ::PostMessage(m_hWnd, PSM_PRESSBUTTON, nButton, 0); }
     void EndDialog(int nEndID);
@@ -201,6 +208,7 @@ public:
 
 protected:
     BOOL CreateSheet(CWnd* pParentWnd, BOOL bModal);
+    void GiveFinishItsLetter();
     static int CALLBACK SheetCallback(HWND hWnd, UINT message, LPARAM lParam);
 
     CPtrArray m_pages;  // CPropertyPage*, in order
