@@ -321,12 +321,22 @@ void CPropertySheet::SetTitle(LPCTSTR lpszText, UINT nStyle)
 
 void CPropertySheet::SetWizardButtons(DWORD dwFlags)
 {
-    if (m_hWnd == NULL)
-        return;
+    if (m_hWnd != NULL)
+        ::SendMessage(m_hWnd, PSM_SETWIZBUTTONS, 0, dwFlags);
+}
+
+LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != PSM_SETWIZBUTTONS)
+        return CWnd::WindowProc(message, wParam, lParam);
+    // The buttons change, sent or posted: the focus on one of them, on the
+    // sheet itself or nowhere in the active sheet is kept on a button.
     HWND hBefore = ::GetFocus();
-    ::SendMessage(m_hWnd, PSM_SETWIZBUTTONS, 0, dwFlags);
-    if (hBefore == m_hWnd || (hBefore != NULL && ::GetParent(hBefore) == m_hWnd))
+    LRESULT lResult = CWnd::WindowProc(message, wParam, lParam);
+    if (hBefore == m_hWnd || (hBefore == NULL && ::GetActiveWindow() == m_hWnd) ||
+        (hBefore != NULL && ::GetParent(hBefore) == m_hWnd))
         KeepFocusOnAButton();
+    return lResult;
 }
 
 void CPropertySheet::KeepFocusOnAButton()

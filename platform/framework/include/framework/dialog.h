@@ -185,8 +185,9 @@ public:
     void SetTitle(LPCTSTR lpszText, UINT nStyle = 0);
     void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
     BOOL IsWizard() const { return (m_psh.dwFlags & PSH_WIZARD) != 0; }
-    // Enables and shows the wizard's buttons; the focus left on one that
-    // went hidden or grey moves to the default button.
+    // Enables and shows the wizard's buttons (PSM_SETWIZBUTTONS, which may
+    // be posted too); the focus left on one that went hidden or grey moves
+    // to the default button.
     void SetWizardButtons(DWORD dwFlags);
     // Where the focus is on no enabled, visible control of the sheet, the
     // default button takes it.
@@ -209,6 +210,7 @@ public:
 protected:
     BOOL CreateSheet(CWnd* pParentWnd, BOOL bModal);
     void GiveFinishItsLetter();
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     static int CALLBACK SheetCallback(HWND hWnd, UINT message, LPARAM lParam);
 
     CPtrArray m_pages;  // CPropertyPage*, in order
