@@ -126,8 +126,9 @@ TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnceAndStoredByFinish)
     ::PostMessage(scan, WM_KEYDOWN, VK_SPACE, 0x00390001);
     ::PostMessage(scan, WM_KEYUP, VK_SPACE, 0xC0390001);
     ASSERT_TRUE(PumpUntil([&] { return wizard.m_choose.IsScanning() || wizard.m_choose.IsScanned(); }, kScanWait));
-    if (wizard.m_choose.IsScanning())
+    if (wizard.m_choose.IsScanning()) {
         EXPECT_EQ(wizard.m_choose.GetDlgItem(IDC_STOP_SCAN)->m_hWnd, ::GetFocus()) << "while scanning";
+    }
     EXPECT_FALSE(wizard.GetDlgItem(IDCANCEL) == NULL);
     ASSERT_TRUE(PumpUntil([&] { return wizard.m_choose.IsScanned(); }, kScanWait));
     EXPECT_FALSE(wizard.m_choose.IsScanning());
