@@ -347,6 +347,68 @@ TEST_F(BatchSheets, NewProcessStepSplitsItsCommandAndTakesTheBatchsAgents)
     EXPECT_TRUE(m_doc->IsModified());
 }
 
+// Keys posted to the window with the focus, run through the sheet's dialog
+// keys as the console's loop runs them.
+void PressKey(CPropertySheet& sheet, UINT key, bool bShift = false)
+{
+    BYTE state[256];
+    ::GetKeyboardState(state);
+    state[VK_SHIFT] = bShift ? 0x80 : 0;
+    ::SetKeyboardState(state);
+    HWND focus = ::GetFocus();
+    ::PostMessage(focus, WM_KEYDOWN, key, 1);
+    ::PostMessage(focus, WM_KEYUP, key, 0xC0000001);
+    MSG msg;
+    while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+        if (sheet.PreTranslateMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    state[VK_SHIFT] = 0;
+    ::SetKeyboardState(state);
+    Pump();
+}
+
+// The keyboard alone: Tab and Shift+Tab leave the Name page's description
+// for the wizard's buttons and come back; Enter on Next goes on; on the
+// Finish page Finish has the focus and Enter finishes.
+TEST_F(BatchSheets, TheKeyboardAloneTakesTheStepWizardThroughItsPages)
+{
+    StepWizard w(m_doc);
+    Click(w.Page(), IDC_STEP_PROCESS);
+    Press(w.wizard, PSBTN_NEXT);
+    ASSERT_EQ(w.Page(), &w.wizard.m_stepName);
+    w.Page()->SetDlgItemText(IDC_NAME, "by keys");
+    Pump();
+    HWND description = w.Page()->GetDlgItem(IDC_DESCRIPTION_TEXT)->m_hWnd;
+    w.wizard.SendMessage(WM_NEXTDLGCTL, (WPARAM)description, TRUE);
+    ASSERT_EQ(description, ::GetFocus());
+    PressKey(w.wizard, VK_TAB);
+    EXPECT_EQ(w.wizard.m_hWnd, ::GetParent(::GetFocus())) << "Tab reaches the wizard's buttons";
+    PressKey(w.wizard, VK_TAB, true);
+    EXPECT_EQ(description, ::GetFocus()) << "Shift+Tab comes back";
+    CString text;
+    w.Page()->GetDlgItemText(IDC_DESCRIPTION_TEXT, text);
+    EXPECT_STREQ("", text) << "no tab typed into it";
+
+    HWND next = w.wizard.GetDlgItem(kNextButton)->m_hWnd;
+    w.wizard.SendMessage(WM_NEXTDLGCTL, (WPARAM)next, TRUE);
+    PressKey(w.wizard, VK_RETURN);
+    ASSERT_EQ(w.Page(), &w.wizard.m_process);
+    w.Page()->SetDlgItemText(IDC_PATH, "C:\\bin\\tool.exe");
+    Pump();
+    w.wizard.SendMessage(WM_NEXTDLGCTL, (WPARAM)next, TRUE);
+    PressKey(w.wizard, VK_RETURN);
+    ASSERT_EQ(w.Page(), &w.wizard.m_finish);
+    HWND finish = w.wizard.GetDlgItem(kFinishButton)->m_hWnd;
+    EXPECT_EQ(finish, ::GetFocus());
+    Look(w.wizard, "batch_step_wizard_finish_focus");
+    PressKey(w.wizard, VK_RETURN);
+    ASSERT_TRUE(w.wizard.GetCreatedStep() != NULL) << "Enter finished";
+    EXPECT_STREQ(w.wizard.GetCreatedStep()->GetName(), "by keys");
+}
+
 TEST_F(BatchSheets, CopiedTemplateKeepsItsSettingsWithTheBatchsAgents)
 {
     NeoID processTemplate = StoreTemplate<CPProcessExe>("copy files", [](CPProcessExe* t) {

@@ -22,7 +22,8 @@ const DWORD kHeardWait = 40000;
 const DWORD kScanWait = 60000;
 const int kChoosePage = 1;
 const int kFinishPage = 2;
-// The wizard's Finish button.
+// The wizard's Next and Finish buttons.
+const int kNextButton = 0x3024;
 const int kFinishButton = 0x3025;
 
 std::vector<std::string> NamesIn(CObList& list)
@@ -115,11 +116,23 @@ TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnceAndStoredByFinish)
     Picture::OfWindow(wizard.m_hWnd).SavePng("agent_wizard_choose");
 
     // The scan probes this machine's agent: it answers, its name is free,
-    // and it is listed already, so the list stays as it is.
-    wizard.m_choose.StartScan();
+    // and it is listed already, so the list stays as it is. Space on the
+    // focused Scan Workstations starts it; the button goes grey, and the
+    // keyboard stays with the wizard: on Stop Scan while the scan runs, on
+    // Next once it has ended.
+    HWND scan = wizard.m_choose.GetDlgItem(IDC_SCAN)->m_hWnd;
+    wizard.SendMessage(WM_NEXTDLGCTL, (WPARAM)scan, TRUE);
+    ASSERT_EQ(scan, ::GetFocus());
+    ::PostMessage(scan, WM_KEYDOWN, VK_SPACE, 0x00390001);
+    ::PostMessage(scan, WM_KEYUP, VK_SPACE, 0xC0390001);
+    ASSERT_TRUE(PumpUntil([&] { return wizard.m_choose.IsScanning() || wizard.m_choose.IsScanned(); }, kScanWait));
+    if (wizard.m_choose.IsScanning()) {
+        EXPECT_EQ(wizard.m_choose.GetDlgItem(IDC_STOP_SCAN)->m_hWnd, ::GetFocus()) << "while scanning";
+    }
     EXPECT_FALSE(wizard.GetDlgItem(IDCANCEL) == NULL);
     ASSERT_TRUE(PumpUntil([&] { return wizard.m_choose.IsScanned(); }, kScanWait));
     EXPECT_FALSE(wizard.m_choose.IsScanning());
+    EXPECT_EQ(::GetDlgItem(wizard.m_hWnd, kNextButton), ::GetFocus()) << "after the scan";
     EXPECT_EQ(heard, wizard.m_choose.GetEntries());
     CString said;
     wizard.m_choose.GetDlgItemText(IDC_SCAN_STATE, said);

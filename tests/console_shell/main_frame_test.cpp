@@ -295,6 +295,44 @@ TEST_F(MainFrameTest, TheBarsComeBackAsTheyWereLeft)
     EXPECT_EQ(left, restored);
 }
 
+// The next start shows the frame where and as large as it was when it
+// closed, maximised again when it was.
+TEST_F(MainFrameTest, TheFrameComesBackWhereItWasLeft)
+{
+    TheShellApp().SetRegistryKey(TEXT("Orvane Shell Placement Tests"));
+    const struct {
+        const char* what;
+        CRect rect;
+        bool bMaximised;
+    } cases[] = {
+        {"moved and sized", CRect(40, 30, 840, 630), false},
+        {"maximised", CRect(60, 50, 760, 550), true},
+        {"restored again", CRect(20, 10, 720, 510), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMainFrame* pFrame = TheShellApp().OpenFrame();
+        ASSERT_TRUE(pFrame != NULL);
+        pFrame->ShowAsLeft(SW_SHOWNORMAL);
+        pFrame->ShowWindow(SW_SHOWNORMAL);
+        pFrame->MoveWindow(c.rect);
+        if (c.bMaximised)
+            pFrame->ShowWindow(SW_SHOWMAXIMIZED);
+        pFrame->SendMessage(WM_CLOSE);
+        MSG msg;
+        while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
+            ;
+        pFrame = TheShellApp().OpenFrame();
+        ASSERT_TRUE(pFrame != NULL);
+        pFrame->ShowAsLeft(SW_SHOWNORMAL);
+        WINDOWPLACEMENT placement = {sizeof(placement)};
+        ASSERT_TRUE(::GetWindowPlacement(pFrame->m_hWnd, &placement));
+        EXPECT_EQ(c.rect, CRect(placement.rcNormalPosition));
+        EXPECT_EQ(c.bMaximised, pFrame->IsZoomed() != FALSE);
+        TheShellApp().CloseFrame();
+    }
+}
+
 TEST_F(MainFrameTest, DamagedToolbarStateStillOpensTheFrame)
 {
     TheShellApp().SetRegistryKey(TEXT("Orvane Shell Tests"));

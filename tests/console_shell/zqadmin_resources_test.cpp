@@ -4,6 +4,7 @@
 // make one choice form one group (a radio button alone in its group stays
 // checked once clicked); the toolbars' pictures; and the Icon Library
 // beside it.
+#include <editor/editor_color_resources.h>
 #include <processes.h>
 #include <scripts/script_resources.h>
 #include <shell_resources.h>
@@ -164,6 +165,7 @@ struct Control
     DWORD style;
     DWORD id;
     bool bRadio;  // an automatic radio button
+    std::wstring text;
 };
 
 // The controls of a DIALOG or DIALOGEX template, in order.
@@ -213,7 +215,7 @@ std::vector<Control> ControlsOf(const BYTE* pTemplate)
         WORD classOrdinal = 0;
         std::wstring className;
         SkipSzOrOrd(p, &classOrdinal, &className);
-        SkipSzOrOrd(p);  // text
+        SkipSzOrOrd(p, NULL, &control.text);
         WORD extra = *p++;
         p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(p) + extra);
         bool bButton = classOrdinal == 0x0080 || _wcsicmp(className.c_str(), L"Button") == 0;
@@ -288,6 +290,44 @@ TEST(ZqadminResources, RadioButtonsOfOneChoiceFormOneGroup)
     }
     EXPECT_GE(nRadios, 8) << "the templates' radio buttons were found";
     EXPECT_EQ(std::vector<std::string>(), lonely);
+}
+
+// Each dialog and page gives its labels and buttons their own mnemonics (a
+// letter shared by two controls reaches the first only). The dialogs that
+// repeat one hold texts that stand as the console has always given them:
+// the agent wizard's "&Stop Scan" and "&Scan Workstations", the editor
+// colours' "&Foreground Color" and "&Font Style".
+TEST(ZqadminResources, EachDialogGivesItsControlsTheirOwnMnemonics)
+{
+    const std::set<std::string> kStanding = {
+        "dialog " + std::to_string(IDD_AGENT_CHOOSE) + ": S in \"&Stop Scan\" \"&Scan Workstations\"",
+        "dialog " + std::to_string(IDD_EDITOR_COLORS) + ": F in \"&Foreground Color\" \"&Font Style\"",
+    };
+    ZqadminModule exe;
+    ASSERT_TRUE(exe.Get() != NULL);
+    std::vector<WORD> ids = exe.Ids(MAKEINTRESOURCEW(5));  // RT_DIALOG
+    EXPECT_GE(ids.size(), 30u) << "the console's dialogs and pages";
+    std::set<std::string> repeats;
+    int nLetters = 0;
+    for (WORD id : ids)
+    {
+        std::map<wchar_t, std::vector<std::string>> uses;
+        for (const Control& control : ControlsOf(exe.Data(MAKEINTRESOURCEW(5), id)))
+            if (wchar_t letter = Mnemonic(control.text))
+                uses[letter].push_back(Narrow(control.text));
+        for (const auto& use : uses)
+        {
+            nLetters += (int)use.second.size();
+            if (use.second.size() < 2)
+                continue;
+            std::string repeat = "dialog " + std::to_string(id) + ": " + (char)use.first + " in";
+            for (const std::string& text : use.second)
+                repeat += " \"" + text + "\"";
+            repeats.insert(repeat);
+        }
+    }
+    EXPECT_GE(nLetters, 20) << "the controls' texts were read";
+    EXPECT_EQ(kStanding, repeats);
 }
 
 // Change Icon opens the folder "Icon Library" beside the program: it holds

@@ -39,7 +39,9 @@ public:
 
 TEST(SECDockDragTest, DragsDockFloatAndReturnAsTheToolkitRulesSay)
 {
-    MdiMain main;
+    // Wide enough for bars on both sides.
+    const int kWidth = 2 * kClientWidth;
+    MdiMain main(kWidth, kClientHeight);
     HookedBar& bar = main.tools;
     CRect left;
     main.Side(AFX_IDW_DOCKBAR_LEFT)->GetWindowRect(&left);
@@ -51,6 +53,8 @@ TEST(SECDockDragTest, DragsDockFloatAndReturnAsTheToolkitRulesSay)
     const CPoint kTopEdgeFurtherLeft = main.At(200, 12);
     const CPoint kBesideLeftEdge = main.At(left.right + 6, 220);
     const CPoint kInsideLeftEdge = main.At(left.left + 10, 220);
+    // The right edge holds no bar: the mouse goes to the frame's border.
+    const CPoint kEmptyRightEdge = main.At(kWidth + 1, 220);
     const CPoint kNowhere(0, 0);
     const struct
     {
@@ -73,6 +77,9 @@ TEST(SECDockDragTest, DragsDockFloatAndReturnAsTheToolkitRulesSay)
         { "with the mouse inside the left edge it docks there", kDrag, kInsideLeftEdge, 0, 0, Place::kDocked,
           AFX_IDW_DOCKBAR_LEFT, false },
         { "Escape cancels: it stays docked", kDrag, kPane, 0, VK_ESCAPE, Place::kDocked, AFX_IDW_DOCKBAR_LEFT, true },
+        { "onto the empty right edge it docks there", kDrag, kEmptyRightEdge, 0, 0, Place::kDocked,
+          AFX_IDW_DOCKBAR_RIGHT, false },
+        { "and back to the left edge", kDrag, kInsideLeftEdge, 0, 0, Place::kDocked, AFX_IDW_DOCKBAR_LEFT, false },
         { "Float In Main Window of a docked bar: an MDI child", kFloatInMainWindow, kNowhere, 0, 0, Place::kMdiChild,
           AFX_IDW_DOCKBAR_FLOAT, false },
         { "again: back where it was docked", kFloatInMainWindow, kNowhere, 0, 0, Place::kDocked,
@@ -135,6 +142,48 @@ TEST(SECDockDragTest, DragsDockFloatAndReturnAsTheToolkitRulesSay)
             EXPECT_EQ(before, after);
         }
         EXPECT_TRUE(::GetCapture() == NULL) << "the loop lets the mouse go";
+        if (step.nDockBarID == AFX_IDW_DOCKBAR_RIGHT)
+        {
+            // Shown on the right edge, its colour inside its borders.
+            Picture picture = Picture::OfWindow(main.pFrame->m_hWnd);
+            ASSERT_FALSE(picture.Empty());
+            CRect window, edge, shown, frame;
+            bar.GetWindowRect(&window);
+            bar.m_pDockBar->GetWindowRect(&edge);
+            shown.IntersectRect(&window, &edge);
+            main.pFrame->GetWindowRect(&frame);
+            CPoint at = shown.CenterPoint() - frame.TopLeft();
+            EXPECT_EQ(bar.m_fill, picture.At(at.x, at.y));
+            EXPECT_GT(shown.left, main.At(kWidth / 2, 0).x) << "in the right half";
+            EXPECT_NE("", picture.SavePng("frames_docked_right"));
+        }
+    }
+}
+
+// Hiding a bar of a shared row and showing it again leaves the row's split
+// as it was, for either bar and after a splitter drag.
+TEST(SECDockDragTest, HidingAndShowingABarKeepsItsRowsSplit)
+{
+    MdiMain main;
+    auto Split = [&main] {
+        AfxIdleUpdateFrames();
+        return std::vector<CRect>{ RectInDockBar(&main.navigator), RectInDockBar(&main.controller) };
+    };
+    for (HookedBar* pBar : { &main.navigator, &main.controller, &main.navigator })
+    {
+        SCOPED_TRACE(pBar->GetDlgCtrlID());
+        const std::vector<CRect> before = Split();
+        main.pFrame->ShowControlBar(pBar, FALSE, FALSE);
+        Split();
+        main.pFrame->ShowControlBar(pBar, TRUE, FALSE);
+        EXPECT_EQ(before, Split());
+        if (pBar == &main.controller)
+        {
+            // A split of a third and two thirds is kept too.
+            main.navigator.m_fRowProportion = 1.0f / 3;
+            main.controller.m_fRowProportion = 2.0f / 3;
+            main.pFrame->RecalcLayout();
+        }
     }
 }
 

@@ -199,6 +199,39 @@ TEST_F(OwnedDialogTest, ADialogThatDidNotPlaceItselfComesUpOverTheMiddleOfItsOwn
     }
 }
 
+// Once the file dialog over g_hFileDialogOwner shows, notes where and cancels it.
+HWND g_hFileDialogOwner = NULL;
+CRect g_rectFileDialog;
+void CALLBACK CancelShownFileDialog(HWND, UINT, UINT_PTR idEvent, DWORD)
+{
+    HWND hDialog = ::GetLastActivePopup(g_hFileDialogOwner);
+    if (hDialog == g_hFileDialogOwner || !::IsWindowVisible(hDialog))
+        return;
+    ::KillTimer(NULL, idEvent);
+    ::GetWindowRect(hDialog, &g_rectFileDialog);
+    ::PostMessage(hDialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(OwnedDialogTest, TheFileDialogsComeUpOverTheMiddleOfTheirOwner)
+{
+    CRect owner;
+    m_pFrame->GetWindowRect(&owner);
+    g_hFileDialogOwner = m_pFrame->m_hWnd;
+    for (BOOL bOpen : { TRUE, FALSE })
+    {
+        SCOPED_TRACE(bOpen ? "open" : "save");
+        g_rectFileDialog.SetRectEmpty();
+        UINT_PTR nTimer = ::SetTimer(NULL, 0, 50, CancelShownFileDialog);
+        CFileDialog dialog(bOpen, NULL, NULL, OFN_HIDEREADONLY, TEXT("All Files (*.*)|*.*||"), m_pFrame);
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+        ::KillTimer(NULL, nTimer);
+        ASSERT_FALSE(g_rectFileDialog.IsRectEmpty()) << "it was shown";
+        CPoint centre = g_rectFileDialog.CenterPoint(), ownerCentre = owner.CenterPoint();
+        EXPECT_LE(abs(centre.x - ownerCentre.x), 1) << centre.x;
+        EXPECT_LE(abs(centre.y - ownerCentre.y), 1) << centre.y;
+    }
+}
+
 // Cancels the modal dialog over its frame when it is first updated at idle time.
 class IdleCancellingBar : public SolidBar
 {
@@ -309,6 +342,86 @@ TEST(WizardTest, BranchingPagesAndAPageRemovedWhileShownCallThePagesInOrder)
     };
     EXPECT_EQ(expected, g_calls);
     sheet.DestroyWindow();
+}
+
+// Keys posted to the window with the focus, run through the sheet's
+// dialog keys as the application's loop runs them.
+void PressKeys(CPropertySheet& sheet, std::initializer_list<UINT> keys)
+{
+    for (UINT key : keys)
+    {
+        HWND hFocus = ::GetFocus();
+        ::PostMessage(hFocus, WM_KEYDOWN, key, 1);
+        ::PostMessage(hFocus, WM_KEYUP, key, 0xC0000001);
+        MSG msg;
+        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+        {
+            if (sheet.PreTranslateMessage(&msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+}
+
+// Where Finish replaces Next it takes the focus, is the default button and
+// has its access letter: Enter there finishes (picture:
+// framework_wizard_finish.png).
+TEST(WizardTest, TheFinishButtonTakesTheFocusFromNextAndEnterFinishes)
+{
+    g_calls.clear();
+    class LastPage : public WizardPage
+    {
+    public:
+        using WizardPage::WizardPage;
+        BOOL OnSetActive() override
+        {
+            g_calls.push_back(m_name + ".OnSetActive");
+            GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+            return CPropertyPage::OnSetActive();
+        }
+    };
+    class FirstPage : public WizardPage
+    {
+    public:
+        using WizardPage::WizardPage;
+        BOOL OnSetActive() override
+        {
+            g_calls.push_back(m_name + ".OnSetActive");
+            GetSheet()->SetWizardButtons(PSWIZB_NEXT);
+            return CPropertyPage::OnSetActive();
+        }
+    };
+    FirstPage start(IDD_PAGE_START, "start");
+    LastPage end(IDD_PAGE_END, "end");
+    CPropertySheet sheet("Wizard");
+    sheet.AddPage(&start);
+    sheet.AddPage(&end);
+    sheet.SetWizardMode();
+    ASSERT_TRUE(sheet.Create());
+    Pump();
+    HWND hNext = ::GetDlgItem(sheet.m_hWnd, CPropertySheet::kNextButtonID);
+    HWND hFinish = ::GetDlgItem(sheet.m_hWnd, CPropertySheet::kFinishButtonID);
+    ASSERT_TRUE(hNext != NULL && hFinish != NULL);
+    sheet.SendMessage(WM_NEXTDLGCTL, (WPARAM)hNext, TRUE);
+    ASSERT_EQ(hNext, ::GetFocus());
+
+    PressKeys(sheet, { VK_RETURN });
+    ASSERT_EQ(&end, sheet.GetActivePage());
+    EXPECT_EQ(hFinish, ::GetFocus());
+    EXPECT_EQ(CPropertySheet::kFinishButtonID, LOWORD(sheet.SendMessage(DM_GETDEFID)));
+    char text[32] = "";
+    ::GetWindowTextA(hFinish, text, sizeof text);
+    EXPECT_STREQ("&Finish", text);
+    Picture::OfWindow(sheet.m_hWnd).SavePng("framework_wizard_finish");
+
+    PressKeys(sheet, { VK_RETURN });
+    Pump();
+    const std::vector<std::string> expected = { "start.OnSetActive", "start.OnWizardNext", "start.OnKillActive",
+                                                "end.OnSetActive", "end.OnWizardFinish" };
+    EXPECT_EQ(expected, g_calls);
+    if (::IsWindow(sheet.m_hWnd))
+        sheet.DestroyWindow();
 }
 
 // A window made from a dialog template; it notes what WM_INITDIALOG found.

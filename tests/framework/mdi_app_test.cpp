@@ -388,6 +388,37 @@ TEST_F(MdiSampleTest, TheWindowMenuListsEachChildEnabledAndItsEntryActivatesIt)
     EXPECT_EQ(m_pDiagramFrame, m_pMain->MDIGetActive());
 }
 
+// Window > New Window opens a second frame of the active child's kind on its
+// document; the document lives on until its last frame closes.
+TEST_F(MdiSampleTest, NewWindowOpensASecondFrameOnTheActiveDocument)
+{
+    auto ViewCount = [this] {
+        int nViews = 0;
+        for (POSITION pos = m_pDiagramDoc->GetFirstViewPosition(); pos != NULL; m_pDiagramDoc->GetNextView(pos))
+            ++nViews;
+        return nViews;
+    };
+    const int nViewsOfOneFrame = ViewCount();
+    m_pMain->MDIActivate(m_pDiagramFrame);
+    HMENU hWindow = CMDIFrameWnd::GetWindowMenuPopup(::GetMenu(m_hMain));
+    m_pMain->SendMessage(WM_INITMENUPOPUP, (WPARAM)hWindow, 0);
+    EXPECT_EQ(0u, ::GetMenuState(hWindow, ID_WINDOW_NEW, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+
+    m_pMain->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    CMDIChildWnd* pSecond = m_pMain->MDIGetActive();
+    ASSERT_NE(nullptr, pSecond);
+    EXPECT_NE(m_pDiagramFrame, pSecond);
+    EXPECT_TRUE(pSecond->IsKindOf(RUNTIME_CLASS(DiagramFrame)));
+    EXPECT_TRUE(pSecond->IsWindowVisible());
+    EXPECT_EQ(m_pDiagramDoc, pSecond->GetActiveDocument());
+    EXPECT_EQ(2 * nViewsOfOneFrame, ViewCount());
+
+    pSecond->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(::IsWindow(m_pDiagramFrame->m_hWnd)) << "the first frame stays";
+    EXPECT_EQ(nViewsOfOneFrame, ViewCount());
+    EXPECT_EQ(m_pDiagramFrame, m_pMain->MDIGetActive());
+}
+
 // The Window menu names every child by its title: the last one opened too,
 // and a document's new title.
 TEST_F(MdiSampleTest, TheWindowMenuNamesEachChildByItsTitle)

@@ -124,9 +124,18 @@ std::vector<CString> CAgentChoosePage::GetCheckedNames() const
 
 void CAgentChoosePage::SetScanButtons(BOOL bScanning)
 {
+    HWND hBefore = ::GetFocus();
     GetSheet()->SetWizardButtons(bScanning ? 0 : PSWIZB_BACK | PSWIZB_NEXT);
     GetDlgItem(IDC_SCAN)->EnableWindow(!bScanning && !m_bScanned);
     GetDlgItem(IDC_STOP_SCAN)->EnableWindow(bScanning);
+    // A button greyed under the focus takes the keyboard with it: Stop Scan
+    // takes the focus while the scan runs, the wizard's default button after.
+    if (hBefore == NULL || !::IsChild(GetSheet()->m_hWnd, hBefore) || ::IsWindowEnabled(hBefore))
+        return;
+    if (bScanning)
+        GetSheet()->SendMessage(WM_NEXTDLGCTL, (WPARAM)GetDlgItem(IDC_STOP_SCAN)->m_hWnd, TRUE);
+    else
+        GetSheet()->KeepFocusOnAButton();
 }
 
 void CAgentChoosePage::OnScan()

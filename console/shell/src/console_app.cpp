@@ -158,7 +158,7 @@ BOOL ConsoleApp::InitInstance()
         return FALSE;
 
     // The command line opens nothing: every document comes from the server.
-    m_pMainFrame->ShowWindow(m_nCmdShow);
+    m_pMainFrame->ShowAsLeft(m_nCmdShow);
     m_pMainFrame->UpdateWindow();
 
     CString base;

@@ -47,6 +47,13 @@ const int kBarSize = 240;
 
 const TCHAR CMainFrame::kBarStateName[] = TEXT("Toolbar State");
 
+namespace
+{
+// The profile value of the frame's place when it last closed.
+const TCHAR kPlacementSection[] = TEXT("Main Frame");
+const TCHAR kPlacementEntry[] = TEXT("WindowPlacement");
+}  // namespace
+
 IMPLEMENT_DYNCREATE(CMainFrame, SECMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, SECMDIFrameWnd)
@@ -223,7 +230,30 @@ void CMainFrame::OnClose()
     // both), and the toolbars with the buttons they were given.
     SaveBarState(kBarStateName);
     m_pToolBarManager->SaveState(kBarStateName);
+    WINDOWPLACEMENT placement = {sizeof(placement)};
+    if (::GetWindowPlacement(m_hWnd, &placement))
+        AfxGetApp()->WriteProfileBinary(kPlacementSection, kPlacementEntry, (LPBYTE)&placement, sizeof(placement));
     SECMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::ShowAsLeft(int nCmdShow)
+{
+    LPBYTE pData = NULL;
+    UINT nBytes = 0;
+    WINDOWPLACEMENT placement = {};
+    if (AfxGetApp()->GetProfileBinary(kPlacementSection, kPlacementEntry, &pData, &nBytes) &&
+        nBytes == sizeof(placement))
+        memcpy(&placement, pData, sizeof(placement));
+    delete[] pData;
+    const BOOL bPlain = nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_SHOWDEFAULT || nCmdShow == SW_SHOW;
+    if (!bPlain || placement.length != sizeof(placement) ||
+        ::MonitorFromRect(&placement.rcNormalPosition, MONITOR_DEFAULTTONULL) == NULL) {
+        ShowWindow(nCmdShow);
+        return;
+    }
+    placement.flags = 0;
+    placement.showCmd = placement.showCmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    ::SetWindowPlacement(m_hWnd, &placement);
 }
 
 BOOL CMainFrame::DestroyWindow()

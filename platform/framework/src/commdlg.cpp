@@ -38,11 +38,30 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
     }
 }
 
+// As a modal dialog: the system's file dialog, which places itself at the
+// screen's top-left, comes up over the middle of its owner. The hook's
+// window is a child of the file dialog.
+UINT_PTR CALLBACK CFileDialog::CenteringHook(HWND hWnd, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<LPNMHDR>(lParam)->code == CDN_INITDONE)
+    {
+        HWND hDialog = ::GetParent(hWnd);
+        CWnd::FromHandle(hDialog)->CenterWindow(CWnd::FromHandle(::GetWindow(hDialog, GW_OWNER)));
+    }
+    return 0;
+}
+
 INT_PTR CFileDialog::DoModal()
 {
     CWnd* pOwner = GetSafeOwner(m_pParentWnd);
     m_ofn.hwndOwner = pOwner->GetSafeHwnd();
     m_ofn.hInstance = AfxGetResourceHandle();
+    if (!(m_ofn.Flags & OFN_ENABLEHOOK) && m_ofn.hwndOwner != NULL)
+    {
+        // A hooked dialog is resized only when asked to be.
+        m_ofn.Flags |= OFN_ENABLEHOOK | OFN_ENABLESIZING;
+        m_ofn.lpfnHook = CenteringHook;
+    }
     BOOL bResult = m_bOpenFileDialog ? ::GetOpenFileName(&m_ofn) : ::GetSaveFileName(&m_ofn);
     return bResult ? IDOK : IDCANCEL;
 }

@@ -10,6 +10,8 @@ IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
     ON_COMMAND_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnWindowCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnUpdateWindowCommand)
+    ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateWindowNew)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() : m_hWndMDIClient(NULL)
@@ -150,6 +152,34 @@ void CMDIFrameWnd::OnWindowCommand(UINT nID)
 void CMDIFrameWnd::OnUpdateWindowCommand(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(MDIGetActive() != NULL);
+}
+
+namespace
+{
+CDocument* ActiveChildDocument(const CMDIFrameWnd* pFrame, CMDIChildWnd** ppChild = NULL)
+{
+    CMDIChildWnd* pChild = pFrame->MDIGetActive();
+    if (ppChild != NULL)
+        *ppChild = pChild;
+    CDocument* pDoc = pChild != NULL ? pChild->GetActiveDocument() : NULL;
+    return pDoc != NULL && pDoc->GetDocTemplate() != NULL ? pDoc : NULL;
+}
+}  // namespace
+
+void CMDIFrameWnd::OnWindowNew()
+{
+    CMDIChildWnd* pChild = NULL;
+    CDocument* pDoc = ActiveChildDocument(this, &pChild);
+    if (pDoc == NULL)
+        return;
+    CDocTemplate* pTemplate = pDoc->GetDocTemplate();
+    if (CFrameWnd* pFrame = pTemplate->CreateNewFrame(pDoc, pChild))
+        pTemplate->InitialUpdateFrame(pFrame, pDoc);
+}
+
+void CMDIFrameWnd::OnUpdateWindowNew(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(ActiveChildDocument(this) != NULL);
 }
 
 // ---------------------------------------------------------------- CMDIChildWnd

@@ -79,8 +79,16 @@ UINT CALLBACK CPropertyPage::PageCallback(HWND, UINT message, LPPROPSHEETPAGE pp
     return TRUE;
 }
 
-INT_PTR CALLBACK CPropertyPage::PageProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam)
+INT_PTR CALLBACK CPropertyPage::PageProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A multi-line edit moves on by Tab by asking its dialog, the page, for
+    // the next control: the sheet answers, so that the focus leaves the page
+    // for the sheet's buttons as it does from any other control.
+    if (message == WM_NEXTDLGCTL && LOWORD(lParam) == 0)
+    {
+        ::SendMessage(::GetParent(hWnd), WM_NEXTDLGCTL, wParam, lParam);
+        return TRUE;
+    }
     if (message != WM_INITDIALOG)
         return FALSE;
     CPropertyPage* pPage = reinterpret_cast<CPropertyPage*>(((LPPROPSHEETPAGE)lParam)->lParam);
@@ -317,10 +325,49 @@ void CPropertySheet::SetWizardButtons(DWORD dwFlags)
         ::SendMessage(m_hWnd, PSM_SETWIZBUTTONS, 0, dwFlags);
 }
 
+LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != PSM_SETWIZBUTTONS)
+        return CWnd::WindowProc(message, wParam, lParam);
+    // The buttons change, sent or posted: the focus on one of them, on the
+    // sheet itself or nowhere in the active sheet is kept on a button.
+    HWND hBefore = ::GetFocus();
+    LRESULT lResult = CWnd::WindowProc(message, wParam, lParam);
+    if (hBefore == m_hWnd || (hBefore == NULL && ::GetActiveWindow() == m_hWnd) ||
+        (hBefore != NULL && ::GetParent(hBefore) == m_hWnd))
+        KeepFocusOnAButton();
+    return lResult;
+}
+
+void CPropertySheet::KeepFocusOnAButton()
+{
+    // A button hidden or disabled under the focus (Next giving way to
+    // Finish) leaves the keyboard nowhere, or on the sheet itself: the
+    // focus goes to the default button, which the system keeps enabled.
+    HWND hFocus = ::GetFocus();
+    if (hFocus != NULL && hFocus != m_hWnd && ::IsWindowVisible(hFocus) && ::IsWindowEnabled(hFocus))
+        return;
+    HWND hDefault = ::GetDlgItem(m_hWnd, LOWORD(::SendMessage(m_hWnd, DM_GETDEFID, 0, 0)));
+    if (hDefault != NULL && ::IsWindowVisible(hDefault) && ::IsWindowEnabled(hDefault))
+        ::SendMessage(m_hWnd, WM_NEXTDLGCTL, (WPARAM)hDefault, TRUE);
+}
+
 void CPropertySheet::SetFinishText(LPCTSTR lpszText)
 {
     if (m_hWnd != NULL)
         ::SendMessage(m_hWnd, PSM_SETFINISHTEXT, 0, (LPARAM)lpszText);
+}
+
+// The system's Finish button comes without an access letter, where Back
+// and Next have theirs: it gets its first letter.
+void CPropertySheet::GiveFinishItsLetter()
+{
+    CWnd* pFinish = GetDlgItem(kFinishButtonID);
+    CString text;
+    if (pFinish != NULL)
+        pFinish->GetWindowText(text);
+    if (!text.IsEmpty() && text.Find('&') < 0)
+        pFinish->SetWindowText(CString(TEXT("&")) + text);
 }
 
 int CALLBACK CPropertySheet::SheetCallback(HWND, UINT, LPARAM)
@@ -355,6 +402,8 @@ BOOL CPropertySheet::CreateSheet(CWnd* pParentWnd, BOOL bModal)
         return FALSE;
     if (m_hWnd == NULL)
         SubclassWindow(hWnd);
+    if (IsWizard())
+        GiveFinishItsLetter();
     CRect before, after;
     ::GetWindowRect(hWnd, &before);
     OnInitDialog();

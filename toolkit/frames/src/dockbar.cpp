@@ -1216,6 +1216,25 @@ void SECDockBar::BeginBarChange(CControlBar* pBar)
     m_pFixedBar = pBar;
 }
 
+void SECDockBar::GiveBackShare(CControlBar* pBar)
+{
+    const int nIndex = FindBar(pBar);
+    const float fShare = nIndex > 0 ? GetProportion(pBar) : 0.0f;
+    if (fShare <= 0.0f || fShare >= 1.0f)
+        return;
+    std::vector<CControlBar*> others;
+    float fOthers = 0.0f;
+    for (int i = RowStart(nIndex); i < RowEnd(nIndex); ++i)
+    {
+        if (i == nIndex || !IsVisibleBar(i))
+            continue;
+        others.push_back(GetDockedControlBar(i));
+        fOthers += GetProportion(others.back());
+    }
+    for (CControlBar* pOther : others)
+        SetProportion(pOther, GetProportion(pOther) * (1.0f - fShare) / fOthers);
+}
+
 // -------------------------------------------------------------- insertion
 
 int SECDockBar::InsertBarAtIndex(int nIndex, CControlBar* pBar)

@@ -67,17 +67,42 @@ BOOL SECDockContext::InDeadZone() const
     return m_pBar->IsFloating() && std::abs(m_ptLast.x - m_ptStart.x) + std::abs(m_ptLast.y - m_ptStart.y) < kDeadZone;
 }
 
+// Where the mouse must be for a vertical dock bar to take the bar: its
+// window, or for an empty one (0 pixels wide) the strip from its edge out to
+// the frame's outer edge, which the mouse reaches by going to that edge.
+CRect SECDockContext::MouseTargetOf(CDockBar* pDockBar) const
+{
+    CRect window;
+    pDockBar->GetWindowRect(&window);
+    if (window.Width() > 0)
+        return window;
+    CRect frame;
+    m_pDockSite->GetWindowRect(&frame);
+    if (pDockBar->GetDlgCtrlID() == AFX_IDW_DOCKBAR_LEFT)
+        window.left = frame.left;
+    else
+        window.right = frame.right;
+    // As the frame counts it: at least one pixel wide.
+    if (window.Width() < 1)
+        window.right = window.left + 1;
+    return window;
+}
+
 // A vertical dock bar takes the bar only while it holds the mouse: a tall
 // rectangle reaching into it from the pane would dock it too early.
 DWORD SECDockContext::CanDock()
 {
     auto vertical = [this](const CRect& rect) -> DWORD {
-        CDockBar* pDockBar = NULL;
-        DWORD dwDock = m_pDockSite->CanDock(rect, m_dwDockStyle & ~CBRS_ORIENT_HORZ, &pDockBar);
-        CRect window;
-        if (pDockBar != NULL)
-            pDockBar->GetWindowRect(&window);
-        return pDockBar != NULL && window.PtInRect(m_ptLast) ? dwDock : 0;
+        // Each side on its own: a wide rectangle reaching both edges docks
+        // at the one that holds the mouse.
+        for (DWORD dwSide : {(DWORD)CBRS_ALIGN_LEFT, (DWORD)CBRS_ALIGN_RIGHT})
+        {
+            CDockBar* pDockBar = NULL;
+            DWORD dwDock = m_pDockSite->CanDock(rect, m_dwDockStyle & dwSide, &pDockBar);
+            if (dwDock != 0 && pDockBar != NULL && MouseTargetOf(pDockBar).PtInRect(m_ptLast))
+                return dwDock;
+        }
+        return (DWORD)0;
     };
     auto horizontal = [this](const CRect& rect) -> DWORD {
         return m_pDockSite->CanDock(rect, m_dwDockStyle & ~CBRS_ORIENT_VERT);

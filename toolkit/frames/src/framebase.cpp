@@ -226,8 +226,12 @@ void SECFrameBase<TBase>::DockControlBarEx(CControlBar* pBar, UINT nDockBarID, i
 template <class TBase>
 void SECFrameBase<TBase>::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
 {
+    SECDockBar* pDockBar = DYNAMIC_DOWNCAST(SECDockBar, pBar->m_pDockBar);
+    // Shown at once, the bar's share is back before the layout this makes.
+    if (pDockBar != NULL && bShow && !bDelay && !pBar->IsWindowVisible())
+        pDockBar->GiveBackShare(pBar);
     TBase::ShowControlBar(pBar, bShow, bDelay);
-    if (SECDockBar* pDockBar = DYNAMIC_DOWNCAST(SECDockBar, pBar->m_pDockBar))
+    if (pDockBar != NULL)
         pDockBar->BeginBarChange(pBar);
 }
 

@@ -64,6 +64,11 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL DestroyWindow() override;
+    // Shows the frame where and as large as it was left when it last
+    // closed (maximised again when it was), or as nCmdShow says when
+    // nothing was saved, the place is off every screen, or the start asks
+    // for a minimised or hidden window.
+    void ShowAsLeft(int nCmdShow);
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

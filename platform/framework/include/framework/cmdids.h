@@ -46,7 +46,9 @@
 #define ID_EDIT_UNDO 0xE12B
 #define ID_EDIT_REDO 0xE12C
 
-// Window commands handled by MDI frames.
+// Window commands handled by MDI frames. New Window opens another frame
+// on the active child's document.
+#define ID_WINDOW_NEW 0xE130
 #define ID_WINDOW_ARRANGE 0xE131
 #define ID_WINDOW_CASCADE 0xE132
 #define ID_WINDOW_TILE_HORZ 0xE133

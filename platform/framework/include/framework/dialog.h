@@ -185,7 +185,15 @@ public:
     void SetTitle(LPCTSTR lpszText, UINT nStyle = 0);
     void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
     BOOL IsWizard() const { return (m_psh.dwFlags & PSH_WIZARD) != 0; }
+    // Enables and shows the wizard's buttons (PSM_SETWIZBUTTONS, which may
+    // be posted too); the focus left on one that went hidden or grey moves
+    // to the default button.
     void SetWizardButtons(DWORD dwFlags);
+    // Where the focus is on no enabled, visible control of the sheet, the
+    // default button takes it.
+    void KeepFocusOnAButton();
+    // The wizard's Back, Next and Finish buttons.
+    static constexpr UINT kBackButtonID = 0x3023, kNextButtonID = 0x3024, kFinishButtonID = 0x3025;
     void SetFinishText(LPCTSTR lpszText);
     void PressButton(int nButton) { ::PostMessage(m_hWnd, PSM_PRESSBUTTON, nButton, 0); }
     void EndDialog(int nEndID);
@@ -201,6 +209,8 @@ public:
 
 protected:
     BOOL CreateSheet(CWnd* pParentWnd, BOOL bModal);
+    void GiveFinishItsLetter();
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     static int CALLBACK SheetCallback(HWND hWnd, UINT message, LPARAM lParam);
 
     CPtrArray m_pages;  // CPropertyPage*, in order
@@ -218,6 +228,8 @@ public:
     explicit CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = NULL, LPCTSTR lpszFileName = NULL,
                          DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                          LPCTSTR lpszFilter = NULL, CWnd* pParentWnd = NULL);
+    // The system's dialog, over the middle of its owner unless m_ofn has a
+    // hook of the caller's.
     virtual INT_PTR DoModal();
     CString GetPathName() const { return m_ofn.lpstrFile; }
     CString GetFileName() const;
@@ -227,6 +239,8 @@ public:
     OPENFILENAME m_ofn;
 
 protected:
+    static UINT_PTR CALLBACK CenteringHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
     BOOL m_bOpenFileDialog;
     CString m_strFilter;
     CString m_strDefExt;

@@ -55,6 +55,10 @@ public:
 protected:
     afx_msg void OnWindowCommand(UINT nID);
     afx_msg void OnUpdateWindowCommand(CCmdUI* pCmdUI);
+    // New Window: a second frame of the active child's template on its
+    // document, made and shown as the template makes its first.
+    afx_msg void OnWindowNew();
+    afx_msg void OnUpdateWindowNew(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 };
 

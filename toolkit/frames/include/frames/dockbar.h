@@ -58,6 +58,10 @@ public:
     // nMode 1 expands the bar over its row; anything else shares it equally.
     virtual void ExpandBar(CControlBar* pBar, int nMode);
     virtual void BeginBarChange(CControlBar* pBar);
+    // A bar shown again takes back its share of its row from the other
+    // visible bars, which spread over the whole row while it was hidden:
+    // hiding and showing a bar leaves the row's split as it was.
+    void GiveBackShare(CControlBar* pBar);
     virtual void RepaintChangedBars();
     virtual Splitter* AddSplitter(int nKind, int nOrientation, const CRect& rect, int nBarIndex);
     virtual void CalcSplitterLimits(Splitter* pSplitter);

@@ -42,6 +42,8 @@ public:
 
 protected:
     BOOL InDeadZone() const;
+    // Where the mouse must be for the left or right dock bar to take the bar.
+    CRect MouseTargetOf(CDockBar* pDockBar) const;
     // The dock bar the drag is over, none inside the dead zone.
     CDockBar* TargetDockBar();
     // Docks the bar at its most recently used dock place.
