@@ -631,6 +631,26 @@ TEST_F(BatchDocTest, AFailedStoreKeepsTheWorkAndSaysSo)
     EXPECT_EQ(Describe(doc->GetDatabase()), ServerImage(doc->GetID()));
 }
 
+// A name given in Batch Properties and discarded with No at the close
+// leaves the navigator: the batch's item shows the stored name again.
+TEST_F(BatchDocTest, ANameDiscardedAtTheCloseLeavesTheNavigator)
+{
+    TestBatchDoc* doc = NewBatch();
+    AddTrigger(doc, "start");
+    AddStep(doc, "A");
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const std::string stored = (const char*)doc->GetTitle();
+    m_navigator.Take();
+    // As the OK of Batch Properties leaves it.
+    doc->SetBatchName("renamed");
+    doc->UpdateNavigatorItem(NULL);
+    doc->SetModifiedFlag(TRUE);
+    EXPECT_EQ(std::vector<std::string>{ "rename renamed" }, m_navigator.Take());
+    g_nAnswer = IDNO;
+    doc->OnCloseDocument();
+    EXPECT_EQ((std::vector<std::string>{ "rename " + stored, "parts" }), m_navigator.Take());
+}
+
 // The batch's statuses, each change once, until it is idle again after
 // something else (or the time is up).
 std::vector<long> StatusesUntilIdle(ServerConnection& connection, long id)

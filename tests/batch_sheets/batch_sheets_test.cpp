@@ -193,6 +193,15 @@ DriveWhenShown::Step Pick(UINT id, int index)
     };
 }
 
+// Checks a box on the sheet's current page.
+DriveWhenShown::Step Tick(UINT id)
+{
+    return [id](HWND sheet) {
+        HWND page = (HWND)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        CheckDlgButton(page, id, BST_CHECKED);
+    };
+}
+
 struct PressWhenShown : DriveWhenShown {
     PressWhenShown(const char* text, int button) : DriveWhenShown(text, {PressButton(button)}) {}
 };
@@ -573,8 +582,8 @@ TEST_F(BatchSheets, DirectoryTriggerTakesTheFolderConditionsAndSummary)
         unsigned long conditions;
         const char* conditionLines;
     } cases[] = {
-        {"file name", "C:\\data.v2\\in\\file.txt", {}, "C:\\data.v2\\in", 0,
-         "\t\t\t(None Specified)"},
+        {"file name", "C:\\data.v2\\in\\file.txt", {IDC_MODIFIED_DATE_CHANGE}, "C:\\data.v2\\in",
+         FILE_NOTIFY_CHANGE_LAST_WRITE, "\t\t\tModified Date Change\n"},
         {"dots above the folder", "C:\\data.v2\\in", {IDC_SIZE_CHANGE, IDC_FILENAME_CHANGE},
          "C:\\data.v2\\in", FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE,
          "\t\t\tFilename Change\n\t\t\tFile Size Change\n"},
@@ -614,6 +623,55 @@ TEST_F(BatchSheets, DirectoryTriggerTakesTheFolderConditionsAndSummary)
         EXPECT_EQ(trigger->GetChangeFilter(), c.conditions);
     }
     RemoveDirectoryA(dotted.c_str());
+}
+
+// A watch without a condition never fires: the wizard's directory page and
+// the directory trigger sheet keep the page until one is checked.
+TEST_F(BatchSheets, ADirectoryTriggerNeedsACondition)
+{
+    const std::string kNeedsOne = "Please select at least one of the Conditions to monitor: a "
+                                  "Directory Change Trigger without one never starts the batch.";
+    {
+        TriggerWizard w;
+        w.Start();
+        w.Choose("watch", kChosenDirectory);
+        ASSERT_EQ(w.Page(), &w.wizard.m_directory);
+        w.Page()->SetDlgItemText(IDC_PATH, "C:\\in");
+        Pump();
+        g_messages.clear();
+        Press(w.wizard, PSBTN_NEXT);
+        EXPECT_EQ(g_messages, std::vector<std::string>{kNeedsOne});
+        EXPECT_EQ(w.Page(), &w.wizard.m_directory);
+        EXPECT_EQ(GetFocus(), w.Page()->GetDlgItem(IDC_FILENAME_CHANGE)->m_hWnd);
+        Click(w.Page(), IDC_SECURITY_CHANGE);
+        Press(w.wizard, PSBTN_NEXT);
+        EXPECT_EQ(w.Page(), &w.wizard.m_finish);
+        EXPECT_EQ(g_messages.size(), 1u);
+    }
+    CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+    trigger->setID(m_connection.NewObjectID());
+    trigger->SetName("incoming");
+    trigger->SetDirectory("C:\\in");
+    trigger->SetChangeFilter(FILE_NOTIFY_CHANGE_SIZE);
+    m_doc->AddPart(trigger);
+    CBatchTriggerDialog sheet(trigger);
+    ASSERT_TRUE(sheet.Create());
+    Pump();
+    CWnd* page = &sheet.m_rules;
+    Click(page, IDC_SIZE_CHANGE);
+    page->SetDlgItemText(IDC_NAME, "outgoing");
+    g_messages.clear();
+    Press(sheet, PSBTN_OK);
+    EXPECT_EQ(g_messages, std::vector<std::string>{kNeedsOne});
+    ASSERT_TRUE(::IsWindow(sheet.m_hWnd)) << "the sheet stays open";
+    EXPECT_STREQ(trigger->GetName(), "incoming") << "nothing is written";
+    EXPECT_EQ(trigger->GetChangeFilter(), (unsigned long)FILE_NOTIFY_CHANGE_SIZE);
+    Click(page, IDC_ATTRIBUTES_CHANGE);
+    Press(sheet, PSBTN_OK);
+    EXPECT_EQ(trigger->GetChangeFilter(), (unsigned long)FILE_NOTIFY_CHANGE_ATTRIBUTES);
+    EXPECT_STREQ(trigger->GetName(), "outgoing");
+    if (::IsWindow(sheet.m_hWnd))
+        sheet.DestroyWindow();
 }
 
 TEST_F(BatchSheets, ScheduleTriggerIsANewScheduleACopyOrNothing)
@@ -719,6 +777,90 @@ TEST_F(BatchSheets, ModifyingAScheduleTriggerGivesItAPrivateCopyAndQueuesTheOld)
     EXPECT_FALSE(trigger->IsNewObject()) << "a stored trigger stays deletable on the server";
 }
 
+// The names of the periods of a schedule copy in the document.
+std::vector<std::string> PeriodsOf(CNeoDatabase* database, NeoID scheduleID)
+{
+    CNeoLock lock;
+    CNeoFoundObjects items;
+    FindChildren(database, kClassScheduleItem, scheduleID, TRUE, &items);
+    std::vector<std::string> names;
+    for (int i = 0; i < items.GetSize(); ++i)
+        names.push_back((const char*)items.at<CPScheduleItem>(i)->GetName());
+    return names;
+}
+
+// Modifying a schedule trigger keeps its schedule and periods unless a new
+// one is chosen, shows its type greyed with the reason, and renames its
+// node and item too.
+TEST_F(BatchSheets, ModifyingAScheduleTriggerKeepsItsScheduleUnlessAnotherIsChosen)
+{
+    const std::vector<std::string> kPeriods = {"p1", "p2", "p3", "p4", "p5"};
+    const struct {
+        const char* name;
+        UINT choice;  // 0: as the page starts
+        bool kept;
+    } cases[] = {
+        {"as the page starts", 0, true},
+        {"a new schedule", IDC_NEW_SCHEDULE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPTriggerSchedule* trigger = AddScheduleTrigger(m_doc, c.name, 200, -100);
+        ASSERT_TRUE(trigger);
+        const NeoID copyID = trigger->GetScheduleID();
+        for (const std::string& period : kPeriods) {
+            CNeoLock lock;
+            CPScheduleItem* item = static_cast<CPScheduleItem*>(CPScheduleItem::Create());
+            item->setID(m_connection.NewObjectID());
+            item->SetParentID(copyID);
+            item->SetName(period.c_str());
+            Database()->addObject(item, TRUE, NULL);
+            item->unrefer();
+        }
+        ASSERT_EQ(PeriodsOf(Database(), copyID), kPeriods);
+
+        TriggerWizard w("Modify Batch Trigger Wizard");
+        w.wizard.LoadScheduleTrigger(trigger);
+        w.Start();
+        w.Page()->SetDlgItemText(IDC_NAME, "renamed");
+        Press(w.wizard, PSBTN_NEXT);
+        ASSERT_EQ(w.Page(), &w.wizard.m_choice);
+        EXPECT_FALSE(w.Page()->GetDlgItem(IDC_TRIGGER_TYPE)->IsWindowEnabled());
+        EXPECT_TRUE(w.Page()->GetDlgItem(IDC_TRIGGER_TYPE_FIXED)->IsWindowVisible());
+        EXPECT_TRUE(Enabled(w.wizard, kNextButton));
+        Look(w.wizard, "batch_trigger_wizard_modify_choice");
+        Press(w.wizard, PSBTN_NEXT);
+        ASSERT_EQ(w.Page(), &w.wizard.m_schedule);
+        EXPECT_TRUE(w.Page()->GetDlgItem(IDC_KEEP_SCHEDULE)->IsWindowVisible());
+        EXPECT_TRUE(w.Page()->IsDlgButtonChecked(IDC_KEEP_SCHEDULE));
+        EXPECT_FALSE(w.Page()->GetDlgItem(IDC_SCHEDULE_TEMPLATES)->IsWindowEnabled());
+        Look(w.wizard, "batch_trigger_wizard_modify_schedule");
+        if (c.choice)
+            Click(w.Page(), c.choice);
+        Press(w.wizard, PSBTN_NEXT);
+        Press(w.wizard, PSBTN_FINISH);
+        ASSERT_TRUE(w.wizard.ApplyScheduleTrigger(trigger, m_doc));
+        EXPECT_STREQ(trigger->GetName(), "renamed");
+        EXPECT_EQ(trigger->GetScheduleID() == copyID, c.kept);
+        EXPECT_EQ(PeriodsOf(Database(), trigger->GetScheduleID()),
+                  c.kept ? kPeriods : std::vector<std::string>{});
+        EXPECT_TRUE(m_doc->GetPendingDeletions().empty()) << "no copy was stored";
+    }
+    CPTriggerSchedule* trigger = static_cast<CPTriggerSchedule*>(m_doc->FirstTrigger());
+    ASSERT_TRUE(trigger);
+    const NeoID copyID = trigger->GetScheduleID();
+    {
+        DriveWhenShown modify(NULL, {Type(IDC_NAME, "nightly"), PressButton(PSBTN_NEXT),
+                                     PressButton(PSBTN_NEXT), PressButton(PSBTN_NEXT),
+                                     PressButton(PSBTN_FINISH)});
+        EXPECT_TRUE(ModifyTrigger(m_doc, trigger, NULL));
+    }
+    EXPECT_EQ(trigger->GetScheduleID(), copyID);
+    auto* node = DYNAMIC_DOWNCAST(CBatchDiagramNode, m_doc->FindDiagramObject(trigger));
+    ASSERT_TRUE(node);
+    EXPECT_STREQ(node->GetLabel()->GetText(), "nightly");
+}
+
 TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
 {
     CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
@@ -731,6 +873,7 @@ TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
     w.wizard.LoadDirectoryTrigger(trigger);
     w.Start();
     Press(w.wizard, PSBTN_NEXT);
+    EXPECT_FALSE(w.Page()->GetDlgItem(IDC_TRIGGER_TYPE)->IsWindowEnabled()) << "the type stays";
     Press(w.wizard, PSBTN_NEXT);
     ASSERT_EQ(w.Page(), &w.wizard.m_directory);
     EXPECT_TRUE(Enabled(w.wizard, kNextButton));
@@ -797,6 +940,7 @@ TEST_F(BatchSheets, RulesAddAndModifyTriggersThroughTheWizard)
     watch->setID(m_connection.NewObjectID());
     watch->SetName("incoming");
     watch->SetDirectory("C:\\in");
+    watch->SetChangeFilter(FILE_NOTIFY_CHANGE_FILE_NAME);
     m_doc->AddPart(watch);
     m_doc->SetModifiedFlag(FALSE);
     Properties p(m_doc);
@@ -817,7 +961,7 @@ TEST_F(BatchSheets, RulesAddAndModifyTriggersThroughTheWizard)
         DriveWhenShown add(NULL,
                            {Type(IDC_NAME, "added"), PressButton(PSBTN_NEXT),
                             Pick(IDC_TRIGGER_TYPE, kChosenDirectory), PressButton(PSBTN_NEXT),
-                            Type(IDC_PATH, "E:\\more"), PressButton(PSBTN_NEXT),
+                            Type(IDC_PATH, "E:\\more"), Tick(IDC_SIZE_CHANGE), PressButton(PSBTN_NEXT),
                             PressButton(PSBTN_FINISH)},
                            p.sheet.m_hWnd);
         p.sheet.m_rules.OnAdd();
@@ -1017,6 +1161,7 @@ TEST_F(BatchSheets, OkInTheSheetsMarksTheBatchModified)
     m_doc->SetModifiedFlag(FALSE);
     CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
     trigger->setID(m_connection.NewObjectID());
+    trigger->SetChangeFilter(FILE_NOTIFY_CHANGE_FILE_NAME);
     m_doc->AddPart(trigger);
     m_doc->SetModifiedFlag(FALSE);
     {

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,75 @@ TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
         ConsoleDatabase reread;
         EXPECT_EQ(m_connection.GetObjectByID(reread.get(), c.type, c.id), c.gone ? 232 : kDone);
     }
+}
+
+// A delete or a rename the server does not take keeps the item, the open
+// window with its unsaved edits, the old name everywhere, and says why: in
+// words when the server cannot be reached.
+TEST_F(ShellAgainstServer, ADeleteOrRenameTheServerDidNotTakeKeepsEverything)
+{
+    Stored stored;
+    NeoID edited = stored.AddBatch("edited");
+    NeoID gone = stored.Object<CPProcessExe>(0, "gone");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    auto* open = new ServerDoc;
+    open->OnNewDocument();
+    open->OnOpenDocument(NULL);
+    open->SetTitle("");
+    open->SetTitle("edited");
+    open->SetModifiedFlag(TRUE);
+    RegisterDocument(open, kClassBatch, (long)edited);
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    for (long type : {kClassBatch, kClassProcessExe})
+        tree.Expand(m_navigator.GetFolder(type), TVE_EXPAND);
+    // Another console deleted it meanwhile.
+    long goneID = (long)gone;
+    ASSERT_EQ(m_connection.DeleteObjects(1, &goneID), kDone);
+
+    const std::string lost = "The server on " + ComputerName() + " cannot be reached.";
+    auto rename = [&](long type, NeoID id) {
+        HTREEITEM item = m_navigator.FindItem(type, (long)id);
+        ASSERT_TRUE(tree.SelectItem(item));
+        AnswerMessageBoxes(IDOK);
+        SECListEdit* edit = tree.EditLabel(item);
+        ASSERT_TRUE(edit != NULL);
+        edit->SetWindowText("other name");
+        edit->SendMessage(WM_KEYDOWN, VK_RETURN);
+    };
+    auto remove = [&](long type, NeoID id) {
+        ASSERT_TRUE(tree.SelectItem(m_navigator.FindItem(type, (long)id)));
+        AnswerMessageBoxes(IDYES);
+        tree.SendMessage(WM_KEYDOWN, VK_DELETE);
+    };
+    struct Case {
+        const char* name;
+        bool serverKilled;
+        std::function<void()> act;
+        std::string said;  // the start of the last message
+    } cases[] = {
+        {"rename of an object the server no longer has", false, [&] { rename(kClassProcessExe, gone); },
+         "The server did not rename \"gone\" (error 232). Nothing was changed."},
+        {"delete with the server gone", true, [&] { remove(kClassBatch, edited); }, lost},
+        {"rename with the server gone", true, [&] { rename(kClassBatch, edited); }, lost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.serverKilled)
+            m_server.Kill();
+        c.act();
+        const std::vector<std::string> asked = AskedMessages();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().find(c.said), 0u) << asked.back();
+        EXPECT_EQ(ItemsOf(kClassBatch), std::vector<std::string>{"edited"});
+        EXPECT_EQ(ItemsOf(kClassProcessExe), std::vector<std::string>{"gone"});
+        EXPECT_EQ(FindDocument(kClassBatch, (long)edited), open) << "the window stays";
+        EXPECT_TRUE(open->IsModified()) << "with its edits";
+        EXPECT_STREQ(open->GetTitle(), "edited");
+        EXPECT_EQ(Rows(), std::vector<std::string>{"edited Idle"});
+    }
+    AnswerMessageBoxes(0);
 }
 
 // What each level of the tree enables, in the bar's menu as in the main

@@ -76,3 +76,22 @@ TEST_F(BatchStepSheet, AStepIsEditedInTheDocumentsDatabase)
     ConsoleDatabase server;
     EXPECT_EQ(m_connection.GetObjectByID(server.get(), kClassProcessExe, step->getID()), 232);
 }
+
+// A step the wizard made with blanks in its program's path can be changed.
+TEST_F(BatchStepSheet, AStepWithBlanksInItsProgramPathCanBeChanged)
+{
+    CPProcessExe* step = AddStep("Report");
+    step->SetProgramPath("C:\\Program Files\\Reports\\make.exe");
+    step->SetArguments("-daily");
+    Driven<CJobDialog> sheet("Process Step Properties");
+    sheet.sheet.SetMode(kBatchStep);
+    sheet.sheet.SetObject(step);
+    sheet.sheet.SetSheetContext(m_document.get());
+    ASSERT_TRUE(sheet.Open());
+    sheet.Set(kRules, IDC_STEP_NAME, "Daily report");
+    EXPECT_TRUE(sheet.Ok());
+    EXPECT_TRUE(Messages::Shown().empty());
+    EXPECT_EQ(step->GetName(), "Daily report");
+    EXPECT_EQ(step->GetProgramPath(), "C:\\Program Files\\Reports\\make.exe");
+    EXPECT_EQ(step->GetArguments(), "-daily");
+}

@@ -368,8 +368,8 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
          Text(IDS_PROCESS_NAME_BLANK), kRules},
         {"blank program", [](JobSheet& s) { s.Set(kRules, IDC_PROGRAM_PATH, " "); },
          Text(IDS_PROGRAM_PATH_BLANK), kRules},
-        {"a blank in a valid path",
-         [](JobSheet& s) { s.Set(kRules, IDC_PROGRAM_PATH, "C:\\Program Files\\a.exe"); },
+        {"a path followed by a parameter",
+         [](JobSheet& s) { s.Set(kRules, IDC_PROGRAM_PATH, "C:\\Program Files\\a.exe -q"); },
          blankInPath, kRules},
         {"a letter in the exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "25x"); },
          Text(IDS_EXIT_CODE_INVALID), kEnvironment},
@@ -448,6 +448,71 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
         EXPECT_EQ(TemplateNamed(name), 0);
     }
     EXPECT_EQ(accepted, 2);
+}
+
+// The program path is taken as the step wizard takes it: with blanks in
+// double quotes or ending in a program's extension, nothing after it; the
+// command line is one line, whatever Enter or a paste put into the box.
+TEST_F(JobSheetAgainstServer, ProgramPathsAndCommandLinesAreTakenAsTheStepWizardTakesThem)
+{
+    const std::string blankInPath = "The 'Executable File' field cannot contain command line parameters.";
+    const char* const kSpaced = "C:\\Program Files\\x\\y.exe";
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* arguments;
+        bool enter;  // Enter pressed in the command line box
+        std::string message;  // empty: accepted
+        const char* storedPath;
+        const char* storedArguments;
+    };
+    const Case cases[] = {
+        {"a blank in the path", kSpaced, "-v", false, "", kSpaced, "-v"},
+        {"a quoted path with blanks", "\"C:\\Program Files\\x\\y.exe\"", "", false, "", kSpaced, ""},
+        {"a quoted path without an extension", "\"C:\\My Tools\\run\"", "", false, "",
+         "C:\\My Tools\\run", ""},
+        {"a path with blanks and a parameter", "C:\\Program Files\\x\\y.exe -v", "", false,
+         blankInPath, NULL, NULL},
+        {"a quoted path and a parameter", "\"C:\\My Tools\\run\" -v", "", false, blankInPath, NULL, NULL},
+        {"Enter in the command line", kProgram, "/c dir", true, "", kProgram, "/c dir"},
+        {"lines pasted into the command line", kProgram, "/c\r\ndir\r\n", false, "", kProgram, "/c  dir"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages::Shown().clear();
+        const long id = Store<CPProcessExe>(c.name, Typical);
+        JobSheet sheet("Process Template Properties");
+        sheet.sheet.SetMode(kStoredTemplate);
+        sheet.sheet.SetObjectID(id);
+        ASSERT_TRUE(sheet.Open());
+        sheet.Set(kRules, IDC_PROGRAM_PATH, c.path);
+        sheet.Set(kRules, IDC_ARGUMENTS, c.arguments);
+        if (c.enter) {
+            CWnd* box = sheet.Page(kRules)->GetDlgItem(IDC_ARGUMENTS);
+            box->SetFocus();
+            box->SendMessage(EM_SETSEL, 0, -1);
+            box->SendMessage(EM_SETSEL, -1, -1);
+            box->PostMessage(WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            box->PostMessage(WM_CHAR, '\r', 0x001C0001);
+            box->PostMessage(WM_KEYUP, VK_RETURN, 0xC01C0001);
+            Pump();
+        }
+        const bool closed = sheet.Closed() || sheet.Ok();
+        ConsoleDatabase back;
+        CNeoLock lock;
+        CNeoRef<CPProcessExe> stored(Read<CPProcessExe>(back, kClassProcessExe, id));
+        ASSERT_TRUE(stored.get() != NULL);
+        if (!c.message.empty()) {
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(Messages::Shown(), std::vector<std::string>{c.message});
+            EXPECT_EQ(stored->GetProgramPath(), kProgram) << "nothing is stored";
+            continue;
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(Messages::Shown().empty());
+        EXPECT_EQ(stored->GetProgramPath(), c.storedPath);
+        EXPECT_EQ(stored->GetArguments(), c.storedArguments);
+    }
 }
 
 // A new template is stored with the agents chosen; opened again it is edited

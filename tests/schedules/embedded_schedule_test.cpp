@@ -4,10 +4,13 @@
 // the batch's database, its save marks the batch modified, No on closing
 // puts the last save back, and the batch takes the window with it.
 #include <batch/batch_doc.h>
+#include <batch/batch_sheet_resources.h>
+#include <batch/batch_sheets.h>
 #include <batch/batch_view.h>
 #include <schedules/sched_doc.h>
 #include <schedules/schedule_view.h>
 
+#include <console/console_database.h>
 #include <console/server_connection.h>
 
 #include <model/schedule.h>
@@ -156,6 +159,19 @@ protected:
         doc->SetModifiedFlag(TRUE);
     }
     static void Close(CDocument* doc) { FrameOf(doc)->SendMessage(WM_CLOSE); }
+    // The periods of the schedule copy as the server has them.
+    std::vector<std::string> StoredPeriods()
+    {
+        ConsoleDatabase stored;
+        EXPECT_EQ(0, m_connection.GetObjectByID(stored.get(), kClassSchedule, m_scheduleID));
+        CNeoLock lock;
+        CNeoFoundObjects items;
+        FindChildren(stored.get(), kClassScheduleItem, m_scheduleID, TRUE, &items);
+        std::vector<std::string> names;
+        for (int i = 0; i < items.GetSize(); ++i)
+            names.push_back((const char*)items.at<CPScheduleItem>(i)->GetName());
+        return names;
+    }
 
     ZqserverCopy m_server;
     ServerConnection m_connection;
@@ -267,5 +283,68 @@ TEST_F(EmbeddedSchedule, ClosingTheBatchClosesItsScheduleWindow)
         Close(batch);
         EXPECT_EQ(0, DocumentCount(m_batches) + DocumentCount(m_schedules));
     }
+}
+// The batch stores what its schedule window shows, the periods removed
+// there included: the window is saved with the batch and asks nothing at
+// its close.
+TEST_F(EmbeddedSchedule, SavingTheBatchSavesItsScheduleWindow)
+{
+    CBatchDoc* batch = NewBatchWithTrigger();
+    ASSERT_TRUE(batch != NULL);
+    CPProcessExe* step = AddProcessStep(batch, "copy", "copy a b", 200, -300);
+    ASSERT_TRUE(step != NULL);
+    CPAgent agent;
+    agent.setID(4242);
+    step->GetAllowedAgents().Append(&agent);
+    batch->OpenSchedule(m_key);
+    CSchedFormDoc* doc = ScheduleWindow(batch);
+    ASSERT_TRUE(doc != NULL);
+    AddPeriod(doc, "first");
+    ASSERT_TRUE(batch->OnSaveDocument(NULL));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(std::vector<std::string>{"first"}, StoredPeriods());
+
+    ASSERT_EQ(1, doc->CollectItems());
+    doc->DeleteItem(doc->GetItem(0));
+    AddPeriod(doc, "second");
+    ASSERT_TRUE(batch->OnSaveDocument(NULL));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(std::vector<std::string>{"second"}, StoredPeriods()) << "the removed period is deleted";
+    EXPECT_EQ(std::vector<std::string>{"second"}, Periods(batch));
+    EXPECT_TRUE(g_questions.empty());
+
+    Close(batch);
+    EXPECT_TRUE(g_questions.empty()) << "nothing is left to save";
+    EXPECT_EQ(0, DocumentCount(m_batches) + DocumentCount(m_schedules));
+}
+// A trigger given a new schedule drops its old copy: the window open on
+// that copy closes with it, asking nothing.
+TEST_F(EmbeddedSchedule, ANewScheduleForTheTriggerClosesTheOldOnesWindow)
+{
+    CBatchDoc* batch = NewBatchWithTrigger();
+    ASSERT_TRUE(batch != NULL);
+    batch->OpenSchedule(m_key);
+    CSchedFormDoc* doc = ScheduleWindow(batch);
+    ASSERT_TRUE(doc != NULL);
+    AddPeriod(doc, "old");
+    CPTriggerSchedule* trigger = static_cast<CPTriggerSchedule*>(batch->FindByDiagramKey(m_key));
+    ASSERT_TRUE(trigger != NULL);
+
+    CBatchTriggerWizard wizard("Modify Batch Trigger Wizard");
+    wizard.LoadScheduleTrigger(trigger);
+    ASSERT_TRUE(wizard.Create());
+    for (int page = 0; page < 2; ++page)
+        wizard.PressButton(PSBTN_NEXT);
+    SettleWindows();
+    ASSERT_EQ(wizard.GetActivePage(), &wizard.m_schedule);
+    wizard.GetActivePage()->SendDlgItemMessage(IDC_NEW_SCHEDULE, BM_CLICK);
+    wizard.PressButton(PSBTN_NEXT);
+    SettleWindows();
+    ASSERT_TRUE(wizard.ApplyScheduleTrigger(trigger, batch));
+    wizard.DestroyWindow();
+    EXPECT_NE(m_scheduleID, (long)trigger->GetScheduleID());
+    EXPECT_EQ(nullptr, ScheduleWindow(batch));
+    EXPECT_EQ(0, DocumentCount(m_schedules));
+    EXPECT_TRUE(g_questions.empty());
 }
 }  // namespace

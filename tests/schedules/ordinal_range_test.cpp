@@ -49,6 +49,37 @@ TEST(OrdinalRangeList, ParsesMergesAndFormats)
     }
 }
 
+// The parse widens an out-of-bounds value to the whole range; the first
+// such value as typed is still found, for the wizard to name it.
+TEST(OrdinalRangeList, FindsTheFirstValueOutOfBounds)
+{
+    const long kNone = -1;
+    struct {
+        const char* text;
+        long low, high;
+        long found;
+    } cases[] = {
+        {"75", 0, kMinutes, 75},
+        {"0,15,30-35", 0, kMinutes, kNone},
+        {"50-99", 0, kMinutes, 99},
+        {"1,15,40", 1, kDaysOfMonth, 40},
+        {"0", 1, kDaysOfMonth, 0},
+        {"8,24,30", 0, kHours, 24},  // the first in text order
+        {"366", 1, kDaysOfYear, kNone},
+        {"367", 1, kDaysOfYear, 367},
+        {"4294967297", 0, kHours, 2147483647},  // beyond a long
+        {"abc", 0, kHours, kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        COrdinalRangeList list;
+        list.Set(c.text, c.low, c.high);
+        long value = kNone;
+        EXPECT_EQ(list.FindOutOfBounds(&value), c.found != kNone);
+        EXPECT_EQ(value, c.found);
+    }
+}
+
 TEST(OrdinalRangeList, KeepsTheTokensBetweenCommas)
 {
     COrdinalRangeList list;

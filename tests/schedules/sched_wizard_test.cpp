@@ -119,9 +119,11 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
     const PageCase cases[] = {
         {"hourly", kScheduleHourly, [](CWnd* p) { Text(p, IDC_MINUTES, "0, 15, 30-35"); },
          kScheduleHourly, {0, 15, 30, 31, 32, 33, 34, 35}, {}, {}, {}, 0, 1, none},
-        {"hourly 99 minutes", kScheduleHourly, [](CWnd* p) { Text(p, IDC_MINUTES, "99"); },
-         kScheduleHourly, [] { std::vector<int> all; for (int m = 0; m < 60; ++m) all.push_back(m); return all; }(),
-         {}, {}, {}, 0, 1, none},
+        {"hourly 99 minutes", kScheduleHourly, [](CWnd* p) { Text(p, IDC_MINUTES, "99"); }, -1,
+         {}, {}, {}, {}, 0, 0, "The specified minutes are invalid.\n\n99 is outside the range 0 to 59."},
+        {"hourly 50-75 minutes", kScheduleHourly, [](CWnd* p) { Text(p, IDC_MINUTES, "50-75"); },
+         -1, {}, {}, {}, {}, 0, 0,
+         "The specified minutes are invalid.\n\n75 is outside the range 0 to 59."},
         {"hourly abc", kScheduleHourly, [](CWnd* p) { Text(p, IDC_MINUTES, "abc"); }, -1, {}, {},
          {}, {}, 0, 0, "The specified minutes are invalid."},
         {"daily", kScheduleDaily,
@@ -130,6 +132,12 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
              Text(p, IDC_MINUTES, "0");
          },
          kScheduleDaily, {0}, {8, 20}, {}, {}, 0, 1, none},
+        {"daily hour 24", kScheduleDaily,
+         [](CWnd* p) {
+             Text(p, IDC_HOURS, "8,24");
+             Text(p, IDC_MINUTES, "0");
+         },
+         -1, {}, {}, {}, {}, 0, 0, "The specified hours are invalid.\n\n24 is outside the range 0 to 23."},
         {"daily without hours", kScheduleDaily, [](CWnd* p) { Text(p, IDC_MINUTES, "0"); }, -1,
          {}, {}, {}, {}, 0, 0, "The specified hours are invalid."},
         {"weekly", kScheduleWeekly,
@@ -171,6 +179,14 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
              Text(p, IDC_MINUTES, "0");
          },
          kScheduleMonthly, {0}, {9}, {1, 2, 3}, {}, 2, 1, none},
+        {"monthly days 1,15,40", kScheduleMonthly,
+         [](CWnd* p) {
+             Click(p, IDC_BY_DAYS);
+             Text(p, IDC_DAYS_OF_MONTH, "1,15,40");
+             Text(p, IDC_HOURS, "9");
+             Text(p, IDC_MINUTES, "0");
+         },
+         -1, {}, {}, {}, {}, 0, 0, "The specified days are invalid.\n\n40 is outside the range 1 to 31."},
         {"monthly 0 days", kScheduleMonthly,
          [](CWnd* p) {
              Click(p, IDC_BY_DAYS);
@@ -178,9 +194,7 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
              Text(p, IDC_HOURS, "9");
              Text(p, IDC_MINUTES, "0");
          },
-         kScheduleMonthly, {0}, {9},
-         [] { std::vector<int> all; for (int d = 1; d <= 31; ++d) all.push_back(d); return all; }(),
-         {}, 1, 1, none},
+         -1, {}, {}, {}, {}, 0, 0, "The specified days are invalid.\n\n0 is outside the range 1 to 31."},
         {"yearly 29 February and April", kScheduleYearlyByMonth,
          [](CWnd* p) {
              Check(p, {IDC_FEB, IDC_APR});
@@ -212,6 +226,14 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
              Text(p, IDC_MINUTES, "0");
          },
          -1, {}, {}, {}, {}, 0, 0, "Please select Schedule Item week days."},
+        {"yearly day 367", kScheduleYearlyByMonth,
+         [](CWnd* p) {
+             Click(p, IDC_BY_DAYS_OF_YEAR);
+             Text(p, IDC_DAYS_OF_YEAR, "367");
+             Text(p, IDC_HOURS, "9");
+             Text(p, IDC_MINUTES, "0");
+         },
+         -1, {}, {}, {}, {}, 0, 0, "The specified days are invalid.\n\n367 is outside the range 1 to 366."},
         {"yearly last day of the year", kScheduleYearlyByMonth,
          [](CWnd* p) {
              Click(p, IDC_BY_DAYS_OF_YEAR);
@@ -252,6 +274,7 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
     AfxSetMessageBoxHandler(previous);
 }
 
+// A list with a value out of bounds stays as typed, for Next to name it.
 TEST(SchedWizard, ListsAreShownFormattedWhenTheyLoseTheFocus)
 {
     Wizard w;
@@ -265,7 +288,7 @@ TEST(SchedWizard, ListsAreShownFormattedWhenTheyLoseTheFocus)
     CString minutes, hours;
     page->GetDlgItemText(IDC_MINUTES, minutes);
     page->GetDlgItemText(IDC_HOURS, hours);
-    EXPECT_STREQ(minutes, "0th-59th");
+    EXPECT_STREQ(minutes, "99");
     EXPECT_STREQ(hours, "2nd-3rd, 1st");
 }
 

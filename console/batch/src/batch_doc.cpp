@@ -211,6 +211,7 @@ BOOL CBatchDoc::ReadBatch(long id)
     }
     m_pBatch->SetNewObject(FALSE);
     m_pBatch->setDirty(kNeoChanged);
+    m_storedName = m_pBatch->GetName();
     return TRUE;
 }
 
@@ -365,6 +366,12 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     }
 
     CNeoLock lock;
+    // The schedule windows edit this database: the store takes what they
+    // show, so they are saved with it (their removed periods join the
+    // deletions) and ask nothing more at their close.
+    for (const auto& entry : m_scheduleWindows)
+        if (entry.second->IsModified())
+            entry.second->OnSaveDocument(NULL);
     m_pBatch->SetName(GetTitle());
     m_pBatch->setDirty(kNeoChanged);
     SaveDiagram();
@@ -372,6 +379,7 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     // sends it all again, and the navigator lists the parts all along.
     if (!StoreAndDelete())
         return FALSE;
+    m_storedName = GetTitle();
     if (!IsClosing())
     {
         RemoveNavigatorParts();
@@ -391,6 +399,13 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     }
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+void CBatchDoc::OnChangesDiscarded()
+{
+    DocumentNavigator* navigator = GetDocumentNavigator();
+    if (navigator != NULL && !IsNew())
+        navigator->RenameItem(m_nType, m_nID, m_storedName);
 }
 
 BOOL CBatchDoc::CloseDependentWindows()
@@ -724,6 +739,18 @@ void CBatchDoc::UpdateNavigatorItem(CPPersistBase* object)
         navigator->UpdatePartItem(object, m_nType, m_nID);
     else
         navigator->RenameItem(m_nType, m_nID, GetTitle());
+}
+
+void CBatchDoc::OnPartRenamed(CPPersistBase* part)
+{
+    UpdateNavigatorItem(part);
+    if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, FindDiagramObject(part)))
+        pNode->SetLabelText(part->GetName());
+}
+
+void CBatchDoc::DiscardScheduleWindow(long scheduleID)
+{
+    DiscardEmbeddedWindow(m_scheduleWindows, scheduleID);
 }
 
 void CBatchDoc::OnStepPropertiesChanged(CPProcessBase* step)

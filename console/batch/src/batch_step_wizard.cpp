@@ -12,45 +12,6 @@
 
 #include "sheet_common.h"
 
-namespace
-{
-// Splits a typed command, "program arguments", at the end of the program's
-// path. A path may hold blanks when it is in double quotes or ends in a
-// program's extension (the earliest ".exe", ".bat", ".cmd" or ".com" followed
-// by a blank or the end); any other path ends at the first blank.
-void SplitCommand(const CString& command, CString& executable, CString& arguments)
-{
-    int end = -1;       // where the path ends
-    int restAt = -1;    // where the arguments start
-    if (command.Left(1) == "\"") {
-        end = command.Find('"', 1);
-        executable = end < 0 ? command.Mid(1) : command.Mid(1, end - 1);
-        restAt = end < 0 ? command.GetLength() : end + 1;
-    } else {
-        CString lower = command;
-        lower.MakeLower();
-        for (const char* extension : {".exe", ".bat", ".cmd", ".com"}) {
-            for (int at = lower.Find(extension); at >= 0; at = lower.Find(extension, at + 1)) {
-                int after = at + 4;
-                if (after == lower.GetLength() || lower[after] == ' ') {
-                    if (end < 0 || after < end)
-                        end = after;
-                    break;
-                }
-            }
-        }
-        if (end < 0)
-            end = command.Find(' ');
-        if (end < 0)
-            end = command.GetLength();
-        executable = command.Left(end);
-        restAt = end;
-    }
-    arguments = command.Mid(restAt);
-    arguments.TrimLeft();
-}
-}  // namespace
-
 CBatchStepPage::CBatchStepPage(CBatchStepWizard* wizard, UINT nIDTemplate)
     : CBatchWizardPage(wizard, IDB_STEP_WIZARD, nIDTemplate)
 {

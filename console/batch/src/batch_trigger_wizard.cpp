@@ -70,6 +70,18 @@ CString DirectoryWatch::DirectoryOf(const char* path)
     return text.Left(slash);
 }
 
+BOOL DirectoryWatch::CheckConditions(CWnd* page)
+{
+    for (const auto& condition : kChangeConditions)
+        if (page->IsDlgButtonChecked(condition.boxID) == BST_CHECKED)
+            return TRUE;
+    AfxMessageBox("Please select at least one of the Conditions to monitor: a Directory Change "
+                  "Trigger without one never starts the batch.",
+                  MB_OK | MB_ICONINFORMATION);
+    page->GetDlgItem(kChangeConditions[0].boxID)->SetFocus();
+    return FALSE;
+}
+
 void DirectoryWatch::Browse(CWnd* page)
 {
     char chosen[MAX_PATH] = "";
@@ -139,6 +151,10 @@ BOOL CBatchTriggerChoice::OnSetActive()
         SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_ADDSTRING, 0, (LPARAM)kind);
     if (m_wizard->m_kind == kChosenSchedule || m_wizard->m_kind == kChosenDirectory)
         SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_SETCURSEL, m_wizard->m_kind);
+    // A trigger of the batch is one object of its type, named in the
+    // diagram and on the server by its ID: its type stays.
+    GetDlgItem(IDC_TRIGGER_TYPE)->EnableWindow(!m_wizard->m_modifying);
+    GetDlgItem(IDC_TRIGGER_TYPE_FIXED)->ShowWindow(m_wizard->m_modifying ? SW_SHOW : SW_HIDE);
     UpdateButtons();
     return CBatchTriggerPage::OnSetActive();
 }
@@ -161,6 +177,7 @@ LRESULT CBatchTriggerChoice::OnWizardNext()
 // ---------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CBatchTriggerSchedule, CBatchTriggerPage)
     ON_BN_CLICKED(IDC_NEW_SCHEDULE, OnNewSchedule)
+    ON_BN_CLICKED(IDC_KEEP_SCHEDULE, OnNewSchedule)
     ON_BN_CLICKED(IDC_COPY_SCHEDULE, OnCopySchedule)
     ON_CBN_SELCHANGE(IDC_SCHEDULE_TEMPLATES, UpdateButtons)
 END_MESSAGE_MAP()
@@ -173,7 +190,11 @@ CBatchTriggerSchedule::CBatchTriggerSchedule(CBatchTriggerWizard* wizard)
 BOOL CBatchTriggerSchedule::OnInitDialog()
 {
     CBatchTriggerPage::OnInitDialog();
-    CheckRadioButton(IDC_NEW_SCHEDULE, IDC_COPY_SCHEDULE, IDC_NEW_SCHEDULE);
+    // A trigger being modified keeps its schedule unless another is chosen.
+    const BOOL modifying = m_wizard->m_modifying;
+    GetDlgItem(IDC_KEEP_SCHEDULE)->ShowWindow(modifying ? SW_SHOW : SW_HIDE);
+    CheckRadioButton(IDC_NEW_SCHEDULE, IDC_COPY_SCHEDULE,
+                     modifying ? IDC_KEEP_SCHEDULE : IDC_NEW_SCHEDULE);
     return TRUE;
 }
 
@@ -224,9 +245,11 @@ void CBatchTriggerSchedule::UpdateButtons()
 
 BOOL CBatchTriggerSchedule::OnKillActive()
 {
+    m_wizard->m_keepSchedule = IsDlgButtonChecked(IDC_KEEP_SCHEDULE) == BST_CHECKED;
     m_wizard->m_copy = IsDlgButtonChecked(IDC_COPY_SCHEDULE) == BST_CHECKED;
     m_wizard->m_kind = kChosenSchedule;
-    m_wizard->m_scheduleID = 0;
+    if (!m_wizard->m_keepSchedule)
+        m_wizard->m_scheduleID = 0;
     if (m_wizard->m_copy) {
         int at = (int)SendDlgItemMessage(IDC_SCHEDULE_TEMPLATES, CB_GETCURSEL);
         if (at == CB_ERR)
@@ -266,6 +289,13 @@ void CBatchTriggerDirectory::OnBrowse()
     DirectoryWatch::Browse(this);
 }
 
+LRESULT CBatchTriggerDirectory::OnWizardNext()
+{
+    if (!DirectoryWatch::CheckConditions(this))
+        return -1;
+    return CBatchTriggerPage::OnWizardNext();
+}
+
 BOOL CBatchTriggerDirectory::OnKillActive()
 {
     m_wizard->m_watch.FromPage(this);
@@ -292,6 +322,8 @@ IMPLEMENT_DYNAMIC(CBatchTriggerWizard, CPropertySheet)
 CBatchTriggerWizard::CBatchTriggerWizard(LPCTSTR caption, CWnd* parent, UINT firstPage)
     : CPropertySheet(caption, parent, firstPage),
       m_kind(kChosenNone),
+      m_modifying(FALSE),
+      m_keepSchedule(FALSE),
       m_copy(FALSE),
       m_scheduleID(0),
       m_pathPagesAdded(FALSE),
@@ -326,8 +358,6 @@ CString CBatchTriggerWizard::GetSummary() const
         summary = "Trigger Type:\t\tDirectory Change\nDirectory to Monitor:\t" +
                   m_watch.directory + "\nMonitor Sub Directories:\t" +
                   (m_watch.subdirectories ? "Yes\n" : "No\n") + "Conditions to Monitor:\n";
-        if (m_watch.conditions == 0)
-            summary += "\t\t\t(None Specified)";
         for (const auto& condition : kChangeConditions)
             if (m_watch.conditions & condition.flag)
                 summary += CString("\t\t\t") + condition.summary + "\n";
@@ -372,6 +402,7 @@ CPTriggerItemBase* CBatchTriggerWizard::CreateTrigger()
 
 void CBatchTriggerWizard::LoadDirectoryTrigger(CPTriggerDirNotify* trigger)
 {
+    m_modifying = TRUE;
     m_kind = kChosenDirectory;
     m_watch.directory = trigger->GetDirectory();
     m_watch.subdirectories = trigger->GetWatchSubtree();
@@ -382,6 +413,8 @@ void CBatchTriggerWizard::LoadDirectoryTrigger(CPTriggerDirNotify* trigger)
 
 void CBatchTriggerWizard::LoadScheduleTrigger(CPTriggerSchedule* trigger)
 {
+    m_modifying = TRUE;
+    m_keepSchedule = TRUE;
     m_kind = kChosenSchedule;
     m_scheduleID = trigger->GetScheduleID();
     m_name = trigger->GetName();
@@ -402,6 +435,16 @@ BOOL CBatchTriggerWizard::ApplyScheduleTrigger(CPTriggerSchedule* trigger, CBatc
 {
     if (m_kind != kChosenSchedule)
         return FALSE;
+    if (!m_keepSchedule && !ReplaceSchedule(trigger, pDoc))
+        return FALSE;
+    trigger->SetName(m_name);
+    trigger->SetDescription(m_description);
+    trigger->setDirty();
+    return TRUE;
+}
+
+BOOL CBatchTriggerWizard::ReplaceSchedule(CPTriggerSchedule* trigger, CBatchDoc* pDoc)
+{
     CWaitCursor wait;
     CNeoLock lock;
     CNeoDatabase* database = pDoc->GetDatabase();
@@ -414,16 +457,15 @@ BOOL CBatchTriggerWizard::ApplyScheduleTrigger(CPTriggerSchedule* trigger, CBatc
                       MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    // The old copy is the trigger's alone: it leaves with its periods.
+    // The old copy is the trigger's alone: it leaves with its periods, and
+    // its window with it.
     if (old) {
+        pDoc->DiscardScheduleWindow(old->getID());
         if (!old->IsNewObject())
             pDoc->AddPendingDelete(old.get());
         old->RemoveWithChildren(database);
     }
     trigger->OnAttach(database);
-    trigger->SetName(m_name);
-    trigger->SetDescription(m_description);
-    trigger->setDirty();
     return TRUE;
 }
 
@@ -452,6 +494,8 @@ BOOL CBatchTriggerRules::OnSetActive()
 
 BOOL CBatchTriggerRules::OnKillActive()
 {
+    if (!DirectoryWatch::CheckConditions(this))
+        return FALSE;
     CString name, description;
     GetDlgItemText(IDC_NAME, name);
     GetDlgItemText(IDC_DESCRIPTION_TEXT, description);

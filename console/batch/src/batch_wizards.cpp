@@ -19,6 +19,38 @@ CString TrimmedItemText(CWnd* page, UINT id)
     return text;
 }
 
+void SplitCommand(const CString& command, CString& executable, CString& arguments)
+{
+    int end = -1;       // where the path ends
+    int restAt = -1;    // where the arguments start
+    if (command.Left(1) == "\"") {
+        end = command.Find('"', 1);
+        executable = end < 0 ? command.Mid(1) : command.Mid(1, end - 1);
+        restAt = end < 0 ? command.GetLength() : end + 1;
+    } else {
+        CString lower = command;
+        lower.MakeLower();
+        for (const char* extension : {".exe", ".bat", ".cmd", ".com"}) {
+            for (int at = lower.Find(extension); at >= 0; at = lower.Find(extension, at + 1)) {
+                int after = at + 4;
+                if (after == lower.GetLength() || lower[after] == ' ') {
+                    if (end < 0 || after < end)
+                        end = after;
+                    break;
+                }
+            }
+        }
+        if (end < 0)
+            end = command.Find(' ');
+        if (end < 0)
+            end = command.GetLength();
+        executable = command.Left(end);
+        restAt = end;
+    }
+    arguments = command.Mid(restAt);
+    arguments.TrimLeft();
+}
+
 BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent)
 {
     CPTriggerSchedule* scheduled = DYNAMIC_DOWNCAST(CPTriggerSchedule, trigger);
@@ -39,7 +71,7 @@ BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent)
     } else {
         wizard.ApplyDirectoryTrigger(watching);
     }
-    pDoc->UpdateNavigatorItem(trigger);
+    pDoc->OnPartRenamed(trigger);
     pDoc->SetModifiedFlag(TRUE);
     return TRUE;
 }

@@ -8,6 +8,8 @@
 #include <controls/listboxeditor.h>
 #include <model/steps.h>
 
+#include "sheet_common.h"
+
 #include <stdlib.h>
 
 #include <vector>
@@ -83,13 +85,19 @@ BOOL CJobProcess::Validate()
         m_pJobSheet->SendMessage(WM_SHEET_SHOW_PAGE, kRulesPage);
         return Refuse(IDC_PROGRAM_PATH, IDS_PROGRAM_PATH_BLANK);
     }
-    if (path.Find(' ') >= 0) {
+    // A path with blanks is taken as the step wizard takes it: in double
+    // quotes, or ending in a program's extension. Anything after it is a
+    // command line parameter.
+    CString program, parameters;
+    SplitCommand(path, program, parameters);
+    if (!parameters.IsEmpty()) {
         m_pJobSheet->SendMessage(WM_SHEET_SHOW_PAGE, kRulesPage);
         AfxMessageBox("The 'Executable File' field cannot contain command line parameters.",
                       MB_OKCANCEL | MB_ICONINFORMATION);
         GetDlgItem(IDC_PROGRAM_PATH)->SetFocus();
         return FALSE;
     }
+    SetDlgItemText(IDC_PROGRAM_PATH, program);
     return TRUE;
 }
 
@@ -117,6 +125,12 @@ void CJobProcess::Store(CPProcessExe* process)
     GetDlgItemText(IDC_PROGRAM_PATH, text);
     process->SetProgramPath(text);
     GetDlgItemText(IDC_ARGUMENTS, text);
+    // One command line: line breaks (Enter, a paste) become blanks, and
+    // none is left at its ends.
+    text.Replace('\r', ' ');
+    text.Replace('\n', ' ');
+    text.TrimLeft();
+    text.TrimRight();
     process->SetArguments(text);
     GetDlgItemText(IDC_WORK_DIRECTORY, text);
     process->SetWorkingDirectory(text);

@@ -9,6 +9,12 @@ class CPTriggerItemBase;
 // A control's text without blanks at either end.
 CString TrimmedItemText(CWnd* page, UINT id);
 
+// Splits a typed command, "program arguments", at the end of the program's
+// path. A path may hold blanks when it is in double quotes or ends in a
+// program's extension (the earliest ".exe", ".bat", ".cmd" or ".com" followed
+// by a blank or the end); any other path ends at the first blank.
+void SplitCommand(const CString& command, CString& executable, CString& arguments);
+
 // Runs the "Modify Batch Trigger Wizard" on a trigger of the document and
 // writes the result back; TRUE after Finish.
 BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent);

@@ -207,6 +207,7 @@ void CDocumentBase::OnCloseDocument()
             break;
         default:
             m_bClosing = TRUE;
+            OnChangesDiscarded();
             break;
         }
         m_bMayClose = TRUE;

@@ -37,6 +37,13 @@ void ForEachPiece(const CString& text, char separator, Visit visit)
     }
 }
 
+// A piece of digits only: strtol reads it as decimal and stops at the
+// largest long where it would overflow.
+long ValueOf(const CString& digits)
+{
+    return strtol(digits, NULL, 10);
+}
+
 }  // namespace
 
 COrdinalRange::COrdinalRange(long low, long high)
@@ -138,9 +145,7 @@ int COrdinalRangeList::Set(const char* text, long low, long high)
         ForEachPiece(token, '-', [&](const CString& number) {
             if (!range)
                 range = new COrdinalRange(m_low, m_high);
-            // Digits only: strtol reads them as decimal and stops at the
-            // largest long where they would overflow.
-            range->Extend(strtol(number, NULL, 10));
+            range->Extend(ValueOf(number));
         });
         if (range)
             m_ranges.AddTail(range);
@@ -163,6 +168,23 @@ int COrdinalRangeList::Set(const char* text, long low, long high)
         }
     }
     return 0;
+}
+
+BOOL COrdinalRangeList::FindOutOfBounds(long* value) const
+{
+    for (POSITION pos = m_tokens.GetHeadPosition(); pos;) {
+        BOOL found = FALSE;
+        ForEachPiece(m_tokens.GetNext(pos), '-', [&](const CString& number) {
+            const long v = ValueOf(number);
+            if (!found && (v < m_low || v > m_high)) {
+                *value = v;
+                found = TRUE;
+            }
+        });
+        if (found)
+            return TRUE;
+    }
+    return FALSE;
 }
 
 CString COrdinalRangeList::Format() const

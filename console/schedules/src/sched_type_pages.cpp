@@ -98,27 +98,34 @@ void CSchedWizTypePage::GetBounds(UINT fieldID, long* low, long* high)
     }
 }
 
-CString CSchedWizTypePage::FormatField(UINT fieldID) const
+void CSchedWizTypePage::ParseField(UINT fieldID, COrdinalRangeList& list) const
 {
     CString text;
     GetDlgItemText(fieldID, text);
     long low, high;
     GetBounds(fieldID, &low, &high);
-    COrdinalRangeList list;
     list.Set(text, low, high);
-    return list.Format();
 }
 
-BOOL CSchedWizTypePage::FieldToMask(UINT fieldID, unsigned char* mask, int size) const
+LRESULT CSchedWizTypePage::ReadList(UINT fieldID, const char* message, unsigned char* mask,
+                                    int size)
 {
-    CString text;
-    GetDlgItemText(fieldID, text);
-    long low, high;
-    GetBounds(fieldID, &low, &high);
     COrdinalRangeList list;
-    list.Set(text, low, high);
+    ParseField(fieldID, list);
+    long value = 0;
+    if (list.FindOutOfBounds(&value)) {
+        // Read as the whole range, one typo would run the period every
+        // minute or every day.
+        long low, high;
+        GetBounds(fieldID, &low, &high);
+        CString text;
+        text.Format("%s\n\n%ld is outside the range %ld to %ld.", message, value, low, high);
+        return Refuse(text, fieldID);
+    }
+    if (list.Format().IsEmpty())
+        return Refuse(message, fieldID);
     list.ToBitmap(mask, size);
-    return !list.Format().IsEmpty();
+    return 0;
 }
 
 void CSchedWizTypePage::MaskToField(UINT fieldID, const unsigned char* mask)
@@ -157,18 +164,24 @@ BOOL CSchedWizTypePage::OnSetActive()
 
 void CSchedWizTypePage::OnListKillFocus(UINT fieldID)
 {
-    if (fieldID == IDC_DAYS_OF_MONTH || fieldID == IDC_HOURS || fieldID == IDC_MINUTES ||
-        fieldID == IDC_DAYS_OF_YEAR)
-        SetDlgItemText(fieldID, FormatField(fieldID));
+    if (fieldID != IDC_DAYS_OF_MONTH && fieldID != IDC_HOURS && fieldID != IDC_MINUTES &&
+        fieldID != IDC_DAYS_OF_YEAR)
+        return;
+    // A value out of bounds stays as typed, for Next to name it.
+    COrdinalRangeList list;
+    ParseField(fieldID, list);
+    long value;
+    if (!list.FindOutOfBounds(&value))
+        SetDlgItemText(fieldID, list.Format());
 }
 
 LRESULT CSchedWizTypePage::MinutesAndHours(unsigned char (&minutes)[8],
                                            unsigned char (*hours)[3])
 {
-    if (hours && !FieldToMask(IDC_HOURS, *hours, sizeof *hours))
-        return Refuse(kBadHours, IDC_HOURS);
-    if (!FieldToMask(IDC_MINUTES, minutes, sizeof minutes))
-        return Refuse(kBadMinutes, IDC_MINUTES);
+    if (hours && ReadList(IDC_HOURS, kBadHours, *hours, sizeof *hours))
+        return -1;
+    if (ReadList(IDC_MINUTES, kBadMinutes, minutes, sizeof minutes))
+        return -1;
     return 0;
 }
 
@@ -209,10 +222,10 @@ LRESULT CSchedWizDaily::OnWizardNext()
 {
     unsigned char minutes[8], hours[3];
     // Minutes first, then hours: the order of the page.
-    if (!FieldToMask(IDC_MINUTES, minutes, sizeof minutes))
-        return Refuse(kBadMinutes, IDC_MINUTES);
-    if (!FieldToMask(IDC_HOURS, hours, sizeof hours))
-        return Refuse(kBadHours, IDC_HOURS);
+    if (ReadList(IDC_MINUTES, kBadMinutes, minutes, sizeof minutes))
+        return -1;
+    if (ReadList(IDC_HOURS, kBadHours, hours, sizeof hours))
+        return -1;
     Record().SetDaily(minutes, 0, hours, 0);
     return CSchedWizTypePage::OnWizardNext();
 }
@@ -241,10 +254,10 @@ void CSchedWizWeekly::Load()
 LRESULT CSchedWizWeekly::OnWizardNext()
 {
     unsigned char minutes[8], hours[3], days[46] = {};
-    if (!FieldToMask(IDC_MINUTES, minutes, sizeof minutes))
-        return Refuse(kBadMinutes, IDC_MINUTES);
-    if (!FieldToMask(IDC_HOURS, hours, sizeof hours))
-        return Refuse(kBadHours, IDC_HOURS);
+    if (ReadList(IDC_MINUTES, kBadMinutes, minutes, sizeof minutes))
+        return -1;
+    if (ReadList(IDC_HOURS, kBadHours, hours, sizeof hours))
+        return -1;
     int weekDays = GetCheckedWeekDays();
     if (!weekDays)
         return Refuse(kNoWeekDays, IDC_MON);
@@ -327,8 +340,8 @@ LRESULT CSchedWizDaysOfMonthPage::DaysOfMonthToMask(const char* noWeekDaysMessag
         *dayMode = fromStart ? kFromStart : kFromEnd;
         *daySubMode = kWeekPositions;
     } else {
-        if (!FieldToMask(IDC_DAYS_OF_MONTH, days, sizeof days))
-            return Refuse(kBadDays, IDC_DAYS_OF_MONTH);
+        if (ReadList(IDC_DAYS_OF_MONTH, kBadDays, days, sizeof days))
+            return -1;
         *dayMode = ComboIndex(this, IDC_DAYS_FROM) == 0 ? kFromStart : kFromEnd;
         *daySubMode = kDayNumbers;
     }
@@ -453,8 +466,8 @@ LRESULT CSchedWizYearly::OnWizardNext()
         if (DaysOfMonthToMask(kNoYearWeekDays, days, &dayMode, &subMode))
             return -1;
     } else {
-        if (!FieldToMask(IDC_DAYS_OF_YEAR, days, sizeof days))
-            return Refuse(kBadDays, IDC_DAYS_OF_YEAR);
+        if (ReadList(IDC_DAYS_OF_YEAR, kBadDays, days, sizeof days))
+            return -1;
         dayMode = ComboIndex(this, IDC_DAYS_OF_YEAR_FROM) == 0 ? kFromStart : kFromEnd;
     }
     if (MinutesAndHours(minutes, &hours))

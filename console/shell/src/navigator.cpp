@@ -77,6 +77,18 @@ BatchPartEditor* PartEditorOf(long batchID)
     return dynamic_cast<BatchPartEditor*>(FindDocument(kClassBatch, batchID));
 }
 
+// After a delete or rename that the server did not take: says why, in words
+// when the server cannot be reached, else with the server's status.
+void SayNotTaken(const char* change, const CString& name, long status)
+{
+    if (SayWhenServerLost(status))
+        return;
+    CString text;
+    text.Format("The server did not %s \"%s\" (error %ld). Nothing was changed.", change,
+                (const char*)name, status);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 // The children of an item, taken before they are changed.
 std::vector<HTREEITEM> ChildrenOf(SECTreeCtrl& tree, HTREEITEM hItem)
 {
@@ -553,23 +565,30 @@ void CNavigator::DeleteSelection()
     const long type = FolderTypeOf(selected);
     long id = (long)m_tree.GetItemData(selected);
     CDocumentBase* document = FindDocument(type, id);
-    if (document) {
-        // The windows opened from it ask first (a batch's script and
-        // schedule windows); Cancel keeps the object and its windows.
-        if (!document->CloseDependentWindows())
+    // The windows opened from it ask first (a batch's script and schedule
+    // windows); Cancel keeps the object and its windows.
+    if (document && !document->CloseDependentWindows())
+        return;
+    // The server deletes first: when it does not, the item, the window and
+    // its unsaved edits stay.
+    if (id >= 0 && gServerConnection) {
+        CWaitCursor wait;
+        const long status = gServerConnection->DeleteObjects(1, &id);
+        if (status != 0) {
+            SayNotTaken("delete", m_tree.GetItemText(selected), status);
             return;
+        }
+    }
+    if (document) {
         // A new document's close takes its own item.
         if (!document->IsNew())
             DeleteObjectItem(selected);
         document->SetModifiedFlag(FALSE);
         document->OnCloseDocument();
         m_tree.Invalidate();
-    }
-    CWaitCursor wait;
-    if (id >= 0 && gServerConnection)
-        gServerConnection->DeleteObjects(1, &id);
-    if (document == NULL)
+    } else {
         DeleteObjectItem(selected);
+    }
 }
 
 void CNavigator::RenameSelection()
@@ -681,14 +700,21 @@ void CNavigator::OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult)
     for (HTREEITEM sibling : ChildrenOf(m_tree, m_tree.GetParentItem(item)))
         if (sibling != item && m_tree.GetItemText(sibling).CompareNoCase(text) == 0)
             return;
-    // The item shows the trimmed text.
-    lstrcpyn(notify->item.pszText, text, lstrlen(notify->item.pszText) + 1);
-    *pResult = 1;
     CWaitCursor wait;
     const long type = FolderTypeOf(item);
     const long id = (long)m_tree.GetItemData(item);
-    if (gServerConnection)
-        gServerConnection->RenameObject(id, text);
+    // A never-stored document has no object on the server to rename. One
+    // the server did not rename keeps its old name everywhere.
+    if (id >= 0 && gServerConnection) {
+        const long status = gServerConnection->RenameObject(id, text);
+        if (status != 0) {
+            SayNotTaken("rename", m_strOldLabel, status);
+            return;
+        }
+    }
+    // The item shows the trimmed text.
+    lstrcpyn(notify->item.pszText, text, lstrlen(notify->item.pszText) + 1);
+    *pResult = 1;
     if (CDocumentBase* document = FindDocument(type, id))
         document->SetTitleText(text);
     if (gBatchController)

@@ -90,6 +90,8 @@ public:
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
     void OnCloseDocument() override;
+    // A name given in Batch Properties and discarded leaves the navigator.
+    void OnChangesDiscarded() override;
     BOOL CloseDependentWindows() override;
     long GetObjectClassID() override;
     long GetObjectID() override;
@@ -115,6 +117,12 @@ public:
     BOOL IsNameUnique(CPPersistBase* object);
     void OnStepPropertiesChanged(CPProcessBase* step);
     void UpdateNavigatorItem(CPPersistBase* object);
+    // A part renamed outside its node's sheet: its navigator item and its
+    // node's label show the new name.
+    void OnPartRenamed(CPPersistBase* part);
+    // Closes the schedule window of the schedule's ID, if one is open,
+    // without a question (the schedule leaves the batch).
+    void DiscardScheduleWindow(long scheduleID);
     // The next diagram key from the batch's counter (a counter of -1 starts
     // at 1, so its first key is 2).
     LONG NextDiagramKey();
@@ -204,6 +212,7 @@ private:
     void ReleaseTriggerList();
 
     std::vector<long> m_pendingDeletions;
+    CString m_storedName;  // the batch's name as the server has it
     CNeoFoundObjects* m_pTriggerList;
     int m_nTriggerCursor;
     WindowMap m_scriptWindows;

@@ -302,6 +302,10 @@ struct DirectoryWatch {
     // is cut at its last backslash (a file name leaves its folder).
     void FromPage(CWnd* page);
     static CString DirectoryOf(const char* path);
+    // TRUE when a condition box of the page is checked; otherwise says that
+    // one is needed (a watch without one never fires), moves the focus to
+    // the first box and returns FALSE.
+    static BOOL CheckConditions(CWnd* page);
     // Opens the folder browser and puts the chosen folder into the page's
     // directory edit.
     static void Browse(CWnd* page);
@@ -362,6 +366,7 @@ class CBatchTriggerDirectory : public CBatchTriggerPage
 public:
     explicit CBatchTriggerDirectory(CBatchTriggerWizard* wizard);
     BOOL OnSetActive() override;
+    LRESULT OnWizardNext() override;
     BOOL OnKillActive() override;
     afx_msg void OnBrowse();
 
@@ -394,16 +399,21 @@ public:
 
     // Modify mode: the trigger's settings, name and description before the
     // wizard runs; written back after Finish (the new-object flag set).
+    // The type of a loaded trigger cannot change: the Choice page shows it
+    // greyed, and says so. A schedule trigger's Schedule page offers "Keep
+    // the Current Schedule", chosen at first.
     void LoadDirectoryTrigger(CPTriggerDirNotify* trigger);
     void LoadScheduleTrigger(CPTriggerSchedule* trigger);
     void ApplyDirectoryTrigger(CPTriggerDirNotify* trigger);
-    // The trigger gets a private copy of the chosen template, or a new empty
-    // schedule, filed in the document; its old copy leaves the document and
-    // is queued for deletion. FALSE when no copy could be made (nothing
-    // changes then).
+    // The trigger keeps its schedule, or gets a private copy of the chosen
+    // template or a new empty schedule, filed in the document; a replaced
+    // copy leaves the document (its window closes) and is queued for
+    // deletion. FALSE when no copy could be made (nothing changes then).
     BOOL ApplyScheduleTrigger(CPTriggerSchedule* trigger, CBatchDoc* pDoc);
 
     int m_kind;
+    BOOL m_modifying;     // a loaded trigger is modified
+    BOOL m_keepSchedule;  // the trigger keeps its schedule copy
     BOOL m_copy;
     NeoID m_scheduleID;
     DirectoryWatch m_watch;
@@ -415,6 +425,10 @@ public:
     CBatchTriggerSchedule m_schedule;
     CBatchTriggerDirectory m_directory;
     CBatchTriggerFinish m_finish;
+
+private:
+    // The new schedule copy of ApplyScheduleTrigger in place of the old.
+    BOOL ReplaceSchedule(CPTriggerSchedule* trigger, CBatchDoc* pDoc);
 };
 
 class CBatchTriggerRules : public CPropertyPage

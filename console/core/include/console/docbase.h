@@ -112,6 +112,10 @@ public:
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
     void OnCloseDocument() override;
+    // The close routine's No: the unsaved changes go with the window. The
+    // base does nothing; a document whose unsaved changes show elsewhere
+    // puts back there what is stored.
+    virtual void OnChangesDiscarded() {}
     // The framework's save question is never asked: the close routine asks.
     BOOL SaveModified() override { return TRUE; }
     void SetTitle(LPCTSTR lpszTitle) override;

@@ -52,6 +52,11 @@ public:
     // Appends "v," to `text` for every set bit v from 0 to `high`.
     static void BitmapToText(CString& text, const unsigned char* mask, int high);
 
+    // The first value of the text, in text order, that lies outside the
+    // bounds (the parse has widened its range to them); FALSE when there is
+    // none.
+    BOOL FindOutOfBounds(long* value) const;
+
     int GetRangeCount() const { return m_ranges.GetCount(); }
     // The pieces of the text between the commas, empty ones left out.
     const CStringList& GetTokens() const { return m_tokens; }

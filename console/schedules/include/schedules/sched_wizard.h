@@ -52,10 +52,11 @@ public:
 
     // The bounds of a list field, by control id.
     static void GetBounds(UINT fieldID, long* low, long* high);
-    // The formatted list of a field's text; "" when it names no value.
-    CString FormatField(UINT fieldID) const;
-    // Fills `size` bytes of `mask` from a field; FALSE when it is empty.
-    BOOL FieldToMask(UINT fieldID, unsigned char* mask, int size) const;
+    // Fills `size` bytes of `mask` from a list field and returns 0. A field
+    // that names no value is refused with `message`, one that names a value
+    // outside the field's bounds with `message` and that value; both return
+    // -1.
+    LRESULT ReadList(UINT fieldID, const char* message, unsigned char* mask, int size);
     // Shows a mask's values in a field.
     void MaskToField(UINT fieldID, const unsigned char* mask);
     // Week days 0 (Sunday) to 6 whose boxes are checked, as bits.
@@ -64,6 +65,8 @@ public:
 
 protected:
     BOOL OnSetActive() override;
+    // Parses a list field's text within the field's bounds.
+    void ParseField(UINT fieldID, COrdinalRangeList& list) const;
     // Loads the page's fields from the period (edit mode).
     virtual void Load() = 0;
     afx_msg void OnListKillFocus(UINT fieldID);
