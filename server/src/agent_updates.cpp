@@ -230,5 +230,6 @@ long CPProcessBase::OnAgentUpdate()
         SetState(kStepFinished, this);
     }
     CompleteLogItem();
+    BatchScheduler::NoteBatch(getDatabase(), GetParentID());
     return 0;
 }
