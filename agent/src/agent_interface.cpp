@@ -147,7 +147,7 @@ int AgentSessionCount()
     return count;
 }
 
-void __RPC_USER AgentSessionContext_rundown(AgentSessionContext context)
+void __RPC_USER AgentSessionRundown(AgentSessionContext context)
 {
     DeleteSession(context);
 }

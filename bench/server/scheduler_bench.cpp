@@ -2,14 +2,14 @@
 // to do) at 1,000 and 10,000 batches, bare and as drawn (ten steps with
 // their links and conditions, a schedule trigger and a directory trigger
 // each), and executing batches whose ten run instances are all still
-// running at their agents at 100 and 1,000 batches. A pass must stay linear
-// in the number of batches: the per-batch cost at the larger size is printed
-// as a ratio of the one at the smaller size. A pass at the larger size is
-// also printed as a share of the scheduler's period, the time it has: the
-// goal for 10,000 drawn batches, the realistic kind, is at most 1%. A pass
-// touches only the batches with something to do; the first pass, which
-// ticks every batch (as does the pass after a batch is stored or deleted),
-// is printed beside, per batch.
+// running at their agents at 100, 1,000 and 10,000 batches. A pass must
+// stay flat per batch: the per-batch cost at each larger size is printed as
+// a ratio of the one at the smallest size. A pass is also printed as a share
+// of the scheduler's period, the time it has: the goal for 10,000 drawn
+// batches, the realistic kind, and for 1,000 executing ones is at most 1%,
+// for the steady pass and for the pass right after a console stored a batch
+// or deleted one (the larger of the two is printed). The first pass, which
+// ticks every batch, is printed beside, per batch.
 #include "bench_clock.h"
 #include "bench_goal.h"
 
@@ -22,6 +22,7 @@
 #include "temp_path.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdio.h>
 #include <string>
@@ -95,16 +96,28 @@ BOOL StillAsBuilt(CNeoDatabase* db, Kind kind)
 }
 
 struct Passes {
-    double best;  // the fastest of the timed passes, in seconds; negative when they went wrong
-    double full;  // the first pass, which ticks every batch
+    double best;     // the fastest of the timed passes, in seconds; negative when they went wrong
+    double full;     // the first pass, which ticks every batch
+    double changed;  // the slower of the passes right after a store and after a delete
 };
+
+// The pass after `change`, committed as the server's store and delete
+// calls commit theirs, in seconds.
+double PassAfter(CNeoDatabase* db, BatchScheduler& scheduler, const std::function<void()>& change)
+{
+    change();
+    db->commit(FALSE, TRUE, NULL);
+    double start = Now();
+    scheduler.Pass();
+    return Now() - start;
+}
 
 // Passes over `count` batches of a kind; the fastest is the least disturbed
 // by other work on the machine.
 Passes TimePasses(long count, Kind kind)
 {
     std::string path = TempPath("scheduler-bench.db");
-    Passes result = {-1, 0};
+    Passes result = {-1, 0, 0};
     {
         CNeoDatabase db;
         db.setStream(new CNeoFileStream(&db, path.c_str()));
@@ -124,6 +137,20 @@ Passes TimePasses(long count, Kind kind)
         }
         if (StillAsBuilt(&db, kind))
             result.best = *std::min_element(passes.begin(), passes.end());
+        // A console stores one more idle batch, then deletes it.
+        NeoID stored = 0;
+        double afterStore = PassAfter(&db, scheduler, [&] {
+            CFocusDatabases focus(&db, &db);
+            stored = BuildSampleBatch(&db, kStepsPerBatch);
+        });
+        double afterDelete = PassAfter(&db, scheduler, [&] {
+            CFocusDatabases focus(&db, &db);
+            CNeoRef<CPBatch> batch(
+                static_cast<CPBatch*>(CPPersistBase::FindByID(&db, kClassBatch, stored)));
+            batch->DeleteWithChildren(&db);
+            db.removeObject(batch.get());
+        });
+        result.changed = std::max(afterStore, afterDelete);
     }
     DeleteFileA(path.c_str());
     return result;
@@ -138,32 +165,38 @@ int main()
     struct Case {
         Kind kind;
         const char* name;
-        long small, large;
-        double goal;  // the largest share of the period at the larger size, or 0 for none
-    } cases[] = {{kIdle, "idle", 1000, 10000, 0},
-                 {kIdleDrawn, "drawn", 1000, 10000, 0.01},
-                 {kRunning, "running", 100, 1000, 0}};
+        std::vector<long> sizes;
+        long goalSize;  // the size whose passes have the goal, or 0 for none
+    } cases[] = {{kIdle, "idle", {1000, 10000}, 0},
+                 {kIdleDrawn, "drawn", {1000, 10000}, 10000},
+                 {kRunning, "running", {100, 1000, 10000}, 1000}};
+    const double goal = 0.01;  // the largest share of the period
 
     printf("batch scheduler pass (fastest of %d); period %.0f ms\n", kTimedPasses, kPeriod * 1e3);
-    printf("%8s  %-8s %14s %14s %8s %10s %16s\n", "batches", "kind", "us per pass", "us per batch",
-           "ratio", "of period", "full us/batch");
+    printf("%8s  %-8s %14s %14s %8s %10s %14s %16s\n", "batches", "kind", "us per pass",
+           "us per batch", "ratio", "of period", "after change", "full us/batch");
     int status = 0;
     for (const Case& c : cases) {
-        Passes smallPasses = TimePasses(c.small, c.kind), largePasses = TimePasses(c.large, c.kind);
-        double small = smallPasses.best, large = largePasses.best;
-        if (small < 0 || large < 0) {
-            printf("%-8s the passes changed the batches\n", c.name);
-            status = 1;
-            continue;
+        double firstPerBatch = 0;
+        for (long size : c.sizes) {
+            Passes passes = TimePasses(size, c.kind);
+            if (passes.best < 0) {
+                printf("%8ld  %-8s the passes changed the batches\n", size, c.name);
+                status = 1;
+                continue;
+            }
+            double perBatch = passes.best * 1e6 / size;
+            if (firstPerBatch == 0)
+                firstPerBatch = perBatch;
+            printf("%8ld  %-8s %14.1f %14.4f %8.2f %9.2f%% %13.2f%% %16.3f", size, c.name,
+                   passes.best * 1e6, perBatch, perBatch / firstPerBatch,
+                   passes.best / kPeriod * 100, passes.changed / kPeriod * 100,
+                   passes.full * 1e6 / size);
+            if (size == c.goalSize)
+                printf(" (goal at most %.0f%% steady and after a change: %s)", goal * 100,
+                       Met(passes.best / kPeriod <= goal && passes.changed / kPeriod <= goal));
+            printf("\n");
         }
-        double smallPerBatch = small * 1e6 / c.small, largePerBatch = large * 1e6 / c.large;
-        printf("%8ld  %-8s %14.1f %14.3f %8s %10s %16.3f\n", c.small, c.name, small * 1e6, smallPerBatch, "", "",
-               smallPasses.full * 1e6 / c.small);
-        printf("%8ld  %-8s %14.1f %14.3f %8.2f %9.2f%% %16.3f", c.large, c.name, large * 1e6, largePerBatch,
-               largePerBatch / smallPerBatch, large / kPeriod * 100, largePasses.full * 1e6 / c.large);
-        if (c.goal > 0)
-            printf(" (goal at most %.0f%%: %s)", c.goal * 100, Met(large / kPeriod <= c.goal));
-        printf("\n");
     }
     fflush(stdout);
     return status;

@@ -294,6 +294,8 @@ ScheduleEvaluator::NextRun ScheduleEvaluator::FindNextRun(time_t from, time_t* r
     }
     if (!SomeMinuteMatches() || (m_type != kScheduleHourly && !SomeHourMatches()))
         return kNextRunNever;
+    if (m_type == kScheduleYearlyByMonth && m_monthMode == 0 && NextMonthWithDays(from, 1) < 0)
+        return kNextRunNever;
 
     // Walks forward from `from`, skipping the rest of a day, an hour or a
     // minute whose test fails, until the due test holds. The span is
@@ -319,10 +321,38 @@ ScheduleEvaluator::NextRun ScheduleEvaluator::FindNextRun(time_t from, time_t* r
         } else if (m_type != kScheduleHourly && !HourMatches(at)) {
             t = Advance(t, at, SecondsToNextHour(at));
         } else {
-            t = Advance(t, at, 60 - at.tm_sec);
+            t = Advance(t, at, SecondsToNextMinute(at));
         }
     }
     return kNextRunNever;
+}
+
+long ScheduleEvaluator::SecondsToNextMinute(const struct tm& at) const
+{
+    // By the minute set itself: the next set minute of this hour, or the
+    // next hour when the set minutes of this one have passed.
+    if (m_minuteMode == 0) {
+        int next = NextSetBit(0, at.tm_min, m_minuteSet, 59);
+        if (next > at.tm_min)
+            return (next - at.tm_min) * 60L - at.tm_sec;
+        if (next < at.tm_min)
+            return SecondsToNextHour(at);
+    }
+    return 60 - at.tm_sec;
+}
+
+int ScheduleEvaluator::NextMonthWithDays(time_t t, int minimumDays) const
+{
+    struct tm at;
+    if (!LocalTimeOf(t, &at))
+        return -1;
+    for (int i = 0; i < 12; ++i) {
+        int month = (at.tm_mon + i) % 12;
+        if (IsBitSet(m_monthSet, month) &&
+            GetDaysInMonth(month + 1, at.tm_year + 1900) >= minimumDays)
+            return month;
+    }
+    return -1;
 }
 
 CString ScheduleEvaluator::GetNextRunText()

@@ -66,8 +66,17 @@ BOOL AgentUpdateManager::Start(CNeoDatabase* database, std::function<void()> app
         SectionLock lock(m_lock);
         m_accepting = TRUE;
     }
-    m_workerThread.Start(kApplyPeriod, [this] { Apply(); });
+    m_worker.Start(kApplyPeriod, WorkerThread, this);
     return TRUE;
+}
+
+UINT AgentUpdateManager::WorkerThread(void* manager)
+{
+    AgentUpdateManager* self = static_cast<AgentUpdateManager*>(manager);
+    do
+        self->Apply();
+    while (self->m_worker.Rest());
+    return 0;
 }
 
 BOOL AgentUpdateManager::Stop()
@@ -78,7 +87,7 @@ BOOL AgentUpdateManager::Stop()
         SectionLock lock(m_lock);
         m_accepting = FALSE;
     }
-    m_workerThread.Stop();
+    m_worker.Stop();
     // Deliveries still waiting are applied and stored now, so that none of
     // them waits for ever.
     Apply();
@@ -126,7 +135,7 @@ long AgentUpdateManager::Deliver(long processID, const void* bytes, unsigned lon
         }
     }
     if (queued == 0) {
-        m_workerThread.Wake();
+        m_worker.Wake();
         WaitForSingleObject(waiter.stored, INFINITE);
     }
     CloseHandle(waiter.stored);
@@ -230,5 +239,6 @@ long CPProcessBase::OnAgentUpdate()
         SetState(kStepFinished, this);
     }
     CompleteLogItem();
+    BatchScheduler::NoteBatch(getDatabase(), GetParentID());
     return 0;
 }

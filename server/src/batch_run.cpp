@@ -22,21 +22,36 @@ const char kServerStoppedMessage[] = "The Vantorel server was stopped while the 
 const char kServerEndedMessage[] = "The Vantorel server ended while the step ran.";
 }  // namespace
 
-void CPBatch::RunTick()
+BOOL CPBatch::RunTick()
 {
     if (m_status != kBatchStopping && m_status != kBatchQueued && m_status != kBatchExecuting)
-        return;
+        return FALSE;
     CFocusDatabases focus(getDatabase(), getDatabase());
     if (m_status == kBatchStopping)
         StopRun();
     if (m_status != kBatchQueued && m_status != kBatchExecuting)
-        return;
-    RunPhase();
+        return FALSE;
+    // A run that waits for its steps' results is left as it was.
+    BOOL busy = RunPhase();
     Impersonate(FALSE);
-    setDirty(kNeoChanged);
+    if (busy)
+        setDirty(kNeoChanged);
+    return busy && (m_status == kBatchQueued || m_status == kBatchExecuting);
 }
 
-void CPBatch::RunPhase()
+void CPBatch::add(CNeoDatabase* database)
+{
+    CPPersistBase::add(database);
+    BatchScheduler::NoteBatchStatus(this);
+}
+
+void CPBatch::update(const CNeoPersist* other)
+{
+    CPPersistBase::update(other);
+    BatchScheduler::NoteBatchStatus(this);
+}
+
+BOOL CPBatch::RunPhase()
 {
     if (m_phase != kPhaseLogon)
         Impersonate(TRUE);
@@ -62,8 +77,7 @@ void CPBatch::RunPhase()
         SetPhase(kPhaseMonitoring);
         break;
     case kPhaseMonitoring:
-        MonitorSteps();
-        break;
+        return MonitorSteps();
     case kPhaseFinished:
         SetPhase(kPhaseClosing);
         break;
@@ -83,8 +97,9 @@ void CPBatch::RunPhase()
         LogonRunAsUser(FALSE);
         break;
     default:
-        break;
+        return FALSE;
     }
+    return TRUE;
 }
 
 void CPBatch::SetStatus(long status)

@@ -85,7 +85,7 @@ void ReportEngineError(const CString& text)
 }
 
 BatchScheduler::BatchScheduler(CNeoDatabase* database)
-    : m_database(database), m_dirtyPasses(0), m_batchCount(-1)
+    : m_database(database), m_dirtyPasses(0), m_tickedAll(FALSE)
 {
     SchedulerList& list = Schedulers();
     std::lock_guard<std::mutex> guard(list.lock);
@@ -101,13 +101,17 @@ BatchScheduler::~BatchScheduler()
 
 void BatchScheduler::NoteBatchStatus(CPBatch* batch)
 {
-    if (!HasWork(batch))
-        return;
+    if (HasWork(batch))
+        NoteBatch(batch->getDatabase(), batch->getID());
+}
+
+void BatchScheduler::NoteBatch(CNeoDatabase* database, NeoID batchID)
+{
     SchedulerList& list = Schedulers();
     std::lock_guard<std::mutex> guard(list.lock);
     for (BatchScheduler* scheduler : list.schedulers)
-        if (scheduler->m_database == batch->getDatabase())
-            scheduler->m_noted.insert(batch->getID());
+        if (scheduler->m_database == database)
+            scheduler->m_noted.insert(batchID);
 }
 
 void BatchScheduler::TakeNotes()
@@ -146,11 +150,8 @@ void BatchScheduler::Pass()
     CFocusDatabases focus(m_database, m_database);
     if (m_database->isDirty() && ++m_dirtyPasses % kPurgeEveryDirtyPasses == 0)
         m_database->purge(kPurgeAmount);
-    // A batch that joined or left since the last full pass may have been
-    // stored with something to do.
-    long batchCount = m_database->countObjects(kClassBatch);
-    if (batchCount != m_batchCount) {
-        m_batchCount = batchCount;
+    if (!m_tickedAll) {
+        m_tickedAll = TRUE;
         TickAll();
     } else {
         TickActive();
@@ -165,8 +166,7 @@ void BatchScheduler::TickAll()
     TakeNotes();
     m_active.clear();
     ForEachBatch(m_database, [this](CPBatch* batch) {
-        batch->RunTick();
-        if (HasWork(batch))
+        if (batch->RunTick())
             m_active.insert(batch->getID());
     });
 }
@@ -181,13 +181,11 @@ void BatchScheduler::TickActive()
         CNeoIDSelect select(id);
         CNeoRef<CPBatch> batch(static_cast<CPBatch*>(m_database->findObject(kClassBatch, &select)));
         BOOL keep = FALSE;
-        if (batch.get() != NULL) {
-            WorkOn(batch.get(), [](CPBatch* b) { b->RunTick(); });
-            keep = HasWork(batch.get());
-        }
-        TakeNotes();
+        if (batch.get() != NULL)
+            WorkOn(batch.get(), [&keep](CPBatch* b) { keep = b->RunTick(); });
         if (!keep)
             m_active.erase(id);
+        TakeNotes();
         next = m_active.upper_bound(id);
     }
 }

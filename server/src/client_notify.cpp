@@ -170,7 +170,16 @@ int ClientNotifyManager::GetConsoleCount()
 
 void ClientNotifyManager::Start()
 {
-    m_senderThread.Start(kSendPeriod, [this] { SendQueued(); });
+    m_sender.Start(kSendPeriod, SenderThread, this);
+}
+
+UINT ClientNotifyManager::SenderThread(void* manager)
+{
+    ClientNotifyManager* self = static_cast<ClientNotifyManager*>(manager);
+    do
+        self->SendQueued();
+    while (self->m_sender.Rest());
+    return 0;
 }
 
 void ClientNotifyManager::SendQueued()
@@ -208,7 +217,7 @@ void ClientNotifyManager::Stop()
     fflush(stdout);
     // A console that does not answer keeps its send going: the stop gives
     // it a bounded time, and the links it uses stay alive through its shares.
-    m_senderThread.Stop(kStopWait);
+    m_sender.Stop(kStopWait);
     std::vector<std::shared_ptr<ConsoleLink>> consoles;
     {
         SectionLock lock(m_lock);

@@ -1,6 +1,7 @@
 #include <server/object_access.h>
 
 #include <server/agent_list.h>
+#include <server/batch_scheduler.h>
 #include <server/client_notify.h>
 #include <server/passwords.h>
 #include <server/step_queue.h>
@@ -178,6 +179,9 @@ void ObjectAccess::DeleteObjects(ClientSession* session, long count, const long*
             batch->ArmTriggers(FALSE);
             gStepQueue.RemoveBatch(batch->getID());
             batch->LogonRunAsUser(FALSE);
+        } else if (object->GetRunInstance()) {
+            // A run instance of a batch's run: the run no longer waits for it.
+            BatchScheduler::NoteBatch(server, object->GetParentID());
         }
         object->DeleteWithChildren(server);
         server->removeObject(object.get(), TRUE);

@@ -87,10 +87,11 @@ void CPBatch::StartSteps()
         SetPhase(kPhaseFinished);
 }
 
-void CPBatch::MonitorSteps()
+BOOL CPBatch::MonitorSteps()
 {
     CNeoDatabase* database = getDatabase();
     CNeoFoundObjects finished, newInstances;
+    BOOL handled = FALSE;
     std::vector<NeoID> watched;
     for (long i = 0; i < m_runningList.getCount(); ++i)
         watched.push_back(m_runningList.getPartID(i));
@@ -102,10 +103,12 @@ void CPBatch::MonitorSteps()
         if (!instance) {
             // Gone from the database: it can never finish.
             m_runningList.removePart(id);
+            handled = TRUE;
             continue;
         }
         if (instance->GetRunState() != kStepFinished)
             continue;
+        handled = TRUE;
         if (instance->RetryRuleMatches()) {
             RetryStep(instance.get());
             continue;
@@ -135,9 +138,13 @@ void CPBatch::MonitorSteps()
         if (!m_runningList.contains(id))
             m_runningList.addPart(id);
     }
-    if (m_runningList.getCount() == 0)
+    if (m_runningList.getCount() == 0) {
         SetPhase(kPhaseFinished);
-    setDirty(kNeoChanged);
+        handled = TRUE;
+    }
+    if (handled)
+        setDirty(kNeoChanged);
+    return handled;
 }
 
 void CPBatch::StartNextConcurrent(CPProcessBase* definition, CNeoFoundObjects& newInstances)

@@ -29,8 +29,17 @@ GenericThreadQueueManager::~GenericThreadQueueManager()
 BOOL GenericThreadQueueManager::Start(CNeoDatabase* database)
 {
     m_database = database;
-    m_workerThread.Start(kQueuePeriod, [this] { ProcessLocked(); });
+    m_worker.Start(kQueuePeriod, WorkerThread, this);
     return TRUE;
+}
+
+UINT GenericThreadQueueManager::WorkerThread(void* manager)
+{
+    GenericThreadQueueManager* self = static_cast<GenericThreadQueueManager*>(manager);
+    do
+        self->ProcessLocked();
+    while (self->m_worker.Rest());
+    return 0;
 }
 
 BOOL GenericThreadQueueManager::Stop()
@@ -38,7 +47,7 @@ BOOL GenericThreadQueueManager::Stop()
     printf("Stopping generic thread queue manager......");
     fflush(stdout);
     SleepReleased(500);
-    m_workerThread.Stop();
+    m_worker.Stop();
     RemoveIf([](CPProcessBase*) { return true; });
     if (m_database) {
         CFocusDatabases focus(m_database, m_database);
@@ -86,7 +95,7 @@ BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
     }
     printf("Queued process %s\n", (LPCTSTR)instance->GetName());
     fflush(stdout);
-    m_workerThread.Wake();
+    m_worker.Wake();
     return TRUE;
 }
 

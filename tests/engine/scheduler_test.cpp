@@ -4,6 +4,8 @@
 
 #include "watched_folder.h"
 
+#include <functional>
+
 TEST_F(EngineTest, ScheduleTriggerWithoutItsScheduleNeverFires)
 {
     CPTriggerSchedule trigger;
@@ -120,6 +122,76 @@ TEST_F(EngineTest, APassTicksOnlyTheBatchesWithSomethingToDo)
     NeoID stored = AddBatch("stored", kBatchQueued);
     Tick();
     EXPECT_EQ(Batch(stored)->GetPhase(), kPhaseArmed);
+}
+
+TEST_F(EngineTest, AStoreOrDeleteTicksNoOtherBatch)
+{
+    std::vector<NeoID> idle;
+    for (int i = 0; i < 40; ++i)
+        idle.push_back(AddBatch("idle", kBatchIdle));
+    Tick();
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        long cachedAfter;  // objects in memory after the change, beside those before
+    } cases[] = {
+        {"an idle batch stored", [&] { AddBatch("stored", kBatchIdle); }, 1},
+        {"a batch deleted",
+         [&] {
+             CNeoRef<CPBatch> batch(Batch(idle[3]));
+             db()->removeObject(batch.get());
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        db()->commit();
+        db()->purge(1000);
+        const long cached = db()->cachedCount();
+        c.make();
+        Tick();
+        EXPECT_EQ(db()->cachedCount(), cached + c.cachedAfter);
+    }
+}
+
+TEST_F(EngineTest, ARunWaitingForItsStepsIsLeftAloneUntilAResultArrives)
+{
+    const Condition any = {kNotEqualTo, 0x12345678, 0};
+    std::vector<NeoID> batches;
+    for (int i = 0; i < 3; ++i) {
+        NeoID batch = AddBatch("waiting", kBatchExecuting);
+        NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+        NeoID first = AddStep(batch, "first"), second = AddStep(batch, "second");
+        AddLink(batch, trigger, first, {});
+        AddLink(batch, first, second, {any});
+        batches.push_back(batch);
+    }
+    Tick(3);
+    DispatchQueued();
+    std::vector<NeoID> held = m_agents.HeldIDs();
+    ASSERT_EQ(held.size(), batches.size());
+    for (NeoID batch : batches)
+        ASSERT_EQ(Batch(batch)->GetPhase(), kPhaseMonitoring);
+
+    // While every step runs, passes read none of the runs' instances.
+    Tick();
+    db()->commit();
+    db()->purge(1000);
+    const long cached = db()->cachedCount();
+    Tick(3);
+    EXPECT_EQ(db()->cachedCount(), cached);
+    EXPECT_FALSE(db()->isDirty());
+
+    // A result wakes its own run: the next pass follows its link.
+    Finish(held[1], 0);
+    Tick();
+    DispatchQueued();
+    EXPECT_EQ(m_agents.HeldIDs().size(), batches.size());
+    EXPECT_EQ(Batch(batches[1])->GetRunningList().getCount(), 1);
+    CNeoRef<CPProcessBase> next(
+        static_cast<CPProcessBase*>(Batch(batches[1])->GetRunningList().getPart(0)));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(std::string((LPCTSTR)next->GetName()), "second");
 }
 
 // The scheduler as zqserver runs it: its own thread on a database file.

@@ -268,6 +268,51 @@ TEST(NextRun, TextsNameTheRunOrWhyThereIsNone)
     });
 }
 
+TEST(NextRun, MaskHelpersFindTheNextSetBitAndTheNextMonthWithEnoughDays)
+{
+    const struct BitCase {
+        Bits bits;
+        int low, from, high, next;
+    } bitCases[] = {
+        {{5, 20}, 0, 10, 59, 20},  // ahead
+        {{5, 20}, 0, 20, 59, 20},  // the bit itself
+        {{5, 20}, 0, 21, 59, 5},   // none ahead: the first from low
+        {{59}, 0, 30, 59, 59},     // the last bit
+        {{2}, 3, 10, 59, 10},      // set only below low: from
+        {kNone, 0, 7, 59, 7},      // none set: from
+        {{40}, 0, 10, 30, 10},     // set only above high: from
+    };
+    for (const BitCase& c : bitCases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from);
+        unsigned char minutes[8];
+        Fill(minutes, c.bits);
+        EXPECT_EQ(ScheduleEvaluator::NextSetBit(c.low, c.from, minutes, c.high), c.next);
+    }
+
+    InPinnedZone([] {
+        // Months count from 0 (January).
+        const struct MonthCase {
+            Bits months;
+            time_t at;
+            int minimumDays, month;
+        } monthCases[] = {
+            {{1, 5}, Local(2024, 3, 15, 12, 0), 1, 5},    // June, after March
+            {{1, 5}, Local(2024, 3, 15, 12, 0), 31, -1},  // neither has 31 days
+            {{1}, Local(2024, 4, 1, 12, 0), 29, 1},       // February of a leap year
+            {{1}, Local(2023, 4, 1, 12, 0), 29, -1},      // ... of another year
+            {{0, 11}, Local(2024, 12, 5, 12, 0), 31, 11}, // the month of the time itself
+            {{3}, Local(2024, 7, 1, 12, 0), 30, 3},       // April, from January on
+            {kNone, Local(2024, 7, 1, 12, 0), 1, -1},
+        };
+        for (const MonthCase& c : monthCases) {
+            SCOPED_TRACE(Show(c.at));
+            ScheduleEvaluator e;
+            Fill(e.m_monthSet, c.months);
+            EXPECT_EQ(e.NextMonthWithDays(c.at, c.minimumDays), c.month);
+        }
+    });
+}
+
 TEST(NextRun, SettersWriteTheTypeAndWholeMasks)
 {
     ScheduleEvaluator e;

@@ -60,7 +60,7 @@ std::string StepName(const RpcBlob* blob)
 
 }  // namespace
 
-void __RPC_USER AgentSessionContext_rundown(AgentSessionContext context)
+void __RPC_USER AgentSessionRundown(AgentSessionContext context)
 {
     delete static_cast<char*>(context);
 }

@@ -132,7 +132,13 @@ public:
     // The server's members: server/src/batch_run.cpp, run_steps.cpp, run_log_writer.cpp.
 public:
     // The server's run of the batch: one tick of its run state machine.
-    void RunTick();
+    // FALSE when the next tick has nothing to do until the batch is noted
+    // again (BatchScheduler): its status gives it no work, or its run waits
+    // for results and none has arrived.
+    BOOL RunTick();
+    // A batch added to a database, or stored over, may come with work.
+    virtual void add(CNeoDatabase* database);
+    virtual void update(const CNeoPersist* other);
     // Store a status or phase and tell the consoles.
     void SetStatus(long status);
     void SetPhase(long phase);
@@ -154,7 +160,8 @@ public:
     void PrepareRun(CPTriggerItemBase* item, ENeoPartMgr& startList);
     void CollectStartSteps(CPTriggerItemBase* item, ENeoPartMgr& startList);
     void StartSteps();
-    void MonitorSteps();
+    // FALSE when no instance of the running list had finished or gone.
+    BOOL MonitorSteps();
 
     // Run logs: the current run's log (referenced; created on first use),
     // its start and end, and its items.
@@ -173,7 +180,9 @@ public:
     virtual BOOL isPurgeable() const;
 
 private:
-    void RunPhase();
+    // The work of the batch's phase; FALSE when there was none (its run
+    // waits for results).
+    BOOL RunPhase();
     // Ends the log items of the instances the run watches at `end` with
     // `message`; with `cancel`, asks their agents to cancel them first.
     void EndRunningInstances(const char* message, BOOL cancel,

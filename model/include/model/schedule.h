@@ -114,6 +114,10 @@ public:
     // fires the period. Searched within 30 years, which holds the rarest
     // period (the fifth Sunday of February); never fails to end.
     NextRun FindNextRun(time_t from, time_t* run) const;
+    // The month (0 January) of the month set (read as by month mode 0) that
+    // comes first from the month of `t` to December, then from January on,
+    // and has at least `minimumDays` days in the year of `t`; -1 when none.
+    int NextMonthWithDays(time_t t, int minimumDays) const;
     // The text of the schedule view's next occurrence, taken at the current
     // time, which becomes the evaluation time: the minute FindNextRun finds,
     // as "%a  %x  %H:%M" in the locale's names; a once period shows its
@@ -142,6 +146,19 @@ public:
     static bool IsBitSet(const unsigned char (&set)[N], int bit)
     {
         return bit >= 0 && bit < (int)N * 8 && (set[bit / 8] >> (bit % 8)) & 1;
+    }
+    // The first set bit in from..high, else the first in low..from-1; from
+    // when none is set.
+    template <size_t N>
+    static int NextSetBit(int low, int from, const unsigned char (&set)[N], int high)
+    {
+        for (int bit = from; bit <= high; ++bit)
+            if (IsBitSet(set, bit))
+                return bit;
+        for (int bit = low; bit < from; ++bit)
+            if (IsBitSet(set, bit))
+                return bit;
+        return from;
     }
     // The first set bit in low..high; low when none is set.
     template <size_t N>
@@ -201,6 +218,9 @@ private:
     // The first instant after `t` at which the validity window can open;
     // `t` itself when it cannot open later.
     time_t WindowOpening(time_t t) const;
+    // From `at` (in an hour that passes its test) to the next minute that
+    // may pass the minute test.
+    long SecondsToNextMinute(const struct tm& at) const;
 #endif
 
     time_t m_evaluationTime;

@@ -21,10 +21,26 @@ void PeriodicWorker::Start(DWORD period, std::function<void()> pass)
 {
     if (m_thread)
         return;
-    m_period = period;
     m_pass = std::move(pass);
+    Start(period, Loop, this);
+}
+
+void PeriodicWorker::Start(DWORD period, NeoThreadProc routine, void* data)
+{
+    if (m_thread)
+        return;
+    m_period = period;
     m_stopEvent = CreateEventA(NULL, FALSE, FALSE, NULL);
-    m_thread = new CNeoThreadMFC(NULL, 0, Loop, this, 0, 0);
+    m_thread = new CNeoThreadMFC(NULL, 0, routine, data, 0, 0);
+}
+
+BOOL PeriodicWorker::Rest()
+{
+    {
+        CNeoCriticalRelease release;
+        WaitForSingleObject(m_wakeEvent, m_period);
+    }
+    return WaitForSingleObject(m_stopEvent, 0) != WAIT_OBJECT_0;
 }
 
 BOOL PeriodicWorker::Stop(DWORD timeout)
@@ -51,11 +67,9 @@ BOOL PeriodicWorker::Stop(DWORD timeout)
 UINT PeriodicWorker::Loop(void* data)
 {
     PeriodicWorker* self = static_cast<PeriodicWorker*>(data);
-    do {
+    do
         self->m_pass();
-        CNeoCriticalRelease release;
-        WaitForSingleObject(self->m_wakeEvent, self->m_period);
-    } while (WaitForSingleObject(self->m_stopEvent, 0) != WAIT_OBJECT_0);
+    while (self->Rest());
     return 0;
 }
 

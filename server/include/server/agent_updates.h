@@ -56,6 +56,9 @@ public:
     // the queue.
     void Apply();
     int GetQueuedCount();
+    // The worker's thread: repeats Apply every second, and at once when a
+    // result is delivered, until Stop.
+    static UINT WorkerThread(void* manager);
 
 private:
     // Applies one result; FALSE when there was nothing to apply.
@@ -71,8 +74,7 @@ private:
     CNeoMemLocation m_location;
     CNeoDatabase m_view;
     CNeoDatabase* m_database;
-    // Runs Apply every second, and at once when a result is delivered.
-    PeriodicWorker m_workerThread;
+    PeriodicWorker m_worker;
 };
 
 // The server's result queue.

@@ -10,12 +10,12 @@
 
 class CPBatch;
 
-// A pass ticks only the batches that are Stopping, Queued or Executing (a
-// tick of any other returns at once): it keeps their IDs. The first pass,
-// and any pass that finds the number of batches changed, ticks every batch
-// and takes the set afresh; between them a batch joins the set when its
-// status changes (NoteBatchStatus) and leaves it when a tick leaves it with
-// nothing to do. The batches are ticked in ID order, as a walk over the
+// A pass ticks only the batches with something to do: it keeps their IDs.
+// The first pass ticks every batch and takes the set; after it a batch joins
+// the set when its status changes or it is stored (NoteBatchStatus), or when
+// a step of its run finishes or goes (NoteBatch), and leaves it when a tick
+// finds nothing to do: it is not Stopping, Queued or Executing, or its run
+// waits for results. The batches are ticked in ID order, as a walk over the
 // class ticks them.
 class BatchScheduler {
 public:
@@ -34,6 +34,9 @@ public:
     // The batch's status changed (CPBatch::SetStatus): the scheduler of its
     // database takes it into its next pass.
     static void NoteBatchStatus(CPBatch* batch);
+    // Something of the run of the batch `batchID` of `database` changed (a
+    // result arrived, a run instance was deleted): its next tick looks.
+    static void NoteBatch(CNeoDatabase* database, NeoID batchID);
 
 private:
     // Ticks every batch and keeps those left with something to do.
@@ -46,7 +49,7 @@ private:
     CNeoDatabase* m_database;
     unsigned long m_dirtyPasses;
     PeriodicWorker m_worker;
-    long m_batchCount;  // at the last pass that ticked every batch; -1 before it
+    BOOL m_tickedAll;  // the first pass has ticked every batch
     std::set<NeoID> m_active;
     std::set<NeoID> m_noted;  // guarded by the schedulers' lock
 };

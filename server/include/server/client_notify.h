@@ -107,6 +107,8 @@ public:
     void Stop();
     // Sends every queued event to every registered console, oldest first.
     void SendQueued();
+    // The sender's thread: repeats SendQueued every 125 ms until Stop.
+    static UINT SenderThread(void* manager);
 
     // The queued events, oldest first (for tests, while no sender runs).
     const CObList& GetQueue() const { return m_queue; }
@@ -121,8 +123,7 @@ private:
     CRITICAL_SECTION m_lock;
     CObList m_queue;
     std::vector<std::shared_ptr<ConsoleLink>> m_consoles;
-    // Runs SendQueued every 125 ms.
-    PeriodicWorker m_senderThread;
+    PeriodicWorker m_sender;
 };
 
 // The server's notification queue.

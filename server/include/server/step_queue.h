@@ -26,6 +26,9 @@ public:
     // Sends the waiting cancels, then offers every queued instance to the
     // agents; the accepted ones leave the queue, the others keep their place.
     virtual void Process();
+    // The worker's thread: repeats ProcessLocked every 250 ms, and at once
+    // when an instance is queued, until Stop.
+    static UINT WorkerThread(void* manager);
 
     // Asks the agent to cancel a step it runs; the worker sends it at its
     // next pass (or the stop, before it ends), so that no other thread calls
@@ -58,8 +61,7 @@ private:
     CPProcessBase* m_dispatching;
     CRITICAL_SECTION m_lock;
     CNeoDatabase* m_database;
-    // Runs ProcessLocked every 250 ms, and at once when an instance is queued.
-    PeriodicWorker m_workerThread;
+    PeriodicWorker m_worker;
 };
 
 // The server's step queue.

@@ -17,6 +17,12 @@ public:
 
     // Starts the thread; each pass runs while holding the database lock.
     void Start(DWORD period, std::function<void()> pass);
+    // Starts the thread on a manager's own thread function, which calls
+    // `routine(data)` and repeats its pass for as long as Rest() says.
+    void Start(DWORD period, NeoThreadProc routine, void* data);
+    // Between two passes: waits for the period, or until woken, with the
+    // database lock released; FALSE once the stop event is set.
+    BOOL Rest();
     // Sets the stop event and waits, with the database lock released, for
     // the thread to finish its pass and end; FALSE when it did not end
     // within `timeout` ms (its thread object is then left to it).
