@@ -346,7 +346,7 @@ TEST(WizardTest, BranchingPagesAndAPageRemovedWhileShownCallThePagesInOrder)
 
 // Keys posted to the window with the focus, run through the sheet's
 // dialog keys as the application's loop runs them.
-void PressKeys(CPropertySheet& sheet, std::initializer_list<UINT> keys)
+void PostKeysThroughSheet(CPropertySheet& sheet, std::initializer_list<UINT> keys)
 {
     for (UINT key : keys)
     {
@@ -406,7 +406,7 @@ TEST(WizardTest, TheFinishButtonTakesTheFocusFromNextAndEnterFinishes)
     sheet.SendMessage(WM_NEXTDLGCTL, (WPARAM)hNext, TRUE);
     ASSERT_EQ(hNext, ::GetFocus());
 
-    PressKeys(sheet, { VK_RETURN });
+    PostKeysThroughSheet(sheet, { VK_RETURN });
     ASSERT_EQ(&end, sheet.GetActivePage());
     EXPECT_EQ(hFinish, ::GetFocus());
     EXPECT_EQ(CPropertySheet::kFinishButtonID, LOWORD(sheet.SendMessage(DM_GETDEFID)));
@@ -415,7 +415,7 @@ TEST(WizardTest, TheFinishButtonTakesTheFocusFromNextAndEnterFinishes)
     EXPECT_STREQ("&Finish", text);
     Picture::OfWindow(sheet.m_hWnd).SavePng("framework_wizard_finish");
 
-    PressKeys(sheet, { VK_RETURN });
+    PostKeysThroughSheet(sheet, { VK_RETURN });
     Pump();
     const std::vector<std::string> expected = { "start.OnSetActive", "start.OnWizardNext", "start.OnKillActive",
                                                 "end.OnSetActive", "end.OnWizardFinish" };
