@@ -243,6 +243,19 @@ protected:
 
     CNeoDatabase* Database() { return m_doc->GetDatabase(); }
 
+    // A directory trigger "incoming" on C:\in with the given condition,
+    // added to the batch.
+    CPTriggerDirNotify* AddIncomingTrigger(DWORD filter)
+    {
+        CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+        trigger->setID(m_connection.NewObjectID());
+        trigger->SetName("incoming");
+        trigger->SetDirectory("C:\\in");
+        trigger->SetChangeFilter(filter);
+        m_doc->AddPart(trigger);
+        return trigger;
+    }
+
     ZqserverCopy m_server;
     ServerConnection m_connection;
     CBatchDoc* m_doc = NULL;
@@ -648,12 +661,7 @@ TEST_F(BatchSheets, ADirectoryTriggerNeedsACondition)
         EXPECT_EQ(w.Page(), &w.wizard.m_finish);
         EXPECT_EQ(g_messages.size(), 1u);
     }
-    CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
-    trigger->setID(m_connection.NewObjectID());
-    trigger->SetName("incoming");
-    trigger->SetDirectory("C:\\in");
-    trigger->SetChangeFilter(FILE_NOTIFY_CHANGE_SIZE);
-    m_doc->AddPart(trigger);
+    CPTriggerDirNotify* trigger = AddIncomingTrigger(FILE_NOTIFY_CHANGE_SIZE);
     CBatchTriggerDialog sheet(trigger);
     ASSERT_TRUE(sheet.Create());
     Pump();
@@ -863,12 +871,7 @@ TEST_F(BatchSheets, ModifyingAScheduleTriggerKeepsItsScheduleUnlessAnotherIsChos
 
 TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
 {
-    CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
-    trigger->setID(m_connection.NewObjectID());
-    trigger->SetName("incoming");
-    trigger->SetDirectory("C:\\in");
-    trigger->SetChangeFilter(FILE_NOTIFY_CHANGE_SIZE);
-    m_doc->AddPart(trigger);
+    CPTriggerDirNotify* trigger = AddIncomingTrigger(FILE_NOTIFY_CHANGE_SIZE);
     TriggerWizard w("Modify Batch Trigger Wizard");
     w.wizard.LoadDirectoryTrigger(trigger);
     w.Start();
@@ -936,12 +939,7 @@ TEST_F(BatchSheets, RulesListEveryTriggerAndRemoveQueuesStoredOnes)
 
 TEST_F(BatchSheets, RulesAddAndModifyTriggersThroughTheWizard)
 {
-    CPTriggerDirNotify* watch = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
-    watch->setID(m_connection.NewObjectID());
-    watch->SetName("incoming");
-    watch->SetDirectory("C:\\in");
-    watch->SetChangeFilter(FILE_NOTIFY_CHANGE_FILE_NAME);
-    m_doc->AddPart(watch);
+    CPTriggerDirNotify* watch = AddIncomingTrigger(FILE_NOTIFY_CHANGE_FILE_NAME);
     m_doc->SetModifiedFlag(FALSE);
     Properties p(m_doc);
     CWnd* rules = &p.sheet.m_rules;

@@ -175,7 +175,7 @@ TEST_F(ConsoleAgainstServer, EachWrapperGivesTheServersStatus)
          kLanguageException},
         {"ListBatchLogs, none", m_connection.ListBatchLogs(noLogs, 0, 999999), kLanguageException},
         {"GetBatchStatus, none", m_connection.GetBatchStatus(999999), -1},
-        {"SetBatchStatus, none", m_connection.SetBatchStatus(999999, kBatchQueued), kDone},
+        {"SetBatchStatus, none", m_connection.SetBatchStatus(999999, kBatchQueued), kNotFound},
         {"DeleteObjects", m_connection.DeleteObjects(1, &scheduleID), kDone},
         {"GetObjectByID, deleted", m_connection.GetObjectByID(missing.get(), kClassSchedule, scheduleID),
          kNotFound},

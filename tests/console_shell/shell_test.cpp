@@ -67,6 +67,17 @@ public:
     long Store() { return gServerConnection->StoreObjects(get()); }
 };
 
+// A document open as a stored object's window, with that object's title.
+ServerDoc* OpenedServerDoc(const char* title)
+{
+    auto* doc = new ServerDoc;
+    doc->OnNewDocument();
+    doc->OnOpenDocument(NULL);
+    doc->SetTitle("");
+    doc->SetTitle(title);
+    return doc;
+}
+
 class ShellAgainstServer : public ::testing::Test
 {
 protected:
@@ -220,11 +231,7 @@ TEST_F(ShellAgainstServer, LabelEditsRenameOnTheServer)
     ASSERT_EQ(stored.Store(), kDone);
     m_navigator.BuildTree();
     m_controller.Refresh();
-    auto* open = new ServerDoc;
-    open->OnNewDocument();
-    open->OnOpenDocument(NULL);
-    open->SetTitle("");
-    open->SetTitle("nightly");
+    ServerDoc* open = OpenedServerDoc("nightly");
     RegisterDocument(open, kClassBatch, (long)batch);
 
     const std::vector<std::string> kBeganAndEnded = {"WM_NOTIFY TVN_BEGINLABELEDITA",
@@ -409,11 +416,7 @@ TEST_F(ShellAgainstServer, ADeleteOrRenameTheServerDidNotTakeKeepsEverything)
     ASSERT_EQ(stored.Store(), kDone);
     m_navigator.BuildTree();
     m_controller.Refresh();
-    auto* open = new ServerDoc;
-    open->OnNewDocument();
-    open->OnOpenDocument(NULL);
-    open->SetTitle("");
-    open->SetTitle("edited");
+    ServerDoc* open = OpenedServerDoc("edited");
     open->SetModifiedFlag(TRUE);
     RegisterDocument(open, kClassBatch, (long)edited);
     SECTreeCtrl& tree = m_navigator.GetTree();

@@ -475,6 +475,27 @@ TEST_F(MdiSampleTest, TheTitleFollowsMaximisingRestoringAndTiling)
     EXPECT_NE("", Picture::OfWindow(m_hMain).SavePng("mdi_tiled"));
 }
 
+// A maximised child's icon on the menu bar drops the child's system menu as
+// an ordinary popup: the frame's command update leaves its commands as the
+// system set them, so Close stays there for the button and Ctrl+F4.
+TEST_F(MdiSampleTest, AMaximisedChildsIconMenuKeepsItsSystemCommands)
+{
+    m_pMain->MDIActivate(m_pNotesFrame);
+    m_pMain->MDIMaximize(m_pNotesFrame);
+    AfxIdleUpdateFrames();
+    HMENU hSystem = ::GetSystemMenu(m_pNotesFrame->m_hWnd, FALSE);
+    ASSERT_NE(nullptr, hSystem);
+    const UINT kCommands[] = { SC_RESTORE, SC_MINIMIZE, SC_CLOSE };
+    std::vector<UINT> before, after;
+    for (UINT command : kCommands)
+        before.push_back(::GetMenuState(hSystem, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+    m_pMain->SendMessage(WM_INITMENUPOPUP, (WPARAM)hSystem, MAKELPARAM(0, FALSE));
+    for (UINT command : kCommands)
+        after.push_back(::GetMenuState(hSystem, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+    EXPECT_EQ(before, after) << "states of Restore, Minimize and Close";
+    EXPECT_EQ(0u, after.back()) << "Close is enabled";
+}
+
 TEST_F(MdiSampleTest, ClickingAChildsViewActivatesChildAndView)
 {
     m_pMain->MDIActivate(m_pNotesFrame);

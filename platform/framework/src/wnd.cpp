@@ -1098,10 +1098,22 @@ void CWnd::OnEnterIdle(UINT, CWnd*) { Default(); }
 // client lists for its children (from AFX_IDM_FIRST_MDICHILD) are its own.
 // System menus are left as the system keeps them: a maximised MDI child's
 // icon on the menu bar drops that child's system menu as an ordinary popup,
-// known by its Close command.
+// known by holding system commands (from SC_SIZE up) and nothing else.
+static bool HoldsOnlySystemCommands(HMENU hMenu)
+{
+    int count = ::GetMenuItemCount(hMenu);
+    for (int i = 0; i < count; ++i)
+    {
+        UINT id = ::GetMenuItemID(hMenu, i);  // 0: a separator; (UINT)-1: a submenu
+        if (id != 0 && (id == (UINT)-1 || id < SC_SIZE))
+            return false;
+    }
+    return count > 0;
+}
+
 void CWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
 {
-    if (bSysMenu || pPopupMenu == NULL || ::GetMenuState(pPopupMenu->m_hMenu, SC_CLOSE, MF_BYCOMMAND) != (UINT)-1)
+    if (bSysMenu || pPopupMenu == NULL || HoldsOnlySystemCommands(pPopupMenu->m_hMenu))
         return;
     CCmdUI state;
     state.m_pMenu = pPopupMenu;
