@@ -563,3 +563,42 @@ TEST_F(BatchViewTest, TheContextMenuKeysOpenTheMenuOfTheSelectionOrOfTheBackgrou
         EXPECT_EQ(CPoint(0, 0), m_pView->GetPendingPoint());
     }
 }
+
+// A node added from the keyboard's background menu takes the first free place
+// down the window's columns from its top-left, never the place of another.
+TEST_F(BatchViewTest, TheKeyboardsBackgroundMenuAddsANodeWhereNoneStands)
+{
+    // Two steps down the left edge, the first at the window's top-left.
+    std::vector<CBatchProcNode*> steps;
+    for (CPoint device : { CPoint(0, 0), CPoint(0, 90) })
+    {
+        CPoint logical = m_pView->DPtoLP(device);
+        steps.push_back(AddStep(logical.x, logical.y));
+        ASSERT_TRUE(steps.back());
+    }
+    m_pFrame->SetForegroundWindow();
+    m_pView->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == m_pFrame->m_hWnd; }));
+    m_pView->GetSelection()->Deselect(NULL);
+    m_pView->m_nMenuAnswer = ID_ADD_BATCH_STEP;
+    PressKeys({ VK_APPS });
+    ASSERT_TRUE(PumpUntil([&] { return CountOf(m_pDoc, RUNTIME_CLASS(CBatchProcNode)) == 3; })) << "the menu's add";
+    CBatchProcNode* pAdded = NULL;
+    for (POSITION pos = m_pDoc->GetFirstObjectPos(); pos != NULL;)
+        if (CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, m_pDoc->GetNextTopObject(pos)))
+            if (std::find(steps.begin(), steps.end(), pNode) == steps.end())
+                pAdded = pNode;
+    ASSERT_TRUE(pAdded);
+    auto inDevice = [&](CGoObject* pObject) {
+        CRect rect = pObject->GetBoundingRect();
+        rect = CRect(m_pView->LPtoDP(rect.TopLeft()), m_pView->LPtoDP(rect.BottomRight()));
+        rect.NormalizeRect();
+        return rect;
+    };
+    CRect added = inDevice(pAdded), both, client;
+    for (CBatchProcNode* pStep : steps)
+        EXPECT_FALSE(both.IntersectRect(added, inDevice(pStep)))
+            << "the new step at " << added.left << "," << added.top << " covers another";
+    m_pView->GetClientRect(&client);
+    EXPECT_TRUE(client.PtInRect(added.TopLeft())) << "the new step is in sight";
+}

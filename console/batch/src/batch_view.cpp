@@ -13,6 +13,7 @@
 #include <model/steps.h>
 #include <model/triggers.h>
 
+#include <algorithm>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CBatchView, CGoGridView)
@@ -59,6 +60,8 @@ namespace
 const int kZoomStep = 10;
 const int kFitMargin = 100;
 const int kFitMinimum = 6;
+// The room a node added from the keyboard is given, in pixels.
+const int kKeyboardPlace = 90;
 
 BOOL IsFocusCommand(UINT nID)
 {
@@ -448,9 +451,37 @@ void CBatchView::OnContextMenu(CWnd* pWnd, CPoint point)
     }
     else
     {
+        ptDevice = FreePlace(&dc);
+        ptLogical = ptDevice;
         dc.DPtoLP(&ptLogical);
     }
     OpenContextMenu(pFirst, 0, ptDevice, ptLogical, &dc);
+}
+
+// A step or trigger added from the keyboard goes where no object stands: the
+// first free place down the window's columns from its top-left, so that it
+// never hides another node. A window full of objects gives its top-left.
+CPoint CBatchView::FreePlace(CDC* pDC) const
+{
+    std::vector<CRect> taken;
+    CGoDocument* pDoc = GetGoDocument();
+    for (POSITION pos = pDoc != NULL ? pDoc->GetFirstObjectPos() : NULL; pos != NULL;)
+    {
+        CRect rect = pDoc->GetNextObject(pos)->GetBoundingRect();
+        pDC->LPtoDP(&rect);
+        rect.NormalizeRect();
+        taken.push_back(rect);
+    }
+    CRect client;
+    GetClientRect(&client);
+    for (int x = 0; x == 0 || x + kKeyboardPlace <= client.right; x += kKeyboardPlace)
+        for (int y = 0; y == 0 || y + kKeyboardPlace <= client.bottom; y += kKeyboardPlace)
+        {
+            CRect place(x, y, x + kKeyboardPlace, y + kKeyboardPlace), both;
+            if (std::none_of(taken.begin(), taken.end(), [&](const CRect& rect) { return both.IntersectRect(place, rect); }))
+                return place.TopLeft();
+        }
+    return CPoint(0, 0);
 }
 
 void CBatchView::TrackBackgroundMenu(CMenu* pPopup, CPoint ptScreen)

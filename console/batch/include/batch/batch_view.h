@@ -145,6 +145,8 @@ protected:
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     DECLARE_MESSAGE_MAP()
 
+    CPoint FreePlace(CDC* pDC) const;
+
     CPoint m_ptPending;
     BOOL m_bPending = FALSE;
     int m_nMode = kBatchViewSelect;
