@@ -1060,8 +1060,8 @@ bool CNeoDatabase::fillFrom(const unsigned char* bytes, size_t size)
 
     // The directory, a class at a time, each in ID order. Objects of unknown
     // classes are refused at open, as when their records are read.
+    // The cache grows with the objects built as they are used.
     fEntries.reserve(objects);
-    fCache.reserve(objects);
     ++fMembership;
     unsigned long filed = 0;
     NeoID highest = 0;
