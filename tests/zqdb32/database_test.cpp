@@ -853,21 +853,31 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
     fDB.commit();
     fDB.close();
     const std::string keys = fPath + ".keys";
-    const Bytes olderKeys = ReadFileBytes(keys);
-    fDB.open();
-    CNeoStringSelect renamedOne(kNameTag, nameOf(10).c_str());
-    CThing* renamed = static_cast<CThing*>(fDB.findObject(kThingID, &renamedOne));
-    ASSERT_NE(renamed, nullptr);
-    renamed->fName.setText("renamed");
-    renamed->setDirty();
-    renamed->unrefer();
-    CNeoStringSelect removedOne(kNameTag, nameOf(11).c_str());
-    CNeoPersist* removed = fDB.findObject(kThingID, &removedOne);
-    ASSERT_NE(removed, nullptr);
-    fDB.removeObject(removed);
-    removed->unrefer();
-    fDB.commit();
-    fDB.close();
+    const Bytes olderImage = ReadFileBytes(fPath), olderKeys = ReadFileBytes(keys);
+    // One commit: thing 10 renamed, thing 11 removed.
+    auto renameAndRemove = [&](const char* newName) {
+        fDB.open();
+        CNeoStringSelect renamedOne(kNameTag, nameOf(10).c_str());
+        CThing* renamed = static_cast<CThing*>(fDB.findObject(kThingID, &renamedOne));
+        ASSERT_NE(renamed, nullptr);
+        renamed->fName.setText(newName);
+        renamed->setDirty();
+        renamed->unrefer();
+        CNeoStringSelect removedOne(kNameTag, nameOf(11).c_str());
+        CNeoPersist* removed = fDB.findObject(kThingID, &removedOne);
+        ASSERT_NE(removed, nullptr);
+        fDB.removeObject(removed);
+        removed->unrefer();
+        fDB.commit();
+        fDB.close();
+    };
+    // A copy of the file that took a commit of the same length instead:
+    // its log has the same length and last commit number, other records.
+    renameAndRemove("RENAMED");
+    const Bytes otherCopysKeys = ReadFileBytes(keys);
+    WriteFileBytes(fPath, olderImage);
+    WriteFileBytes(keys, olderKeys);
+    renameAndRemove("renamed");
     const Bytes image = ReadFileBytes(fPath), currentKeys = ReadFileBytes(keys);
     ASSERT_FALSE(currentKeys.empty());
 
@@ -882,6 +892,7 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
         {"a byte changed", [&] { Bytes b = currentKeys; b[b.size() / 2] ^= 0x10; WriteFileBytes(keys, b); }, kAll},
         {"cut short", [&] { WriteFileBytes(keys, Bytes(currentKeys.begin(), currentKeys.begin() + currentKeys.size() / 2)); }, kAll},
         {"from before the last commit", [&] { WriteFileBytes(keys, olderKeys); }, kAll},
+        {"of a copy of the file that took another commit", [&] { WriteFileBytes(keys, otherCopysKeys); }, kAll},
         {"as closed, a record of the file damaged", [&] { Bytes b = image; b[kDataStart + kBlockHeader + 40] ^= 0x10; WriteFileBytes(fPath, b); }, kRefused},
     };
     for (const auto& c : cases) {

@@ -34,16 +34,28 @@
 //
 // KEY FILE
 // close() of a file of at least kKeyFileObjects objects with nothing
-// pending writes the entries of every index to a file beside it (its path
-// and ".keys"): magic 0x59454B5A, version 1, the image's salt, the end of
-// the log and the sequence of its last commit; the layout of the indexes
-// (layoutBytes); then per index the number of entries and each entry (key
-// length, key, object ID) in index order; last a CRC-32 of all before it.
-// Opening still reads and checks every block; when the key file is whole and
-// was written for exactly this log and layout, the indexes are filled from
-// it and each object is built from its record when it is first used, not
-// at open. Any other key file is left unused: the open then builds every
-// object as without one.
+// pending writes its directory and the entries of every index to a file
+// beside it (its path and ".keys"):
+//   the log it was written for: magic 0x59454B5A, version 2, the image's
+//     salt, the end of the log, the sequence of its last commit and that
+//     block's header checksum; then the first free ID and the number of
+//     objects;
+//   the indexes: their number, and per index its class ID, tag and value type;
+//   the directory: the number of classes, and per class its ID, the number
+//     and places (in the list above) of the indexes that file it, its number
+//     of objects and per object, in ID order, its ID, record offset and
+//     record length;
+//   per index: its number of entries, the bytes of its long keys, each
+//     entry in index order (key length, the key's first eight bytes padded
+//     with zeros, the offset of a key of more than eight bytes in the long
+//     keys, object ID), then the long keys;
+//   last a CRC-32 of all before it.
+// Opening still checks the checksum of every block; when the key file is
+// whole and was written for exactly this log and these indexes, the
+// directory and the indexes are taken from it, in a list each, instead of
+// from the records, and each object is built from its record when it is
+// first used, not at open. Any other key file is left unused: the open then
+// reads every record and builds every object as without one.
 #include <zqdb32/zqdb32.h>
 
 #include <algorithm>
@@ -590,7 +602,7 @@ struct CNeoDatabase::ClassInfo {
 CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
-      fCommitSequence(0), fCommittedEnd(kDataStart), fStoredLength(0), fDropped{0, 0, 0},
+      fCommitSequence(0), fCommittedEnd(kDataStart), fLastBlockCheck(0), fStoredLength(0), fDropped{0, 0, 0},
       fStaleEnd(0), fLiveBytes(0), fNextID(1), fIDLimit(1), fImage(NULL), fImageEnd(0)
 {
 }
@@ -693,6 +705,7 @@ void CNeoDatabase::startEmpty()
     fSalt = NewSalt();
     fCommitSequence = 0;
     fCommittedEnd = fCheckpointEnd = kDataStart;
+    fLastBlockCheck = 0;
     fLiveBytes = 0;
     fNextID = 1;
     fIDLimit = 1;
@@ -764,55 +777,24 @@ void CNeoDatabase::loadImage()
         return NULL;
     };
 
-    // Replay the commit blocks: every record in log order, of which the last
-    // of each ID holds (a removal: the ID is gone).
-    struct Record {
-        NeoID id;
-        NeoClassID classID;
-        unsigned long offset, length;
-        bool removed;
+    // Up to the checkpoint every block must be whole and in sequence. Each
+    // block's checksum is checked here; its records are read afterwards,
+    // unless the key file already gives where every object is.
+    struct Block {
+        unsigned long at, payload;
     };
-    std::vector<Record> records;
-    NeoID highest = 0;
-    auto replay = [&](unsigned long payload) {
-        const unsigned char* p = &image[at + kBlockHeader];
-        size_t r = 0;
-        while (r < payload) {
-            unsigned long where = at + kBlockHeader + (unsigned long)r;
-            unsigned char kind = p[r];
-            if (payload - r < kRemovalRecord)
-                damaged("a record is cut short", where);
-            NeoID id = (NeoID)Get32(p + r + 1);
-            if (kind == 2) {
-                records.push_back(Record{id, 0, 0, 0, true});
-                r += kRemovalRecord;
-            } else if (kind == 1 && payload - r >= kObjectRecordHeader) {
-                unsigned long size = Get32(p + r + 9);
-                if (size > payload - r - kObjectRecordHeader)
-                    damaged("a record is longer than its block", where);
-                if (id <= 0)
-                    damaged("a record has an impossible ID", where);
-                records.push_back(
-                    Record{id, (NeoClassID)Get32(p + r + 5), where + kObjectRecordHeader, size, false});
-                highest = std::max(highest, id);
-                r += kObjectRecordHeader + size;
-            } else {
-                damaged("a record has an unknown kind", where);
-            }
-        }
-    };
-
-    // Up to the checkpoint every block must be whole and in sequence.
-    unsigned long sequence = 0, payload = 0, last = 0;
+    std::vector<Block> blocks;
+    unsigned long sequence = 0, payload = 0, last = 0, lastCheck = 0;
     bool first = true;
     while (at < slot.end) {
         if (const char* why = broken(slot.end, sequence, payload))
             damaged(why, at);
         if (!first && sequence != last + 1)
             damaged("a commit block is out of sequence", at);
-        replay(payload);
+        blocks.push_back(Block{at, payload});
         first = false;
         last = sequence;
+        lastCheck = Get32(&image[at + 20]);
         at += kBlockHeader + payload;
     }
     if (first)
@@ -826,8 +808,9 @@ void CNeoDatabase::loadImage()
             why = "a commit block is out of sequence";
             break;
         }
-        replay(payload);
+        blocks.push_back(Block{at, payload});
         last = sequence;
+        lastCheck = Get32(&image[at + 20]);
         at += kBlockHeader + payload;
     }
     // Only a file holds commits that a crash cut off; an image in memory
@@ -852,6 +835,64 @@ void CNeoDatabase::loadImage()
             }
     }
 
+    fSequence = slot.sequence;
+    fSalt = salt;
+    fCheckpointEnd = slot.end;
+    fCommitSequence = last;
+    fCommittedEnd = at;
+    fLastBlockCheck = lastCheck;
+    fStoredLength = length;
+    fDropped = CNeoDroppedTail{at, droppedEnd - at, last + 1};
+    fStaleEnd = droppedEnd;
+    // IDs of the reserved range may have been handed out by a process that
+    // died before its commit: start above the whole range.
+    fNextID = (NeoID)slot.idLimit;
+    fLiveBytes = 0;
+    // With a key file for this log, objects are built when first used, from
+    // the bytes kept in view.
+    if (fillFromKeyFile()) {
+        fIDLimit = fNextID;
+        fImageEnd = at;
+        return;
+    }
+
+    // Replay the commit blocks: every record in log order, of which the last
+    // of each ID holds (a removal: the ID is gone).
+    struct Record {
+        NeoID id;
+        NeoClassID classID;
+        unsigned long offset, length;
+        bool removed;
+    };
+    std::vector<Record> records;
+    NeoID highest = 0;
+    for (const Block& block : blocks) {
+        const unsigned char* p = &image[block.at + kBlockHeader];
+        size_t r = 0;
+        while (r < block.payload) {
+            unsigned long where = block.at + kBlockHeader + (unsigned long)r;
+            unsigned char kind = p[r];
+            if (block.payload - r < kRemovalRecord)
+                damaged("a record is cut short", where);
+            NeoID id = (NeoID)Get32(p + r + 1);
+            if (kind == 2) {
+                records.push_back(Record{id, 0, 0, 0, true});
+                r += kRemovalRecord;
+            } else if (kind == 1 && block.payload - r >= kObjectRecordHeader) {
+                unsigned long size = Get32(p + r + 9);
+                if (size > block.payload - r - kObjectRecordHeader)
+                    damaged("a record is longer than its block", where);
+                if (id <= 0)
+                    damaged("a record has an impossible ID", where);
+                records.push_back(
+                    Record{id, (NeoClassID)Get32(p + r + 5), where + kObjectRecordHeader, size, false});
+                highest = std::max(highest, id);
+                r += kObjectRecordHeader + size;
+            } else {
+                damaged("a record has an unknown kind", where);
+            }
+        }
+    }
     // A compacted log holds each ID once, in ID order; otherwise the records
     // of an ID are brought together, still in log order.
     auto byID = [](const Record& a, const Record& b) { return a.id < b.id; };
@@ -863,39 +904,20 @@ void CNeoDatabase::loadImage()
             records[current++] = records[i];
     records.resize(current);
 
-    fSequence = slot.sequence;
-    fSalt = salt;
-    fCheckpointEnd = slot.end;
-    fCommitSequence = last;
-    fCommittedEnd = at;
-    fStoredLength = length;
-    fDropped = CNeoDroppedTail{at, droppedEnd - at, last + 1};
-    fStaleEnd = droppedEnd;
-    // IDs of the reserved range may have been handed out by a process that
-    // died before its commit: start above the whole range.
-    fNextID = std::max((NeoID)slot.idLimit, highest + 1);
+    fNextID = std::max(fNextID, highest + 1);
     fIDLimit = fNextID;
-    fLiveBytes = 0;
     fEntries.reserve(records.size());
     fCache.reserve(records.size());
     std::vector<std::pair<NeoID, Entry*>> loaded;
     loaded.reserve(records.size());
     ++fMembership;
     for (const Record& r : records) {
-        Entry* entry = new Entry{r.classID, r.offset, r.length, {}};
+        Entry* entry = new Entry{r.classID, r.offset, r.length, {}, false};
         fEntries[r.id] = entry;
         CNeoPoolSet<NeoID>& byClass = fByClass[entry->classID];
         byClass.emplace_hint(byClass.end(), r.id);  // records come in ID order
         fLiveBytes += kObjectRecordHeader + r.length;
         loaded.emplace_back(r.id, entry);
-    }
-    // With a key file for this log, objects are built when first used, from
-    // the bytes kept in memory.
-    if (fillIndexesFromKeyFile(loaded.size())) {
-        for (const auto& l : loaded)
-            l.second->keysPending = true;
-        fImageEnd = at;
-        return;
     }
     // Read every object once, from the bytes already in memory: this checks
     // every record. Each index lists its entries as they come, in a list
@@ -932,30 +954,10 @@ CString CNeoDatabase::keyFilePath() const
     return file ? file->getPath() + kKeyFileSuffix : CString();
 }
 
-std::vector<unsigned char> CNeoDatabase::layoutBytes() const
-{
-    std::vector<unsigned char> layout;
-    Put32(layout, (unsigned long)fIndexes.size());
-    for (const Index* index : fIndexes) {
-        Put32(layout, (unsigned long)index->classID);
-        Put32(layout, index->tag);
-        Put32(layout, (unsigned long)index->valueType);
-    }
-    Put32(layout, (unsigned long)fByClass.size());
-    for (const auto& byClass : fByClass) {
-        const std::vector<Index*>& indexes = classInfo(byClass.first).indexes;
-        Put32(layout, (unsigned long)byClass.first);
-        Put32(layout, (unsigned long)indexes.size());
-        for (const Index* index : indexes)
-            Put32(layout, (unsigned long)index->number);
-    }
-    return layout;
-}
-
-bool CNeoDatabase::fillIndexesFromKeyFile(size_t objects)
+bool CNeoDatabase::fillFromKeyFile()
 {
     CString path = keyFilePath();
-    if (path.IsEmpty() || objects < kKeyFileObjects)
+    if (path.IsEmpty())
         return false;
     // Read through a view, as the database file is.
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
@@ -972,66 +974,162 @@ bool CNeoDatabase::fillIndexesFromKeyFile(size_t objects)
     CloseHandle(mapping);
     if (bytes == NULL)
         return false;
-    bool filled = fillIndexesFrom(bytes, size);
-    UnmapViewOfFile(bytes);
-    return filled;
-}
-
-bool CNeoDatabase::fillIndexesFrom(const unsigned char* bytes, size_t size)
-{
-    if (Get32(&bytes[size - 4]) != Crc32(bytes, size - 4))
-        return false;
-    const std::vector<unsigned char> layout = layoutBytes();
-    const size_t end = size - 4;
-    const unsigned long head[] = {kKeyFileMagic, kKeyFileVersion, fSalt, fCommittedEnd, fCommitSequence};
-    const size_t headBytes = sizeof head / sizeof head[0] * 4;
-    if (end < headBytes + layout.size())
-        return false;
-    for (size_t i = 0; i < sizeof head / sizeof head[0]; ++i)
-        if (Get32(&bytes[4 * i]) != head[i])
-            return false;
-    if (memcmp(&bytes[headBytes], &layout[0], layout.size()) != 0)
-        return false;
-    // Only objects of unknown classes are refused at open without reading
-    // their records.
-    for (const auto& byClass : fByClass)
-        if (!CNeoMetaClass::GetMetaClass(byClass.first)) {
-            CString text;
-            text.Format("%s: object %ld has the unknown class %ld", (const char*)describe(),
-                        (long)*byClass.second.begin(), (long)byClass.first);
-            CNeoException::Throw(CNeoException::kUnknownClass, text);
-        }
-    size_t at = headBytes + layout.size();
-    bool whole = true;
-    for (Index* index : fIndexes) {
-        if (end - at < 4) {
-            whole = false;
-            break;
-        }
-        unsigned long count = Get32(&bytes[at]);
-        at += 4;
-        index->listed.reserve(std::min<size_t>(count, (end - at) / 8));
-        for (unsigned long i = 0; whole && i < count; ++i) {
-            unsigned long length = end - at >= 4 ? Get32(&bytes[at]) : ULONG_MAX;
-            if (length > end - at - 4 || end - at - 4 - length < 4) {
-                whole = false;
-                break;
-            }
-            index->list(reinterpret_cast<const char*>(&bytes[at + 4]), length,
-                        (NeoID)Get32(&bytes[at + 4 + length]));
-            at += 8 + length;
-        }
-        if (!whole)
-            break;
-        index->sortListed();
+    bool filled = false;
+    try {
+        filled = fillFrom(bytes, size);
+    } catch (...) {
+        UnmapViewOfFile(bytes);
+        throw;
     }
-    if (whole && at == end)
+    UnmapViewOfFile(bytes);
+    if (filled)
         return true;
+    // Whatever was filled before the key file fell short is dropped, and
+    // open() builds everything from the records.
+    for (auto& entry : fEntries)
+        delete entry.second;
+    fEntries.clear();
+    fByClass.clear();
+    ++fMembership;
+    fLiveBytes = 0;
     for (Index* index : fIndexes) {
         std::vector<Index::Listed>().swap(index->listed);
         std::vector<char>().swap(index->longKeys);
     }
     return false;
+}
+
+namespace {
+
+// Reads 32-bit numbers and runs of bytes from a key file; past its end it
+// reads zeros and no bytes, and stays failed.
+struct KeyReader {
+    const unsigned char* at;
+    size_t left;
+    bool ok;
+
+    const unsigned char* take(size_t count)
+    {
+        if (!ok || left < count) {
+            ok = false;
+            return NULL;
+        }
+        const unsigned char* run = at;
+        at += count;
+        left -= count;
+        return run;
+    }
+    unsigned long next32()
+    {
+        const unsigned char* run = take(4);
+        return run ? Get32(run) : 0;
+    }
+    // `count` rows of `size` bytes each.
+    const unsigned char* rows(unsigned long count, size_t size)
+    {
+        if (ok && count > left / size)
+            ok = false;
+        return take(count * size);
+    }
+};
+
+const size_t kKeyFileObjectRow = 12;  // ID, offset, length
+const size_t kKeyFileEntryRow = 20;   // key length, first eight bytes, offset in the long keys, ID
+
+}  // namespace
+
+bool CNeoDatabase::fillFrom(const unsigned char* bytes, size_t size)
+{
+    if (Get32(&bytes[size - 4]) != Crc32(bytes, size - 4))
+        return false;
+    KeyReader in = {bytes, size - 4, true};
+    for (unsigned long word : {kKeyFileMagic, kKeyFileVersion, fSalt, fCommittedEnd, fCommitSequence,
+                               fLastBlockCheck})
+        if (in.next32() != word)
+            return false;
+    const NeoID nextID = (NeoID)in.next32();
+    const unsigned long objects = in.next32();
+    if (in.next32() != fIndexes.size())
+        return false;
+    for (const Index* index : fIndexes)
+        if (in.next32() != (unsigned long)index->classID || in.next32() != index->tag ||
+            in.next32() != (unsigned long)index->valueType)
+            return false;
+    if (!in.ok || objects > in.left / kKeyFileObjectRow)
+        return false;
+
+    // The directory, a class at a time, each in ID order. Objects of unknown
+    // classes are refused at open, as when their records are read.
+    // The cache grows with the objects built as they are used.
+    fEntries.reserve(objects);
+    ++fMembership;
+    unsigned long filed = 0;
+    NeoID highest = 0;
+    for (unsigned long classes = in.next32(); in.ok && classes > 0; --classes) {
+        const NeoClassID classID = (NeoClassID)in.next32();
+        const std::vector<Index*>& indexes = classInfo(classID).indexes;
+        if (in.next32() != indexes.size())
+            return false;
+        for (const Index* index : indexes)
+            if (in.next32() != index->number)
+                return false;
+        const unsigned long count = in.next32();
+        const unsigned char* row = in.rows(count, kKeyFileObjectRow);
+        if (!row || count == 0)
+            return false;
+        if (!CNeoMetaClass::GetMetaClass(classID)) {
+            CString text;
+            text.Format("%s: object %ld has the unknown class %ld", (const char*)describe(),
+                        (long)Get32(row), (long)classID);
+            CNeoException::Throw(CNeoException::kUnknownClass, text);
+        }
+        CNeoPoolSet<NeoID>& members = fByClass[classID];
+        NeoID previous = 0;
+        for (unsigned long i = 0; i < count; ++i, row += kKeyFileObjectRow) {
+            const NeoID id = (NeoID)Get32(row);
+            const unsigned long offset = Get32(row + 4), length = Get32(row + 8);
+            if (id <= previous || offset < kDataStart || offset > fCommittedEnd ||
+                length > fCommittedEnd - offset)
+                return false;
+            Entry* entry = new Entry{classID, offset, length, {}, true};
+            if (!fEntries.emplace(id, entry).second) {
+                delete entry;
+                return false;
+            }
+            members.emplace_hint(members.end(), id);
+            fLiveBytes += kObjectRecordHeader + length;
+            previous = id;
+        }
+        filed += count;
+        highest = std::max(highest, previous);
+    }
+    if (!in.ok || filed != objects)
+        return false;
+
+    // The entries of each index, in index order: a list of whole rows.
+    for (Index* index : fIndexes) {
+        const unsigned long count = in.next32(), longBytes = in.next32();
+        const unsigned char* row = in.rows(count, kKeyFileEntryRow);
+        const unsigned char* longKeys = in.take(longBytes);
+        if (!row || !longKeys)
+            return false;
+        index->longKeys.assign(longKeys, longKeys + longBytes);
+        index->listed.resize(count);
+        for (Index::Listed& entry : index->listed) {
+            const unsigned long length = Get32(row), at = Get32(row + 12);
+            if (length > 8 && (at > longBytes || length > longBytes - at))
+                return false;
+            uint64_t first8;
+            memcpy(&first8, row + 4, 8);
+            entry = Index::Listed{__builtin_bswap64(first8), length, at, (NeoID)Get32(row + 16), false};
+            row += kKeyFileEntryRow;
+        }
+        index->sortListed();
+    }
+    if (in.left != 0)
+        return false;
+    fNextID = std::max(fNextID, std::max(nextID, highest + 1));
+    return true;
 }
 
 void CNeoDatabase::writeKeyFile()
@@ -1046,21 +1144,50 @@ void CNeoDatabase::writeKeyFile()
         return;
     }
     std::vector<unsigned char> bytes;
-    for (unsigned long word : {kKeyFileMagic, kKeyFileVersion, fSalt, fCommittedEnd, fCommitSequence})
+    for (unsigned long word : {kKeyFileMagic, kKeyFileVersion, fSalt, fCommittedEnd, fCommitSequence,
+                               fLastBlockCheck, (unsigned long)fNextID, (unsigned long)fEntries.size(),
+                               (unsigned long)fIndexes.size()})
         Put32(bytes, word);
-    const std::vector<unsigned char> layout = layoutBytes();
-    bytes.insert(bytes.end(), layout.begin(), layout.end());
     for (const Index* index : fIndexes) {
-        size_t countAt = bytes.size();
+        Put32(bytes, (unsigned long)index->classID);
+        Put32(bytes, index->tag);
+        Put32(bytes, (unsigned long)index->valueType);
+    }
+    Put32(bytes, (unsigned long)fByClass.size());
+    for (const auto& byClass : fByClass) {
+        const std::vector<Index*>& indexes = classInfo(byClass.first).indexes;
+        Put32(bytes, (unsigned long)byClass.first);
+        Put32(bytes, (unsigned long)indexes.size());
+        for (const Index* index : indexes)
+            Put32(bytes, (unsigned long)index->number);
+        Put32(bytes, (unsigned long)byClass.second.size());
+        for (NeoID id : byClass.second) {
+            const Entry* entry = fEntries.find(id)->second;
+            Put32(bytes, (unsigned long)id);
+            Put32(bytes, entry->offset);
+            Put32(bytes, entry->length);
+        }
+    }
+    for (const Index* index : fIndexes) {
+        const size_t countAt = bytes.size();
         unsigned long count = 0;
+        std::vector<unsigned char> longKeys;
+        Put32(bytes, 0);
         Put32(bytes, 0);
         index->forEach([&](const std::string& key, NeoID id) {
+            unsigned char first8[8] = {};
+            memcpy(first8, key.data(), std::min<size_t>(key.size(), 8));
             Put32(bytes, (unsigned long)key.size());
-            bytes.insert(bytes.end(), key.begin(), key.end());
+            bytes.insert(bytes.end(), first8, first8 + 8);
+            Put32(bytes, key.size() > 8 ? (unsigned long)longKeys.size() : 0);
             Put32(bytes, (unsigned long)id);
+            if (key.size() > 8)
+                longKeys.insert(longKeys.end(), key.begin(), key.end());
             ++count;
         });
         Set32(&bytes[countAt], count);
+        Set32(&bytes[countAt + 4], (unsigned long)longKeys.size());
+        bytes.insert(bytes.end(), longKeys.begin(), longKeys.end());
     }
     Put32(bytes, Crc32(&bytes[0], bytes.size()));
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
@@ -1072,6 +1199,7 @@ void CNeoDatabase::writeKeyFile()
     if (!written)
         DeleteFileA(path);
 }
+
 
 void CNeoDatabase::forgetAll()
 {
@@ -1594,6 +1722,7 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
         writeCheckpoint(start);
     fStream->flush();
     fCommittedEnd = end;
+    fLastBlockCheck = Get32(&block[20]);
     fStaleEnd = 0;
     ++fCommitSequence;
 
@@ -1663,6 +1792,7 @@ void CNeoDatabase::compact()
     fStaleEnd = 0;
     fSequence += 1;
     fCommittedEnd = fCheckpointEnd = end;
+    fLastBlockCheck = Get32(&block[20]);
     for (const auto& m : moved)
         m.first->offset = kDataStart + kBlockHeader + m.second;
 }

@@ -48,19 +48,20 @@
 //   fails with a CNeoException (kIO) saying that the file is already open.
 // - A file holds at most 4 GB (32-bit offsets); a commit that would pass it
 //   fails. open() reads the whole file once, through a read-only view of
-//   it, checks every commit block and keeps every object it builds in
-//   memory, so in a 32-bit process a file of a few hundred MB is the
-//   practical limit.
+//   it, checks the checksum of every commit block and keeps every object it
+//   builds in memory, so in a 32-bit process a file of a few hundred MB is
+//   the practical limit.
 // - Key file: close() of a file of at least 4,096 objects with no change
-//   pending writes the entries of its indexes beside it (the file's path
-//   and ".keys"). The next open() fills the indexes from it when it is
-//   whole and was written for exactly the file's log and the registered
-//   classes and keys, and then builds each object from its record (kept in
-//   view) when it is first used: a record that does not read back as its
-//   class is then refused by that find (kDamaged), not by open(). Any other
-//   key file is left unused and open() builds every object as without one.
-//   The checks of the blocks, and the refusal of unknown classes, are the
-//   same either way.
+//   pending writes where each object's record lies and the entries of its
+//   indexes beside it (the file's path and ".keys"). The next open() takes
+//   both from it, without reading the records, when it is whole and was
+//   written for exactly the file's log and the registered classes and keys,
+//   and then builds each object from its record (kept in view) when it is
+//   first used: a record that does not read back as its class is then
+//   refused by that find (kDamaged), not by open(). Any other key file is
+//   left unused and open() reads every record and builds every object as
+//   without one. The checksums of the blocks, and the refusal of unknown
+//   classes, are checked either way.
 // - An object's record is written whole into its commit's block and read
 //   whole; records are not limited below the file's size, but a commit
 //   builds its block in memory.
@@ -937,14 +938,13 @@ private:
         IndexKeys;
     IndexKeys keysOf(NeoClassID classID, const CNeoPersist* object) const;
     void writeCheckpoint(unsigned long end);
-    // The key file beside a database file (empty for other streams), the
-    // index layout it must match, filling the indexes from it at open (FALSE
-    // when it is missing or not for this log and layout, the indexes then
-    // left empty) and writing it at close.
+    // The key file beside a database file (empty for other streams),
+    // filling the directory and the indexes from it at open (FALSE when it
+    // is missing or not for this log and layout, both then left empty) and
+    // writing it at close.
     CString keyFilePath() const;
-    std::vector<unsigned char> layoutBytes() const;
-    bool fillIndexesFromKeyFile(size_t objects);
-    bool fillIndexesFrom(const unsigned char* bytes, size_t size);
+    bool fillFromKeyFile();
+    bool fillFrom(const unsigned char* bytes, size_t size);
     void writeKeyFile();
     void reserveIDs(NeoID upTo);
     void compact();
@@ -978,6 +978,7 @@ private:
     unsigned long fCheckpointEnd;  // end of the log as the last header slot gives it
     unsigned long fCommitSequence; // of the last committed block
     unsigned long fCommittedEnd;   // end of the last committed block
+    unsigned long fLastBlockCheck; // the last committed block's header checksum (0: none)
     unsigned long fStoredLength;   // of the storage: the log, then zeros or a torn commit
     CNeoDroppedTail fDropped;      // by the last open
     unsigned long fStaleEnd;       // the next commit writes zeros up to here
