@@ -104,17 +104,24 @@ void CommitGroup::Lead()
     }
     LeaveCriticalSection(&m_section);
     // Tickets are given under the library lock: every call up to `covered`
-    // has its changes in memory when the commit starts.
+    // has its changes in memory when the commit's block is written. The
+    // block is flushed after the lock is left, so that other calls run
+    // their bodies meanwhile.
     unsigned long covered = 0;
+    unsigned long block = 0;
     long status = MediatedCall(
         [&] {
             {
                 SectionLock lock(m_section);
                 covered = m_ended;
             }
-            m_database->commit(FALSE, TRUE, NULL);
+            block = m_database->writeCommit();
         },
         [] {});
+    if (status == 0) {
+        auto flush = [&] { m_database->flushCommit(block); };
+        status = RunGuardedBody(flush);
+    }
     EnterCriticalSection(&m_section);
     // A commit that could not even start answers every call waiting now.
     if (covered == 0)

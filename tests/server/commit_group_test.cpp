@@ -37,8 +37,21 @@ DWORD CountFlushes(const char* step)
     return gFlushError;
 }
 
-// One change call as the server makes it: the body adds a note.
-long AddNote(CommitGroup& group, CNeoDatabase& db, long number)
+// A flush that lasts until the test lets it end.
+HANDLE gFlushStarted;
+HANDLE gFlushMayEnd;
+DWORD SlowFlush(const char* step)
+{
+    if (std::string(step) == "flush") {
+        SetEvent(gFlushStarted);
+        WaitForSingleObject(gFlushMayEnd, INFINITE);
+    }
+    return 0;
+}
+
+// One change call as the server makes it: the body adds a note (and sets
+// `bodyDone` when given).
+long AddNote(CommitGroup& group, CNeoDatabase& db, long number, HANDLE bodyDone = NULL)
 {
     CommitGroup::Change change(group);
     {
@@ -49,6 +62,8 @@ long AddNote(CommitGroup& group, CNeoDatabase& db, long number)
         note->unrefer();
         change.BodyDone();
     }
+    if (bodyDone)
+        SetEvent(bodyDone);
     return change.WaitOnDisk();
 }
 
@@ -107,6 +122,48 @@ TEST(CommitGroup, CallsArrivingTogetherShareOneFlushAndItsOutcome)
         db.close();
         DeleteFileA(path.c_str());
     }
+}
+
+TEST(CommitGroup, AFlushInProgressHoldsUpNeitherReadersNorOtherCallsBodies)
+{
+    const std::string path = TempPath("commit-group-slow.db");
+    CNeoDatabase db;
+    db.setStream(new CNeoFileStream(&db, path.c_str()));
+    db.open();
+    db.getUniqueID(3);
+    CommitGroup group;
+    group.SetDatabase(&db);
+    gFlushStarted = CreateEventA(NULL, TRUE, FALSE, NULL);
+    gFlushMayEnd = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE read = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE secondBody = CreateEventA(NULL, TRUE, FALSE, NULL);
+    gNeoFileFault = SlowFlush;
+
+    long first = -1, second = -1, counted = -1;
+    std::thread firstCall([&] { first = AddNote(group, db, 1); });
+    ASSERT_EQ(WaitForSingleObject(gFlushStarted, 30000), WAIT_OBJECT_0);
+    std::thread reader([&] {
+        ThreadMediatorGuard guard;
+        counted = db.countObjects(kNoteID);
+        SetEvent(read);
+    });
+    EXPECT_EQ(WaitForSingleObject(read, 30000), WAIT_OBJECT_0) << "the reader waited for the flush";
+    std::thread secondCall([&] { second = AddNote(group, db, 2, secondBody); });
+    EXPECT_EQ(WaitForSingleObject(secondBody, 30000), WAIT_OBJECT_0)
+        << "another call's body waited for the flush";
+    EXPECT_EQ(first, -1) << "answered before its flush ended";
+    SetEvent(gFlushMayEnd);
+    for (std::thread* t : {&firstCall, &reader, &secondCall})
+        t->join();
+    gNeoFileFault = NULL;
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(NotesOnDisk(db), 2);
+    db.close();
+    DeleteFileA(path.c_str());
+    for (HANDLE event : {gFlushStarted, gFlushMayEnd, read, secondBody})
+        CloseHandle(event);
 }
 
 }  // namespace

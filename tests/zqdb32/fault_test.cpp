@@ -72,7 +72,7 @@ std::string FailedAsInjected()
     return "code " + std::to_string(CNeoException::kIO) + " error " + std::to_string(kInjectedError);
 }
 
-enum Operation { kCommit, kCompactingCommit, kReservation };
+enum Operation { kCommit, kTwoStepCommit, kCompactingCommit, kReservation };
 
 class zqdb32Faults : public FileDatabaseTest {
 protected:
@@ -128,6 +128,7 @@ TEST_F(zqdb32Faults, AFailedStepLeavesTheLastOrTheNextCommit)
         const char* name;
         Operation operation;
     } operations[] = {{"commit", kCommit},
+                      {"commit written, then flushed", kTwoStepCommit},
                       {"commit that compacts", kCompactingCommit},
                       {"ID reservation", kReservation}};
     const AfterFault afters[] = {kRetry, kDiskGone};
@@ -149,6 +150,8 @@ TEST_F(zqdb32Faults, AFailedStepLeavesTheLastOrTheNextCommit)
                 auto call = [&] {
                     if (op.operation == kReservation)
                         firstID = fDB.getUniqueID(kManyIDs);
+                    else if (op.operation == kTwoStepCommit)
+                        fDB.flushCommit(fDB.writeCommit());
                     else
                         fDB.commit();
                 };
@@ -185,4 +188,26 @@ TEST_F(zqdb32Faults, AFailedStepLeavesTheLastOrTheNextCommit)
             EXPECT_GE(steps, 2) << op.name << ": a write and a flush at least";
         }
     }
+}
+
+TEST_F(zqdb32Faults, ABlockWhoseFlushFailedCountsAsOnDiskOnlyOnceWrittenAgainAndFlushed)
+{
+    fWorkload.apply(1, fState, &fDB);
+    const unsigned long block = fDB.writeCommit();
+    Arm(1, kRetry);
+    EXPECT_EQ(0u, Outcome([&] { fDB.flushCommit(block); }).find(FailedAsInjected()));
+    // The disk is back, but the failed flush may have lost the block's bytes:
+    // a flush now would vouch for bytes that may not be there.
+    Arm(0, kRetry);
+    EXPECT_EQ(0u, Outcome([&] { fDB.flushCommit(block); }).find(FailedAsInjected()));
+    EXPECT_TRUE(gPlan.seen.empty());
+    EXPECT_TRUE(fDB.isDirty());
+    EXPECT_EQ("done", Outcome([&] { fDB.commit(); }));
+    EXPECT_EQ(std::vector<std::string>({"write", "flush"}), gPlan.seen);
+    EXPECT_EQ("done", Outcome([&] { fDB.flushCommit(block); }));
+    EXPECT_FALSE(fDB.isDirty());
+    Disarm();
+    fDB.close();
+    fDB.open();
+    EXPECT_TRUE(ReadState(fDB) == fWorkload.stateAfter(1));
 }

@@ -87,6 +87,18 @@ const unsigned long kKeyFileVersion = 1;
 const size_t kKeyFileObjects = 4096;  // fewer objects open in a few milliseconds anyway
 const char kKeyFileSuffix[] = ".keys";
 
+// Holds a critical section for the lifetime of the scope.
+class SectionHold {
+public:
+    explicit SectionHold(CRITICAL_SECTION& section) : fSection(section) { EnterCriticalSection(&fSection); }
+    ~SectionHold() { LeaveCriticalSection(&fSection); }
+    SectionHold(const SectionHold&) = delete;
+    SectionHold& operator=(const SectionHold&) = delete;
+
+private:
+    CRITICAL_SECTION& fSection;
+};
+
 // CRC-32 (reflected, polynomial 0xEDB88320). Eight bytes a step from
 // tables; on processors with carry-less multiplication, runs of 64 bytes and
 // more are folded sixteen bytes at a time instead, with the same result.
@@ -603,15 +615,20 @@ CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fLastBlockCheck(0), fStoredLength(0), fDropped{0, 0, 0},
-      fStaleEnd(0), fLiveBytes(0), fNextID(1), fIDLimit(1), fImage(NULL), fImageEnd(0)
+      fStaleEnd(0), fDurableSequence(0), fUnflushedStart(0), fFlushError(0), fLiveBytes(0),
+      fNextID(1), fIDLimit(1), fImage(NULL), fImageEnd(0)
 {
+    InitializeCriticalSection(&fFlushLock);
 }
 
 CNeoDatabase::~CNeoDatabase()
 {
-    CNeoLock lock;
-    close();
-    delete fStream;
+    {
+        CNeoLock lock;
+        close();
+        delete fStream;
+    }
+    DeleteCriticalSection(&fFlushLock);
 }
 
 CString CNeoDatabase::describe() const
@@ -631,6 +648,7 @@ void CNeoDatabase::requireOpen() const
 void CNeoDatabase::setStream(CNeoContainerStream* stream)
 {
     CNeoLock lock;
+    SectionHold flushing(fFlushLock);
     if (fOpen)
         close();
     if (stream != fStream)
@@ -693,6 +711,10 @@ void CNeoDatabase::open(unsigned long, BOOL create)
         forgetAll();
         throw;
     }
+    SectionHold flushing(fFlushLock);
+    fDurableSequence = fCommitSequence;
+    fUnflushed.clear();
+    fFlushError = 0;
     fOpen = TRUE;
 }
 
@@ -1231,15 +1253,18 @@ void CNeoDatabase::forgetAll()
 void CNeoDatabase::close(BOOL)
 {
     CNeoLock lock;
+    SectionHold flushing(fFlushLock);
     // A file in view cannot be cut; every object the view would still give
     // is read from the file after this.
     releaseImage();
     if (fOpen && (fCheckpointEnd != fCommittedEnd || fStoredLength > fCommittedEnd)) {
         // The file ends with its log again, and a checkpoint at the end lets
-        // the next open tell a file cut short from a commit cut off. Every
-        // commit is on disk already, so a failure here loses nothing: open
-        // reads the log past the checkpoint and stops at the zeros.
+        // the next open tell a file cut short from a commit cut off. Once
+        // an unflushed block is flushed every commit is on disk, so a
+        // failure here loses nothing: open reads the log past the
+        // checkpoint and stops at the zeros.
         try {
+            settleLog();
             if (fStoredLength > fCommittedEnd)
                 fStream->setLength(fCommittedEnd, TRUE);
             if (fCheckpointEnd != fCommittedEnd)
@@ -1641,6 +1666,8 @@ void CNeoDatabase::reserveIDs(NeoID upTo)
 {
     // The reservation reaches the disk before any of its IDs is handed out;
     // one that failed reserves nothing.
+    SectionHold flushing(fFlushLock);
+    settleLog();
     NeoID previous = fIDLimit;
     fIDLimit = upTo + kIDReserve;
     try {
@@ -1667,23 +1694,25 @@ void CNeoDatabase::writeCheckpoint(unsigned long end)
 BOOL CNeoDatabase::isDirty() const
 {
     CNeoLock lock;
-    return !fChanged.empty() || !fRemoved.empty();
+    SectionHold flushing(fFlushLock);
+    return !fChanged.empty() || !fRemoved.empty() || fFlushError != 0;
 }
 
-void CNeoDatabase::commit(BOOL, BOOL, void*)
-{
-    CNeoLock lock;
-    requireOpen();
-    if (fChanged.empty() && fRemoved.empty())
-        return;
-
-    // Build the whole block first: a failing writeObject leaves the file as it was.
+struct CNeoDatabase::Block {
     std::vector<unsigned char> payload;
+    std::vector<std::pair<NeoID, unsigned long>> written;  // ID, offset in payload
+    std::vector<unsigned char> bytes;                      // as written, with zeros after it
+    unsigned long start, end;
+};
+
+void CNeoDatabase::writeBlock(Block& block)
+{
+    // Build the whole block first: a failing writeObject leaves the file as it was.
+    std::vector<unsigned char>& payload = block.payload;
     for (NeoID id : fRemoved) {
         payload.push_back(2);
         Put32(payload, (unsigned long)id);
     }
-    std::vector<std::pair<NeoID, unsigned long>> written;  // ID, offset in payload
     for (NeoID id : fChanged) {
         CNeoPersist* object = cached(id);
         object->commit(this);
@@ -1693,46 +1722,50 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
         Put32(payload, (unsigned long)id);
         Put32(payload, (unsigned long)fEntries[id]->classID);
         Put32(payload, out.length());
-        written.push_back(std::make_pair(id, (unsigned long)payload.size()));
+        block.written.push_back(std::make_pair(id, (unsigned long)payload.size()));
         payload.insert(payload.end(), out.data(), out.data() + out.length());
     }
     unsigned long start = fCommittedEnd;
-    std::vector<unsigned char> block = BlockBytes(fSalt, start, fCommitSequence + 1, payload);
-    if (start + block.size() < start)
+    std::vector<unsigned char>& bytes = block.bytes;
+    bytes = BlockBytes(fSalt, start, fCommitSequence + 1, payload);
+    if (start + bytes.size() < start)
         CNeoException::Throw(CNeoException::kIO, describe() + ": the database is full (4 GB)");
     // A file that must grow grows by a whole step of zeros written with the
     // block, so that most commits write inside the file and their flush
     // does not also record a new length. Open finds the log's end from the
     // blocks: zeros are no block.
-    unsigned long end = start + (unsigned long)block.size();
+    unsigned long end = start + (unsigned long)bytes.size();
     unsigned long stored = std::max(fStoredLength, end);
     if (end > fStoredLength && dynamic_cast<CNeoFileStream*>(fStream)) {
         unsigned long long grown = ((unsigned long long)end + kFileGrowth - 1) / kFileGrowth * kFileGrowth;
         stored = (unsigned long)std::min<unsigned long long>(grown, 0xFFFFFFFFULL);
-        block.resize(stored - start, 0);
+        bytes.resize(stored - start, 0);
     }
-    if (fStaleEnd > start + block.size())
-        block.resize(fStaleEnd - start, 0);
+    if (fStaleEnd > start + bytes.size())
+        bytes.resize(fStaleEnd - start, 0);
     fStream->setMark(start);
-    fStream->writeChunk(&block[0], (unsigned long)block.size());
+    fStream->writeChunk(&bytes[0], (unsigned long)bytes.size());
     fStoredLength = stored;
-    // A checkpoint for the commit before, which is on disk already, rides on
-    // this commit's flush.
+    // A checkpoint for the commit before, which is on disk already (no
+    // block is written while one is unflushed), rides on this block's flush.
     if (start - fCheckpointEnd >= kCheckpointBytes)
         writeCheckpoint(start);
-    fStream->flush();
-    fCommittedEnd = end;
-    fLastBlockCheck = Get32(&block[20]);
+    block.start = start;
+    block.end = end;
+}
+
+void CNeoDatabase::noteWritten(const Block& block)
+{
+    fCommittedEnd = block.end;
+    fLastBlockCheck = Get32(&block.bytes[20]);
     fStaleEnd = 0;
     ++fCommitSequence;
-
-    // The commit is on disk: bring the directory up to date.
-    for (const auto& w : written) {
+    for (const auto& w : block.written) {
         Entry* entry = fEntries[w.first];
         if (entry->offset)
             fLiveBytes -= kObjectRecordHeader + entry->length;
-        entry->offset = start + kBlockHeader + w.second;
-        entry->length = Get32(&payload[w.second - 4]);
+        entry->offset = block.start + kBlockHeader + w.second;
+        entry->length = Get32(&block.payload[w.second - 4]);
         fLiveBytes += kObjectRecordHeader + entry->length;
         CNeoPersist* object = cached(w.first);
         object->fDirty = FALSE;
@@ -1742,15 +1775,90 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
     fChanged.clear();
     fRemoved.clear();
     fHeldChanged.clear();
+}
 
+void CNeoDatabase::settleLog()
+{
+    if (fUnflushed.empty())
+        return;
+    if (fFlushError) {
+        fStream->setMark(fUnflushedStart);
+        fStream->writeChunk(&fUnflushed[0], (unsigned long)fUnflushed.size());
+    }
+    flushUnflushed();
+}
+
+void CNeoDatabase::flushUnflushed()
+{
+    try {
+        fStream->flush();
+    } catch (CNeoException* e) {
+        fFlushError = e->getOSError() ? e->getOSError() : ERROR_WRITE_FAULT;
+        throw;
+    }
+    fFlushError = 0;
+    fUnflushed.clear();
+    ++fDurableSequence;
+}
+
+void CNeoDatabase::compactIfWasteful()
+{
     unsigned long garbage = fCommittedEnd - kDataStart - fLiveBytes;
     if (garbage > fLiveBytes + kCompactSlack)
         compact();
 }
 
+void CNeoDatabase::commit(BOOL, BOOL, void*)
+{
+    CNeoLock lock;
+    requireOpen();
+    SectionHold flushing(fFlushLock);
+    settleLog();
+    if (fChanged.empty() && fRemoved.empty())
+        return;
+    Block block;
+    writeBlock(block);
+    fStream->flush();
+    // The commit is on disk: bring the directory up to date.
+    noteWritten(block);
+    fDurableSequence = fCommitSequence;
+    compactIfWasteful();
+}
+
+unsigned long CNeoDatabase::writeCommit()
+{
+    CNeoLock lock;
+    requireOpen();
+    SectionHold flushing(fFlushLock);
+    settleLog();
+    if (fChanged.empty() && fRemoved.empty())
+        return fCommitSequence;
+    // Compaction flushes: it comes while every block is on disk.
+    compactIfWasteful();
+    Block block;
+    writeBlock(block);
+    noteWritten(block);
+    fUnflushed.swap(block.bytes);
+    fUnflushedStart = block.start;
+    return fCommitSequence;
+}
+
+void CNeoDatabase::flushCommit(unsigned long block)
+{
+    SectionHold flushing(fFlushLock);
+    if (block <= fDurableSequence)
+        return;
+    if (fFlushError)
+        CNeoException::Throw(CNeoException::kIO,
+                             describe() + ": the flush of a commit failed; the next commit writes it again",
+                             fFlushError);
+    flushUnflushed();
+}
+
 void CNeoDatabase::commitAndCompact()
 {
     CNeoLock lock;
+    SectionHold flushing(fFlushLock);
     commit();
     compact();
 }
@@ -1788,6 +1896,10 @@ void CNeoDatabase::compact()
     releaseImage();
 
     fStream->replaceImage(&image[0], (unsigned long)image.size());
+    // Every block is in the new file, which is on disk.
+    fDurableSequence = fCommitSequence;
+    fUnflushed.clear();
+    fFlushError = 0;
     fStoredLength = (unsigned long)image.size();
     fStaleEnd = 0;
     fSequence += 1;

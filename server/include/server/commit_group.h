@@ -5,13 +5,16 @@
 // calls commits everything changed so far, with one flush, for all of them.
 // Calls that were already on their way to the lock when that commit was
 // decided are let in first, so that calls arriving together share a flush.
+// The commit's block is written under the lock and flushed after it is
+// left, so that readers and other calls' bodies do not wait for the disk.
 //
 // GUARANTEES
 // - A call is answered 0 only once a commit that carried its changes has
 //   completed its flush: its changes are on disk.
 // - A commit that fails answers its status to every call whose changes it
 //   carried; their changes stay pending in memory (as after any failed
-//   commit) and the next commit writes them.
+//   commit), or, when its flush failed, its block is written again, and the
+//   next commit writes them before its own.
 // - Commits run one at a time; every call waits for at most the commit in
 //   progress and the one that carries it.
 //

@@ -889,6 +889,23 @@ public:
     // Writes every changed, added and removed object as one atomic commit
     // (all three parameters are ignored); on failure see the top of this file.
     void commit(BOOL reserved = FALSE, BOOL flag = TRUE, void* transaction = NULL);
+    // A commit in two steps, so that its flush can run while other threads
+    // use the database. writeCommit() (under gNeoCritical) writes every
+    // pending change as one commit block, as commit() does, but leaves it
+    // unflushed: its changes are no longer pending, and the returned number
+    // names the block (with nothing pending, the last block). Any commit
+    // (either kind), ID reservation or close() first flushes a block still
+    // unflushed, so at most one block is ever unflushed and a crash keeps
+    // the log whole. flushCommit(block) may run without gNeoCritical: it
+    // returns once the block is on disk, flushing it when no flush has
+    // carried it yet. A failed flush throws (kIO, its system error) to its
+    // caller and to every flushCommit() of that block or later until a
+    // commit, ID reservation or close(), under the lock, has written the
+    // block again and flushed it: no block is reported on disk on the
+    // strength of a flush made after one that failed. Until then isDirty()
+    // is TRUE.
+    unsigned long writeCommit();
+    void flushCommit(unsigned long block);
     // Commits what is pending, then rewrites the file with only its current
     // records at once (as a compaction does): no byte of a replaced or
     // removed record is left in it, for a value that must not stay readable.
@@ -898,7 +915,8 @@ public:
     NeoID getUniqueID(long count = 1);
     // The index on a tag for a class (declared on it or an ancestor), or -1.
     long getTagIndex(NeoClassID classID, NeoTag tag) const;
-    // TRUE while there are changes that no commit has written yet.
+    // TRUE while there are changes that no commit has written yet, or a
+    // block whose flush failed.
     BOOL isDirty() const;
     // Drops up to `amount` objects from memory (see the top of this file).
     void purge(long amount);
@@ -938,6 +956,18 @@ private:
         IndexKeys;
     IndexKeys keysOf(NeoClassID classID, const CNeoPersist* object) const;
     void writeCheckpoint(unsigned long end);
+    // Builds and writes the block of the pending changes at the end of the
+    // log, unflushed; nothing is recorded as committed when it throws.
+    struct Block;
+    void writeBlock(Block& block);
+    // Brings the directory up to date with a block that was written.
+    void noteWritten(const Block& block);
+    // With fFlushLock held: flushes an unflushed block, writing it again
+    // first after a failed flush (that needs gNeoCritical too).
+    void settleLog();
+    // With fFlushLock held: flushes the unflushed block.
+    void flushUnflushed();
+    void compactIfWasteful();
     // The key file beside a database file (empty for other streams),
     // filling the directory and the indexes from it at open (FALSE when it
     // is missing or not for this log and layout, both then left empty) and
@@ -982,6 +1012,13 @@ private:
     unsigned long fStoredLength;   // of the storage: the log, then zeros or a torn commit
     CNeoDroppedTail fDropped;      // by the last open
     unsigned long fStaleEnd;       // the next commit writes zeros up to here
+    // The flush of the log and the block that writeCommit() left unflushed:
+    // changed under fFlushLock, taken after gNeoCritical or alone.
+    mutable CRITICAL_SECTION fFlushLock;
+    unsigned long fDurableSequence;          // blocks up to this one are on disk
+    std::vector<unsigned char> fUnflushed;   // the block after it, as written
+    unsigned long fUnflushedStart;
+    DWORD fFlushError;                       // of its failed flush, or 0
     unsigned long fLiveBytes;    // bytes of the records still current
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
