@@ -597,6 +597,8 @@ TEST_F(MdiInputTest, AMaximisedChildClosesWithCtrlF4AfterItsIconMenuWasOpened)
     g_menuLoop.bEscape = true;
     ClickAt(icon.CenterPoint());
     ASSERT_TRUE(PumpUntil([] { return g_menuLoop.bPopupShown && !InMenuMode(); }));
+    SettleWindows();
+    EXPECT_NE("", Picture::AsShown(m_hMain).SavePng("mdi_icon_menu_closed"));
     ASSERT_TRUE(PressAndHandle({ VK_CONTROL, VK_F4 }));
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(hNotes); })) << "the child is still open";
 }
@@ -979,6 +981,32 @@ TEST_F(MdiSampleTest, ThePrintLoopRunsEachPageOnce)
     CPrintInfo info;
     info.m_bDirect = TRUE;
     EXPECT_FALSE(Diagram()->DoPreparePrinting(&info));
+}
+
+// A child moved past the client's right and bottom edges is reached by
+// scrolling: the MDI client shows both scroll bars, also after a child was
+// maximised (which hid them) and restored.
+TEST_F(MdiSampleTest, AChildPastTheClientsEdgeBringsUpItsScrollBars)
+{
+    HWND hClient = m_pMain->m_hWndMDIClient;
+    m_pMain->MDIMaximize(m_pNotesFrame);
+    SettleWindows();
+    m_pMain->MDIRestore(m_pNotesFrame);
+    SettleWindows();
+    CRect client;
+    ::GetClientRect(hClient, &client);
+    m_pNotesFrame->SetWindowPos(NULL, client.right - 50, client.bottom - 40, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto shown = [&] {
+        SCROLLBARINFO bars[2] = {};
+        bars[0].cbSize = bars[1].cbSize = sizeof(SCROLLBARINFO);
+        ::GetScrollBarInfo(hClient, OBJID_HSCROLL, &bars[0]);
+        ::GetScrollBarInfo(hClient, OBJID_VSCROLL, &bars[1]);
+        return !(bars[0].rgstate[0] & STATE_SYSTEM_INVISIBLE) && !(bars[1].rgstate[0] & STATE_SYSTEM_INVISIBLE);
+    };
+    EXPECT_TRUE(SettleUntil(shown, 3000)) << "the client shows no scroll bars";
+    SettleWindows();
+    EXPECT_NE("", Picture::AsShown(m_hMain).SavePng("mdi_scrolled"));
 }
 
 TEST_F(MdiSampleTest, MainWindowWithTwoChildrenIsPictured)
