@@ -6,8 +6,9 @@
 // the Window menu, the title as children are maximised and tiled, the New
 // command's choice of kind, scrolling and the print loop; keys and clicks
 // through the system's input drive the menu bar and a maximised child's
-// icon menu. Pictures go to
-// build/<arch>/pictures/mdi_main.png and mdi_tiled.png.
+// icon menu, and a child moved past the client's edge brings up its scroll
+// bars. Pictures go to build/<arch>/pictures/mdi_main.png, mdi_tiled.png,
+// mdi_scrolled.png and mdi_icon_menu_closed.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -553,6 +554,9 @@ protected:
     }
     void TearDown() override
     {
+        // No input of this test, nor a menu it opened, is left to the next.
+        g_menuLoop.bEscape = false;
+        PumpUntil([] { return !InMenuMode() && !::GetInputState(); }, 2000);
         ::UnhookWindowsHookEx(m_hHook);
         ::KillTimer(NULL, m_nTimer);
         MdiSampleTest::TearDown();
