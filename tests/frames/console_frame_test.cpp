@@ -135,6 +135,42 @@ TEST(ConsoleFrameTest, TheConsolesFramesWorkAsItUsesThem)
     TheTestApp().RemoveDocTemplates();
 }
 
+// A child renamed while another window is active (as the properties sheet
+// renames a batch) has its caption painted active again with the frame.
+TEST(ConsoleFrameTest, AChildRenamedWhileTheFrameIsInactiveIsPaintedActiveAgain)
+{
+    AfxGetApp()->SetRegistryKey(kRegistryCompany);
+    ConsoleMain* pMain = OpenConsole();
+    auto* pTemplate = new CMultiDocTemplate(IDR_DOC_SECOND, RUNTIME_CLASS(ConsoleDoc), RUNTIME_CLASS(SECMDIChildWnd),
+                                            RUNTIME_CLASS(ConsoleView));
+    TheTestApp().AddDocTemplate(pTemplate);
+    ASSERT_TRUE(pTemplate->OpenDocumentFile(NULL) != NULL);
+    CMDIChildWnd* pChild = pMain->MDIGetActive();
+    ASSERT_TRUE(pChild != NULL);
+    pChild->MoveWindow(10, 10, 300, 200);
+    pMain->SetForegroundWindow();
+    ASSERT_TRUE(SettleUntil([&] { return ::GetActiveWindow() == pMain->m_hWnd; }));
+
+    CWnd sheet;
+    ASSERT_TRUE(sheet.CreateEx(0, AfxRegisterWndClass(0), TEXT("Sheet"), WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                               CRect(400, 300, 600, 400), pMain, 0));
+    ::SetActiveWindow(sheet.m_hWnd);
+    ASSERT_TRUE(SettleUntil([&] { return ::GetActiveWindow() == sheet.m_hWnd; }));
+    pChild->SetWindowText(TEXT("Renamed"));
+    sheet.DestroyWindow();
+    ::SetActiveWindow(pMain->m_hWnd);
+    ASSERT_TRUE(SettleUntil([&] { return ::GetActiveWindow() == pMain->m_hWnd; }));
+    SettleWindows();
+
+    // The caption's top row at its left end shows the caption's first colour.
+    Picture picture = Picture::AsShown(pChild->m_hWnd);
+    picture.SavePng("console_child_renamed");
+    int x = ::GetSystemMetrics(SM_CXFRAME) + 1, y = ::GetSystemMetrics(SM_CYFRAME) + 1;
+    EXPECT_EQ(::GetSysColor(COLOR_ACTIVECAPTION), picture.At(x, y)) << "the child's caption is painted inactive";
+    CloseConsole(pMain);
+    TheTestApp().RemoveDocTemplates();
+}
+
 // A bar left floating comes back at the next start above the main frame
 // (its owner), where it was saved, though the frame is shown only after
 // the layout is restored.

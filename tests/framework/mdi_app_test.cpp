@@ -4,8 +4,11 @@
 // messages drive command routing, menus and accelerators per template,
 // mouse activation, closing with modified documents and ending Windows,
 // the Window menu, the title as children are maximised and tiled, the New
-// command's choice of kind, scrolling and the print loop. Pictures go to
-// build/<arch>/pictures/mdi_main.png and mdi_tiled.png.
+// command's choice of kind, scrolling and the print loop; keys and clicks
+// through the system's input drive the menu bar and a maximised child's
+// icon menu, and a child moved past the client's edge brings up its scroll
+// bars. Pictures go to build/<arch>/pictures/mdi_main.png, mdi_tiled.png,
+// mdi_scrolled.png and mdi_icon_menu_closed.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include "recorder.h"
 #include "frame_fixture.h"
 #include "user_input.h"
+#include "popup_menu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -496,6 +500,113 @@ TEST_F(MdiSampleTest, AMaximisedChildsIconMenuKeepsItsSystemCommands)
     EXPECT_EQ(0u, after.back()) << "Close is enabled";
 }
 
+// The menu loops that real input starts: whether the menu bar's own loop
+// was entered (not a popup's, as a context menu's), and whether a popup
+// showed, seen from a thread timer that runs inside the loops. The timer
+// ends each loop, or answers a popup with Escape (bEscape).
+struct MenuLoopWatch
+{
+    bool bEscape = false;
+    bool bMenuBar = false;
+    bool bPopupShown = false;
+};
+MenuLoopWatch g_menuLoop;
+
+LRESULT CALLBACK WatchMenuBarLoop(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* p = (const CWPSTRUCT*)lParam;
+    if (nCode == HC_ACTION && p->message == WM_ENTERMENULOOP && !p->wParam)
+        g_menuLoop.bMenuBar = true;
+    return CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+bool InMenuMode()
+{
+    GUITHREADINFO info = { sizeof info };
+    return ::GetGUIThreadInfo(::GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
+}
+
+void CALLBACK WatchMenuLoop(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!InMenuMode())
+        return;
+    g_menuLoop.bPopupShown |= ShownPopupMenu() != NULL;
+    // Escape closes the popup, then leaves the menu bar.
+    if (!g_menuLoop.bEscape)
+        ::EndMenu();
+    else if (g_menuLoop.bPopupShown)
+        PressKeys({ VK_ESCAPE });
+}
+
+// The sample in front, for keys and clicks through the system's input.
+class MdiInputTest : public MdiSampleTest
+{
+protected:
+    void SetUp() override
+    {
+        MdiSampleTest::SetUp();
+        m_pMain->SetForegroundWindow();
+        ASSERT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == m_hMain; }));
+        g_menuLoop = MenuLoopWatch();
+        g_handled.clear();
+        m_nTimer = ::SetTimer(NULL, 0, 100, WatchMenuLoop);
+        m_hHook = ::SetWindowsHookEx(WH_CALLWNDPROC, WatchMenuBarLoop, NULL, ::GetCurrentThreadId());
+    }
+    void TearDown() override
+    {
+        // No input of this test, nor a menu it opened, is left to the next.
+        g_menuLoop.bEscape = false;
+        PumpUntil([] { return !InMenuMode() && !::GetInputState(); }, 2000);
+        ::UnhookWindowsHookEx(m_hHook);
+        ::KillTimer(NULL, m_nTimer);
+        MdiSampleTest::TearDown();
+    }
+    // Presses the keys (PressKeys) and handles the thread's messages until
+    // their releases have been read (the last key's toggle state tells that
+    // it was pressed) and no menu is tracked; answers whether they were.
+    bool PressAndHandle(const std::vector<WORD>& keys, bool bRollOff = false)
+    {
+        SHORT toggled = ::GetKeyState(keys.back()) & 1;
+        PressKeys(keys, bRollOff);
+        return PumpUntil([&] {
+            return (::GetKeyState(keys.back()) & 1) != toggled &&
+                   std::all_of(keys.begin(), keys.end(), [](WORD key) { return ::GetKeyState(key) >= 0; }) &&
+                   !InMenuMode();
+        });
+    }
+    UINT_PTR m_nTimer = 0;
+    HHOOK m_hHook = NULL;
+};
+
+// A key that runs a command with Alt held is done when released: letting
+// go of Alt (first, as a hand rolling off the keys does) leaves the menu bar
+// alone.
+TEST_F(MdiInputTest, AltWithAnAcceleratorsKeyLeavesTheMenuBarAlone)
+{
+    ASSERT_TRUE(PressAndHandle({ VK_MENU, '1' }, true));
+    EXPECT_EQ(std::vector<std::string>{ "main frame" }, g_handled);
+    EXPECT_FALSE(g_menuLoop.bMenuBar) << "the menu bar went into menu mode";
+}
+
+// A maximised child's icon menu opened with a click and closed with Escape
+// leaves the child's system commands working: Ctrl+F4 closes it.
+TEST_F(MdiInputTest, AMaximisedChildClosesWithCtrlF4AfterItsIconMenuWasOpened)
+{
+    m_pMain->MDIActivate(m_pNotesFrame);
+    m_pMain->MDIMaximize(m_pNotesFrame);
+    AfxIdleUpdateFrames();
+    HWND hNotes = m_pNotesFrame->m_hWnd;
+    CRect icon;
+    ASSERT_TRUE(::GetMenuItemRect(m_hMain, ::GetMenu(m_hMain), 0, &icon));
+    g_menuLoop.bEscape = true;
+    ClickAt(icon.CenterPoint());
+    ASSERT_TRUE(PumpUntil([] { return g_menuLoop.bPopupShown && !InMenuMode(); }));
+    SettleWindows();
+    EXPECT_NE("", Picture::AsShown(m_hMain).SavePng("mdi_icon_menu_closed"));
+    ASSERT_TRUE(PressAndHandle({ VK_CONTROL, VK_F4 }));
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(hNotes); })) << "the child is still open";
+}
+
 TEST_F(MdiSampleTest, ClickingAChildsViewActivatesChildAndView)
 {
     m_pMain->MDIActivate(m_pNotesFrame);
@@ -874,6 +985,32 @@ TEST_F(MdiSampleTest, ThePrintLoopRunsEachPageOnce)
     CPrintInfo info;
     info.m_bDirect = TRUE;
     EXPECT_FALSE(Diagram()->DoPreparePrinting(&info));
+}
+
+// A child moved past the client's right and bottom edges is reached by
+// scrolling: the MDI client shows both scroll bars, also after a child was
+// maximised (which hid them) and restored.
+TEST_F(MdiSampleTest, AChildPastTheClientsEdgeBringsUpItsScrollBars)
+{
+    HWND hClient = m_pMain->m_hWndMDIClient;
+    m_pMain->MDIMaximize(m_pNotesFrame);
+    SettleWindows();
+    m_pMain->MDIRestore(m_pNotesFrame);
+    SettleWindows();
+    CRect client;
+    ::GetClientRect(hClient, &client);
+    m_pNotesFrame->SetWindowPos(NULL, client.right - 50, client.bottom - 40, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto shown = [&] {
+        SCROLLBARINFO bars[2] = {};
+        bars[0].cbSize = bars[1].cbSize = sizeof(SCROLLBARINFO);
+        ::GetScrollBarInfo(hClient, OBJID_HSCROLL, &bars[0]);
+        ::GetScrollBarInfo(hClient, OBJID_VSCROLL, &bars[1]);
+        return !(bars[0].rgstate[0] & STATE_SYSTEM_INVISIBLE) && !(bars[1].rgstate[0] & STATE_SYSTEM_INVISIBLE);
+    };
+    EXPECT_TRUE(SettleUntil(shown, 3000)) << "the client shows no scroll bars";
+    SettleWindows();
+    EXPECT_NE("", Picture::AsShown(m_hMain).SavePng("mdi_scrolled"));
 }
 
 TEST_F(MdiSampleTest, MainWindowWithTwoChildrenIsPictured)

@@ -8,25 +8,22 @@
 #include <vector>
 
 // Presses the keys in order and releases them the other way round: a chord
-// such as {VK_SHIFT, VK_F10}, or one key.
-inline void PressKeys(const std::vector<WORD>& keys)
+// such as {VK_SHIFT, VK_F10}, or one key. bRollOff releases them in the
+// order pressed, as a hand rolling off a chord lets go of Alt first.
+inline void PressKeys(const std::vector<WORD>& keys, bool bRollOff = false)
 {
     std::vector<INPUT> inputs;
-    for (WORD key : keys)
-    {
+    auto add = [&](WORD key, DWORD dwFlags) {
         INPUT input = {};
         input.type = INPUT_KEYBOARD;
         input.ki.wVk = key;
+        input.ki.dwFlags = dwFlags;
         inputs.push_back(input);
-    }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-    {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = *key;
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
+    };
+    for (WORD key : keys)
+        add(key, 0);
+    for (size_t i = 0; i < keys.size(); ++i)
+        add(bRollOff ? keys[i] : keys[keys.size() - 1 - i], KEYEVENTF_KEYUP);
     ::SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
 }
 

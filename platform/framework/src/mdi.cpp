@@ -36,6 +36,53 @@ HMENU CMDIFrameWnd::GetWindowMenuPopup(HMENU hMenu)
     return nCount >= 2 ? ::GetSubMenu(hMenu, nCount - 2) : NULL;
 }
 
+namespace
+{
+const UINT kCalcChildScroll = 0x003F;  // WM_MDICALCCHILDSCROLL: the client works out its scroll bars
+const TCHAR kClientProcProp[] = TEXT("Vantorel.MDIClientProc");
+
+// Whether a shown child reaches past the client's edge, no child being maximised.
+bool AnyChildPastTheEdge(HWND hClient)
+{
+    RECT client;
+    ::GetClientRect(hClient, &client);
+    bool bPast = false;
+    for (HWND hChild = ::GetWindow(hClient, GW_CHILD); hChild != NULL; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        LONG style = ::GetWindowLong(hChild, GWL_STYLE);
+        if (style & WS_MAXIMIZE)
+            return false;
+        RECT rect;
+        ::GetWindowRect(hChild, &rect);
+        ::MapWindowPoints(NULL, hClient, (POINT*)&rect, 2);
+        bPast = bPast || ((style & WS_VISIBLE) && (rect.left < client.left || rect.top < client.top ||
+                                                   rect.right > client.right || rect.bottom > client.bottom));
+    }
+    return bPast;
+}
+
+// The system's MDI client hides its scroll bars for a maximised child or
+// children that fit, which takes their styles off, and afterwards sets its
+// bars only where it has the styles: a child moved past an edge later
+// showed none. So the bars are shown again, before the client works them
+// out, where a child reaches past the edge.
+void ShowBarsForChildrenPastTheEdge(HWND hClient)
+{
+    if (AnyChildPastTheEdge(hClient))
+        ::ShowScrollBar(hClient, SB_BOTH, TRUE);
+}
+
+LRESULT CALLBACK MDIClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC pfnClient = (WNDPROC)::GetProp(hWnd, kClientProcProp);
+    if (message == kCalcChildScroll)
+        ShowBarsForChildrenPastTheEdge(hWnd);
+    else if (message == WM_NCDESTROY)
+        ::RemoveProp(hWnd, kClientProcProp);
+    return ::CallWindowProc(pfnClient, hWnd, message, wParam, lParam);
+}
+}  // namespace
+
 BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*)
 {
     return CreateClient(lpcs, lpcs->hMenu);
@@ -51,7 +98,11 @@ BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, HMENU hMenu)
                                            WS_VSCROLL | MDIS_ALLCHILDSTYLES,
                                        0, 0, 0, 0, m_hWnd, (HMENU)(UINT_PTR)AFX_IDW_PANE_FIRST,
                                        AfxGetInstanceHandle(), &ccs);
-    return m_hWndMDIClient != NULL;
+    if (m_hWndMDIClient == NULL)
+        return FALSE;
+    ::SetProp(m_hWndMDIClient, kClientProcProp, (HANDLE)::GetWindowLongPtr(m_hWndMDIClient, GWLP_WNDPROC));
+    ::SetWindowLongPtr(m_hWndMDIClient, GWLP_WNDPROC, (LONG_PTR)MDIClientProc);
+    return TRUE;
 }
 
 LRESULT CMDIFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -187,6 +238,7 @@ void CMDIFrameWnd::OnUpdateWindowNew(CCmdUI* pCmdUI)
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_WM_MOVE()
     ON_WM_MOUSEACTIVATE()
     ON_MESSAGE(WM_MDIACTIVATE, OnMDIActivateMessage)
 END_MESSAGE_MAP()
@@ -290,6 +342,22 @@ void CMDIChildWnd::OnSize(UINT nType, int cx, int cy)
     CMDIFrameWnd* pFrame = GetMDIFrame();
     if (pFrame != NULL && (nType == SIZE_MAXIMIZED || nType == SIZE_RESTORED))
         pFrame->OnUpdateFrameTitle(TRUE);
+}
+
+void CMDIChildWnd::OnMove(int x, int y)
+{
+    CFrameWnd::OnMove(x, y);
+    // The system's MDI client works out its scroll bars again after a
+    // child's size changes, not after a move: asked here, so that a child
+    // moved past an edge can be scrolled to.
+    using CalcChildScrollProc = void(WINAPI*)(HWND, INT);
+    static const auto pfnCalcChildScroll =
+        (CalcChildScrollProc)(void*)::GetProcAddress(::GetModuleHandle(TEXT("user32.dll")), "CalcChildScroll");
+    HWND hClient = ::GetParent(m_hWnd);
+    if (pfnCalcChildScroll == NULL || IsZoomed() || IsIconic())
+        return;
+    ShowBarsForChildrenPastTheEdge(hClient);
+    pfnCalcChildScroll(hClient, SB_BOTH);
 }
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const

@@ -669,6 +669,15 @@ LRESULT SECFrameBase<TBase>::OnNcActivate(WPARAM wParam, LPARAM lParam)
     LRESULT lResult = this->DefWindowProc(WM_NCACTIVATE, bActive, lParam);
     ::SetWindowLong(this->m_hWnd, GWL_STYLE, dwStyle);
     DrawCaption();
+    // An MDI frame's procedure passed the activation on to the active child
+    // while the frame counted as hidden, so the child's caption was not
+    // painted: one renamed meanwhile (by a properties sheet) kept the
+    // inactive caption it was painted with. Shown again, it paints now.
+    if (auto* pMDIFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, this))
+    {
+        if (pMDIFrame->m_hWndMDIClient != NULL)
+            ::SendMessage(pMDIFrame->m_hWndMDIClient, WM_NCACTIVATE, bActive, lParam);
+    }
     return lResult;
 }
 
