@@ -363,6 +363,39 @@ TEST_F(ShellAgainstServer, NeverStoredDocumentsThroughRefreshSaveAndClose)
     }
 }
 
+// Selecting an item of a closed folder opens it, which lists the folder
+// again from the server: the items of objects still there stay the items
+// their callers hold, and the selection takes; a batch stored since comes
+// in, one deleted since goes.
+TEST_F(ShellAgainstServer, FillingAFolderKeepsTheItemsOfObjectsStillThere)
+{
+    Stored stored;
+    NeoID nightly = stored.AddBatch("nightly");
+    NeoID weekly = stored.AddBatch("weekly");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    ServerDoc* unsaved = OpenedServerDoc("unsaved");
+    RegisterDocument(unsaved, kClassBatch, -1);
+    m_navigator.AddItem("unsaved", kClassBatch, -1);
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    HTREEITEM folder = m_navigator.GetFolder(kClassBatch);
+    ASSERT_FALSE(tree.IsItemExpanded(folder));
+    const HTREEITEM held[] = {m_navigator.FindItem(kClassBatch, (long)nightly),
+                              m_navigator.FindItem(kClassBatch, -1)};
+
+    Stored later;
+    later.AddBatch("monthly");
+    ASSERT_EQ(later.Store(), kDone);
+    ASSERT_EQ(m_connection.DeleteObjects(1, &weekly), kDone);
+    ASSERT_TRUE(tree.SelectItem(held[0]));
+
+    EXPECT_TRUE(tree.IsItemExpanded(folder));
+    EXPECT_EQ(ItemsOf(kClassBatch), (std::vector<std::string>{"nightly", "monthly", "unsaved"}));
+    EXPECT_EQ(tree.GetSelectedItem(), held[0]);
+    EXPECT_EQ(m_navigator.FindItem(kClassBatch, (long)nightly), held[0]);
+    EXPECT_EQ(m_navigator.FindItem(kClassBatch, -1), held[1]);
+}
+
 // Delete asks first; an open document goes without its save question, a
 // never-stored one is not asked of the server.
 TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)

@@ -191,11 +191,11 @@ NavigatorPart* CNavigator::PartOf(HTREEITEM hItem) const
 }
 
 HTREEITEM CNavigator::InsertItem(HTREEITEM hParent, const char* text, int closedImage,
-                                 int openImage, DWORD_PTR data)
+                                 int openImage, DWORD_PTR data, HTREEITEM hAfter)
 {
     TVINSERTSTRUCT insert = {};
     insert.hParent = hParent;
-    insert.hInsertAfter = TVI_LAST;
+    insert.hInsertAfter = hAfter;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
     insert.item.pszText = const_cast<char*>(text);
     insert.item.iImage = closedImage;
@@ -342,15 +342,14 @@ void CNavigator::FillFolder(HTREEITEM hFolder)
 {
     CWaitCursor wait;
     const long type = (long)m_tree.GetItemData(hFolder);
-    const Folder* kind = FolderOf(type);
     const long loaded =
         gServerConnection ? gServerConnection->GetObjectsByClass(m_database.get(), 0, type) : -1;
     // A server that cannot be reached leaves what the folder showed.
     if (gServerConnection && gServerConnection->GetLinkFailure() != 0)
         return;
-    std::vector<KeptItem> kept = KeepNeverStored(hFolder);
-    for (HTREEITEM item : ChildrenOf(m_tree, hFolder))
-        DeleteObjectItem(item);
+    // The server's objects in index order, then the never-stored items whose
+    // documents are still open.
+    std::vector<KeptItem> listed;
     if (loaded == 0) {
         CNeoLock lock;
         CNeoIndexIterator objects(m_database.get(), type);
@@ -359,11 +358,40 @@ void CNavigator::FillFolder(HTREEITEM hFolder)
             CPPersistBase* object = static_cast<CPPersistBase*>(found);
             const long stepType = object->GetStepType();
             if (stepType != 2 && stepType != 4)
-                InsertItem(hFolder, object->GetName(), kind->objectImage, kind->objectImage,
-                           (DWORD_PTR)(long)object->getID());
+                listed.push_back({object->GetName(), (long)object->getID()});
         }
     }
-    AddStillOpen(type, kept);
+    for (const KeptItem& item : KeepNeverStored(hFolder))
+        if (FindDocument(type, item.id))
+            listed.push_back(item);
+    ShowItems(hFolder, listed);
+}
+
+void CNavigator::ShowItems(HTREEITEM hFolder, const std::vector<KeptItem>& listed)
+{
+    const Folder* kind = FolderOf((long)m_tree.GetItemData(hFolder));
+    const std::vector<HTREEITEM> shown = ChildrenOf(m_tree, hFolder);
+    size_t next = 0;  // the first shown item not yet kept or deleted
+    HTREEITEM after = TVI_FIRST;
+    for (const KeptItem& item : listed) {
+        size_t at = next;
+        while (at < shown.size() && (long)m_tree.GetItemData(shown[at]) != item.id)
+            ++at;
+        if (at == shown.size()) {
+            after = InsertItem(hFolder, item.text, kind->objectImage, kind->objectImage,
+                               (DWORD_PTR)item.id, after);
+            continue;
+        }
+        // The items passed over are no longer listed here.
+        for (; next < at; ++next)
+            DeleteObjectItem(shown[next]);
+        if (m_tree.GetItemText(shown[at]) != item.text)
+            m_tree.SetItemText(shown[at], item.text);
+        after = shown[at];
+        next = at + 1;
+    }
+    for (; next < shown.size(); ++next)
+        DeleteObjectItem(shown[next]);
 }
 
 void CNavigator::BuildTree()

@@ -19,6 +19,9 @@
 //   says so (in words, then the code) and leaves the tree and the Batch
 //   Controller as they are; when the console had to connect again, it
 //   says so and rebuilds everything, as events may have been lost.
+// - FillFolder keeps the items of objects still listed, so that their
+//   handles stay good: selecting an item of a closed folder opens it, which
+//   fills it again on the selection's way.
 // - Refresh and FillFolder keep the items of never-stored documents that
 //   are still open, and Refresh keeps the open batches' parts that were
 //   made in the console and not yet stored, the expanded folders and the
@@ -178,11 +181,16 @@ private:
     long FolderTypeOf(HTREEITEM hItem);
     const Folder* FolderOf(long type) const;
     HTREEITEM InsertItem(HTREEITEM hParent, const char* text, int closedImage, int openImage,
-                         DWORD_PTR data);
+                         DWORD_PTR data, HTREEITEM hAfter = TVI_LAST);
     // The never-stored items of the folder (data below 1).
     std::vector<KeptItem> KeepNeverStored(HTREEITEM hFolder);
     // Appends those whose documents are still open.
     void AddStillOpen(long type, const std::vector<KeptItem>& kept);
+    // Makes the folder's level-3 items those listed, in that order. A shown
+    // item whose ID is listed, in the listed order, stays (its handle, parts
+    // and selection with it) and takes the listed text; the others go and
+    // the missing ones are inserted.
+    void ShowItems(HTREEITEM hFolder, const std::vector<KeptItem>& listed);
     // A part kept over a rebuild: its batch and record.
     struct KeptPart
     {
