@@ -140,9 +140,11 @@ int RunConsole(const char* picture)
         if (picture == NULL)
             continue;
         Sleep(1500);
-        RedrawWindow(main, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-        Sleep(500);
-        saved = SavePicture(Picture::OfWindow(main), PictureName(picture, window.suffix).c_str()) && saved;
+        // zqadmin paints its windows itself: the picture is taken once it
+        // has, as a copy made while it paints shows panes half drawn.
+        if (!console.Repaint(kStartWait))
+            printf("zqadmin did not paint its windows again\n");
+        saved = SavePicture(Picture::AsShown(main), PictureName(picture, window.suffix).c_str()) && saved;
     }
     if (picture == NULL) {
         printf("zqadmin is connected and shows a script, the demo's batch and its run log; close it to end the demo\n");

@@ -162,6 +162,39 @@ bool ZqadminProcess::CloseTip(DWORD timeoutMs)
     return false;
 }
 
+namespace
+{
+// Whether hWnd or a window under it is still to be painted.
+bool AnyToPaint(HWND hWnd)
+{
+    if (GetUpdateRect(hWnd, NULL, FALSE))
+        return true;
+    for (HWND child = GetWindow(hWnd, GW_CHILD); child != NULL; child = GetWindow(child, GW_HWNDNEXT))
+        if (AnyToPaint(child))
+            return true;
+    return false;
+}
+}  // namespace
+
+bool ZqadminProcess::Repaint(DWORD timeoutMs) const
+{
+    HWND main = MainWindow();
+    if (main == NULL)
+        return false;
+    RedrawWindow(main, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    timeoutMs = WaitBound(timeoutMs);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll)) {
+        // A window's update region goes when its painting starts; a message
+        // sent to the program returns only after that painting has ended.
+        DWORD_PTR result = 0;
+        if (!AnyToPaint(main) &&
+            SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0 &&
+            !AnyToPaint(main))
+            return true;
+    }
+    return false;
+}
+
 bool ZqadminProcess::SelectAndOpenInNavigator(int folder, int item) const
 {
     HWND main = MainWindow();

@@ -30,6 +30,11 @@ public:
     int BatchRows() const;
     // Waits until the Batch Controller has at least `rows` rows.
     bool WaitForBatchRows(int rows, DWORD timeoutMs) const;
+    // Has every window of the main frame paint itself again and waits until
+    // they all have: what another process asks to be redrawn is painted by
+    // the program's own thread, later. FALSE when a window is still to be
+    // painted after `timeoutMs`.
+    bool Repaint(DWORD timeoutMs) const;
     // Opens the item-th object of the navigator's folder (0 "Batches", 1
     // "Batch Logs", ...) as a user does with the keyboard: Home, down to
     // the folder, Right to open it, down to the object, then Open. The
