@@ -12,6 +12,7 @@
 #include <frame_fixture.h>
 #include <mutation_seed.h>
 #include <picture.h>
+#include <user_input.h>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,53 @@ TEST_F(RunLog, EachPropertyRowOpensItsOwnText)
     window.properties->OpenRow(0);
     window.properties->OpenRow(1);
     EXPECT_TRUE(s_opened.empty());
+    SetPropertyTextViewer(NULL);
+}
+
+// Enter in each list does what the mouse does there, so that the keyboard
+// reaches every run, instance and property text: the run list chooses its
+// run, the instances pane shows the instance the arrow keys moved to, the
+// properties pane opens the selected row's text.
+TEST_F(RunLog, EnterInEachListDoesWhatTheMouseDoesThere)
+{
+    RunLogWindow window(g_run->ConnectorID());
+    ASSERT_TRUE(window.frame != NULL);
+    static std::vector<std::string> s_opened;
+    s_opened.clear();
+    SetPropertyTextViewer([](CWnd*, LPCTSTR lpszName, LPCTSTR) { s_opened.push_back(lpszName); });
+    HintRecorder recorder;
+    window.doc->AddView(&recorder);
+    HWND hMain = window.frame->GetMDIFrame()->m_hWnd;
+    ::SetForegroundWindow(hMain);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == hMain; }));
+    auto press = [](CWnd& list, const std::vector<WORD>& keys) {
+        list.SetFocus();
+        for (WORD key : keys)
+            PressKeys({ key });
+    };
+
+    press(window.runs->GetListCtrl(), { VK_RETURN });
+    const std::vector<std::string> kRunChosen = { "100 " + std::to_string(g_run->LogID()) + " -1", "101 0 -1" };
+    EXPECT_TRUE(PumpUntil([&] { return recorder.hints == kRunChosen; })) << "the run list: " << recorder.hints.size();
+
+    window.instances->Fill(kKeyPing);
+    recorder.hints.clear();
+    press(window.instances->GetList(), { VK_DOWN, VK_RETURN });
+    const std::vector<std::string> kSecondInstance = { "101 " + std::to_string(kKeyPing) + " 2" };
+    EXPECT_TRUE(PumpUntil([&] { return recorder.hints == kSecondInstance; }))
+        << "the instances pane: " << recorder.hints.size();
+    window.doc->RemoveView(&recorder);
+
+    window.properties->ShowItem(kKeyPing, 1);
+    CListCtrl& properties = window.properties->GetList();
+    int nOutput = -1;
+    for (int row = 0; row < properties.GetItemCount() && nOutput < 0; ++row)
+        nOutput = properties.GetItemText(row, 0) == "Standard out" ? row : -1;
+    ASSERT_GE(nOutput, 0);
+    properties.SetItemState(nOutput, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    press(properties, { VK_RETURN });
+    EXPECT_TRUE(PumpUntil([&] { return s_opened == std::vector<std::string>{ "Standard out" }; }))
+        << "the properties pane opened " << s_opened.size();
     SetPropertyTextViewer(NULL);
 }
 

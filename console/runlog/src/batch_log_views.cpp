@@ -10,8 +10,11 @@
 // ---------------------------------------------------------------------------
 IMPLEMENT_DYNCREATE(CBatchLogListView, CListView)
 
+// Enter on a row chooses its run as a double click does, so that the
+// keyboard reaches every run.
 BEGIN_MESSAGE_MAP(CBatchLogListView, CListView)
     ON_NOTIFY_REFLECT(NM_DBLCLK, OnDblClk)
+    ON_NOTIFY_REFLECT(NM_RETURN, OnDblClk)
 END_MESSAGE_MAP()
 
 CBatchLogListView::CBatchLogListView()

@@ -154,8 +154,11 @@ void CLogPaneBase::OnPaint()
 // ---------------------------------------------------------------------------
 IMPLEMENT_DYNCREATE(CLogBatchScriptProcessView, CLogPaneBase)
 
+// Enter on a row shows its instance as a click does: the keyboard moves the
+// selection, and a keyboard user reaches every instance.
 BEGIN_MESSAGE_MAP(CLogBatchScriptProcessView, CLogPaneBase)
     ON_NOTIFY(NM_CLICK, IDC_LOG_INSTANCE_LIST, OnListClick)
+    ON_NOTIFY(NM_RETURN, IDC_LOG_INSTANCE_LIST, OnListClick)
 END_MESSAGE_MAP()
 
 CLogBatchScriptProcessView::CLogBatchScriptProcessView()
@@ -241,8 +244,10 @@ void CLogBatchScriptProcessView::OnListClick(NMHDR*, LRESULT* pResult)
 // ---------------------------------------------------------------------------
 IMPLEMENT_DYNCREATE(CLogBatchView, CLogPaneBase)
 
+// Enter on a row opens its text as a double click does.
 BEGIN_MESSAGE_MAP(CLogBatchView, CLogPaneBase)
     ON_NOTIFY(NM_DBLCLK, IDC_LOG_PROPERTY_LIST, OnListDblClk)
+    ON_NOTIFY(NM_RETURN, IDC_LOG_PROPERTY_LIST, OnListDblClk)
 END_MESSAGE_MAP()
 
 CLogBatchView::CLogBatchView() : CLogPaneBase(IDD_LOG_PROPERTIES, IDC_LOG_PROPERTY_LIST)
