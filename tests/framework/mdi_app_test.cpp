@@ -545,6 +545,8 @@ protected:
     void SetUp() override
     {
         MdiSampleTest::SetUp();
+        // Above the windows of tests running beside, which could take a click.
+        ::SetWindowPos(m_hMain, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_pMain->SetForegroundWindow();
         ASSERT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == m_hMain; }));
         g_menuLoop = MenuLoopWatch();
@@ -655,6 +657,8 @@ protected:
     {
         MdiSampleTest::SetUp();
         ASSERT_TRUE(m_bar.Create(m_pMain));
+        // Above the windows of tests running beside, which could take a click.
+        ::SetWindowPos(m_hMain, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_pMain->SetForegroundWindow();
         m_pMain->MDIActivate(m_pDiagramFrame);
         ASSERT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == m_hMain; }));

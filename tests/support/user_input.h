@@ -27,8 +27,11 @@ inline void PressKeys(const std::vector<WORD>& keys, bool bRollOff = false)
     ::SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
 }
 
-// Moves the pointer to the screen point and clicks there with the left
-// button (or the right one).
+// Moves the pointer to the screen point, handles the thread's messages until
+// the system has it there, and clicks there with the left button (or the
+// right one). The click waits for the move: under load, a move still on its
+// way when the button went down reached a menu's tracking between the press
+// and the release and took the press off the item clicked.
 inline void ClickAt(POINT screen, bool bRightButton = false)
 {
     INPUT inputs[3] = {};
@@ -41,7 +44,21 @@ inline void ClickAt(POINT screen, bool bRightButton = false)
     inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     inputs[1].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
     inputs[2].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
-    ::SendInput(3, inputs, sizeof(INPUT));
+    ::SendInput(1, inputs, sizeof(INPUT));
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 500;)
+    {
+        MSG msg;
+        while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        POINT at;
+        if (::GetCursorPos(&at) && at.x == screen.x && at.y == screen.y && !::GetInputState())
+            break;
+        ::Sleep(10);
+    }
+    ::SendInput(2, inputs + 1, sizeof(INPUT));
 }
 
 // Clicks the window's client point.
