@@ -43,12 +43,30 @@ std::string TakeVerdictFile()
     return path;
 }
 
+// Puts this program in a job that ends with it, so that every program a
+// test starts (zqserver, zqagent, zqadmin, a stand-in server) ends with it
+// too: a test program that crashed would otherwise leave its server serving
+// the pipe, and the next test's client would reach that server, not its own.
+// The job's handle stays open until the process ends.
+void EndStartedProgramsWithThisOne()
+{
+    HANDLE job = CreateJobObjectA(NULL, NULL);
+    if (!job)
+        return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(job, GetCurrentProcess()))
+        CloseHandle(job);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     AddVectoredExceptionHandler(1, EndOnStackOverflow);
     const std::string verdictFile = TakeVerdictFile();
+    EndStartedProgramsWithThisOne();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     std::cout.flush();
