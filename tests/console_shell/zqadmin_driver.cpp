@@ -154,12 +154,17 @@ bool ZqadminProcess::CancelConnect(DWORD timeoutMs)
 
 bool ZqadminProcess::CloseTip(DWORD timeoutMs)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll))
-        if (HWND tip = FindTopWindow("#32770", "Tip of the Day")) {
-            PostMessageA(tip, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(tip, IDOK));
-            return true;
-        }
-    return false;
+    HWND tip = WaitForDialog("Tip of the Day", timeoutMs);
+    if (tip == NULL)
+        return false;
+    PostMessageA(tip, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(tip, IDOK));
+    // Gone before the caller looks for its next dialog, which could else be
+    // this one still closing.
+    timeoutMs = WaitBound(timeoutMs);
+    for (DWORD start = GetTickCount(); IsWindow(tip); Sleep(kPoll))
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+    return true;
 }
 
 namespace

@@ -47,8 +47,8 @@ public:
     // The program's shown dialog (a message box, a sheet) whose title
     // starts with `title` ("": any), once it shows; NULL after `timeoutMs`.
     HWND WaitForDialog(const char* title, DWORD timeoutMs) const;
-    // Waits for the Tip of the Day and presses Close; false when no tip
-    // showed within `timeoutMs`.
+    // Waits for the Tip of the Day, presses Close and waits until it is
+    // gone; false when no tip showed, or it stayed, within `timeoutMs`.
     bool CloseTip(DWORD timeoutMs);
     // Presses a key in the program's window that has the focus (the
     // accelerators apply) and gives the program half a second to handle it.

@@ -129,12 +129,12 @@ TEST(Zqadmin, ConnectedConsoleFillsBothBarsThenShowsTheTip)
 
     // A wizard opens over the middle of the main window.
     ::PostMessageA(main, WM_COMMAND, ID_AGENT_WIZARD, 0);
-    HWND wizard = console.WaitForDialog("", kStartWait);
+    HWND wizard = console.WaitForDialog("Agent Wizard", kStartWait);
     ASSERT_TRUE(wizard != NULL);
     Sleep(1000);
     RECT mainRect, wizardRect, bounds;
-    ::GetWindowRect(main, &mainRect);
-    ::GetWindowRect(wizard, &wizardRect);
+    ASSERT_TRUE(::GetWindowRect(main, &mainRect));
+    ASSERT_TRUE(::GetWindowRect(wizard, &wizardRect));
     EXPECT_NEAR((mainRect.left + mainRect.right) / 2, (wizardRect.left + wizardRect.right) / 2, 2);
     EXPECT_NEAR((mainRect.top + mainRect.bottom) / 2, (wizardRect.top + wizardRect.bottom) / 2, 2);
     Picture::OfWindows({main, wizard}, &bounds).SavePng("console_wizard_over_the_main_window");

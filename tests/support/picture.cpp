@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 namespace
@@ -40,6 +42,16 @@ void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<
     body.insert(body.end(), data.begin(), data.end());
     out.insert(out.end(), body.begin(), body.end());
     Put32(out, Crc32(body.data(), body.size()));
+}
+
+// A window that is gone (or no window) fails the test that wanted its
+// picture, which is then empty.
+bool WindowRect(HWND hWnd, RECT* rc)
+{
+    if (GetWindowRect(hWnd, rc))
+        return true;
+    ADD_FAILURE() << "no picture of window " << hWnd << ": system error " << GetLastError();
+    return false;
 }
 
 std::string PicturesFolder()
@@ -125,6 +137,12 @@ Picture Picture::OfDC(HDC hDC, int x, int y, int width, int height)
     bmi.bmiHeader.biCompression = BI_RGB;
     void* bits = NULL;
     HBITMAP hDib = CreateDIBSection(hDC, &bmi, DIB_RGB_COLORS, &bits, NULL, 0);
+    if (!hDib)
+    {
+        ADD_FAILURE() << "no picture of " << width << " x " << height << ": system error "
+                      << GetLastError();
+        return picture;
+    }
     HDC hMem = CreateCompatibleDC(hDC);
     HGDIOBJ hOld = SelectObject(hMem, hDib);
     BitBlt(hMem, 0, 0, width, height, hDC, x, y, SRCCOPY);
@@ -142,10 +160,12 @@ Picture Picture::OfDC(HDC hDC, int x, int y, int width, int height)
 Picture Picture::OfWindows(const std::vector<HWND>& windows, RECT* pBounds)
 {
     RECT bounds = {};
+    *pBounds = bounds;
     for (HWND hWnd : windows)
     {
         RECT rc;
-        GetWindowRect(hWnd, &rc);
+        if (!WindowRect(hWnd, &rc))
+            return Picture();
         UnionRect(&bounds, &bounds, &rc);
     }
     *pBounds = bounds;
@@ -178,7 +198,8 @@ Picture Picture::OfWindows(const std::vector<HWND>& windows, RECT* pBounds)
 Picture Picture::OfWindow(HWND hWnd)
 {
     RECT rc;
-    GetWindowRect(hWnd, &rc);
+    if (!WindowRect(hWnd, &rc))
+        return Picture();
     int width = rc.right - rc.left, height = rc.bottom - rc.top;
     if (IsWindowVisible(hWnd))
     {
@@ -202,7 +223,8 @@ Picture Picture::OfWindow(HWND hWnd)
 Picture Picture::AsShown(HWND hWnd)
 {
     RECT rc;
-    GetWindowRect(hWnd, &rc);
+    if (!WindowRect(hWnd, &rc))
+        return Picture();
     HDC hDC = GetWindowDC(hWnd);
     Picture picture = OfDC(hDC, 0, 0, rc.right - rc.left, rc.bottom - rc.top);
     ReleaseDC(hWnd, hDC);
@@ -211,6 +233,8 @@ Picture Picture::AsShown(HWND hWnd)
 
 COLORREF Picture::At(int x, int y) const
 {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return CLR_INVALID;
     DWORD p = m_pixels[(size_t)y * m_width + x];
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }

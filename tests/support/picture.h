@@ -1,7 +1,8 @@
 // Pictures of windows for GUI tests: a window's true image (frame included)
 // copied from its window DC into a 32-bit top-down DIB section, pixel reads,
 // and PNG files under build/<arch>/pictures/ (the folder of the test program's
-// parent build folder), written here without any outside library.
+// parent build folder), written here without any outside library. A picture
+// that cannot be taken fails the test and is empty.
 #pragma once
 
 #include <windows.h>
@@ -30,7 +31,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     bool Empty() const { return m_pixels.empty(); }
-    // The pixel as a COLORREF (0x00BBGGRR).
+    // The pixel as a COLORREF (0x00BBGGRR); CLR_INVALID outside the picture
+    // (an empty picture: the window was gone, which failed the test).
     COLORREF At(int x, int y) const;
     // Writes <name>.png into the pictures folder; returns the path, or "" on failure.
     std::string SavePng(const std::string& name) const;
