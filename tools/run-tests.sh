@@ -20,12 +20,13 @@ build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
 # The groups' folders. The time the tests hold the foreground (and, next,
 # zqserver's pipes) sets a group's length: the frame toolkit's window tests
 # hold it about as long as the rest together, so they have a group of their
-# own, with the server's and the system runs' tests, which hold neither the
-# foreground nor (with them) much of the pipes. Below 6 processors a third
+# own, with the tests of the server, the system runs, the agent and the mail
+# components, which do not hold the foreground and fill that group's other
+# places while the window tests run one at a time. Below 6 processors a third
 # group would only crowd the others: its folders run in the first. A folder
 # named in no group runs in the first.
 second='batch_sheets|batch_view|job_sheets|runlog|schedules|scripts|diagram|model|zqdb32|engine'
-third='frames|server|system'
+third='frames|server|system|agent|mail'
 cores=$(nproc)
 if [ "$cores" -ge 6 ]; then
   groups="second third"
