@@ -8,7 +8,8 @@
 // through the system's input drive the menu bar and a maximised child's
 // icon menu, and a child moved past the client's edge brings up its scroll
 // bars. Pictures go to build/<arch>/pictures/mdi_main.png, mdi_tiled.png,
-// mdi_scrolled.png and mdi_icon_menu_closed.png.
+// mdi_scrolled.png, mdi_maximised_child_buttons.png and
+// mdi_icon_menu_closed.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -504,6 +505,60 @@ TEST_F(MdiSampleTest, AMaximisedChildsIconMenuKeepsItsSystemCommands)
 // was entered (not a popup's, as a context menu's), and whether a popup
 // showed, seen from a thread timer that runs inside the loops. The timer
 // ends each loop, or answers a popup with Escape (bEscape).
+// The names of the maximised child's buttons on hMain's menu bar that, as
+// shown now, differ from the caption buttons the system draws in their
+// place (DrawFrameControl into a bitmap of the same size).
+std::vector<std::string> ButtonsNotDrawnAsCaptionButtons(HWND hMain)
+{
+    static const struct
+    {
+        HBITMAP hItem;
+        UINT nState;
+        const char* name;
+    } buttons[] = {
+        { HBMMENU_MBAR_MINIMIZE, DFCS_CAPTIONMIN, "minimise" },
+        { HBMMENU_MBAR_RESTORE, DFCS_CAPTIONRESTORE, "restore" },
+        { HBMMENU_MBAR_CLOSE, DFCS_CAPTIONCLOSE, "close" },
+    };
+    std::vector<std::string> differing;
+    Picture shown = Picture::AsShown(hMain);
+    CRect window;
+    ::GetWindowRect(hMain, &window);
+    HMENU hMenu = ::GetMenu(hMain);
+    for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i)
+    {
+        MENUITEMINFO info = { sizeof info, MIIM_BITMAP };
+        CRect item;
+        if (!::GetMenuItemInfo(hMenu, i, TRUE, &info) || !::GetMenuItemRect(hMain, hMenu, i, &item))
+            continue;
+        for (const auto& button : buttons)
+        {
+            if (button.hItem != info.hbmpItem)
+                continue;
+            item.OffsetRect(-window.left, -window.top);
+            item.DeflateRect(1, 1);
+            HDC hScreen = ::GetDC(NULL);
+            HDC hMemory = ::CreateCompatibleDC(hScreen);
+            HBITMAP hBitmap = ::CreateCompatibleBitmap(hScreen, item.Width(), item.Height());
+            HGDIOBJ hOld = ::SelectObject(hMemory, hBitmap);
+            RECT drawn = { 0, 0, item.Width(), item.Height() };
+            ::DrawFrameControl(hMemory, &drawn, DFC_CAPTION, button.nState);
+            Picture expected = Picture::OfDC(hMemory, 0, 0, item.Width(), item.Height());
+            ::SelectObject(hMemory, hOld);
+            ::DeleteObject(hBitmap);
+            ::DeleteDC(hMemory);
+            ::ReleaseDC(NULL, hScreen);
+            bool same = true;
+            for (int y = 0; y < item.Height() && same; ++y)
+                for (int x = 0; x < item.Width() && same; ++x)
+                    same = expected.At(x, y) == shown.At(item.left + x, item.top + y);
+            if (!same)
+                differing.push_back(button.name);
+        }
+    }
+    return differing;
+}
+
 struct MenuLoopWatch
 {
     bool bEscape = false;
@@ -604,9 +659,24 @@ TEST_F(MdiInputTest, AMaximisedChildClosesWithCtrlF4AfterItsIconMenuWasOpened)
     ClickAt(icon.CenterPoint());
     ASSERT_TRUE(PumpUntil([] { return g_menuLoop.bPopupShown && !InMenuMode(); }));
     SettleWindows();
+    EXPECT_EQ(std::vector<std::string>{}, ButtonsNotDrawnAsCaptionButtons(m_hMain))
+        << "after the icon menu was closed";
     EXPECT_NE("", Picture::AsShown(m_hMain).SavePng("mdi_icon_menu_closed"));
     ASSERT_TRUE(PressAndHandle({ VK_CONTROL, VK_F4 }));
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(hNotes); })) << "the child is still open";
+}
+
+// The buttons the MDI client puts on the bar for a maximised child look as
+// the caption's buttons do (the system draws them flat and grey, as if
+// disabled), when maximised and after a menu of the bar was tracked.
+TEST_F(MdiSampleTest, AMaximisedChildsButtonsOnTheBarAreDrawnAsCaptionButtons)
+{
+    m_pMain->MDIActivate(m_pNotesFrame);
+    m_pMain->MDIMaximize(m_pNotesFrame);
+    AfxIdleUpdateFrames();
+    SettleWindows();
+    EXPECT_EQ(std::vector<std::string>{}, ButtonsNotDrawnAsCaptionButtons(m_hMain)) << "maximised";
+    EXPECT_NE("", Picture::AsShown(m_hMain).SavePng("mdi_maximised_child_buttons"));
 }
 
 TEST_F(MdiSampleTest, ClickingAChildsViewActivatesChildAndView)

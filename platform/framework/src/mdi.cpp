@@ -81,7 +81,78 @@ LRESULT CALLBACK MDIClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
         ::RemoveProp(hWnd, kClientProcProp);
     return ::CallWindowProc(pfnClient, hWnd, message, wParam, lParam);
 }
+
+// The caption button's state a bar item of the MDI client is drawn with;
+// FALSE for any other item.
+BOOL CaptionButtonOf(HBITMAP hItem, UINT* pState)
+{
+    static const struct
+    {
+        HBITMAP hItem;
+        UINT nState;
+    } buttons[] = {
+        {HBMMENU_MBAR_MINIMIZE, DFCS_CAPTIONMIN},
+        {HBMMENU_MBAR_MINIMIZE_D, DFCS_CAPTIONMIN | DFCS_INACTIVE},
+        {HBMMENU_MBAR_RESTORE, DFCS_CAPTIONRESTORE},
+        {HBMMENU_MBAR_CLOSE, DFCS_CAPTIONCLOSE},
+        {HBMMENU_MBAR_CLOSE_D, DFCS_CAPTIONCLOSE | DFCS_INACTIVE},
+    };
+    for (const auto& button : buttons)
+    {
+        if (button.hItem == hItem)
+        {
+            *pState = button.nState;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// Posted when a menu's tracking ended: the tracking drew the bar's items
+// itself, with no WM_NCPAINT, until its very end.
+const UINT kDrawChildButtons = ::RegisterWindowMessage(TEXT("Vantorel.DrawChildButtons"));
 }  // namespace
+
+LRESULT CMDIFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT lResult = CFrameWnd::WindowProc(message, wParam, lParam);
+    // The system draws the bar on these, the title's change included, with
+    // no WM_NCPAINT for the latter.
+    if (message == WM_NCPAINT || message == WM_NCACTIVATE || message == WM_SETTEXT ||
+        message == kDrawChildButtons)
+        DrawChildButtons();
+    else if (message == WM_EXITMENULOOP)
+        PostMessage(kDrawChildButtons);
+    return lResult;
+}
+
+void CMDIFrameWnd::DrawChildButtons()
+{
+    HMENU hMenu = ::GetMenu(m_hWnd);
+    BOOL bMaximized = FALSE;
+    if (hMenu == NULL || MDIGetActive(&bMaximized) == NULL || !bMaximized)
+        return;
+    RECT window;
+    ::GetWindowRect(m_hWnd, &window);
+    HDC hDC = ::GetWindowDC(m_hWnd);
+    for (int i = ::GetMenuItemCount(hMenu) - 1; i >= 0; --i)
+    {
+        MENUITEMINFO info = {sizeof info, MIIM_BITMAP | MIIM_STATE};
+        RECT item;
+        if (!::GetMenuItemInfo(hMenu, i, TRUE, &info) || !::GetMenuItemRect(m_hWnd, hMenu, i, &item))
+            continue;
+        UINT state;
+        if (!CaptionButtonOf(info.hbmpItem, &state))
+            continue;
+        // Where the system draws its own: the item less a pixel each side.
+        ::OffsetRect(&item, -window.left, -window.top);
+        ::InflateRect(&item, -1, -1);
+        if (info.fState & MFS_HILITE)
+            state |= DFCS_PUSHED;
+        ::DrawFrameControl(hDC, &item, DFC_CAPTION, state);
+    }
+    ::ReleaseDC(m_hWnd, hDC);
+}
 
 BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*)
 {

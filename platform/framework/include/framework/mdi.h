@@ -49,10 +49,20 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Draws a maximised child's buttons on the menu bar again after the
+    // system has drawn the bar (see DrawChildButtons).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     HWND m_hWndMDIClient;
 
 protected:
+    // The minimise, restore and close buttons that the MDI client puts on
+    // the menu bar for a maximised child, drawn over the system's drawing as
+    // the caption's buttons are: the system draws them flat and grey, as if
+    // they were disabled. The items stay the system's, which takes their
+    // clicks; only their look is drawn here.
+    void DrawChildButtons();
+
     afx_msg void OnWindowCommand(UINT nID);
     afx_msg void OnUpdateWindowCommand(CCmdUI* pCmdUI);
     // New Window: a second frame of the active child's template on its
