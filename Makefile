@@ -51,6 +51,7 @@ console: prefix configure
 
 # WAYS: "pinned", "unpinned" or both (the default; tools/run-bench.sh).
 bench: prefix build
+	@$(MAKE) --no-print-directory -C $(BUILD)/bench -j $(JOBS)
 	@BUILD_DIR=$(CURDIR)/$(BUILD) VANTOREL_BENCH_WAYS="$(WAYS)" tools/run-bench.sh
 
 clean:
