@@ -3,6 +3,8 @@
 // the thread's message loop, menu loops included, reads in order.
 #pragma once
 
+#include "wait_bound.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -45,7 +47,10 @@ inline void ClickAt(POINT screen, bool bRightButton = false)
     inputs[1].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
     inputs[2].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
     ::SendInput(1, inputs, sizeof(INPUT));
-    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 500;)
+    // On a busy machine the move has taken more than half a second: the
+    // press then went down where the pointer was before.
+    const DWORD bound = WaitBound(2000);
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < bound;)
     {
         MSG msg;
         while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
