@@ -1,7 +1,8 @@
 // A test program, with the main every test program has, that support_tests
 // runs: it starts a program and then ends as a crash ends it, at once and
-// with no fixture cleaning up. (A real fault would put Wine's fault line into
-// the output of the test that runs it, which fails any test.)
+// with no fixture cleaning up (a real fault would put Wine's fault line into
+// the output of the test that runs it, which fails any test), or it says
+// which program keeps its desktop.
 #include "processes.h"
 
 #include <gtest/gtest.h>
@@ -30,4 +31,16 @@ TEST(Crash, WithAProgramRunning)
     std::string line;
     std::getline(std::cin, line);
     TerminateProcess(GetCurrentProcess(), 3);
+}
+
+// Says the id of the program that keeps its desktop, waits for a line and
+// ends.
+TEST(Crash, SaysItsDesktopsProgram)
+{
+    DWORD id = 0;
+    GetWindowThreadProcessId(GetDesktopWindow(), &id);
+    std::printf("desktop program %lu\n", (unsigned long)id);
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
 }

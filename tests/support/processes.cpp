@@ -13,7 +13,7 @@ std::string ProgramBesideMe(const char* name)
 }
 
 BOOL StartWithPipes(const std::string& commandLine, PROCESS_INFORMATION* process, HANDLE* input,
-                    HANDLE* output)
+                    HANDLE* output, const char* desktop)
 {
     // Said here, so that every test whose program did not start shows why.
     auto cannot = [&](const char* what, DWORD error) {
@@ -39,6 +39,7 @@ BOOL StartWithPipes(const std::string& commandLine, PROCESS_INFORMATION* process
     startup.hStdInput = childIn;
     startup.hStdOutput = childOut;
     startup.hStdError = childOut;
+    startup.lpDesktop = const_cast<char*>(desktop);
     // Under a heavy load Wine now and then fails a start with 1359 (the new
     // process ended before its start-up was done). Such a start is tried
     // once more, and the test says so.

@@ -15,9 +15,10 @@ const char kListeningLine[] = "Named pipe RPC channel open";
 std::string ProgramBesideMe(const char* name);
 
 // Starts a program with arguments, its output into a pipe that the caller
-// reads from *output; returns FALSE when it cannot be started.
+// reads from *output, on the named desktop (this program's when NULL);
+// returns FALSE when it cannot be started.
 BOOL StartWithPipes(const std::string& commandLine, PROCESS_INFORMATION* process, HANDLE* input,
-                    HANDLE* output);
+                    HANDLE* output, const char* desktop = NULL);
 // Takes the lines of `pending` up to the first that starts with `prefix`
 // (without its line end) into `line`; false, and every whole line gone,
 // when none does.

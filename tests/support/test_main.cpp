@@ -47,9 +47,13 @@ std::string TakeVerdictFile()
 // test starts (zqserver, zqagent, zqadmin, a stand-in server) ends with it
 // too: a test program that crashed would otherwise leave its server serving
 // the pipe, and the next test's client would reach that server, not its own.
-// The job's handle stays open until the process ends.
+// The job's handle stays open until the process ends. The desktop is made
+// first: a program that finds its desktop without a window starts the
+// desktop's own program (Wine's explorer), which would be in the job and end
+// with this test program, taking the desktop from every program after it.
 void EndStartedProgramsWithThisOne()
 {
+    GetDesktopWindow();
     HANDLE job = CreateJobObjectA(NULL, NULL);
     if (!job)
         return;
