@@ -720,16 +720,18 @@ public:
     CEdit m_edit;
 };
 
-class MdiFocusTest : public MdiSampleTest
+// The sample in front with a bar beside the children. A menu that input
+// opened by mistake is ended (MdiInputTest's watch), so that the test fails
+// instead of waiting in the menu for ever.
+class MdiFocusTest : public MdiInputTest
 {
 protected:
     void SetUp() override
     {
-        MdiSampleTest::SetUp();
+        MdiInputTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_bar.Create(m_pMain));
-        // Above the windows of tests running beside, which could take a click.
-        ::SetWindowPos(m_hMain, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        m_pMain->SetForegroundWindow();
         m_pMain->MDIActivate(m_pDiagramFrame);
         ASSERT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == m_hMain; }));
     }

@@ -33,7 +33,11 @@ inline void PressKeys(const std::vector<WORD>& keys, bool bRollOff = false)
 // the system has it there, and clicks there with the left button (or the
 // right one). The click waits for the move: under load, a move still on its
 // way when the button went down reached a menu's tracking between the press
-// and the release and took the press off the item clicked.
+// and the release and took the press off the item clicked. The press and
+// the release carry the point too: a late report of an earlier position of
+// the pointer (the display's) could still move it after the wait, and a
+// press without a point of its own went down there, on a menu bar's item
+// once, whose menu then held the test.
 inline void ClickAt(POINT screen, bool bRightButton = false)
 {
     INPUT inputs[3] = {};
@@ -44,11 +48,11 @@ inline void ClickAt(POINT screen, bool bRightButton = false)
         input.mi.dy = MulDiv(screen.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     }
     inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
-    inputs[2].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+    inputs[1].mi.dwFlags =
+        MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+    inputs[2].mi.dwFlags =
+        MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
     ::SendInput(1, inputs, sizeof(INPUT));
-    // On a busy machine the move has taken more than half a second: the
-    // press then went down where the pointer was before.
     const DWORD bound = WaitBound(2000);
     for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < bound;)
     {
