@@ -1,8 +1,8 @@
 // A click through the system's input goes down and up where it was asked,
 // even when the pointer is moved elsewhere after it got there, as a late
 // report of an earlier position moves it on a busy display.
+#include "frame_fixture.h"
 #include "user_input.h"
-#include "wait_bound.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +56,7 @@ TEST(UserInput, AClickGoesToItsPointWhereverThePointerIsMovedMeanwhile)
     SetCursorPos(10, 10);
 
     ClickAt(POINT{200, 175});
-    const DWORD bound = WaitBound(5000);
-    for (DWORD start = GetTickCount(); g_buttons.size() < 2 && GetTickCount() - start < bound;) {
-        MSG msg;
-        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
-    }
+    SettleUntil([] { return g_buttons.size() >= 2; });
     EXPECT_TRUE(g_movedAway) << "the pointer never reached the target";
     EXPECT_EQ((std::vector<std::string>{"target down", "target up"}), g_buttons);
     DestroyWindow(target);
