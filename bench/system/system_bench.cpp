@@ -9,11 +9,12 @@
 //   before the step is queued, which the anchor leaves out.
 // - throughput: 1,000 one-line steps in 20 chains of 50 (so that at most 20
 //   run at once) through the one agent, in steps per second, beside the
-//   ceiling of the server's result worker: at most 15 results wait for its
-//   1 s apply pass. The agent itself runs every step it accepts at once, on
-//   a thread of its own; it has no slot limit.
-// - chain: one chain of 50 steps, in seconds per step, beside the sum of the
-//   periods a step passes through (step queue, agent return, apply, tick).
+//   steps' own program started bare, 20 at once, from 20 threads here: the
+//   most processes per second this machine starts so. The agent itself runs
+//   every step it accepts at once, on a thread of its own; it has no slot
+//   limit.
+// - chain: one chain of 50 steps, in seconds per step, beside the steps'
+//   program started bare one at a time, in seconds per start.
 // For the last two, the mean of each stage of a step, from the lines both
 // programs print (timed as they arrive here) and the step's own process
 // start (the step prints it): next step (the previous step applied until
@@ -21,8 +22,8 @@
 // it), dispatch (until the agent starts it), run (until its process has
 // started), return (until the server applies the result), apply (until the
 // agent hears that it is stored).
-// Goals: at least 11 steps per second through the one agent, and at most
-// 1.1 s per step of the chain.
+// Goals: at least 40 steps per second through the one agent, and at most
+// 0.1 s per step of the chain.
 #include "bench_clock.h"
 #include "bench_goal.h"
 
@@ -30,8 +31,6 @@
 
 #include <piped_program.h>
 #include <processes.h>
-
-#include <server/agent_updates.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,13 +51,13 @@ const int kLatencyRuns = 5;
 const int kProcessStarts = 10;
 const int kWideChains = 20;
 const int kChainLength = 50;
-const double kThroughputGoal = 11;  // least steps per second
-const double kChainGoal = 1.1;      // most seconds per step
+const int kBareStarts = 200;
+const int kBareChainStarts = 20;
+const double kThroughputGoal = 40;  // least steps per second
+const double kChainGoal = 0.1;      // most seconds per step
 
 const double kTickPeriod = 0.250;
 const double kQueuePass = 0.250;
-const double kAgentReturn = 1.0;
-const double kApplyPass = 1.0;
 const double kFileTimeUnits = 1e7;  // FILETIME counts 100 ns
 
 const double kMillisecondsPerFileTimeUnit = 1e-4;
@@ -218,6 +217,38 @@ double BareProcessStart()
     return Median(times);
 }
 
+// Processes per second when the steps' program is started `count` times
+// bare, `atOnce` at a time, each waited for; -1 when one did not start.
+double BareStepStarts(int atOnce, int count)
+{
+    std::atomic<int> left{count};
+    std::atomic<bool> failed{false};
+    std::string program = "\"" + ProgramBesideMe("agent_child.exe") + "\" created 0";
+    double start = Now();
+    std::vector<std::thread> starters;
+    for (int i = 0; i < atOnce; ++i)
+        starters.emplace_back([&] {
+            while (left-- > 0 && !failed) {
+                std::vector<char> commandLine(program.begin(), program.end());
+                commandLine.push_back('\0');
+                STARTUPINFOA startup = {};
+                startup.cb = sizeof startup;
+                PROCESS_INFORMATION process;
+                if (!CreateProcessA(NULL, commandLine.data(), NULL, NULL, FALSE,
+                                    DETACHED_PROCESS, NULL, NULL, &startup, &process)) {
+                    failed = true;
+                    return;
+                }
+                WaitForSingleObject(process.hProcess, INFINITE);
+                CloseHandle(process.hThread);
+                CloseHandle(process.hProcess);
+            }
+        });
+    for (std::thread& starter : starters)
+        starter.join();
+    return failed ? -1 : count / (Now() - start);
+}
+
 // Starts run `run` of the batch and waits for its end: its seconds from
 // SetBatchStatus on, or -1 when it did not end with `steps` steps logged.
 double TimedRun(BatchClient& client, NeoID batchID, long run, size_t steps)
@@ -287,13 +318,12 @@ bool Measure(BatchClient& client, LineLog& lines)
         return false;
     }
     double perSecond = wide.steps.size() / elapsed;
-    double ceiling = AgentUpdateManager::kMaxQueued / kApplyPass;
+    double bare = BareStepStarts(kWideChains, kBareStarts);
     printf("%zu one-line steps, at most %d at once, through one agent: %.1f steps per second; "
-           "anchor %d results per %.0f s apply pass = %.1f per second; ratio %.2f (goal at least "
-           "%.0f steps per second: %s)\n",
-           wide.steps.size(), kWideChains, perSecond, AgentUpdateManager::kMaxQueued,
-           kApplyPass, ceiling, perSecond / ceiling, kThroughputGoal,
-           Met(perSecond >= kThroughputGoal));
+           "anchor the steps' program started bare %d at once: %.1f per second; ratio %.2f "
+           "(goal at least %.0f steps per second: %s)\n",
+           wide.steps.size(), kWideChains, perSecond, kWideChains, bare, perSecond / bare,
+           kThroughputGoal, Met(perSecond >= kThroughputGoal));
     PrintStages(lines, client, wideID, wide);
 
     elapsed = TimedRun(client, chainID, 1, chain.steps.size());
@@ -302,11 +332,11 @@ bool Measure(BatchClient& client, LineLog& lines)
         return false;
     }
     double perStep = elapsed / kChainLength;
-    double periods = kQueuePass + kAgentReturn + kApplyPass + kTickPeriod;
-    printf("%d-step chain: %.2f s per step; anchor %.0f ms queue + %.0f ms agent return + %.0f "
-           "ms apply + %.0f ms tick = %.2f s; ratio %.2f (goal at most %.1f s per step: %s)\n",
-           kChainLength, perStep, kQueuePass * 1000, kAgentReturn * 1000, kApplyPass * 1000,
-           kTickPeriod * 1000, periods, perStep / periods, kChainGoal, Met(perStep <= kChainGoal));
+    double bareStep = 1 / BareStepStarts(1, kBareChainStarts);
+    printf("%d-step chain: %.3f s per step; anchor the steps' program started bare one at a "
+           "time: %.3f s; ratio %.2f (goal at most %.1f s per step: %s)\n",
+           kChainLength, perStep, bareStep, perStep / bareStep, kChainGoal,
+           Met(perStep <= kChainGoal));
     PrintStages(lines, client, chainID, chain);
     return true;
 }

@@ -34,8 +34,9 @@ BOOL IsAwaitedResult(CPProcessBase* stored, CPProcessBase* received)
 }
 }  // namespace
 
-AgentUpdate::AgentUpdate(long id, const void* data, unsigned long length)
-    : processID(id), bytes(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length)
+AgentUpdate::AgentUpdate(const long* ids, int count, const void* data, unsigned long length)
+    : processIDs(ids, ids + count),
+      bytes(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length)
 {
 }
 
@@ -114,15 +115,16 @@ long AgentUpdateManager::Queue(AgentUpdate* update)
 long AgentUpdateManager::Post(long processID, const void* bytes, unsigned long length)
 {
     SectionLock lock(m_lock);
-    return Queue(new AgentUpdate(processID, bytes, length));
+    return Queue(new AgentUpdate(&processID, 1, bytes, length));
 }
 
-long AgentUpdateManager::Deliver(long processID, const void* bytes, unsigned long length)
+long AgentUpdateManager::Deliver(const long* processIDs, int count, const void* bytes,
+                                 unsigned long length)
 {
     AgentUpdate::Waiter waiter = {CreateEventA(NULL, TRUE, FALSE, NULL), 0};
     if (!waiter.stored)
         return LastErrorStatus();
-    AgentUpdate* update = new AgentUpdate(processID, bytes, length);
+    AgentUpdate* update = new AgentUpdate(processIDs, count, bytes, length);
     update->waiter = &waiter;
     long queued;
     {
@@ -161,18 +163,8 @@ void AgentUpdateManager::Apply()
     BOOL applied = FALSE;
     {
         CFocusDatabases focus(gNeoDatabase, gNeoTargetDatabase);
-        for (AgentUpdate* update : queue) {
-            try {
-                applied |= ApplyOne(*update);
-            } catch (CNeoException* e) {
-                CString text;
-                text.Format("The result of step %ld could not be applied: %s",
-                            update->processID, (LPCTSTR)e->getText());
-                e->Delete();
-                ReportEngineError(text);
-                ResetView();
-            }
-        }
+        for (AgentUpdate* update : queue)
+            applied |= ApplyStream(*update);
     }
     // One commit for the pass; every delivery waiting on it hears its status.
     long status = m_database ? CommitChanges(m_database) : 0;
@@ -187,7 +179,7 @@ void AgentUpdateManager::Apply()
         m_applied();
 }
 
-BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
+BOOL AgentUpdateManager::ApplyStream(const AgentUpdate& update)
 {
     try {
         LoadImage(&m_view, update.bytes.empty() ? NULL : &update.bytes[0],
@@ -198,11 +190,29 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
         ResetView();
         return FALSE;
     }
+    BOOL applied = FALSE;
+    for (long processID : update.processIDs) {
+        try {
+            applied |= ApplyResult(processID);
+        } catch (CNeoException* e) {
+            CString text;
+            text.Format("The result of step %ld could not be applied: %s", processID,
+                        (LPCTSTR)e->getText());
+            e->Delete();
+            ReportEngineError(text);
+        }
+    }
+    ResetView();
+    return applied;
+}
+
+BOOL AgentUpdateManager::ApplyResult(long processID)
+{
     CNeoRef<CPProcessBase> received(static_cast<CPProcessBase*>(
-        CPPersistBase::FindByID(&m_view, kClassProcessBase, update.processID)));
+        CPPersistBase::FindByID(&m_view, kClassProcessBase, processID)));
     gNeoDatabase = gNeoTargetDatabase = m_database;
     CNeoRef<CPProcessBase> stored(static_cast<CPProcessBase*>(
-        CPPersistBase::FindByID(m_database, kClassProcessBase, update.processID)));
+        CPPersistBase::FindByID(m_database, kClassProcessBase, processID)));
     BOOL applied = received && stored && IsAwaitedResult(stored.get(), received.get());
     if (applied) {
         printf("Updating process %s\n", (LPCTSTR)received->GetName());
@@ -224,7 +234,6 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
             m_database->removeObject(stored.get());
         }
     }
-    ResetView();
     return applied;
 }
 

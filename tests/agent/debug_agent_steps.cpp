@@ -20,8 +20,9 @@
 namespace
 {
 
-// The step a stand-in server kept, read back from its bytes.
-bool ReadReturnedStep(const std::string& path, ReturnedStep* result)
+// The step `id` of the steps a stand-in server kept, read back from their
+// bytes.
+bool ReadReturnedStep(const std::string& path, NeoID id, ReturnedStep* result)
 {
     std::ifstream file(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -36,13 +37,13 @@ bool ReadReturnedStep(const std::string& path, ReturnedStep* result)
     LoadImage(&image, bytes.data(), (unsigned long)bytes.size());
     {
         CFocusDatabases focus(&image, &image);
-        std::unique_ptr<CNeoIndexIterator> steps(image.getIterator(kClassProcessBase, NULL));
-        if (auto* step = static_cast<CPProcessBase*>(steps->first())) {
+        CNeoRef<CPProcessBase> step(static_cast<CPProcessBase*>(
+            CPPersistBase::FindByID(&image, kClassProcessBase, id)));
+        if (step) {
             found = true;
             result->output = (LPCTSTR)step->GetStandardOutput();
             result->exitCode = step->GetExitCode();
             result->message = (LPCTSTR)step->GetServerMessage();
-            step->unrefer();
         }
     }
     image.close(FALSE);
@@ -98,7 +99,7 @@ std::map<NeoID, ReturnedStep> RunOnDebugAgent(const std::vector<CPProcessBase*>&
     for (CPProcessBase* step : steps) {
         std::string path = stepFile(step);
         ReturnedStep back;
-        if (ReadReturnedStep(path, &back))
+        if (ReadReturnedStep(path, step->getID(), &back))
             returned[step->getID()] = back;
         DeleteFileA(path.c_str());
     }
