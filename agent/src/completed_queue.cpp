@@ -66,24 +66,17 @@ int CompletedQueueManager::Count()
     return (int)m_queue.size();
 }
 
-std::vector<BYTE> CompletedQueueManager::StepsImage(const std::vector<CPProcessBase*>& steps)
+std::vector<BYTE> CompletedQueueManager::StepImage(CPProcessBase* step)
 {
     CFocusDatabases focus(&m_database, &m_database);
     ResetImage(&m_database);
-    std::vector<CPProcessBase*> clones;  // referenced
-    for (CPProcessBase* step : steps) {
-        CPProcessBase* clone = static_cast<CPProcessBase*>(step->clone());
-        clones.push_back(clone);
-        clone->setDirty(kNeoChanged);
-        m_database.addObject(clone, TRUE, NULL);
-    }
+    CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
+    clone->setDirty(kNeoChanged);
+    m_database.addObject(clone.get(), TRUE, NULL);
     unsigned long length = 0;
     const BYTE* bytes = GetImageBytes(&m_database, &length);
     std::vector<BYTE> image(bytes, bytes + length);
-    for (CPProcessBase* clone : clones) {
-        m_database.removeObject(clone, TRUE);
-        clone->unrefer();
-    }
+    m_database.removeObject(clone.get(), TRUE);
     return image;
 }
 
@@ -95,53 +88,41 @@ void CompletedQueueManager::ReturnCompleted()
     // A snapshot: steps added or removed during the pass wait for the next.
     // Every running step wants the database lock too: the pass takes it
     // once to write the images, gives it up while the servers store the
-    // steps, and takes it once more to let the returned steps go. The steps
-    // of one server go in one call, so that it stores them under one commit.
+    // steps, and takes it once more to let the returned steps go.
     struct Return {
+        CPProcessBase* step;  // referenced
+        NeoID id;
         std::shared_ptr<ServerLink> link;
-        std::vector<CPProcessBase*> steps;  // referenced
-        std::vector<LONG> ids;
         std::vector<BYTE> image;
         long status;
     };
-    std::vector<CPProcessBase*> queued;
+    std::vector<Return> returns;
     {
         SectionLock lock(m_lock);
         for (CPProcessBase* step : m_queue) {
             step->refer();
-            queued.push_back(step);
+            returns.push_back({step, step->getID(), nullptr, {}, ERROR_NOT_FOUND});
         }
     }
-    std::vector<Return> returns;
-    for (CPProcessBase* step : queued) {
-        std::shared_ptr<ServerLink> link = gProcessList->FindServerLink(step->GetHostName());
-        auto group = std::find_if(returns.begin(), returns.end(), [&](const Return& r) {
-            return r.link == link && r.steps.size() < (size_t)kMaxPostedTogether;
-        });
-        if (group == returns.end())
-            group = returns.insert(returns.end(), Return{link, {}, {}, {}, ERROR_NOT_FOUND});
-        group->steps.push_back(step);
-        group->ids.push_back(step->getID());
-    }
-    for (Return& r : returns)
+    for (Return& r : returns) {
+        r.link = gProcessList->FindServerLink(r.step->GetHostName());
         if (r.link)
-            r.image = StepsImage(r.steps);
+            r.image = StepImage(r.step);
+    }
     {
         CNeoCriticalRelease release;
         for (Return& r : returns)
             if (r.link)
-                r.status = r.link->ReturnSteps(r.ids, r.image.data(), (unsigned long)r.image.size());
+                r.status = r.link->ReturnStep(r.id, r.image.data(), (unsigned long)r.image.size());
     }
     for (Return& r : returns) {
-        for (CPProcessBase* step : r.steps) {
-            if (r.status == 0) {
-                printf("Returning completed process %s\n", (LPCTSTR)step->GetName());
-                fflush(stdout);
-                Remove(step);
-                gProcessList->Remove(step);
-            }
-            step->unrefer();
+        if (r.status == 0) {
+            printf("Returning completed process %s\n", (LPCTSTR)r.step->GetName());
+            fflush(stdout);
+            Remove(r.step);
+            gProcessList->Remove(r.step);
         }
+        r.step->unrefer();
     }
 }
 

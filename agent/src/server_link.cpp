@@ -51,8 +51,7 @@ ServerLink::ServerLink(const char* host)
       m_session(NULL),
       m_clientNumber(0),
       m_openStatus(0),
-      m_bound(FALSE),
-      m_oneByOne(FALSE)
+      m_bound(FALSE)
 {
     InitializeCriticalSection(&m_callLock);
 }
@@ -107,7 +106,6 @@ long ServerLink::BindLocked()
         return (long)code;
     }
     m_bound = TRUE;
-    m_oneByOne = FALSE;
     return 0;
 }
 
@@ -150,27 +148,7 @@ long ServerLink::PingServer(BOOL* rebound)
     return RebindLocked();
 }
 
-DWORD ServerLink::PostSteps(std::vector<LONG>& stepIDs, RpcBlob* steps, LONG* status)
-{
-    if (!m_oneByOne) {
-        DWORD code = Guarded([&] {
-            PostProcessUpdates(m_session, (LONG)stepIDs.size(), stepIDs.data(), steps, status);
-        });
-        if (code != RPC_S_PROCNUM_OUT_OF_RANGE)
-            return code;
-        m_oneByOne = TRUE;
-    }
-    // Such a server finds each step by its ID in the stream.
-    for (LONG stepID : stepIDs) {
-        DWORD code = Guarded([&] { PostProcessUpdate(m_session, stepID, steps, status); });
-        if (code != 0 || *status != 0)
-            return code;
-    }
-    return 0;
-}
-
-long ServerLink::ReturnSteps(const std::vector<LONG>& stepIDs, const BYTE* bytes,
-                             unsigned long length)
+long ServerLink::ReturnStep(long stepID, const BYTE* bytes, unsigned long length)
 {
     SectionLock lock(m_callLock);
     SectionLock calls(*BindingLock());
@@ -187,10 +165,9 @@ long ServerLink::ReturnSteps(const std::vector<LONG>& stepIDs, const BYTE* bytes
             return bound;
     }
     RpcBlob blob = {length, const_cast<BYTE*>(bytes)};
-    std::vector<LONG> ids = stepIDs;
     for (;;) {
         LONG status = -1;
-        DWORD code = PostSteps(ids, &blob, &status);
+        DWORD code = Guarded([&] { PostProcessUpdate(m_session, stepID, &blob, &status); });
         if (code == 0)
             return status;
         if (rebound || !IsRebindCode(code))

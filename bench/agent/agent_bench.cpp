@@ -106,10 +106,9 @@ int main()
     }
     std::string posted = server.Collect(kSteps, 120000);
     double elapsed = Now() - start;
-    // Lines "posted <IDs>": one space before each ID.
     int returned = 0;
     for (char c : posted)
-        returned += c == ' ';
+        returned += c == '\n';
     printf("%d one-line steps from AgentExecuteStep to the server: %.1f steps per second; "
            "completed-queue period %.0f ms; ratio %.1f steps per period\n",
            returned, returned / elapsed, kCompletedQueuePeriod * 1000,

@@ -34,9 +34,8 @@ BOOL IsAwaitedResult(CPProcessBase* stored, CPProcessBase* received)
 }
 }  // namespace
 
-AgentUpdate::AgentUpdate(const long* ids, int count, const void* data, unsigned long length)
-    : processIDs(ids, ids + count),
-      bytes(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length)
+AgentUpdate::AgentUpdate(long id, const void* data, unsigned long length)
+    : processID(id), bytes(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length)
 {
 }
 
@@ -115,16 +114,15 @@ long AgentUpdateManager::Queue(AgentUpdate* update)
 long AgentUpdateManager::Post(long processID, const void* bytes, unsigned long length)
 {
     SectionLock lock(m_lock);
-    return Queue(new AgentUpdate(&processID, 1, bytes, length));
+    return Queue(new AgentUpdate(processID, bytes, length));
 }
 
-long AgentUpdateManager::Deliver(const long* processIDs, int count, const void* bytes,
-                                 unsigned long length)
+long AgentUpdateManager::Deliver(long processID, const void* bytes, unsigned long length)
 {
     AgentUpdate::Waiter waiter = {CreateEventA(NULL, TRUE, FALSE, NULL), 0};
     if (!waiter.stored)
         return LastErrorStatus();
-    AgentUpdate* update = new AgentUpdate(processIDs, count, bytes, length);
+    AgentUpdate* update = new AgentUpdate(processID, bytes, length);
     update->waiter = &waiter;
     long queued;
     {
@@ -163,8 +161,18 @@ void AgentUpdateManager::Apply()
     BOOL applied = FALSE;
     {
         CFocusDatabases focus(gNeoDatabase, gNeoTargetDatabase);
-        for (AgentUpdate* update : queue)
-            applied |= ApplyStream(*update);
+        for (AgentUpdate* update : queue) {
+            try {
+                applied |= ApplyOne(*update);
+            } catch (CNeoException* e) {
+                CString text;
+                text.Format("The result of step %ld could not be applied: %s",
+                            update->processID, (LPCTSTR)e->getText());
+                e->Delete();
+                ReportEngineError(text);
+                ResetView();
+            }
+        }
     }
     // One commit for the pass; every delivery waiting on it hears its status.
     long status = m_database ? CommitChanges(m_database) : 0;
@@ -179,7 +187,7 @@ void AgentUpdateManager::Apply()
         m_applied();
 }
 
-BOOL AgentUpdateManager::ApplyStream(const AgentUpdate& update)
+BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
 {
     try {
         LoadImage(&m_view, update.bytes.empty() ? NULL : &update.bytes[0],
@@ -190,29 +198,11 @@ BOOL AgentUpdateManager::ApplyStream(const AgentUpdate& update)
         ResetView();
         return FALSE;
     }
-    BOOL applied = FALSE;
-    for (long processID : update.processIDs) {
-        try {
-            applied |= ApplyResult(processID);
-        } catch (CNeoException* e) {
-            CString text;
-            text.Format("The result of step %ld could not be applied: %s", processID,
-                        (LPCTSTR)e->getText());
-            e->Delete();
-            ReportEngineError(text);
-        }
-    }
-    ResetView();
-    return applied;
-}
-
-BOOL AgentUpdateManager::ApplyResult(long processID)
-{
     CNeoRef<CPProcessBase> received(static_cast<CPProcessBase*>(
-        CPPersistBase::FindByID(&m_view, kClassProcessBase, processID)));
+        CPPersistBase::FindByID(&m_view, kClassProcessBase, update.processID)));
     gNeoDatabase = gNeoTargetDatabase = m_database;
     CNeoRef<CPProcessBase> stored(static_cast<CPProcessBase*>(
-        CPPersistBase::FindByID(m_database, kClassProcessBase, processID)));
+        CPPersistBase::FindByID(m_database, kClassProcessBase, update.processID)));
     BOOL applied = received && stored && IsAwaitedResult(stored.get(), received.get());
     if (applied) {
         printf("Updating process %s\n", (LPCTSTR)received->GetName());
@@ -234,6 +224,7 @@ BOOL AgentUpdateManager::ApplyResult(long processID)
             m_database->removeObject(stored.get());
         }
     }
+    ResetView();
     return applied;
 }
 

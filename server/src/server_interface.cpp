@@ -251,20 +251,8 @@ LONG PostProcessUpdate(ServerInterfaceContext, LONG processID, RpcBlob* result, 
 {
     // The result worker applies it; 0 once it is on disk, so that the agent
     // may forget the step.
-    *status = result ? gAgentUpdates.Deliver(&processID, 1, result->data, result->size)
-                     : kStatusRefused;
-    return 0;
-}
-
-LONG PostProcessUpdates(ServerInterfaceContext, LONG count, LONG* processIDs, RpcBlob* results,
-                        LONG* status)
-{
-    // Applied in one pass of the result worker, under one commit.
-    if (count < 1 || count > kMaxPostedTogether || !processIDs || !results) {
-        *status = kStatusRefused;
-        return 0;
-    }
-    *status = gAgentUpdates.Deliver(processIDs, count, results->data, results->size);
+    *status =
+        result ? gAgentUpdates.Deliver(processID, result->data, result->size) : kStatusRefused;
     return 0;
 }
 

@@ -2,8 +2,6 @@
 
 #include <agent/agent_rpc.h>
 
-#include <algorithm>
-
 std::string ChildPath()
 {
     return ProgramBesideMe("agent_child.exe");
@@ -104,7 +102,7 @@ std::string StandinServer::Collect(int count, DWORD timeoutMs)
             break;
         if (line.rfind("posted ", 0) == 0 || line.rfind("refused ", 0) == 0) {
             lines += line + "\n";
-            seen += (int)std::count(line.begin(), line.end(), ' ');  // one ID after each
+            ++seen;
         }
     }
     return lines;

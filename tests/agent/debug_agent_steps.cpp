@@ -20,9 +20,8 @@
 namespace
 {
 
-// The step `id` of the steps a stand-in server kept, read back from their
-// bytes.
-bool ReadReturnedStep(const std::string& path, NeoID id, ReturnedStep* result)
+// The step a stand-in server kept, read back from its bytes.
+bool ReadReturnedStep(const std::string& path, ReturnedStep* result)
 {
     std::ifstream file(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -37,13 +36,13 @@ bool ReadReturnedStep(const std::string& path, NeoID id, ReturnedStep* result)
     LoadImage(&image, bytes.data(), (unsigned long)bytes.size());
     {
         CFocusDatabases focus(&image, &image);
-        CNeoRef<CPProcessBase> step(static_cast<CPProcessBase*>(
-            CPPersistBase::FindByID(&image, kClassProcessBase, id)));
-        if (step) {
+        std::unique_ptr<CNeoIndexIterator> steps(image.getIterator(kClassProcessBase, NULL));
+        if (auto* step = static_cast<CPProcessBase*>(steps->first())) {
             found = true;
             result->output = (LPCTSTR)step->GetStandardOutput();
             result->exitCode = step->GetExitCode();
             result->message = (LPCTSTR)step->GetServerMessage();
+            step->unrefer();
         }
     }
     image.close(FALSE);
@@ -99,7 +98,7 @@ std::map<NeoID, ReturnedStep> RunOnDebugAgent(const std::vector<CPProcessBase*>&
     for (CPProcessBase* step : steps) {
         std::string path = stepFile(step);
         ReturnedStep back;
-        if (ReadReturnedStep(path, step->getID(), &back))
+        if (ReadReturnedStep(path, &back))
             returned[step->getID()] = back;
         DeleteFileA(path.c_str());
     }

@@ -56,32 +56,17 @@ protected:
     StandinServer server;
 };
 
-// A server without the call that takes several steps gets them one by one.
 TEST_F(ReturnedSteps, EveryStepArrivesOnceLatestFirstAndItsLinkGoesWithTheLast)
 {
-    struct Case {
-        const char* server;
-        const char* posted;
-    } cases[] = {
-        {"takes steps together", "posted 3 2 1\n"},
-        {"old", "posted 3\nposted 2\nposted 1\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.server);
-        if (c.server == std::string("old")) {
-            server.Send("old");
-            ASSERT_NE("", server.WaitForLine("old", 5000));
-        }
-        for (NeoID id : {1, 2, 3})
-            Hand(kHost, id);
-        EXPECT_EQ(1, Links());
-        Pass();
-        EXPECT_EQ(c.posted, server.Collect(3, 5000));
-        EXPECT_EQ(0, gCompletedQueue->Count());
-        EXPECT_EQ(0, Links());
-        Pass();
-        EXPECT_EQ("", server.Collect(1, 1000));
-    }
+    for (NeoID id : {1, 2, 3})
+        Hand(kHost, id);
+    EXPECT_EQ(1, Links());
+    Pass();
+    EXPECT_EQ("posted 3\nposted 2\nposted 1\n", server.Collect(3, 5000));
+    EXPECT_EQ(0, gCompletedQueue->Count());
+    EXPECT_EQ(0, Links());
+    Pass();
+    EXPECT_EQ("", server.Collect(1, 1000));
 }
 
 TEST_F(ReturnedSteps, RefusedStepsStayQueuedUntilTheServerTakesThem)

@@ -1,18 +1,14 @@
 // A stand-in for zqserver towards agents: it serves ServerInterface on the
-// endpoint of its first argument, prints "posted <step IDs>" for each call
-// that returns steps (or "refused <step IDs>" while refusing), keeps the
-// call's bytes as "<step ID>.step" for each of its steps in the folder of its
-// second argument when one is given, and answers commands on its standard
-// input: "refuse" (answer posts with status 1; prints "refusing" once in
-// force), "accept" (prints "accepting"), "old" (from now on it answers a call
-// with several steps as a server without that procedure does; prints "old")
-// and "quit".
+// endpoint of its first argument, prints "posted <step ID>" for each step an
+// agent returns (or "refused <step ID>" while refusing), keeps the step's
+// bytes as "<step ID>.step" in the folder of its second argument when one is
+// given, and answers commands
+// on its standard input: "refuse" (answer posts with status 1; prints
+// "refusing" once in force), "accept" (prints "accepting") and "quit".
 #include <server_interface.h>
 
 #include <stdio.h>
 #include <string.h>
-
-#include <string>
 
 namespace
 {
@@ -21,11 +17,10 @@ const LONG kStatusRefused = 1;
 
 CRITICAL_SECTION gLock;
 volatile bool gRefusing = false;
-volatile bool gOld = false;
 const char* gStepFolder = NULL;
 LONG gClientNumber = 12200;
 
-void Say(const char* format, const char* value)
+void Say(const char* format, long value)
 {
     EnterCriticalSection(&gLock);
     printf(format, value);
@@ -60,45 +55,23 @@ LONG CloseSession(ServerInterfaceContext* context)
     return 0;
 }
 
-namespace
+LONG PostProcessUpdate(ServerInterfaceContext, LONG stepID, RpcBlob* step, LONG* status)
 {
-
-// Records one call that returns `count` steps.
-LONG Post(LONG count, const LONG* stepIDs, RpcBlob* steps, LONG* status)
-{
-    std::string ids;
-    for (LONG i = 0; i < count; ++i)
-        ids += (i ? " " : "") + std::to_string(stepIDs[i]);
-    if (gRefusing || steps == NULL || steps->size == 0) {
-        Say("refused %s\n", ids.c_str());
+    if (gRefusing || step == NULL || step->size == 0) {
+        Say("refused %ld\n", stepID);
         return Refuse(status);
     }
-    for (LONG i = 0; gStepFolder && i < count; ++i) {
+    if (gStepFolder) {
         char path[MAX_PATH];
-        snprintf(path, sizeof path, "%s\\%ld.step", gStepFolder, (long)stepIDs[i]);
+        snprintf(path, sizeof path, "%s\\%ld.step", gStepFolder, stepID);
         if (FILE* file = fopen(path, "wb")) {
-            fwrite(steps->data, 1, steps->size, file);
+            fwrite(step->data, 1, step->size, file);
             fclose(file);
         }
     }
-    Say("posted %s\n", ids.c_str());
+    Say("posted %ld\n", stepID);
     *status = 0;
     return 0;
-}
-
-}  // namespace
-
-LONG PostProcessUpdate(ServerInterfaceContext, LONG stepID, RpcBlob* step, LONG* status)
-{
-    return Post(1, &stepID, step, status);
-}
-
-LONG PostProcessUpdates(ServerInterfaceContext, LONG count, LONG* stepIDs, RpcBlob* steps,
-                        LONG* status)
-{
-    if (gOld)
-        RpcRaiseException(RPC_S_PROCNUM_OUT_OF_RANGE);
-    return Post(count, stepIDs, steps, status);
 }
 
 LONG Ping(void)
@@ -254,13 +227,10 @@ int main(int argc, char** argv)
             break;
         if (strncmp(line, "refuse", 6) == 0) {
             gRefusing = true;
-            Say("refusing\n", "");
+            Say("refusing\n", 0);
         } else if (strncmp(line, "accept", 6) == 0) {
             gRefusing = false;
-            Say("accepting\n", "");
-        } else if (strncmp(line, "old", 3) == 0) {
-            gOld = true;
-            Say("old\n", "");
+            Say("accepting\n", 0);
         }
     }
     return 0;

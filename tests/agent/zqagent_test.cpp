@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,13 +139,9 @@ TEST(ZqagentDebug, ServesItsInterfaceReturnsStepsAndStopsInOrder)
     }
     ASSERT_EQ(2u, handles.size());
     EXPECT_NE(handles[0], handles[1]);
-    // Each step comes back once, alone or with the other.
-    std::multiset<std::string> posted;
-    std::istringstream lines(server.Collect(2, 10000));
-    for (std::string word; lines >> word;)
-        if (word != "posted")
-            posted.insert(word);
-    EXPECT_EQ(posted, (std::multiset<std::string>{"41", "42"}));
+    // Each step comes back once.
+    std::string posted = server.Collect(2, 10000);
+    EXPECT_TRUE(posted == "posted 41\nposted 42\n" || posted == "posted 42\nposted 41\n") << posted;
     EXPECT_EQ("", server.Collect(1, 2500));
 
     // Without a server to return to, a step is not taken.

@@ -141,7 +141,6 @@ LONG IsNameFree(ServerInterfaceContext, LONG, const char*, LONG* free, LONG* s)
 }
 LONG NoOp(ServerInterfaceContext, LONG, LONG, RpcBlob*, LONG* s) { return Done(s); }
 LONG PostProcessUpdate(ServerInterfaceContext, LONG, RpcBlob*, LONG* s) { return Done(s); }
-LONG PostProcessUpdates(ServerInterfaceContext, LONG, LONG*, RpcBlob*, LONG* s) { return Done(s); }
 LONG StopServerListening(void) { return 0; }
 LONG TestBatchLogon(const char*, const char*, const char*, LONG* s)
 {

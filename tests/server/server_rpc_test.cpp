@@ -117,105 +117,70 @@ protected:
     ServerInterfaceContext m_context = NULL;
 };
 
-// Results answered with 0 are on disk: the server, killed right after the
-// answer, has them after its restart. The agent may offer them again (its
-// answer lost): they are not applied a second time. An agent posts them
-// together in one stream (PostProcessUpdates), or that stream one step at a
-// time (PostProcessUpdate) when its server has no call for several.
-TEST_F(ServerRpc, ResultsAnsweredDoneOutliveAKillAndAreAppliedOnce)
+// A result that PostProcessUpdate answered with 0 is on disk: the server,
+// killed right after the answer, has it after its restart. The agent may
+// offer it again (its answer lost): it is not applied a second time.
+TEST_F(ServerRpc, AResultAnsweredDoneOutlivesAKillAndIsAppliedOnce)
 {
     const NeoID kDispatch = 1;
-    const int kStepsPerCase = 2;
-    struct Case {
-        const char* how;
-        bool together;
-        std::vector<LONG> ids;
-    } cases[] = {{"together", true, {}}, {"one by one", false, {}}};
-    NeoID batchID = 0, definitionID = 0;
+    NeoID instanceID = 0, batchID = 0, definitionID = 0;
     Start([&](CNeoDatabase* db) {
         batchID = FileUnder(db, new CPBatch, 0, "running");
         definitionID = FileUnder(db, new CPProcessExe, batchID, "step");
+        CPProcessExe* instance = new CPProcessExe;
+        instance->SetOriginalID(definitionID);
+        instance->SetRunState(kStepRunning);
+        instance->SetCounter(kDispatch);
+        instanceID = FileUnder(db, instance, batchID, "step", 1);
         CNeoRef<CPBatch> batch(
             static_cast<CPBatch*>(CPPersistBase::FindByID(db, kClassBatch, batchID)));
-        for (Case& c : cases)
-            for (int i = 0; i < kStepsPerCase; ++i) {
-                CPProcessExe* instance = new CPProcessExe;
-                instance->SetOriginalID(definitionID);
-                instance->SetRunState(kStepRunning);
-                instance->SetCounter(kDispatch);
-                c.ids.push_back(FileUnder(db, instance, batchID, "step", 1));
-                batch->GetRunningList().addPart(c.ids.back());
-            }
+        batch->GetRunningList().addPart(instanceID);
     });
-    // The finished steps as the agent returns them: the clones it was sent.
-    auto results = [&](const Case& c, unsigned long exitCode, const char* output) {
+    // The finished step as the agent returns it: the clone it was sent.
+    auto result = [&](unsigned long exitCode, const char* output) {
+        CPProcessExe* step = new CPProcessExe;
+        step->SetName("step");
+        step->SetParentID(batchID);
+        step->SetRunInstance(1);
+        step->SetOriginalID(definitionID);
+        step->SetRunState(kStepFinished);
+        step->SetCounter(kDispatch);
+        step->SetExitCode(exitCode);
+        step->SetStandardOutput(output);
         InMemoryDatabase image;
-        for (LONG id : c.ids) {
-            CPProcessExe* step = new CPProcessExe;
-            step->SetName("step");
-            step->SetParentID(batchID);
-            step->SetRunInstance(1);
-            step->SetOriginalID(definitionID);
-            step->SetRunState(kStepFinished);
-            step->SetCounter(kDispatch);
-            step->SetExitCode(exitCode);
-            step->SetStandardOutput(output);
-            image.Add(step, id);
-        }
+        image.Add(step, instanceID);
         return image.Image();
     };
-    auto post = [&](const Case& c, std::vector<BYTE> bytes) {
+    auto post = [&](std::vector<BYTE> bytes) {
         RpcBlob blob = {(ULONG)bytes.size(), bytes.data()};
-        std::vector<LONG> ids = c.ids;
         LONG status = -1;
-        if (c.together) {
-            EXPECT_EQ(Guarded([&] {
-                          PostProcessUpdates(m_context, (LONG)ids.size(), ids.data(), &blob,
-                                             &status);
-                      }),
-                      kNothingRaised);
-            return status;
-        }
-        for (LONG id : ids) {
-            EXPECT_EQ(Guarded([&] { PostProcessUpdate(m_context, id, &blob, &status); }),
-                      kNothingRaised);
-            if (status != kStatusDone)
-                break;
-        }
+        EXPECT_EQ(Guarded([&] { PostProcessUpdate(m_context, instanceID, &blob, &status); }),
+                  kNothingRaised);
         return status;
     };
-    // Each step's state, exit code and output as stored.
-    auto stored = [&](const Case& c) {
-        std::string steps;
-        for (LONG id : c.ids) {
-            Reply reply;
-            EXPECT_EQ(ByID(kClassProcessExe, id, reply), kStatusDone);
-            InMemoryDatabase back;
-            back.Load(reply.Bytes());
-            CNeoRef<CPProcessBase> step(static_cast<CPProcessBase*>(
-                CPPersistBase::FindByID(back.get(), kClassProcessBase, id)));
-            EXPECT_TRUE(step);
-            if (step)
-                steps += std::to_string(step->GetRunState()) + " " +
-                         std::to_string(step->GetExitCode()) + " " +
-                         (LPCTSTR)step->GetStandardOutput() + "; ";
-        }
-        return steps;
+    auto stored = [&] {
+        Reply reply;
+        EXPECT_EQ(ByID(kClassProcessExe, instanceID, reply), kStatusDone);
+        InMemoryDatabase back;
+        back.Load(reply.Bytes());
+        CNeoRef<CPProcessBase> step(static_cast<CPProcessBase*>(
+            CPPersistBase::FindByID(back.get(), kClassProcessBase, instanceID)));
+        EXPECT_TRUE(step);
+        return step ? std::to_string(step->GetRunState()) + " " +
+                          std::to_string(step->GetExitCode()) + " " +
+                          (LPCTSTR)step->GetStandardOutput()
+                    : std::string();
     };
-    std::string firstApplied;
-    for (int i = 0; i < kStepsPerCase; ++i)
-        firstApplied += std::to_string(kStepFinished) + " 7 first; ";
+    const std::string kFirstApplied =
+        std::to_string(kStepFinished) + " 7 " + std::string("first");
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        ASSERT_EQ(post(c, results(c, 7, "first")), kStatusDone);
-        KillAndRestart();
-        EXPECT_EQ(stored(c), firstApplied);
-        EXPECT_EQ(post(c, results(c, 9, "again")), kStatusDone);  // stored already
-        EXPECT_EQ(stored(c), firstApplied);
-        KillAndRestart();
-        EXPECT_EQ(stored(c), firstApplied);
-    }
+    ASSERT_EQ(post(result(7, "first")), kStatusDone);
+    KillAndRestart();
+    EXPECT_EQ(stored(), kFirstApplied);
+    EXPECT_EQ(post(result(9, "again")), kStatusDone);  // stored already
+    EXPECT_EQ(stored(), kFirstApplied);
+    KillAndRestart();
+    EXPECT_EQ(stored(), kFirstApplied);
 }
 
 // Objects of each class in an image.
@@ -706,9 +671,6 @@ TEST_F(ServerRpc, StatusCodesOfRefusalsAndAnswersOfIdleManagers)
         {"ListBatchLogs missing", [&] { ListBatchLogs(m_context, kDefinitionsAndRuns, kMissingID, &reply, &status); }, kStatusNotFound},
         {"TestFileAccess file too long", [&] { TestFileAccess("", "user", "pw", longFile.c_str(), &status); }, kStatusRefused},
         {"PostProcessUpdate queued", [&] { RpcBlob step = {0, NULL}; PostProcessUpdate(m_context, 5, &step, &status); }, kStatusDone},
-        {"PostProcessUpdates of none", [&] { RpcBlob steps = {0, NULL}; LONG id = 5; PostProcessUpdates(m_context, 0, &id, &steps, &status); }, kStatusRefused},
-        {"PostProcessUpdates of too many", [&] { RpcBlob steps = {0, NULL}; std::vector<LONG> ids(kMaxPostedTogether + 1, 5); PostProcessUpdates(m_context, (LONG)ids.size(), ids.data(), &steps, &status); }, kStatusRefused},
-        {"PostProcessUpdates queued", [&] { RpcBlob steps = {0, NULL}; LONG ids[] = {5, 6}; PostProcessUpdates(m_context, 2, ids, &steps, &status); }, kStatusDone},
         {"RegisterConsole host too long", [&] { RegisterConsole(ServerInterface_Binding, m_context, longName.c_str(), "x", &status); }, kStatusRefused},
         {"RegisterConsole (bound, nothing sent yet)", [&] { RegisterConsole(ServerInterface_Binding, m_context, "host", "x", &status); }, kStatusDone},
         {"RegisterConsole again", [&] { RegisterConsole(ServerInterface_Binding, m_context, "other", "x", &status); }, kStatusDone},

@@ -1,8 +1,8 @@
 // CompletedQueueManager: finished steps waiting to go back to their servers.
-// Once a second, and at once when a step is added, its worker returns the
-// queued steps, the most recently finished first, through their hosts'
-// ServerLinks, those of one host in one call; a step leaves the queue only
-// when its server has stored it, and then leaves the process list.
+// Once a second, and at once when a step is added, its worker returns each
+// queued step, the most recently finished first, through its host's
+// ServerLink; a step leaves the queue only when its server has stored it,
+// and then leaves the process list.
 //
 // Lock rule: the queue lock guards the list only and is never held across a
 // remote call; a pass walks a snapshot of the list and calls servers with
@@ -41,8 +41,8 @@ public:
     static constexpr DWORD kStopWait = 2000;
 
 private:
-    // The object stream of clones of the steps, as their server receives it.
-    std::vector<BYTE> StepsImage(const std::vector<CPProcessBase*>& steps);
+    // The object stream of a clone of the step, as its server receives it.
+    std::vector<BYTE> StepImage(CPProcessBase* step);
 
     std::list<CPProcessBase*> m_queue;  // referenced
     CRITICAL_SECTION m_lock;

@@ -1,9 +1,8 @@
 // ServerLink: the agent's client link to one server host over the
 // ServerInterface client stubs. It keeps a binding and a session of its own
-// and returns finished steps together with PostProcessUpdates, or one by one
-// with PostProcessUpdate to a server without it.
+// and returns finished steps with PostProcessUpdate.
 //
-// Lock rule: call Bind, Unbind and ReturnSteps with gNeoCritical released;
+// Lock rule: call Bind, Unbind and ReturnStep with gNeoCritical released;
 // calls through one link are serialised by the link's own lock, and the
 // calls of all links by one process-wide lock, under which calls without a
 // session context borrow the process-wide ServerInterface_Binding.
@@ -13,8 +12,6 @@
 #include <framework/framework.h>
 
 #include <server_interface.h>
-
-#include <vector>
 
 class ServerLink
 {
@@ -34,13 +31,11 @@ public:
     const CString& GetHost() const { return m_host; }
     LONG GetClientNumber() const { return m_clientNumber; }
 
-    // Sends the images of finished steps, all in one object stream: 0 when
-    // the server stored them all, else the server's status or the RPC code
-    // (steps it stored already are dropped there when they come again). A
-    // server that restarted or went away (6, 1722, 1726, 1727, 1753 from
-    // Ping or a post) is bound again once per call, and the steps sent
-    // through the new session.
-    long ReturnSteps(const std::vector<LONG>& stepIDs, const BYTE* bytes, unsigned long length);
+    // Sends a step image: 0 when the server stored it, else the server's
+    // status or the RPC code. A server that restarted or went away (6, 1722,
+    // 1726, 1727, 1753 from Ping or PostProcessUpdate) is bound again once
+    // per call, and the step sent through the new session.
+    long ReturnStep(long stepID, const BYTE* bytes, unsigned long length);
 
     // The endpoint every link binds to (tests' stand-in servers use their
     // own); the default is \pipe\zqserver1.
@@ -57,9 +52,6 @@ private:
     // the ping are left to the call that follows.
     long PingServer(BOOL* rebound);
     static BOOL IsRebindCode(DWORD code);
-    // Posts the steps through the session: 0 or the RPC code, the server's
-    // status in `*status`.
-    DWORD PostSteps(std::vector<LONG>& stepIDs, RpcBlob* steps, LONG* status);
 
     CString m_host;
     RPC_BINDING_HANDLE m_binding;
@@ -67,8 +59,6 @@ private:
     LONG m_clientNumber;
     LONG m_openStatus;
     BOOL m_bound;
-    // The bound server answered that it has no PostProcessUpdates.
-    BOOL m_oneByOne;
     CRITICAL_SECTION m_callLock;
 };
 

@@ -13,13 +13,12 @@
 #include <functional>
 #include <vector>
 
-// One posted stream: the IDs of the run instances whose results it holds
-// and a copy of the stream.
+// One posted result: the run instance's ID and a copy of the stream.
 class AgentUpdate {
 public:
-    AgentUpdate(const long* processIDs, int count, const void* bytes, unsigned long length);
+    AgentUpdate(long processID, const void* bytes, unsigned long length);
     virtual ~AgentUpdate() {}
-    std::vector<long> processIDs;
+    long processID;
     std::vector<BYTE> bytes;
     // Where a delivery waits for its result to be stored: the commit's
     // status, then `stored` is set; NULL for a result only queued.
@@ -31,7 +30,7 @@ public:
 
 class AgentUpdateManager {
 public:
-    // At most this many streams wait.
+    // At most this many results wait.
     static constexpr int kMaxQueued = 15;
     // The answer to a result that was not taken.
     static constexpr long kRefused = 1;
@@ -48,12 +47,11 @@ public:
     BOOL Stop();
     // Queues a result: 0 queued, 1 refused (the queue is full).
     long Post(long processID, const void* bytes, unsigned long length);
-    // Queues the results of `count` instances in one stream, wakes the
-    // worker and waits until they have been applied and the database
-    // committed: 0 once they are on disk, 1 when the queue is full or the
-    // manager is not running, or the status of the failed commit. Called
-    // without the database lock.
-    long Deliver(const long* processIDs, int count, const void* bytes, unsigned long length);
+    // Queues a result, wakes the worker and waits until the result has been
+    // applied and the database committed: 0 once it is on disk, 1 when the
+    // queue is full or the manager is not running, or the status of the
+    // failed commit. Called without the database lock.
+    long Deliver(long processID, const void* bytes, unsigned long length);
     // Applies the queued results (in the order posted), commits, and empties
     // the queue.
     void Apply();
@@ -63,12 +61,9 @@ public:
     static UINT WorkerThread(void* manager);
 
 private:
-    // Applies the results of one stream; FALSE when there was nothing to
-    // apply.
-    BOOL ApplyStream(const AgentUpdate& update);
-    // Applies the result of one instance of the stream loaded in the view.
-    BOOL ApplyResult(long processID);
-    // Empties the view database after a stream.
+    // Applies one result; FALSE when there was nothing to apply.
+    BOOL ApplyOne(const AgentUpdate& update);
+    // Empties the view database after a result.
     void ResetView();
     long Queue(AgentUpdate* update);
 
