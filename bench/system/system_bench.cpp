@@ -196,23 +196,33 @@ void PrintStages(LineLog& lines, BatchClient& client, NeoID batchID, const Batch
     printf("\n");
 }
 
+// Starts the command line bare and waits for its end; false when it did not
+// start.
+bool StartAndWait(const std::string& commandLine)
+{
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, DETACHED_PROCESS, NULL, NULL,
+                        &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 // The median time of CreateProcess of cmd.exe /c exit until it has ended.
 double BareProcessStart()
 {
     std::vector<double> times;
     for (int i = 0; i < kProcessStarts; ++i) {
-        char commandLine[] = "cmd.exe /c exit";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process;
         double start = Now();
-        if (!CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, DETACHED_PROCESS, NULL, NULL,
-                            &startup, &process))
+        if (!StartAndWait("cmd.exe /c exit"))
             return -1;
-        WaitForSingleObject(process.hProcess, INFINITE);
         times.push_back(Now() - start);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
     }
     return Median(times);
 }
@@ -228,21 +238,9 @@ double BareStepStarts(int atOnce, int count)
     std::vector<std::thread> starters;
     for (int i = 0; i < atOnce; ++i)
         starters.emplace_back([&] {
-            while (left-- > 0 && !failed) {
-                std::vector<char> commandLine(program.begin(), program.end());
-                commandLine.push_back('\0');
-                STARTUPINFOA startup = {};
-                startup.cb = sizeof startup;
-                PROCESS_INFORMATION process;
-                if (!CreateProcessA(NULL, commandLine.data(), NULL, NULL, FALSE,
-                                    DETACHED_PROCESS, NULL, NULL, &startup, &process)) {
+            while (left-- > 0 && !failed)
+                if (!StartAndWait(program))
                     failed = true;
-                    return;
-                }
-                WaitForSingleObject(process.hProcess, INFINITE);
-                CloseHandle(process.hThread);
-                CloseHandle(process.hProcess);
-            }
         });
     for (std::thread& starter : starters)
         starter.join();
