@@ -76,6 +76,13 @@ void CBatchLogListView::FillRuns()
         list.SetItemText(row, 1, FormatLogTime(pRun->GetStartTime()));
     }
     SetRedraw(TRUE);
+    // The list lays its rows out at its first paint and sets its scroll bars
+    // again there, drawing the shown bar at each setting. Printed once now,
+    // off screen while the window is still hidden, it does that unseen, and
+    // its first paint on screen draws the bar once.
+    CDC offScreen;
+    offScreen.CreateCompatibleDC(NULL);
+    list.SendMessage(WM_PRINTCLIENT, (WPARAM)offScreen.GetSafeHdc(), PRF_CLIENT);
     Invalidate();
     list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     ChooseRun();
