@@ -62,9 +62,9 @@ void CBatchLogListView::FillRuns()
     CBatchLogDoc* pDoc = GetLogDocument();
     if (pDoc == NULL)
         return;
-    PrepareColumns();
     CListCtrl& list = GetListCtrl();
     SetRedraw(FALSE);
+    PrepareColumns();
     list.DeleteAllItems();
     int row = 0;
     for (CSBatchLogDetails* pRun = pDoc->FirstRun(); pRun != NULL; pRun = pDoc->NextRun(), ++row)

@@ -83,10 +83,15 @@ BOOL CLogPaneBase::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD d
     m_hList = ::GetDlgItem(m_hWnd, m_nListID);
     if (m_hList == NULL)
         return FALSE;
+    // Columns set and list placed with its redraw off: the list lays its
+    // header and scroll bars out once, as redraw comes back, not at each step.
+    CListCtrl& list = GetList();
+    list.SetRedraw(FALSE);
     PrepareList();
     CRect window;
     GetWindowRect(&window);
     PlaceList(window.Width(), window.Height());
+    list.SetRedraw(TRUE);
     return TRUE;
 }
 
