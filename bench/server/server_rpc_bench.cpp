@@ -1,9 +1,13 @@
-// ServerInterface from client threads of this process to a server process
-// (rpc_test_server.exe) on the same machine.
-// - StoreObjects of a 50-step batch, from one client and from eight at once:
-//   stores per second beside the library's own one-object commits per
-//   second on a file in the same folder, and the ratio (a store answers
-//   only once it is on disk, so a commit is its floor).
+// ServerInterface from clients to a server process (rpc_test_server.exe) on
+// the same machine.
+// - StoreObjects of a 50-step batch, from one client and from eight at once,
+//   each client a process of its own, as consoles are, with its session
+//   opened before the clock starts: stores per second beside the library's
+//   own one-object commits per second on a file in the same folder, and the
+//   ratio (a store answers only once it is on disk, so a commit is its
+//   floor). Beside the eight clients' gain over one, the gain the transport
+//   alone gives: the same images taken by a routine of another process that
+//   does nothing else, from one and from eight client processes.
 // - GetObjectByID of a 50-step batch with 10, 100 and 1,000 such batches
 //   stored: calls per second at each size beside Ping round trips per
 //   second and GetObjectByID of one of its steps (an image of one record),
@@ -38,10 +42,10 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -261,36 +265,101 @@ double OneObjectCommits(int count)
     return rate;
 }
 
-// Stores per second of `clients` clients at once, each saving its own
-// 50-step batch `perClient` times.
+// This program started with kClient: one client process of ClientRate.
+const char* kClient = "-client";
+const char* kClientsReady = "vantorel-bench-clients-ready";
+const char* kClientsGo = "vantorel-bench-clients-go";
+
+// What a client process calls: StoreObjects on a server's endpoint, or
+// TakeBytes of BytesAnchor's process with the same image.
+enum ClientWork { kStore, kTake };
+
+// Client `index` (its batch's first ID depends on it) binds, opens its
+// session, says it is ready, waits for the start and makes `count` calls of
+// `work`; 0 when every call succeeded.
+int RunClient(ClientWork work, const char* endpoint, int index, int count)
+{
+    HANDLE ready = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, kClientsReady);
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, kClientsGo);
+    if (!ready || !go)
+        return 2;
+    std::vector<BYTE> image = SampleBatchImage(1 + index * kIDsPerBatch, "stored", kSteps);
+    ServerInterfaceContext context = NULL;
+    bool bound = work == kStore
+                     ? BindServerInterface("", endpoint) == RPC_S_OK &&
+                           (context = OpenClientSession()) != NULL
+                     : Os<PipeBindingCalls>().Bind("", kBytesEndpoint, &BytesAnchor_Binding) ==
+                           RPC_S_OK;
+    ReleaseSemaphore(ready, 1, NULL);
+    if (!bound || WaitForSingleObject(go, 60000) != WAIT_OBJECT_0)
+        return 3;
+    for (int i = 0; i < count; ++i) {
+        RpcBlob blob = {(ULONG)image.size(), image.data()};
+        LONG status = -1;
+        bool done = work == kStore ? Store(context, image)
+                                   : Guarded([&] { status = TakeBytes(&blob); }) == 0 &&
+                                         status == 0;
+        if (!done)
+            return 4;
+    }
+    if (context)
+        Guarded([&] { CloseSession(&context); });
+    return 0;
+}
+
+// Calls per second of `clients` client processes at once, each making
+// `perClient` calls of `work`, from the moment all are ready; negative when
+// one failed.
+double ClientRate(ClientWork work, const std::string& endpoint, int clients, int perClient)
+{
+    HANDLE ready = CreateSemaphoreA(NULL, 0, clients, kClientsReady);
+    HANDLE go = CreateEventA(NULL, TRUE, FALSE, kClientsGo);
+    char self[MAX_PATH];
+    GetModuleFileNameA(NULL, self, MAX_PATH);
+    std::vector<PROCESS_INFORMATION> processes;
+    bool started = ready && go;
+    for (int c = 0; started && c < clients; ++c) {
+        char command[MAX_PATH + 200];
+        snprintf(command, sizeof command, "\"%s\" %s %d \"%s\" %d %d", self, kClient, (int)work,
+                 endpoint.c_str(), c, perClient);
+        STARTUPINFOA startup = {sizeof startup};
+        PROCESS_INFORMATION process = {};
+        started = CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                                 &process) != 0;
+        if (started)
+            processes.push_back(process);
+    }
+    for (size_t c = 0; started && c < processes.size(); ++c)
+        started = WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0;
+    double start = Now();
+    SetEvent(go);
+    bool failed = !started;
+    for (PROCESS_INFORMATION& process : processes) {
+        DWORD code = 1;
+        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 1);
+        failed |= !GetExitCodeProcess(process.hProcess, &code) || code != 0;
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    double rate = failed ? -1 : clients * perClient / (Now() - start);
+    if (ready)
+        CloseHandle(ready);
+    if (go)
+        CloseHandle(go);
+    return rate;
+}
+
+// Stores per second of `clients` client processes, each saving its own
+// 50-step batch `perClient` times into a new database.
 double Stores(int clients, int perClient)
 {
     std::string path = TempPath("store-bench.db");
     double rate = -1;
     {
-        Server server(path);
-        if (!server.Ready())
-            return -1;
-        std::vector<std::vector<BYTE>> images;
-        for (int c = 0; c < clients; ++c)
-            images.push_back(SampleBatchImage(1 + c * kIDsPerBatch, "stored", kSteps));
-        std::atomic<int> failed(0);
-        std::vector<std::thread> threads;
-        double start = Now();
-        for (int c = 0; c < clients; ++c)
-            threads.emplace_back([&, c] {
-                ServerInterfaceContext context = OpenClientSession();
-                for (int i = 0; i < perClient; ++i)
-                    if (!context || !Store(context, images[c])) {
-                        ++failed;
-                        return;
-                    }
-                Guarded([&] { CloseSession(&context); });
-            });
-        for (std::thread& thread : threads)
-            thread.join();
-        if (failed == 0)
-            rate = clients * perClient / (Now() - start);
+        ServerPeer server(path);
+        if (server.Ready())
+            rate = ClientRate(kStore, server.Endpoint(), clients, perClient);
     }
     DeleteFileA(path.c_str());
     return rate;
@@ -379,7 +448,7 @@ ReadFigures Reads(int batches, int count, BytesAnchor& anchor)
 
 }  // namespace
 
-// BytesAnchor's routine: `size` zero bytes.
+// BytesAnchor's routines: `size` zero bytes, and bytes taken.
 long ServeSendBytes(long size, RpcBlob* bytes)
 {
     bytes->data = (unsigned char*)MIDL_user_allocate(size);
@@ -389,41 +458,51 @@ long ServeSendBytes(long size, RpcBlob* bytes)
     return 0;
 }
 
+long ServeTakeBytes(RpcBlob*)
+{
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && strcmp(argv[1], kServeBytes) == 0)
         return ServeBytes();
-    setvbuf(stdout, NULL, _IONBF, 0);
     RegisterModelKeys(kServerProgram);
+    if (argc == 6 && strcmp(argv[1], kClient) == 0)
+        return RunClient((ClientWork)atoi(argv[2]), argv[3], atoi(argv[4]), atoi(argv[5]));
+    setvbuf(stdout, NULL, _IONBF, 0);
     int result = 0;
 
+    BytesAnchor anchor;
     double commits = OneObjectCommits(200);
-    printf("StoreObjects of a %d-step batch (answered once on disk)\n", kSteps);
+    printf("StoreObjects of a %d-step batch (answered once on disk), each client a process\n",
+           kSteps);
     printf("  anchor: one-object commit of the library  %10.1f /s\n", commits);
-    struct { int clients, perClient; } storeCases[] = {{1, 60}, {8, 10}};
-    double oneClient = -1;
-    for (const auto& c : storeCases) {
-        double stores = Stores(c.clients, c.perClient);
-        if (stores < 0 || commits < 0) {
-            printf("  %d client(s): a store failed\n", c.clients);
+    struct { int clients, perClient; } storeCases[] = {{1, 320}, {8, 40}};
+    double stores[2], takes[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto& c = storeCases[i];
+        stores[i] = Stores(c.clients, c.perClient);
+        takes[i] = ClientRate(kTake, "", c.clients, c.perClient);
+        if (stores[i] < 0 || takes[i] < 0 || commits < 0) {
+            printf("  %d client(s): a call failed\n", c.clients);
             result = 1;
             continue;
         }
-        printf("  %d client(s)                              %10.1f stores/s  %6.2f commits per store",
-               c.clients, stores, commits / stores);
-        if (c.clients == 1)
-            oneClient = stores;
-        else if (oneClient > 0)
-            printf("; %.2f x one client's rate (goal at least %.0f: %s)", stores / oneClient,
-                   kManyClientsGoal, Met(stores / oneClient >= kManyClientsGoal));
-        printf("\n");
+        printf("  %d client(s)  %8.1f stores/s  %6.2f commits per store;  anchor: the same image "
+               "taken by a routine that does nothing else %8.1f calls/s  ratio %5.2f\n",
+               c.clients, stores[i], commits / stores[i], takes[i], takes[i] / stores[i]);
     }
+    if (result == 0)
+        printf("  8 clients' rate / one client's: stores %.2f (goal at least %.0f: %s), the "
+               "routine's %.2f\n",
+               stores[1] / stores[0], kManyClientsGoal, Met(stores[1] / stores[0] >= kManyClientsGoal),
+               takes[1] / takes[0]);
 
     printf("GetObjectByID of a %d-step batch\n", kSteps);
     const int sizes[] = {10, 100, 1000};
     double first = 0, last = 0, firstAnchor = -1, lastAnchor = -1;
     ULONG imageSize = 0;
-    BytesAnchor anchor;
     for (int batches : sizes) {
         ReadFigures figures = Reads(batches, 100, anchor);
         if (figures.reads < 0 || figures.pings < 0 || figures.stepReads < 0 || figures.anchor < 0) {
