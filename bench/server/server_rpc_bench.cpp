@@ -494,8 +494,8 @@ int main(int argc, char** argv)
                c.clients, stores[i], commits / stores[i], takes[i], takes[i] / stores[i]);
     }
     if (result == 0)
-        printf("  8 clients' rate / one client's: stores %.2f (goal at least %.0f: %s), the "
-               "routine's %.2f\n",
+        printf("  ratio of 8 clients' rate to one client's: stores %.2f (goal at least %.0f: %s), "
+               "the routine's %.2f\n",
                stores[1] / stores[0], kManyClientsGoal, Met(stores[1] / stores[0] >= kManyClientsGoal),
                takes[1] / takes[0]);
 
