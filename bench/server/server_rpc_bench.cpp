@@ -145,6 +145,17 @@ int ServeBytes()
     return 0;
 }
 
+// Starts this program again with `arguments`; false when it did not start.
+bool StartSelf(const std::string& arguments, PROCESS_INFORMATION* process)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(NULL, self, MAX_PATH);
+    std::string command = std::string("\"") + self + "\" " + arguments;
+    STARTUPINFOA startup = {sizeof startup};
+    return CreateProcessA(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                          process) != 0;
+}
+
 // SendBytes served by another process (this program with kServeBytes),
 // started and bound for the lifetime of the object.
 class BytesAnchor {
@@ -152,12 +163,7 @@ public:
     BytesAnchor()
     {
         m_ready = CreateEventA(NULL, TRUE, FALSE, kBytesReady);
-        char self[MAX_PATH];
-        GetModuleFileNameA(NULL, self, MAX_PATH);
-        std::string command = std::string("\"") + self + "\" " + kServeBytes;
-        STARTUPINFOA startup = {sizeof startup};
-        if (!m_ready || !CreateProcessA(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL,
-                                        &startup, &m_server))
+        if (!m_ready || !StartSelf(kServeBytes, &m_server))
             return;
         HANDLE started[] = {m_ready, m_server.hProcess};
         m_bound = WaitForMultipleObjects(2, started, FALSE, 30000) == WAIT_OBJECT_0 &&
@@ -293,15 +299,14 @@ int RunClient(ClientWork work, const char* endpoint, int index, int count)
     ReleaseSemaphore(ready, 1, NULL);
     if (!bound || WaitForSingleObject(go, 60000) != WAIT_OBJECT_0)
         return 3;
-    for (int i = 0; i < count; ++i) {
+    auto take = [&] {
         RpcBlob blob = {(ULONG)image.size(), image.data()};
         LONG status = -1;
-        bool done = work == kStore ? Store(context, image)
-                                   : Guarded([&] { status = TakeBytes(&blob); }) == 0 &&
-                                         status == 0;
-        if (!done)
+        return Guarded([&] { status = TakeBytes(&blob); }) == 0 && status == 0;
+    };
+    for (int i = 0; i < count; ++i)
+        if (!(work == kStore ? Store(context, image) : take()))
             return 4;
-    }
     if (context)
         Guarded([&] { CloseSession(&context); });
     return 0;
@@ -314,18 +319,14 @@ double ClientRate(ClientWork work, const std::string& endpoint, int clients, int
 {
     HANDLE ready = CreateSemaphoreA(NULL, 0, clients, kClientsReady);
     HANDLE go = CreateEventA(NULL, TRUE, FALSE, kClientsGo);
-    char self[MAX_PATH];
-    GetModuleFileNameA(NULL, self, MAX_PATH);
     std::vector<PROCESS_INFORMATION> processes;
     bool started = ready && go;
     for (int c = 0; started && c < clients; ++c) {
-        char command[MAX_PATH + 200];
-        snprintf(command, sizeof command, "\"%s\" %s %d \"%s\" %d %d", self, kClient, (int)work,
+        char arguments[200];
+        snprintf(arguments, sizeof arguments, "%s %d \"%s\" %d %d", kClient, (int)work,
                  endpoint.c_str(), c, perClient);
-        STARTUPINFOA startup = {sizeof startup};
         PROCESS_INFORMATION process = {};
-        started = CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
-                                 &process) != 0;
+        started = StartSelf(arguments, &process);
         if (started)
             processes.push_back(process);
     }
