@@ -1713,10 +1713,13 @@ void CNeoDatabase::writeBlock(Block& block)
         payload.push_back(2);
         Put32(payload, (unsigned long)id);
     }
+    // One buffer for every record: grown afresh for each, it cost a block of
+    // many objects most of its time in the heap.
+    CNeoBufferStream out(fFormat);
     for (NeoID id : fChanged) {
         CNeoPersist* object = cached(id);
         object->commit(this);
-        CNeoBufferStream out(fFormat);
+        out.clear();
         object->writeObject(&out, kNeoNullTag);
         payload.push_back(1);
         Put32(payload, (unsigned long)id);

@@ -159,6 +159,12 @@ unsigned long CNeoBufferStream::length() const
     return fData ? fLength : (unsigned long)fOwned.size();
 }
 
+void CNeoBufferStream::clear()
+{
+    fOwned.clear();
+    fMark = 0;
+}
+
 void CNeoBufferStream::readChunk(void* buffer, unsigned long count)
 {
     unsigned long size = length();

@@ -398,6 +398,8 @@ public:
     virtual void writeChunk(const void* buffer, unsigned long count);
     const unsigned char* data() const;
     unsigned long length() const;
+    // Empties a written stream for the next record, keeping its storage.
+    void clear();
 
 private:
     std::vector<unsigned char> fOwned;
