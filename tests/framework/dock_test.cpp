@@ -515,15 +515,25 @@ TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
         { "the focus moves into a window the frame owns", hOwned, { hFloating, hOwned } },
     };
     HHOOK hHook = ::SetWindowsHookEx(WH_CALLWNDPROC, RecordRaise, NULL, ::GetCurrentThreadId());
+    HWND hFocus = ::GetFocus();
     for (const auto& step : steps)
     {
         SCOPED_TRACE(step.name);
         if (step.hFocus != NULL)
         {
-            ::SetActiveWindow(::GetAncestor(step.hFocus, GA_ROOT));
-            ::SetFocus(step.hFocus);
+            hFocus = step.hFocus;
+            ::SetActiveWindow(::GetAncestor(hFocus, GA_ROOT));
+            ::SetFocus(hFocus);
         }
         SettleWindows();
+        // Under load an event of the display can come after the wait and move
+        // the focus: the step's idle time must see it where the step put it.
+        for (int i = 0; i < 3 && ::GetFocus() != hFocus; ++i)
+        {
+            ::SetFocus(hFocus);
+            SettleWindows();
+        }
+        ASSERT_EQ(hFocus, ::GetFocus());
         g_raised.clear();
         AfxIdleUpdateFrames();
         EXPECT_EQ(step.raised, g_raised);
