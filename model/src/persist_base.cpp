@@ -112,9 +112,11 @@ void CPPersistBase::update(const CNeoPersist* other)
     // Only a copy whose record changes is marked: storing an object again as
     // it was writes nothing.
     CNeoBufferStream before(NeoGetFormat(1));
+    before.reserve(getFileLength(NeoGetFormat(1)));
     writeObject(&before, kObjectTag);
     GetStoredFields().Copy(this, static_cast<const CPPersistBase*>(other));
     CNeoBufferStream after(NeoGetFormat(1));
+    after.reserve(getFileLength(NeoGetFormat(1)));
     writeObject(&after, kObjectTag);
     if (before.length() != after.length() ||
         memcmp(before.data(), after.data(), before.length()) != 0)

@@ -21,6 +21,7 @@ CNeoPersist* CNeoPersist::clone()
     if (!meta)
         CNeoException::Throw(CNeoException::kUnknownClass, "An object of an unregistered class was cloned");
     CNeoBufferStream out(NeoGetFormat(1));
+    out.reserve(getFileLength(NeoGetFormat(1)));
     writeObject(&out, kNeoNullTag);
     CNeoPersist* copy = meta->create();
     CNeoBufferStream in(out.data(), out.length(), NeoGetFormat(1));

@@ -165,6 +165,12 @@ void CNeoBufferStream::clear()
     fMark = 0;
 }
 
+void CNeoBufferStream::reserve(long length)
+{
+    if (length > 0)
+        fOwned.reserve((unsigned long)length);
+}
+
 void CNeoBufferStream::readChunk(void* buffer, unsigned long count)
 {
     unsigned long size = length();

@@ -400,6 +400,11 @@ public:
     unsigned long length() const;
     // Empties a written stream for the next record, keeping its storage.
     void clear();
+    // Makes room for a record of `length` bytes (an object's getFileLength;
+    // nothing when not positive), so that writing it takes one allocation
+    // instead of one at each doubling: under Wine each costs a walk of the
+    // heap's free blocks, long once many objects live.
+    void reserve(long length);
 
 private:
     std::vector<unsigned char> fOwned;
