@@ -6,7 +6,7 @@ same shape (the same text around the numbers); a line whose shape differs
 between runs is printed from each run. One run is printed as it is.
 
 bench-median.py --ratios WAY-FILE...: prints, per benchmark program, each
-line that gives a ratio (says "ratio"), once per way (the file's name without .txt), one
+line that gives a ratio or a goal (says "ratio" or "goal"), once per way (the file's name without .txt), one
 way's under the other's.
 """
 import os
@@ -15,7 +15,7 @@ import statistics
 import sys
 
 NUMBER = re.compile(r"-?\d+(?:[.,]\d+)*(?:[eE][-+]?\d+)?")
-RATIO = re.compile(r"\bratio\b", re.IGNORECASE)
+RATIO = re.compile(r"\b(ratio|goal)\b", re.IGNORECASE)
 
 
 def shape(line):

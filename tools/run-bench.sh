@@ -4,7 +4,7 @@
 # VANTOREL_BENCH_WAYS (make bench WAYS=...) names the ways to run: "pinned",
 # "unpinned" or both (the default). A program whose run takes less than
 # half a minute runs three times, and each figure printed is the median of
-# its three runs. At the end the lines that give a ratio are printed again,
+# its three runs. At the end the lines that give a ratio or a goal are printed again,
 # each way's under the other's.
 #
 # Anchors: a benchmark compares its figure with one measured in the same run
@@ -88,6 +88,6 @@ for way in ${VANTOREL_BENCH_WAYS:-pinned unpinned}; do
   esac > "$results/$way.txt" 2>&1 || status=1
   cat "$results/$way.txt"
 done
-echo "==== the ratios, each way (median of three where a run is short)"
+echo "==== the ratios and goals, each way (median of three where a run is short)"
 /usr/bin/python3 "$here/tools/bench-median.py" --ratios "$results"/pinned.txt "$results"/unpinned.txt
 exit $status
