@@ -533,7 +533,11 @@ TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
             ::SetFocus(hFocus);
             SettleWindows();
         }
-        ASSERT_EQ(hFocus, ::GetFocus());
+        if (::GetFocus() != hFocus)
+        {
+            ADD_FAILURE() << "the focus does not stay where the step put it";
+            break;
+        }
         g_raised.clear();
         AfxIdleUpdateFrames();
         EXPECT_EQ(step.raised, g_raised);
