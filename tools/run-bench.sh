@@ -16,7 +16,9 @@
 # the same area (Wine passes the environment through); they read it with
 # AnchorValue("NAME") from bench/bench_anchor.h and print their figure, the
 # anchor's and the ratio. An anchor that fails leaves its names unset, and
-# the programs print their own figures alone.
+# the programs print their own figures alone. Once every run of an area's
+# programs is over, the script writes anchors.end in the area's build
+# folder: an anchor that left peers running for the programs stops them then.
 # Benchmarks that make windows get the X display and desktop the tests get.
 #
 # Pinned, everything runs on one processor: the benchmarks, their peers,
@@ -41,8 +43,11 @@ if [ -n "$VANTOREL_BENCH_WAY" ]; then
   for folder in "$build"/bench/*/; do
     area=$(basename "$folder")
     anchors=""
+    ended=""
     for anchor in "$here"/bench/"$area"/*_anchor.py; do
       [ -e "$anchor" ] || continue
+      ended="$folder"anchors.end
+      rm -f "$ended"
       echo "== $(basename "$anchor")"
       output=$(cd "$folder" && /usr/bin/python3 "$anchor") || { status=1; continue; }
       echo "$output"
@@ -65,6 +70,7 @@ if [ -n "$VANTOREL_BENCH_WAY" ]; then
       done
       [ $failed -eq 1 ] || /usr/bin/python3 "$here/tools/bench-median.py" "$runs"/*
     done
+    [ -z "$ended" ] || : >"$ended"
   done
   rm -rf "$runs"
   stop_wineserver

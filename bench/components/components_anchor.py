@@ -4,8 +4,9 @@ leaves them to a keeper process that outlives this script, then times
 Python's smtplib sending a message with a 10 MB attachment to mailbox 1 and
 poplib retrieving it (with the attachment decoded and written to a file).
 Prints the peers' ports, "PYTHON_SEND_SECONDS" and "PYTHON_RETRIEVE_SECONDS".
-The keeper stops the peers once components_bench writes peers.stop (or after
-KEEP_SECONDS) and removes their folder.
+The keeper stops the peers once tools/run-bench.sh writes anchors.end, after
+every run of the area's programs (or after KEEP_SECONDS), and removes their
+folder.
 
 usage: components_anchor.py            (the anchor)
        components_anchor.py --keep DIR  (the keeper, started by the anchor)
@@ -33,7 +34,7 @@ import mail_peers  # noqa: E402
 ATTACHMENT_BYTES = 10 * 1024 * 1024
 KEEP_SECONDS = 900
 PEERS_FILE = "peers.json"
-STOP_FILE = "peers.stop"
+STOP_FILE = "anchors.end"
 PASSWORD = "secret"
 
 

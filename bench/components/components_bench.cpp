@@ -2,8 +2,8 @@
 // MessageId, a stored number as Count is) beside Wine's Scripting.Dictionary
 // (Count), and the send and the retrieval of a message with a 10 MB
 // attachment through ZQMail and CZQPop beside Python's smtplib and poplib on
-// the same peers, which components_anchor.py started and stops once this
-// program writes peers.stop. Goal: the send takes at most smtplib's time.
+// the same peers, which components_anchor.py started and stops after every
+// run of this program. Goal: the send takes at most smtplib's time.
 #include <windows.h>
 #include <oaidl.h>
 
@@ -21,7 +21,6 @@ namespace {
 
 const int kCalls = 200000;
 const size_t kAttachmentBytes = 10 * 1024 * 1024;
-const char kStopFile[] = "peers.stop";
 const wchar_t kMailbox[] = L"mailbox2";
 const wchar_t kRecipient[] = L"mailbox2@x.test";
 // CZQMessage, ZQMail and CZQPop.
@@ -195,8 +194,6 @@ int main()
         BenchCalls(dll);
         BenchMail(dll);
     }
-    // The anchor's keeper stops the mail peers now.
-    CloseHandle(CreateFileA(kStopFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     CoUninitialize();
     return dll ? 0 : 1;
 }
