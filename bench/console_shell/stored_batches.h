@@ -30,7 +30,9 @@ public:
     // false, said on stderr, when any of it fails.
     bool Start();
 
-    ServerConnection connection;
+    // It hears the server on a pipe of its own: the consoles the benchmark
+    // starts take the console's.
+    ServerConnection connection{"\\pipe\\zqadmin_bench"};
 
 private:
     ZqserverCopy m_server;

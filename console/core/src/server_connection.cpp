@@ -54,8 +54,9 @@ long WriteBlob(CNeoDatabase* source, RpcBlob& image)
 }
 }  // namespace
 
-ServerConnection::ServerConnection()
-    : m_bound(FALSE), m_linkFailure(0), m_reconnected(FALSE), m_noticeWindow(NULL), m_noticeMessage(0)
+ServerConnection::ServerConnection(const char* callbackEndpoint)
+    : m_bound(FALSE), m_linkFailure(0), m_reconnected(FALSE), m_noticeWindow(NULL), m_noticeMessage(0),
+      m_callbackEndpoint(callbackEndpoint)
 {
     Reset();
 }
@@ -100,14 +101,14 @@ long ServerConnection::Connect(const char* host)
         m_connected = FALSE;
         return code != kNothingRaised ? (long)code : (long)status;
     }
-    m_callbackFailure = StartConsoleRpcServer(m_clientNumber);
+    m_callbackFailure = StartConsoleRpcServer(m_clientNumber, m_callbackEndpoint);
     char computer[260] = "";
     GetLocalComputerName(computer, sizeof computer);
     status = 0;
     // The console that serves the endpoint hears the server already; this
     // session's registration would send it every event twice.
     code = m_callbackFailure == RPC_S_DUPLICATE_ENDPOINT ? kNothingRaised : Guarded([&] {
-        RegisterConsole(ServerInterface_Binding, m_session, computer, CONSOLE_PIPE_ENDPOINT,
+        RegisterConsole(ServerInterface_Binding, m_session, computer, m_callbackEndpoint,
                         &status);
     });
     if (code != kNothingRaised) {

@@ -36,6 +36,7 @@
 //   time.
 #pragma once
 
+#include <console_interface.h>
 #include <server/server_client.h>
 
 #include <zqdb32/zqdb32.h>
@@ -46,7 +47,11 @@ const long kLanguageException = (long)0xE06D7363;
 class ServerConnection
 {
 public:
-    ServerConnection();
+    // `callbackEndpoint`: the pipe where this console hears the server. The
+    // console's is the one fixed name; a program that connects beside a
+    // console it starts (a benchmark) takes another, or the console would
+    // find its own taken.
+    explicit ServerConnection(const char* callbackEndpoint = CONSOLE_PIPE_ENDPOINT);
     virtual ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -148,6 +153,7 @@ private:
     BOOL m_reconnected;
     HWND m_noticeWindow;
     UINT m_noticeMessage;
+    const char* m_callbackEndpoint;
 };
 
 // The console's connection, created and deleted by the application.
