@@ -101,14 +101,14 @@ long ServerConnection::Connect(const char* host)
         m_connected = FALSE;
         return code != kNothingRaised ? (long)code : (long)status;
     }
-    m_callbackFailure = StartConsoleRpcServer(m_clientNumber, m_callbackEndpoint);
+    m_callbackFailure = StartConsoleRpcServer(m_clientNumber, m_callbackEndpoint.c_str());
     char computer[260] = "";
     GetLocalComputerName(computer, sizeof computer);
     status = 0;
     // The console that serves the endpoint hears the server already; this
     // session's registration would send it every event twice.
     code = m_callbackFailure == RPC_S_DUPLICATE_ENDPOINT ? kNothingRaised : Guarded([&] {
-        RegisterConsole(ServerInterface_Binding, m_session, computer, m_callbackEndpoint,
+        RegisterConsole(ServerInterface_Binding, m_session, computer, m_callbackEndpoint.c_str(),
                         &status);
     });
     if (code != kNothingRaised) {

@@ -41,6 +41,8 @@
 
 #include <zqdb32/zqdb32.h>
 
+#include <string>
+
 // The exception code of a language-level exception that crosses a wrapper.
 const long kLanguageException = (long)0xE06D7363;
 
@@ -50,7 +52,7 @@ public:
     // `callbackEndpoint`: the pipe where this console hears the server. The
     // console's is the one fixed name; a program that connects beside a
     // console it starts (a benchmark) takes another, or the console would
-    // find its own taken.
+    // find its own taken. The name is copied.
     explicit ServerConnection(const char* callbackEndpoint = CONSOLE_PIPE_ENDPOINT);
     virtual ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
@@ -153,7 +155,7 @@ private:
     BOOL m_reconnected;
     HWND m_noticeWindow;
     UINT m_noticeMessage;
-    const char* m_callbackEndpoint;
+    std::string m_callbackEndpoint;
 };
 
 // The console's connection, created and deleted by the application.
