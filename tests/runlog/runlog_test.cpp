@@ -447,6 +447,54 @@ TEST_F(RunLog, EnterInEachListDoesWhatTheMouseDoesThere)
     SetPropertyTextViewer(NULL);
 }
 
+// F6 takes the focus from pane to pane of both rows, the instances pane
+// among them while it is shown, and round; Shift+F6 goes back.
+TEST_F(RunLog, F6TakesTheFocusToEveryPaneOfTheWindowInTurn)
+{
+    RunLogWindow window(g_run->ConnectorID());
+    ASSERT_TRUE(window.frame != NULL);
+    CMDIFrameWnd* pMain = window.frame->GetMDIFrame();
+    pMain->m_hAccelTable = ::LoadAccelerators(::GetModuleHandle(NULL), MAKEINTRESOURCE(128));
+    ASSERT_TRUE(pMain->m_hAccelTable != NULL);
+    ::SetForegroundWindow(pMain->m_hWnd);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == pMain->m_hWnd; }));
+    const struct
+    {
+        const char* name;
+        CWnd* pPane;
+    } panes[] = {
+        { "run list", window.runs }, { "diagram", window.diagram },
+        { "instances", window.instances }, { "properties", window.properties },
+    };
+    auto focusName = [&]() -> std::string {
+        HWND hFocus = ::GetFocus();
+        for (const auto& pane : panes)
+            if (hFocus == pane.pPane->m_hWnd || ::IsChild(pane.pPane->m_hWnd, hFocus))
+                return pane.name;
+        return "elsewhere";
+    };
+    // Presses the keys from the run list; the focus after each.
+    auto walk = [&](const std::vector<WORD>& keys, int nPresses) {
+        window.frame->SetActiveView(window.runs);
+        std::vector<std::string> seen;
+        for (int i = 0; i < nPresses; ++i)
+        {
+            const std::string before = focusName();
+            PressKeys(keys);
+            PumpUntil([&] { return focusName() != before; }, 3000);
+            seen.push_back(focusName());
+        }
+        return seen;
+    };
+    EXPECT_EQ((std::vector<std::string>{ "diagram", "properties", "run list" }), walk({ VK_F6 }, 3))
+        << "the instances pane hidden";
+    window.Click(Centre(window.Find(kKeyPing, RUNTIME_CLASS(CBatchProcNode))));
+    ASSERT_TRUE(InstancesShown(window));
+    EXPECT_EQ((std::vector<std::string>{ "diagram", "instances", "properties", "run list" }), walk({ VK_F6 }, 4));
+    EXPECT_EQ((std::vector<std::string>{ "properties", "instances" }), walk({ VK_SHIFT, VK_F6 }, 2));
+    EXPECT_EQ(window.instances, window.frame->GetActiveView()) << "a pane that takes the focus is the active view";
+}
+
 // Damaged diagrams in a log: the window shows what it can read and never
 // fails.
 TEST_F(RunLog, MutatedRunDiagramsNeverCrashTheWindow)

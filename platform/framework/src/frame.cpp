@@ -291,6 +291,26 @@ HWND ShownViewOf(HWND hPane)
     return NULL;
 }
 
+// The views of a splitter's panes, row by row: a pane that is itself a
+// splitter gives its own in turn, so that a window of nested splitters
+// offers every pane it shows.
+void AddSplitterViews(CSplitterWnd* pSplitter, CArray<HWND, HWND>& panes)
+{
+    for (int row = 0; row < pSplitter->GetRowCount(); ++row)
+    {
+        for (int col = 0; col < pSplitter->GetColumnCount(); ++col)
+        {
+            CWnd* pPane = pSplitter->GetPane(row, col);
+            if (pPane == NULL)
+                continue;
+            if (CSplitterWnd* pInner = DYNAMIC_DOWNCAST(CSplitterWnd, pPane))
+                AddSplitterViews(pInner, panes);
+            else if (HWND hView = ShownViewOf(pPane->m_hWnd))
+                panes.Add(hView);
+        }
+    }
+}
+
 // The first shown, enabled child of a bar, or NULL.
 HWND InputWindowOf(CControlBar* pBar)
 {
@@ -313,21 +333,17 @@ void CFrameWnd::GetPanes(CArray<HWND, HWND>& panes)
     CView* pView = pFrame != NULL ? pFrame->GetActiveView() : NULL;
     if (pView != NULL)
     {
+        // The outermost splitter that holds the view.
         CSplitterWnd* pSplitter = NULL;
-        for (CWnd* pWnd = pView; pWnd != NULL && pWnd != pFrame && pSplitter == NULL; pWnd = pWnd->GetParent())
-            pSplitter = DYNAMIC_DOWNCAST(CSplitterWnd, pWnd->GetParent());
+        for (CWnd* pWnd = pView->GetParent(); pWnd != NULL && pWnd != pFrame; pWnd = pWnd->GetParent())
+        {
+            if (CSplitterWnd* pOuter = DYNAMIC_DOWNCAST(CSplitterWnd, pWnd))
+                pSplitter = pOuter;
+        }
         if (pSplitter == NULL)
             panes.Add(pView->m_hWnd);
-        for (int row = 0; pSplitter != NULL && row < pSplitter->GetRowCount(); ++row)
-        {
-            for (int col = 0; col < pSplitter->GetColumnCount(); ++col)
-            {
-                CWnd* pPane = pSplitter->GetPane(row, col);
-                HWND hView = pPane != NULL ? ShownViewOf(pPane->m_hWnd) : NULL;
-                if (hView != NULL)
-                    panes.Add(hView);
-            }
-        }
+        else
+            AddSplitterViews(pSplitter, panes);
     }
     for (POSITION pos = pTop->m_listControlBars.GetHeadPosition(); pos != NULL;)
     {

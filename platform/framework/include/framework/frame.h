@@ -164,8 +164,9 @@ public:
     DWORD CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar = NULL);
 
     // The windows F6 takes the focus to, in turn: the panes of the active
-    // view's splitter (a pane that is no view by its shown view, such as a
-    // tab window's tab), or the active view alone; then the top-level
+    // view's outermost splitter, those of nested splitters among them in
+    // their place (a pane that is no view by its shown view, such as a tab
+    // window's tab), or the active view alone; then the top-level
     // frame's shown bars, docked or floating, by the first window inside
     // them that takes input (a navigator's tree, a list).
     void GetPanes(CArray<HWND, HWND>& panes);
