@@ -11,6 +11,7 @@
 #include "gui_resources.h"
 #include "picture.h"
 #include "recorder.h"
+#include "user_input.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -422,6 +423,58 @@ TEST(WizardTest, TheFinishButtonTakesTheFocusFromNextAndEnterFinishes)
     EXPECT_EQ(expected, g_calls);
     if (::IsWindow(sheet.m_hWnd))
         sheet.DestroyWindow();
+}
+
+// Keys typed into a sheet's page, as the application's loop runs them, reach
+// the sheet's dialog keys: Tab goes on from the page's last control to the
+// sheet's buttons and back, Ctrl+Tab and Ctrl+Page Down turn to the next
+// page, Ctrl+Shift+Tab back.
+TEST(PropertySheetTest, TabReachesTheSheetsButtonsAndCtrlTabTurnsThePages)
+{
+    CPropertyPage fields(IDD_PAGE_FIELDS), end(IDD_PAGE_END);
+    CPropertySheet sheet("Sheet");
+    sheet.AddPage(&fields);
+    sheet.AddPage(&end);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetForegroundWindow();
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == sheet.m_hWnd; }));
+    HWND hCheck = ::GetDlgItem(fields.m_hWnd, IDC_PAGE_CHECK);
+    ::SetFocus(hCheck);
+    ASSERT_EQ(hCheck, ::GetFocus());
+    // Where the focus is, and on which page; or the page alone.
+    auto place = [&](bool bFocus) -> std::string {
+        HWND hFocus = ::GetFocus();
+        std::string page = "page " + std::to_string(sheet.GetActiveIndex() + 1);
+        if (!bFocus)
+            return page;
+        return (hFocus == hCheck ? "check on " : hFocus == ::GetDlgItem(sheet.m_hWnd, IDOK) ? "OK on " : "elsewhere on ") +
+               page;
+    };
+    // A page turned by the keyboard puts the focus where the system does.
+    const struct
+    {
+        const char* keys;
+        std::vector<WORD> presses;
+        bool bFocus;
+        const char* place;
+    } steps[] = {
+        { "Tab", { VK_TAB }, true, "OK on page 1" },
+        { "Shift+Tab", { VK_SHIFT, VK_TAB }, true, "check on page 1" },
+        { "Ctrl+Tab", { VK_CONTROL, VK_TAB }, false, "page 2" },
+        { "Ctrl+Shift+Tab", { VK_CONTROL, VK_SHIFT, VK_TAB }, false, "page 1" },
+        { "Ctrl+Page Down", { VK_CONTROL, VK_NEXT }, false, "page 2" },
+    };
+    std::vector<std::string> expected, seen;
+    for (const auto& step : steps)
+    {
+        const std::string before = place(true);
+        PressKeys(step.presses);
+        PumpUntil([&] { return place(true) != before; }, 3000);
+        expected.push_back(std::string(step.keys) + ": " + step.place);
+        seen.push_back(std::string(step.keys) + ": " + place(step.bFocus));
+    }
+    EXPECT_EQ(expected, seen);
+    sheet.DestroyWindow();
 }
 
 // A window made from a dialog template; it notes what WM_INITDIALOG found.

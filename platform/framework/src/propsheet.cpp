@@ -156,6 +156,13 @@ void CPropertyPage::OnCancel()
 {
 }
 
+BOOL CPropertyPage::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_pSheet != NULL && m_pSheet->m_hWnd != NULL)
+        return CWnd::PreTranslateMessage(pMsg);
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
 BOOL CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     NMHDR* pNMHDR = (NMHDR*)lParam;

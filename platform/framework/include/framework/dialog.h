@@ -145,6 +145,10 @@ public:
     virtual BOOL OnWizardFinish();   // FALSE refuses to finish
     virtual void OnOK();
     virtual void OnCancel();
+    // In a sheet, the page leaves the dialog keys to the sheet, next up from
+    // it: the sheet's also turn its pages (Ctrl+Tab, Ctrl+Page Down), which
+    // the page's own took for a Tab.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
