@@ -274,6 +274,26 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
     AfxSetMessageBoxHandler(previous);
 }
 
+// A refused list has the focus with its whole text selected: what is typed
+// next replaces it.
+TEST(SchedWizard, ARefusedListHasTheFocusWithItsTextSelected)
+{
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(Record);
+    Wizard w;
+    CWnd* page = w.TypePage(kScheduleDaily);
+    Text(page, IDC_HOURS, "25");
+    Text(page, IDC_MINUTES, "0");
+    page->GetDlgItem(IDC_MINUTES)->SetFocus();
+    w.Next();
+    AfxSetMessageBoxHandler(previous);
+    CWnd* hours = page->GetDlgItem(IDC_HOURS);
+    ASSERT_EQ(hours->m_hWnd, ::GetFocus());
+    DWORD start = 0, end = 0;
+    hours->SendMessage(EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+    EXPECT_EQ(0u, start);
+    EXPECT_EQ(2u, end);
+}
+
 // A list with a value out of bounds stays as typed, for Next to name it.
 TEST(SchedWizard, ListsAreShownFormattedWhenTheyLoseTheFocus)
 {

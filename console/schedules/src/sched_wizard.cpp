@@ -46,8 +46,12 @@ void CSchedWizPage::SetButtons(DWORD buttons)
 LRESULT CSchedWizPage::Refuse(const char* message, UINT focusID)
 {
     AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
-    if (CWnd* control = GetDlgItem(focusID))
+    if (CWnd* control = GetDlgItem(focusID)) {
         control->SetFocus();
+        // A field's text is selected, so that what is typed replaces it.
+        if (control->SendMessage(WM_GETDLGCODE) & DLGC_HASSETSEL)
+            control->SendMessage(EM_SETSEL, 0, -1);
+    }
     return -1;
 }
 
