@@ -476,6 +476,9 @@ TEST_F(RunLog, F6TakesTheFocusToEveryPaneOfTheWindowInTurn)
     // Presses the keys from the run list; the focus after each.
     auto walk = [&](const std::vector<WORD>& keys, int nPresses) {
         window.frame->SetActiveView(window.runs);
+        window.runs->SetFocus();
+        if (focusName() != "run list")
+            return std::vector<std::string>{ "the walk began at " + focusName() };
         std::vector<std::string> seen;
         for (int i = 0; i < nPresses; ++i)
         {
