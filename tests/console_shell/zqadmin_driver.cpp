@@ -125,6 +125,7 @@ HWND ZqadminProcess::WaitForConnectDialog(DWORD timeoutMs)
 
 HWND ZqadminProcess::WaitForDialog(const char* title, DWORD timeoutMs) const
 {
+    timeoutMs = WaitBound(timeoutMs);
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(kPoll))
         if (HWND dialog = FindTopWindow("#32770", title))
             return dialog;
