@@ -447,8 +447,10 @@ TEST(PropertySheetTest, TabReachesTheSheetsButtonsAndCtrlTabTurnsThePages)
         std::string page = "page " + std::to_string(sheet.GetActiveIndex() + 1);
         if (!bFocus)
             return page;
-        return (hFocus == hCheck ? "check on " : hFocus == ::GetDlgItem(sheet.m_hWnd, IDOK) ? "OK on " : "elsewhere on ") +
-               page;
+        const char* where = hFocus == hCheck                              ? "check"
+                            : hFocus == ::GetDlgItem(sheet.m_hWnd, IDOK) ? "OK"
+                                                                         : "elsewhere";
+        return std::string(where) + " on " + page;
     };
     // A page turned by the keyboard puts the focus where the system does.
     const struct
