@@ -1,6 +1,7 @@
 // Objects, searches, iteration and the object cache of a database.
 #include "fixtures.h"
 #include "image_bytes.h"
+#include "key_file_bytes.h"
 
 #include <algorithm>
 #include <functional>
@@ -63,6 +64,17 @@ protected:
     }
 
     std::map<char, NeoID> fIDs;
+};
+
+// A thing whose record carries a byte more than a thing reads back: a
+// record that is damaged although every checksum holds.
+class CTrailingThing : public CThing {
+public:
+    virtual void writeObject(CNeoStream* stream, NeoTag tag)
+    {
+        CThing::writeObject(stream, tag);
+        stream->writeChar(0, kNeoNullTag);
+    }
 };
 
 // Suite names start with the library's name, so that ctest -R zqdb32 picks them.
@@ -854,8 +866,9 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
     fDB.close();
     const std::string keys = fPath + ".keys";
     const Bytes olderImage = ReadFileBytes(fPath), olderKeys = ReadFileBytes(keys);
-    // One commit: thing 10 renamed, thing 11 removed.
-    auto renameAndRemove = [&](const char* newName) {
+    // One commit: thing 10 renamed, thing 11 removed; then one that writes
+    // `rewritten` again as it is, as a server's stop rewrites its batches.
+    auto renameAndRemove = [&](const char* newName, long rewritten) {
         fDB.open();
         CNeoStringSelect renamedOne(kNameTag, nameOf(10).c_str());
         CThing* renamed = static_cast<CThing*>(fDB.findObject(kThingID, &renamedOne));
@@ -869,15 +882,25 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
         fDB.removeObject(removed);
         removed->unrefer();
         fDB.commit();
+        CNeoStringSelect rewrittenOne(kNameTag, nameOf(rewritten).c_str());
+        CNeoPersist* same = fDB.findObject(kThingID, &rewrittenOne);
+        ASSERT_NE(same, nullptr);
+        same->setDirty();
+        same->unrefer();
+        fDB.commit();
         fDB.close();
     };
-    // A copy of the file that took a commit of the same length instead:
-    // its log has the same length and last commit number, other records.
-    renameAndRemove("RENAMED");
-    const Bytes otherCopysKeys = ReadFileBytes(keys);
-    WriteFileBytes(fPath, olderImage);
-    WriteFileBytes(keys, olderKeys);
-    renameAndRemove("renamed");
+    // Copies of the file that took a commit of the same length instead:
+    // their logs have the same length and last commit number, other
+    // records; the second one's last commit is this file's too.
+    Bytes otherCopysKeys, sameLastCommitKeys;
+    for (auto copy : {std::make_pair(21L, &otherCopysKeys), std::make_pair(20L, &sameLastCommitKeys)}) {
+        renameAndRemove("RENAMED", copy.first);
+        *copy.second = ReadFileBytes(keys);
+        WriteFileBytes(fPath, olderImage);
+        WriteFileBytes(keys, olderKeys);
+    }
+    renameAndRemove("renamed", 20);
     const Bytes image = ReadFileBytes(fPath), currentKeys = ReadFileBytes(keys);
     ASSERT_FALSE(currentKeys.empty());
 
@@ -893,6 +916,8 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
         {"cut short", [&] { WriteFileBytes(keys, Bytes(currentKeys.begin(), currentKeys.begin() + currentKeys.size() / 2)); }, kAll},
         {"from before the last commit", [&] { WriteFileBytes(keys, olderKeys); }, kAll},
         {"of a copy of the file that took another commit", [&] { WriteFileBytes(keys, otherCopysKeys); }, kAll},
+        {"of a copy of the file that took another commit before the same last one",
+         [&] { WriteFileBytes(keys, sameLastCommitKeys); }, kAll},
         {"as closed, a record of the file damaged", [&] { Bytes b = image; b[kDataStart + kBlockHeader + 40] ^= 0x10; WriteFileBytes(fPath, b); }, kRefused},
     };
     for (const auto& c : cases) {
@@ -937,5 +962,91 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
         EXPECT_EQ(seen, kCount - 1) << c.keyFile;
         fDB.close();
     }
+    DeleteFileA(keys.c_str());
+}
+
+// A key file that passes for the file's own but places a record wrongly, or
+// that let open() pass over a record that does not read back, is refused
+// by the find that builds the object, with the file's name. close() then
+// deletes the key file instead of writing it again, and the next open reads
+// every record: it answers rightly, or refuses the damaged file.
+TEST_F(zqdb32File, AKeyFileThatLeadsToAWrongRecordIsRefusedWhenUsedAndDroppedAtClose)
+{
+    const long kCount = 4100;
+    const std::string keys = fPath + ".keys";
+    auto nameOf = [](long i) { return "thing-" + std::to_string(i); };
+    // Thing 0, whose row the cases move, and thing 1 hold records of one length.
+    enum Lie { kOntoAnotherRecord, kOneByteOn, kNone };
+    const struct {
+        const char* what;
+        Lie lie;
+        bool trailing;  // thing 0's record carries a byte more
+        bool reopens;   // without its key file the file opens
+    } cases[] = {
+        {"a row moved onto another object's record", kOntoAnotherRecord, false, true},
+        {"a row moved one byte into its record", kOneByteOn, false, true},
+        {"a record that does not read back, its row right", kNone, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fDB.close();
+        DeleteFileA(fPath.c_str());
+        fDB.open();
+        NeoID ids[2] = {};
+        for (long i = 0; i < kCount; ++i) {
+            CThing* thing = i == 0 && c.trailing ? new CTrailingThing : MakeThing(kThingID, "", 0, 0);
+            thing->fName.setText(nameOf(i).c_str());
+            thing->fNumber = i;
+            NeoID id = add(thing);
+            if (i < 2)
+                ids[i] = id;
+        }
+        fDB.commit();
+        unsigned long marks[2];
+        for (int i = 0; i < 2; ++i) {
+            CNeoRef<CThing> thing(FindThing(fDB, ids[i]));
+            marks[i] = (unsigned long)thing->getMark();
+        }
+        fDB.close();
+        Bytes lying = ReadFileBytes(keys);
+        if (c.lie != kNone) {
+            ASSERT_TRUE(MoveKeyFileRow(lying, (unsigned long)ids[0], marks[0],
+                                       c.lie == kOneByteOn ? marks[0] + 1 : marks[1]));
+        }
+        WriteFileBytes(keys, lying);
+
+        fDB.open();
+        EXPECT_FALSE(fDB.keyFileFailed());
+        CNeoStringSelect first(kNameTag, nameOf(0).c_str());
+        std::string refusal;
+        try {
+            CNeoRef<CThing> found(static_cast<CThing*>(fDB.findObject(kThingID, &first)));
+            ADD_FAILURE() << "found " << (found ? found->name() : "nothing");
+        } catch (CNeoException* e) {
+            EXPECT_EQ(e->getCode(), CNeoException::kDamaged);
+            refusal = TextOf(e);
+        }
+        EXPECT_EQ(0u, refusal.find(fPath + ": the record of object " + std::to_string(ids[0])))
+            << refusal;
+        EXPECT_TRUE(fDB.keyFileFailed());
+        fDB.close();
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(keys.c_str()));
+
+        const long before = CThing::gReads;
+        try {
+            fDB.open(kNeoReadWrite, FALSE);
+        } catch (CNeoException* e) {
+            EXPECT_FALSE(c.reopens) << TextOf(e);
+            continue;
+        }
+        EXPECT_TRUE(c.reopens);
+        EXPECT_EQ(CThing::gReads - before, kCount);
+        for (long i : {0L, 1L, kCount - 1}) {
+            CNeoStringSelect select(kNameTag, nameOf(i).c_str());
+            CNeoRef<CThing> found(static_cast<CThing*>(fDB.findObject(kThingID, &select)));
+            EXPECT_EQ(found ? found->fNumber : -1, i);
+        }
+    }
+    fDB.close();
     DeleteFileA(keys.c_str());
 }

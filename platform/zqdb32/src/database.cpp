@@ -37,8 +37,9 @@
 // pending writes its directory and the entries of every index to a file
 // beside it (its path and ".keys"):
 //   the log it was written for: magic 0x59454B5A, version 2, the image's
-//     salt, the end of the log, the sequence of its last commit and that
-//     block's header checksum; then the first free ID and the number of
+//     salt, the end of the log, the sequence of its last commit and the
+//     CRC-32 of every block's header checksum in log order (each covers its
+//     block's payload checksum); then the first free ID and the number of
 //     objects;
 //   the indexes: their number, and per index its class ID, tag and value type;
 //   the directory: the number of classes, and per class its ID, the number
@@ -54,8 +55,10 @@
 // whole and was written for exactly this log and these indexes, the
 // directory and the indexes are taken from it, in a list each, instead of
 // from the records, and each object is built from its record when it is
-// first used, not at open. Any other key file is left unused: the open then
-// reads every record and builds every object as without one.
+// first used, not at open, after its row was checked against the record's
+// own header (ID, class, length). Any other key file is left unused: the
+// open then reads every record and builds every object as without one.
+// Key files of version 1, written before, are such others.
 #include <zqdb32/zqdb32.h>
 
 #include <algorithm>
@@ -83,7 +86,7 @@ const unsigned long kCheckpointBytes = 256 * 1024;  // log grown since the last 
 const unsigned long kFileGrowth = 256 * 1024;       // a file grows by whole steps of zeros
 // The key file beside a database file (see KEY FILE above).
 const unsigned long kKeyFileMagic = 0x59454B5A;
-const unsigned long kKeyFileVersion = 1;
+const unsigned long kKeyFileVersion = 2;
 const size_t kKeyFileObjects = 4096;  // fewer objects open in a few milliseconds anyway
 const char kKeyFileSuffix[] = ".keys";
 
@@ -286,6 +289,13 @@ std::vector<unsigned char> BlockBytes(unsigned long salt, unsigned long offset,
         memcpy(&block[kBlockHeader], &payload[0], payload.size());
     WriteBlockHeader(&block[0], salt, offset, sequence, (unsigned long)payload.size());
     return block;
+}
+
+// The checksum of a log with one more block: a CRC-32 of every block's
+// header checksum in log order, 0 for an empty log.
+unsigned long ChainBlock(unsigned long logCheck, const unsigned char* blockHeader)
+{
+    return Crc32(blockHeader + 20, 4, logCheck);
 }
 
 // Moves the next free ID past an added object's ID; TRUE when that leaves
@@ -614,9 +624,9 @@ struct CNeoDatabase::ClassInfo {
 CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
-      fCommitSequence(0), fCommittedEnd(kDataStart), fLastBlockCheck(0), fStoredLength(0), fDropped{0, 0, 0},
+      fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
       fStaleEnd(0), fDurableSequence(0), fUnflushedStart(0), fFlushError(0), fLiveBytes(0),
-      fNextID(1), fIDLimit(1), fImage(NULL), fImageEnd(0)
+      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
 }
@@ -727,7 +737,7 @@ void CNeoDatabase::startEmpty()
     fSalt = NewSalt();
     fCommitSequence = 0;
     fCommittedEnd = fCheckpointEnd = kDataStart;
-    fLastBlockCheck = 0;
+    fLogCheck = 0;
     fLiveBytes = 0;
     fNextID = 1;
     fIDLimit = 1;
@@ -806,7 +816,7 @@ void CNeoDatabase::loadImage()
         unsigned long at, payload;
     };
     std::vector<Block> blocks;
-    unsigned long sequence = 0, payload = 0, last = 0, lastCheck = 0;
+    unsigned long sequence = 0, payload = 0, last = 0, logCheck = 0;
     bool first = true;
     while (at < slot.end) {
         if (const char* why = broken(slot.end, sequence, payload))
@@ -816,7 +826,7 @@ void CNeoDatabase::loadImage()
         blocks.push_back(Block{at, payload});
         first = false;
         last = sequence;
-        lastCheck = Get32(&image[at + 20]);
+        logCheck = ChainBlock(logCheck, &image[at]);
         at += kBlockHeader + payload;
     }
     if (first)
@@ -832,7 +842,7 @@ void CNeoDatabase::loadImage()
         }
         blocks.push_back(Block{at, payload});
         last = sequence;
-        lastCheck = Get32(&image[at + 20]);
+        logCheck = ChainBlock(logCheck, &image[at]);
         at += kBlockHeader + payload;
     }
     // Only a file holds commits that a crash cut off; an image in memory
@@ -862,7 +872,7 @@ void CNeoDatabase::loadImage()
     fCheckpointEnd = slot.end;
     fCommitSequence = last;
     fCommittedEnd = at;
-    fLastBlockCheck = lastCheck;
+    fLogCheck = logCheck;
     fStoredLength = length;
     fDropped = CNeoDroppedTail{at, droppedEnd - at, last + 1};
     fStaleEnd = droppedEnd;
@@ -1066,7 +1076,7 @@ bool CNeoDatabase::fillFrom(const unsigned char* bytes, size_t size)
         return false;
     KeyReader in = {bytes, size - 4, true};
     for (unsigned long word : {kKeyFileMagic, kKeyFileVersion, fSalt, fCommittedEnd, fCommitSequence,
-                               fLastBlockCheck})
+                               fLogCheck})
         if (in.next32() != word)
             return false;
     const NeoID nextID = (NeoID)in.next32();
@@ -1159,15 +1169,17 @@ void CNeoDatabase::writeKeyFile()
     CString path = keyFilePath();
     if (path.IsEmpty())
         return;
-    // A key file left from an earlier state would be refused; none is better.
+    // A key file left from an earlier state would be refused, and one that
+    // led to a record it does not describe is not to be written again; none
+    // is better.
     if (fEntries.size() < kKeyFileObjects || !fChanged.empty() || !fRemoved.empty() ||
-        !fHeldChanged.empty()) {
+        !fHeldChanged.empty() || fKeyFileFailed) {
         DeleteFileA(path);
         return;
     }
     std::vector<unsigned char> bytes;
     for (unsigned long word : {kKeyFileMagic, kKeyFileVersion, fSalt, fCommittedEnd, fCommitSequence,
-                               fLastBlockCheck, (unsigned long)fNextID, (unsigned long)fEntries.size(),
+                               fLogCheck, (unsigned long)fNextID, (unsigned long)fEntries.size(),
                                (unsigned long)fIndexes.size()})
         Put32(bytes, word);
     for (const Index* index : fIndexes) {
@@ -1247,6 +1259,7 @@ void CNeoDatabase::forgetAll()
     fChanged.clear();
     fRemoved.clear();
     fHeldChanged.clear();
+    fKeyFileFailed = false;
     fOpen = FALSE;
 }
 
@@ -1307,14 +1320,32 @@ CNeoPersist* CNeoDatabase::read(NeoID id, Entry* entry, const unsigned char* rec
                     (long)entry->classID);
         CNeoException::Throw(CNeoException::kUnknownClass, text);
     }
+    // A record follows its header in its block: where a row of the key file
+    // is to be checked against the header, the header is read with it.
     if (!record && entry->offset + entry->length <= fImageEnd)
         record = fImage + entry->offset;
     std::vector<unsigned char> bytes;
-    if (!record && entry->length) {
-        bytes.resize(entry->length);
-        fStream->setMark(entry->offset);
-        fStream->readChunk(&bytes[0], entry->length);
-        record = &bytes[0];
+    const unsigned long headed = entry->keysPending ? kObjectRecordHeader : 0;
+    if (!record && entry->length + headed) {
+        bytes.resize(headed + entry->length);
+        fStream->setMark(entry->offset - headed);
+        fStream->readChunk(&bytes[0], headed + entry->length);
+        record = &bytes[headed];
+    }
+    // An object that open() left to be built from a row of the key file: a
+    // record that is not the one its row names, or that does not read back,
+    // is what reading every record at open would have refused, so the key
+    // file is not trusted again (see keyFileFailed()).
+    if (entry->keysPending) {
+        const unsigned char* header = record - kObjectRecordHeader;
+        if (header[0] != 1 || (NeoID)Get32(header + 1) != id ||
+            (NeoClassID)Get32(header + 5) != entry->classID || Get32(header + 9) != entry->length) {
+            fKeyFileFailed = true;
+            CString text;
+            text.Format("%s: the record of object %ld is not where the key file %s puts it",
+                        (const char*)describe(), (long)id, (const char*)keyFilePath());
+            CNeoException::Throw(CNeoException::kDamaged, text);
+        }
     }
     CNeoPersist* object = meta->create();
     CNeoBufferStream in(record, entry->length, fFormat);
@@ -1328,6 +1359,8 @@ CNeoPersist* CNeoDatabase::read(NeoID id, Entry* entry, const unsigned char* rec
     }
     if (!ok) {
         delete object;
+        if (entry->keysPending)
+            fKeyFileFailed = true;
         CString text;
         text.Format("%s: the record of object %ld is damaged", (const char*)describe(), (long)id);
         CNeoException::Throw(CNeoException::kDamaged, text);
@@ -1760,7 +1793,7 @@ void CNeoDatabase::writeBlock(Block& block)
 void CNeoDatabase::noteWritten(const Block& block)
 {
     fCommittedEnd = block.end;
-    fLastBlockCheck = Get32(&block.bytes[20]);
+    fLogCheck = ChainBlock(fLogCheck, &block.bytes[0]);
     fStaleEnd = 0;
     ++fCommitSequence;
     for (const auto& w : block.written) {
@@ -1907,7 +1940,7 @@ void CNeoDatabase::compact()
     fStaleEnd = 0;
     fSequence += 1;
     fCommittedEnd = fCheckpointEnd = end;
-    fLastBlockCheck = Get32(&block[20]);
+    fLogCheck = ChainBlock(0, &block[0]);
     for (const auto& m : moved)
         m.first->offset = kDataStart + kBlockHeader + m.second;
 }

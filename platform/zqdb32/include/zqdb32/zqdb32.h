@@ -53,15 +53,21 @@
 //   the practical limit.
 // - Key file: close() of a file of at least 4,096 objects with no change
 //   pending writes where each object's record lies and the entries of its
-//   indexes beside it (the file's path and ".keys"). The next open() takes
-//   both from it, without reading the records, when it is whole and was
-//   written for exactly the file's log and the registered classes and keys,
-//   and then builds each object from its record (kept in view) when it is
-//   first used: a record that does not read back as its class is then
-//   refused by that find (kDamaged), not by open(). Any other key file is
-//   left unused and open() reads every record and builds every object as
-//   without one. The checksums of the blocks, and the refusal of unknown
-//   classes, are checked either way.
+//   indexes beside it (the file's path and ".keys"). It is tied to the whole
+//   log: the checksum of every commit block, in order, and with them the
+//   salt of the image, its length and its last commit number. The next
+//   open() takes both from it, without reading the records, when it is
+//   whole and was written for exactly the file's log and the registered
+//   classes and keys, and then builds each object from its record (kept in
+//   view) when it is first used. A record whose own header does not name the object, its
+//   class and its length as the key file does, or that does not read back
+//   as its class, is then refused by that find (kDamaged), not by open();
+//   keyFileFailed() says so, and close() then deletes the key file, so that
+//   opening again reads every record and answers as without it. Any other
+//   key file (also one of a copy of the file that took other commits, or
+//   of an older version of the library) is left unused and open() reads
+//   every record and builds every object as without one. The checksums of
+//   the blocks, and the refusal of unknown classes, are checked either way.
 // - An object's record is written whole into its commit's block and read
 //   whole; records are not limited below the file's size, but a commit
 //   builds its block in memory.
@@ -873,6 +879,13 @@ public:
     // What the last open() dropped from the end of the file (see the top of
     // this file); bytes is 0 when it dropped nothing.
     const CNeoDroppedTail& getDroppedAtOpen() const { return fDropped; }
+    // TRUE when, since open(), an object that open() left to be built from
+    // the key file was refused when it was first used (kDamaged): its record
+    // is not the one the key file names, or it does not read back. close()
+    // then deletes the key file instead of writing one, so that the next
+    // open() reads every record: it answers as the database does without
+    // the key file, or refuses the file when the record itself is damaged.
+    BOOL keyFileFailed() const { return fKeyFileFailed; }
     // Forgets every object (uncommitted changes are lost); objects that are
     // still referenced become free objects.
     void close(BOOL reserved = FALSE);
@@ -1015,7 +1028,7 @@ private:
     unsigned long fCheckpointEnd;  // end of the log as the last header slot gives it
     unsigned long fCommitSequence; // of the last committed block
     unsigned long fCommittedEnd;   // end of the last committed block
-    unsigned long fLastBlockCheck; // the last committed block's header checksum (0: none)
+    unsigned long fLogCheck;       // of the committed blocks' header checksums (0: none)
     unsigned long fStoredLength;   // of the storage: the log, then zeros or a torn commit
     CNeoDroppedTail fDropped;      // by the last open
     unsigned long fStaleEnd;       // the next commit writes zeros up to here
@@ -1029,6 +1042,7 @@ private:
     unsigned long fLiveBytes;    // bytes of the records still current
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
+    bool fKeyFileFailed;  // see keyFileFailed()
     // The image as open() read it: a view of the file, kept while objects
     // are built on first use (its bytes up to fImageEnd are the file's).
     void releaseImage();
