@@ -8,8 +8,15 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string.h>
 
 namespace {
+
+// The file layer of a system without room for a view of a file.
+DWORD RefuseView(const char* step)
+{
+    return strcmp(step, "map") == 0 ? ERROR_NOT_ENOUGH_MEMORY : 0;
+}
 
 // Five objects with letters as handles:
 //   a Thing    "alpha" parent -  number  1 note "red"
@@ -854,8 +861,9 @@ TEST(zqdb32ImageWriter, RefusesAnObjectWithoutIDOrTwice)
 
 // A file of many objects keeps its index keys beside it at close: the next
 // open builds no object, and finds and iteration answer as when every object
-// is built at open. A key file that is not that of the file as it stands is
-// left unused, and damage to the file is refused with a key file as without.
+// is built at open, also when the system gives no view of the file. A key
+// file that is not that of the file as it stands is left unused, and damage
+// to the file is refused with a key file as without.
 TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
 {
     const long kCount = 5000;
@@ -918,9 +926,11 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
         {"of a copy of the file that took another commit", [&] { WriteFileBytes(keys, otherCopysKeys); }, kAll},
         {"of a copy of the file that took another commit before the same last one",
          [&] { WriteFileBytes(keys, sameLastCommitKeys); }, kAll},
+        {"as closed, the file given no view", [] { gNeoFileFault = RefuseView; }, 0},
         {"as closed, a record of the file damaged", [&] { Bytes b = image; b[kDataStart + kBlockHeader + 40] ^= 0x10; WriteFileBytes(fPath, b); }, kRefused},
     };
     for (const auto& c : cases) {
+        gNeoFileFault = NULL;
         WriteFileBytes(fPath, image);
         WriteFileBytes(keys, currentKeys);
         c.apply();
@@ -962,6 +972,7 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
         EXPECT_EQ(seen, kCount - 1) << c.keyFile;
         fDB.close();
     }
+    gNeoFileFault = NULL;
     DeleteFileA(keys.c_str());
 }
 

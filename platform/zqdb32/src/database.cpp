@@ -881,10 +881,11 @@ void CNeoDatabase::loadImage()
     fNextID = (NeoID)slot.idLimit;
     fLiveBytes = 0;
     // With a key file for this log, objects are built when first used, from
-    // the bytes kept in view.
+    // the bytes kept in view, or read from the file when the system gave no
+    // view of it.
     if (fillFromKeyFile()) {
         fIDLimit = fNextID;
-        fImageEnd = at;
+        fImageEnd = fImage ? at : 0;
         return;
     }
 

@@ -256,6 +256,8 @@ void CNeoFileStream::open(BOOL create)
 
 const unsigned char* CNeoFileStream::mapView(unsigned long length)
 {
+    if (!allowed("map"))
+        return NULL;
     HANDLE mapping = CreateFileMappingA(fFile, NULL, PAGE_READONLY, 0, length, NULL);
     if (mapping == NULL)
         return NULL;

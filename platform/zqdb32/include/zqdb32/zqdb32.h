@@ -59,7 +59,8 @@
 //   open() takes both from it, without reading the records, when it is
 //   whole and was written for exactly the file's log and the registered
 //   classes and keys, and then builds each object from its record (kept in
-//   view) when it is first used. A record whose own header does not name the object, its
+//   view, or read from the file when the system gives no view) when it is
+//   first used. A record whose own header does not name the object, its
 //   class and its length as the key file does, or that does not read back
 //   as its class, is then refused by that find (kDamaged), not by open();
 //   keyFileFailed() says so, and close() then deletes the key file, so that
@@ -108,7 +109,8 @@
 // kNeoReadWrite); CNeoDatabase::fSetting; the tag of every stream operation.
 //
 // TEST HOOK
-// gNeoFileFault (below) lets a test fail any single step of the file layer.
+// gNeoFileFault (below) lets a test fail any single step of the file layer,
+// and refuse the view of a file that open() asks for.
 //
 // LOCKING (see gNeoCritical below)
 #ifndef ZQDB32_ZQDB32_H
@@ -449,7 +451,9 @@ protected:
 // the disk ("write", "flush", "resize", and a compaction's "write new",
 // "flush new" and "rename"); a non-zero answer fails that step as if the
 // operating system had refused it with that error code (the step throws
-// CNeoException kIO). NULL, the default, in programs.
+// CNeoException kIO). It is also asked before a view of the file is made
+// ("map"), where a non-zero answer gives no view, as when the system has
+// no room for one. NULL, the default, in programs.
 typedef DWORD (*NeoFileFaultHook)(const char* step);
 extern NeoFileFaultHook gNeoFileFault;
 
