@@ -12,6 +12,16 @@
 namespace {
 // The library takes paths as length-prefixed strings.
 const int kMaxDatabasePath = 255;
+
+// The start error of a database file that the library refused; the
+// exception is let go.
+CString Refused(const CString& path, CNeoException* e)
+{
+    CString error;
+    error.Format("The database file %s cannot be opened: %s", (LPCTSTR)path, (LPCTSTR)e->getText());
+    e->Delete();
+    return error;
+}
 }  // namespace
 
 ServerDatabase::~ServerDatabase() {}
@@ -64,11 +74,31 @@ BOOL ServerApp::InitInstance()
     }
     RegisterModelKeys(kServerProgram);
     CNeoLock lock;
+    m_recoveryNote.Empty();
     if (!OpenDatabase(path))
         return FALSE;
-    EnsureLocalAgent();
-    ResetBatchesAfterRestart();
-    return ProtectPlainPasswords();
+    if (PrepareDatabase(path))
+        return TRUE;
+    if (!m_database->keyFileFailed())
+        return FALSE;
+    // The database opened from its key file, which led to a record it does
+    // not describe (or let open() pass over a damaged one). Closing drops
+    // it, and the second open reads and checks every record. Nothing was
+    // committed yet: the start's work is done again from the file.
+    m_database->close();
+    return OpenDatabase(path) && PrepareDatabase(path);
+}
+
+BOOL ServerApp::PrepareDatabase(const CString& path)
+{
+    try {
+        EnsureLocalAgent();
+        ResetBatchesAfterRestart();
+        return ProtectPlainPasswords();
+    } catch (CNeoException* e) {
+        m_startError = Refused(path, e);
+        return FALSE;
+    }
 }
 
 BOOL ServerApp::OpenDatabase(const CString& path)
@@ -86,13 +116,12 @@ BOOL ServerApp::OpenDatabase(const CString& path)
             m_database->create();
         m_database->open(kNeoReadWrite, TRUE);
     } catch (CNeoException* e) {
-        m_startError.Format("The database file %s cannot be opened: %s", (LPCTSTR)path,
-                            (LPCTSTR)e->getText());
-        e->Delete();
+        m_startError = Refused(path, e);
         return FALSE;
     }
+    // What a first open dropped stays noted: closing cut the file back to
+    // its log, so a second open finds nothing more to drop.
     const CNeoDroppedTail& dropped = m_database->getDroppedAtOpen();
-    m_recoveryNote.Empty();
     if (dropped.bytes)
         m_recoveryNote.Format("The database file %s ended in commit %lu, cut off or damaged while "
                               "it was written: its %lu bytes at byte %lu were dropped, and the "

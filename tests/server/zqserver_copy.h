@@ -51,7 +51,8 @@ public:
     BOOL copied;
 
 private:
-    // Deletes the database file and its folder (or a file of that name).
+    // Deletes the database file, its key file and its folder (or a file of
+    // that name).
     void RemoveDatabase();
 
     CNeoFileLocation m_location;

@@ -3,6 +3,7 @@
 #include "services.h"
 #include "zqserver_copy.h"
 
+#include <key_file_bytes.h>
 #include <temp_path.h>
 
 #include <model/batch.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -79,6 +81,42 @@ void WriteCrashedDatabase(ZqserverCopy& server, void (*damage)(std::string& imag
     WriteWholeFile(server.DatabaseFile(), image);
 }
 
+// An object whose record carries a byte more than the object reads back: a
+// record that is damaged although every checksum of the file holds.
+class TrailingRecord : public CPPersistBase {
+public:
+    virtual void writeObject(CNeoStream* stream, NeoTag tag)
+    {
+        CPPersistBase::writeObject(stream, tag);
+        stream->writeChar(0, kNeoNullTag);
+    }
+};
+
+// The server's database as a server leaves it at its stop when it holds
+// enough objects for a key file, which lies beside it: `first`, then
+// objects of the base class, all named alike. *id and *mark give the first
+// object's ID and where its record lies.
+void WriteManyObjects(ZqserverCopy& server, CPPersistBase* first, NeoID* id, unsigned long* mark)
+{
+    const int kObjects = 4100;
+    RegisterModelKeys(kServerProgram);
+    std::unique_ptr<CNeoDatabase> database = server.OpenDatabase(TRUE);
+    for (int i = 0; i < kObjects; ++i) {
+        CNeoRef<CPPersistBase> object(i == 0 ? first : static_cast<CPPersistBase*>(CPPersistBase::Create()));
+        char name[32];
+        sprintf(name, "object-%04d", i);
+        object->SetName(name);
+        database->addObject(object.get());
+        if (i == 0)
+            *id = object->getID();
+    }
+    database->commit();
+    CNeoRef<CPPersistBase> written(CPPersistBase::FindByID(database.get(), kClassPersistBase, *id));
+    *mark = (unsigned long)written->getMark();
+    database->close();
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((server.DatabaseFile() + ".keys").c_str()));
+}
+
 TEST(ZqserverCommandLine, ARefusedDebugStartEndsWithCode1)
 {
     struct Case {
@@ -103,6 +141,13 @@ TEST(ZqserverCommandLine, ARefusedDebugStartEndsWithCode1)
                  &block, &sequence);
          },
          "the database is damaged"},
+        {"a record that does not read back, placed by the key file",
+         [](ZqserverCopy& server) {
+             NeoID id;
+             unsigned long mark;
+             WriteManyObjects(server, new TrailingRecord, &id, &mark);
+         },
+         "is damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,6 +157,7 @@ TEST(ZqserverCommandLine, ARefusedDebugStartEndsWithCode1)
         std::string output;
         EXPECT_EQ(EXIT_FAILURE, server.Run("-DEBUG", output));
         EXPECT_TRUE(Contains(output, c.said)) << output;
+        EXPECT_TRUE(Contains(output, server.DatabaseFile())) << output;
         EXPECT_FALSE(Contains(output, kServerStartedLine)) << output;
     }
 }
@@ -137,6 +183,35 @@ TEST(ZqserverCommandLine, ADamagedLastCommitIsDroppedAndSaidAtTheStart)
     EXPECT_EQ(kServerStartedLine, debug.WaitForLine(kServerStartedLine, 20000));
     std::string output;
     EXPECT_EQ(EXIT_SUCCESS, debug.Stop(output)) << output;
+}
+
+// A key file that passes for the database's own but places a record wrongly
+// misleads the start: the server drops it, reads every record and starts,
+// and at its stop leaves a key file that places every record rightly.
+TEST(ZqserverCommandLine, AStartLedAstrayByTheKeyFileDropsItAndStarts)
+{
+    ZqserverCopy server;
+    ASSERT_TRUE(server.copied);
+    NeoID id;
+    unsigned long mark;
+    ASSERT_NO_FATAL_FAILURE(
+        WriteManyObjects(server, static_cast<CPPersistBase*>(CPPersistBase::Create()), &id, &mark));
+    const std::string keys = server.DatabaseFile() + ".keys";
+    std::vector<unsigned char> lying;
+    for (char c : ReadWholeFile(keys))
+        lying.push_back((unsigned char)c);
+    ASSERT_TRUE(MoveKeyFileRow(lying, (unsigned long)id, mark, mark + 1));
+    WriteWholeFile(keys, std::string(lying.begin(), lying.end()));
+
+    ASSERT_TRUE(server.StartDebug()) << server.Printed();
+    std::string output;
+    EXPECT_EQ(EXIT_SUCCESS, server.StopDebug(output)) << output;
+    std::unique_ptr<CNeoDatabase> database = server.OpenDatabase();
+    CNeoStringSelect byName(kTagName, "object-0000");
+    CNeoRef<CPPersistBase> first(static_cast<CPPersistBase*>(database->findObject(kClassPersistBase, &byName)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(id, first->getID());
+    database->close();
 }
 
 // A copy's folder is named by the process ID, which Wine gives again: the

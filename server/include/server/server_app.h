@@ -22,8 +22,11 @@ public:
     // this computer's agent when missing and turns interrupted runs back
     // into queued batches. A password an older server stored in plain text
     // is protected there and then, and the file rewritten so that its plain
-    // bytes leave the disk. FALSE when the database cannot be opened or
-    // written; then GetStartError() names the file and the reason.
+    // bytes leave the disk. Every stored object is read: when one that the
+    // key file placed does not read back, the key file is dropped and the
+    // database opened again from its records. FALSE when the database
+    // cannot be opened, read or written; then GetStartError() names the
+    // file and the reason.
     virtual BOOL InitInstance();
     // Formats of kinds 0 and 1, made on first use and kept.
     virtual CNeoFormat* GetFormat(short kind);
@@ -55,6 +58,9 @@ public:
 
 private:
     BOOL OpenDatabase(const CString& path);
+    // The start's work on the open database (the three calls above); FALSE,
+    // with the start error set, when the database refused it.
+    BOOL PrepareDatabase(const CString& path);
 
     ServerDatabase* m_database;
     CNeoFileLocation* m_location;
