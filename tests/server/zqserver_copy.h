@@ -14,7 +14,8 @@
 
 class ZqserverCopy {
 public:
-    ZqserverCopy();
+    // The copy is of `program` beside the test, under the name zqserver.exe.
+    explicit ZqserverCopy(const char* program = "zqserver.exe");
     // Ends a server still running (as Kill does) and deletes the copy.
     ~ZqserverCopy();
     ZqserverCopy(const ZqserverCopy&) = delete;
@@ -51,7 +52,8 @@ public:
     BOOL copied;
 
 private:
-    // Deletes the database file and its folder (or a file of that name).
+    // Deletes the database file, its key file and its folder (or a file of
+    // that name).
     void RemoveDatabase();
 
     CNeoFileLocation m_location;
