@@ -5,6 +5,7 @@
 #include <service/thread_mediator.h>
 
 #include "temp_path.h"
+#include "wait_bound.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +155,10 @@ TEST(CommitGroup, AStopAnswersTheCallsThatWaitForADiskThatRefusesThem)
     std::vector<std::thread> calls;
     for (int i = 0; i < kCalls; ++i)
         calls.emplace_back([&, i] { statuses[i] = AddNote(group, db, i); });
-    // Each call has ended its body, and the disk has refused a commit.
-    for (DWORD waited = 0; (group.Coming() > 0 || gSteps < 1) && waited < 30000; waited += 10)
+    // Each call has ended its body, and the disk has refused a commit: the
+    // commit is being made again.
+    for (DWORD waited = 0; (group.Coming() > 0 || gSteps < 2) && waited < WaitBound(30000);
+         waited += 10)
         Sleep(10);
     int stepsAtStop;
     {
