@@ -7,6 +7,8 @@ namespace {
 // The longest a commit waits for calls that were coming when it was
 // decided: a body that takes longer only delays the answers of the others.
 const DWORD kGatherLimitMs = 50;
+// Between two tries of a commit that the disk refused.
+const DWORD kRetryMs = 500;
 
 struct SectionLock {
     explicit SectionLock(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
@@ -17,8 +19,9 @@ struct SectionLock {
 }  // namespace
 
 CommitGroup::CommitGroup()
-    : m_database(NULL), m_gathered(CreateEventA(NULL, FALSE, FALSE, NULL)), m_coming(0), m_ended(0),
-      m_leading(false), m_gathering(false), m_waiting(NULL)
+    : m_database(NULL), m_gathered(CreateEventA(NULL, FALSE, FALSE, NULL)),
+      m_wake(CreateEventA(NULL, FALSE, FALSE, NULL)), m_coming(0), m_ended(0), m_leading(false),
+      m_gathering(false), m_stopped(false), m_lastFailure(0), m_waiting(NULL)
 {
     InitializeCriticalSection(&m_section);
 }
@@ -27,6 +30,15 @@ CommitGroup::~CommitGroup()
 {
     DeleteCriticalSection(&m_section);
     CloseHandle(m_gathered);
+    CloseHandle(m_wake);
+}
+
+void CommitGroup::SetDatabase(CNeoDatabase* database)
+{
+    SectionLock lock(m_section);
+    m_database = database;
+    m_stopped = false;
+    m_lastFailure = 0;
 }
 
 int CommitGroup::Coming() const
@@ -35,9 +47,20 @@ int CommitGroup::Coming() const
     return m_coming;
 }
 
+void CommitGroup::Stop(long status)
+{
+    const unsigned long durable = m_database ? m_database->durableBlock() : 0;
+    SectionLock lock(m_section);
+    m_stopped = true;
+    if (m_lastFailure == 0)
+        m_lastFailure = status;
+    Answer(durable);
+    SetEvent(m_wake);
+}
+
 CommitGroup::Change::Change(CommitGroup& group)
-    : m_group(group), m_event(CreateEventA(NULL, FALSE, FALSE, NULL)), m_ticket(0), m_done(false),
-      m_status(0), m_next(NULL)
+    : m_group(group), m_event(CreateEventA(NULL, FALSE, FALSE, NULL)), m_ended(false), m_block(0),
+      m_done(false), m_status(0), m_next(NULL)
 {
     SectionLock lock(m_group.m_section);
     ++m_group.m_coming;
@@ -47,7 +70,7 @@ CommitGroup::Change::~Change()
 {
     {
         SectionLock lock(m_group.m_section);
-        if (m_ticket == 0) {
+        if (!m_ended) {
             --m_group.m_coming;
             if (m_group.m_gathering)
                 SetEvent(m_group.m_gathered);
@@ -58,11 +81,15 @@ CommitGroup::Change::~Change()
 
 void CommitGroup::Change::BodyDone()
 {
+    // Under the library lock: any commit from now on writes these changes.
+    const unsigned long block = m_group.m_database->pendingBlock();
     SectionLock lock(m_group.m_section);
-    if (m_ticket != 0)
+    if (m_ended)
         return;
+    m_ended = true;
+    m_block = block;
     --m_group.m_coming;
-    m_ticket = ++m_group.m_ended;
+    ++m_group.m_ended;
     m_next = m_group.m_waiting;
     m_group.m_waiting = this;
     if (m_group.m_gathering)
@@ -71,7 +98,7 @@ void CommitGroup::Change::BodyDone()
 
 long CommitGroup::Change::WaitOnDisk()
 {
-    if (m_ticket == 0)
+    if (!m_ended)
         return 0;
     SectionLock lock(m_group.m_section);
     while (!m_done) {
@@ -84,6 +111,22 @@ long CommitGroup::Change::WaitOnDisk()
         EnterCriticalSection(&m_group.m_section);
     }
     return m_status;
+}
+
+void CommitGroup::Answer(unsigned long durable)
+{
+    for (Change** link = &m_waiting; *link;) {
+        Change* call = *link;
+        bool onDisk = call->m_block <= durable;
+        if (!onDisk && !m_stopped) {
+            link = &call->m_next;
+            continue;
+        }
+        *link = call->m_next;
+        call->m_done = true;
+        call->m_status = onDisk ? 0 : m_lastFailure;
+        SetEvent(call->m_event);
+    }
 }
 
 void CommitGroup::Lead()
@@ -102,42 +145,42 @@ void CommitGroup::Lead()
         EnterCriticalSection(&m_section);
         m_gathering = false;
     }
-    LeaveCriticalSection(&m_section);
-    // Tickets are given under the library lock: every call up to `covered`
-    // has its changes in memory when the commit's block is written. The
-    // block is flushed after the lock is left, so that other calls run
-    // their bodies meanwhile.
-    unsigned long covered = 0;
-    unsigned long block = 0;
-    long status = MediatedCall(
-        [&] {
-            {
-                SectionLock lock(m_section);
-                covered = m_ended;
-            }
-            block = m_database->writeCommit();
-        },
-        [] {});
-    if (status == 0) {
-        auto flush = [&] { m_database->flushCommit(block); };
-        status = RunGuardedBody(flush);
-    }
-    EnterCriticalSection(&m_section);
-    // A commit that could not even start answers every call waiting now.
-    if (covered == 0)
-        covered = m_ended;
-    m_leading = false;
-    for (Change** link = &m_waiting; *link;) {
-        Change* call = *link;
-        if (call->m_ticket > covered) {
-            link = &call->m_next;
-            continue;
+    for (;;) {
+        LeaveCriticalSection(&m_section);
+        // The block is written under the library lock, after every body that
+        // ended so far, and flushed after the lock is left, so that other
+        // calls run their bodies meanwhile. Once the group has stopped it
+        // writes nothing.
+        bool written = false;
+        unsigned long block = 0;
+        long status = MediatedCall(
+            [&] {
+                {
+                    SectionLock lock(m_section);
+                    if (m_stopped)
+                        return;
+                }
+                block = m_database->writeCommit();
+                written = true;
+            },
+            [] {});
+        if (written) {
+            auto flush = [&] { m_database->flushCommit(block); };
+            status = RunGuardedBody(flush);
         }
-        *link = call->m_next;
-        call->m_done = true;
-        call->m_status = status;
-        SetEvent(call->m_event);
+        const unsigned long durable = m_database->durableBlock();
+        EnterCriticalSection(&m_section);
+        if (!m_stopped)
+            m_lastFailure = status;
+        Answer(durable);
+        if (status == 0 || m_stopped || !m_waiting)
+            break;
+        // The disk refused it: the calls wait, and it is made again.
+        LeaveCriticalSection(&m_section);
+        WaitForSingleObject(m_wake, kRetryMs);
+        EnterCriticalSection(&m_section);
     }
+    m_leading = false;
     // A call still waiting leads the next commit.
     if (m_waiting)
         SetEvent(m_waiting->m_event);

@@ -262,6 +262,9 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
     CNeoDatabase* server = session->GetServerDatabase();
     RefuseClassConflicts(server, received->GetDatabase());
     ResolvePasswords(session);
+    // Consoles hear of the batches added once all is stored: a store that
+    // fails part way is undone, and added nothing.
+    CNeoFoundObjects added;
     // Objects with a parent arrive through their parent's children.
     std::unique_ptr<CNeoIndexIterator> objects(received->GetDatabase()->getIterator(
         kClassPersistBase, new CNeoULongSelect(kNeoParentTag, 0)));
@@ -283,10 +286,13 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
         server->addObject(copy.get(), TRUE, NULL);
         copy->CopyChildren(server, received->GetDatabase(), incoming->getID());
         ProtectPasswordsWithChildren(server, copy.get());
-        CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, copy.get());
-        if (batch)
-            gClientNotify.QueueStatus(kNotifyBatchAdded, batch->GetName(), batch->getID(),
-                                      batch->GetStatus());
+        if (DYNAMIC_DOWNCAST(CPBatch, copy.get()))
+            added.Add(copy.release());
+    }
+    for (int i = 0; i < added.GetSize(); ++i) {
+        CPBatch* batch = added.at<CPBatch>(i);
+        gClientNotify.QueueStatus(kNotifyBatchAdded, batch->GetName(), batch->getID(),
+                                  batch->GetStatus());
     }
 }
 

@@ -1,9 +1,10 @@
 // The ServerInterface routines and their listener. Every routine returns 0
 // and reports through its status: 0, a code a worker threw, the system error
 // of a failed read or write of the database, 13 (ERROR_INVALID_DATA) for
-// data the library refused, or the thread's last system error for any other
-// failure. A routine that changes stored objects answers 0 only once the
-// change is committed to disk.
+// data the library refused, kStatusStopping once the server's stop has
+// begun, or the thread's last system error for any other failure. A routine
+// that changes stored objects answers 0 only once the change is committed
+// to disk, and a failure only with nothing of the change left.
 #include <server/account_test.h>
 #include <server/agent_updates.h>
 #include <server/commit_group.h>
@@ -43,20 +44,63 @@ enum CallKind { kReads, kChanges };
 // The commits of the change calls, shared by the calls that wait together.
 CommitGroup gCommits;
 
-// Runs a body that uses a database, holding a ThreadMediatorGuard. After a
-// body that changes stored objects the call waits, without the guard, for a
-// commit of the server database that carries its changes, also when the
-// body failed part way, so that memory and disk agree; the body's failure
-// comes first in the status.
+// Calls inside DatabaseCall, and whether the server's stop has begun; the
+// last call to leave after the stop began sets gCallsEnded.
+volatile LONG gCallsInFlight;
+volatile LONG gStopping;
+HANDLE gCallsEnded = CreateEventA(NULL, TRUE, FALSE, NULL);
+
+struct CallInFlight {
+    CallInFlight() { InterlockedIncrement(&gCallsInFlight); }
+    ~CallInFlight()
+    {
+        if (InterlockedDecrement(&gCallsInFlight) == 0 && gStopping)
+            SetEvent(gCallsEnded);
+    }
+};
+
+// Runs a body that uses a database, holding a ThreadMediatorGuard; once the
+// stop has begun, a body that has not begun does not run. A body that
+// changes stored objects either ends and the call waits, without the guard,
+// until a commit has carried its changes to disk, or fails part way and its
+// changes are undone before the guard is left: a failed call leaves nothing
+// of itself, and takes no part in a commit.
 template <class Body>
 long DatabaseCall(Body body, CallKind kind = kReads)
 {
+    CallInFlight counted;
+    if (gStopping)
+        return kStatusStopping;
+    auto unlessStopping = [&] {
+        if (gStopping)
+            throw kStatusStopping;
+    };
     if (kind == kReads)
-        return MediatedCall(body);
+        return MediatedCall([&] {
+            unlessStopping();
+            body();
+        });
     CommitGroup::Change change(gCommits);
-    long status = MediatedCall(body, [&] { change.BodyDone(); });
-    long committed = change.WaitOnDisk();
-    return status ? status : committed;
+    bool marked = false, ended = false;
+    long status = MediatedCall(
+        [&] {
+            unlessStopping();
+            gServerDatabase->setUndoPoint();
+            marked = true;
+            body();
+            ended = true;
+        },
+        [&] {
+            if (!marked)
+                return;
+            if (!ended) {
+                gServerDatabase->undoToPoint();
+                return;
+            }
+            gServerDatabase->clearUndoPoint();
+            change.BodyDone();
+        });
+    return status ? status : change.WaitOnDisk();
 }
 
 template <class Body>
@@ -104,12 +148,26 @@ RPC_STATUS StartRpcServer(CNeoDatabase* serverDatabase, const char* endpoint)
 {
     gServerDatabase = serverDatabase;
     gCommits.SetDatabase(serverDatabase);
+    gStopping = FALSE;
+    ResetEvent(gCallsEnded);
     return StartPipeListener(ServerInterface_v1_0_s_ifspec, endpoint, 20);
 }
 
 void StopRpcServer()
 {
+    gStopping = TRUE;
     StopPipeListener(ServerInterface_v1_0_s_ifspec, FALSE);
+}
+
+void EndRpcCalls(DWORD timeout)
+{
+    gCommits.Stop(kStatusStopping);
+    CNeoCriticalRelease release;
+    if (gCallsInFlight > 0)
+        WaitForSingleObject(gCallsEnded, timeout);
+    // The runtime ends its connections: no thread of it is left mid-call,
+    // holding a lock that the program's end needs.
+    RpcMgmtStopServerListening(NULL);
 }
 
 int OpenSessionCount()

@@ -26,6 +26,8 @@ HANDLE ServerStopEvent()
 namespace {
 // Where agents announce themselves to this machine.
 const char* const kAnnouncementSlot = "\\\\.\\mailslot\\remote\\zqbrowser1";
+// The longest the stop waits for the remote calls under way to return.
+const DWORD kCallsEndWait = 5000;
 
 // Ends the listener thread at the start of the stop sequence. The worker
 // loop closes the database once it sees ServerStopEvent, so that event is
@@ -155,6 +157,7 @@ void ServerService::OnStop()
         gAgentUpdates.Stop();
         gStepQueue.Stop();
         Commit();
+        EndRpcCalls(kCallsEndWait);
         ThreadMediator::Stop();
     }
     SetEvent(ServerStopEvent());

@@ -1,9 +1,11 @@
-// Change calls that wait together share one commit, and each is answered
-// only with the outcome of the flush that carried its change.
+// Change calls that wait together share one commit, and each is answered 0
+// once its change is on disk, or, at a stop, with the failure that kept it
+// off the disk.
 #include <server/commit_group.h>
 #include <service/thread_mediator.h>
 
 #include "temp_path.h"
+#include "wait_bound.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +28,22 @@ public:
 };
 CNeoMetaClass gNoteMeta(kNoteID, kNeoPersistID, "CNote", CNote::Create, 0, 0);
 
-// Flushes asked of the file, and the error the next ones fail with.
+// Flushes asked of the file, and steps; the next `gFailing` steps named
+// `gFailStep` fail with ERROR_DISK_FULL (all of them when negative).
 std::atomic<int> gFlushes(0);
-DWORD gFlushError = 0;
+std::atomic<int> gSteps(0);
+std::atomic<int> gFailing(0);
+std::string gFailStep;
 DWORD CountFlushes(const char* step)
 {
-    if (std::string(step) != "flush")
+    ++gSteps;
+    if (std::string(step) == "flush")
+        ++gFlushes;
+    if (gFailing == 0 || gFailStep != step)
         return 0;
-    ++gFlushes;
-    return gFlushError;
+    if (gFailing > 0)
+        --gFailing;
+    return ERROR_DISK_FULL;
 }
 
 // A flush that lasts until the test lets it end.
@@ -74,16 +83,20 @@ long NotesOnDisk(CNeoDatabase& db)
     return db.countObjects(kNoteID);
 }
 
-TEST(CommitGroup, CallsArrivingTogetherShareOneFlushAndItsOutcome)
+// A commit the disk refuses is made again until the disk takes it: every
+// call is answered 0, once, when its change is on disk.
+TEST(CommitGroup, CallsArrivingTogetherShareOneFlushAndAreAnsweredOnceOnDisk)
 {
     const int kCalls = 7;
     const struct {
         const char* what;
-        DWORD flushError;
-        long status;  // of every call
+        const char* failStep;
+        int failing;
+        int flushes;
     } cases[] = {
-        {"flushed", 0, 0},
-        {"the flush failed", ERROR_DISK_FULL, ERROR_DISK_FULL},
+        {"flushed", "", 0, 1},
+        {"its block refused three times", "write", 3, 1},
+        {"its flush failed twice, its block written again each time", "flush", 2, 3},
     };
     for (const auto& c : cases) {
         const std::string path = TempPath("commit-group.db");
@@ -94,7 +107,8 @@ TEST(CommitGroup, CallsArrivingTogetherShareOneFlushAndItsOutcome)
         CommitGroup group;
         group.SetDatabase(&db);
         gFlushes = 0;
-        gFlushError = c.flushError;
+        gFailStep = c.failStep;
+        gFailing = c.failing;
         gNeoFileFault = CountFlushes;
 
         std::vector<long> statuses(kCalls, -1);
@@ -110,18 +124,60 @@ TEST(CommitGroup, CallsArrivingTogetherShareOneFlushAndItsOutcome)
         }
         for (std::thread& call : calls)
             call.join();
-        EXPECT_EQ(gFlushes, 1) << c.what;
+        EXPECT_EQ(gFlushes, c.flushes) << c.what;
         for (int i = 0; i < kCalls; ++i)
-            EXPECT_EQ(statuses[i], c.status) << c.what << ", call " << i;
-
-        // What a failed commit left pending, the next one writes.
-        gFlushError = 0;
-        EXPECT_EQ(AddNote(group, db, kCalls), 0) << c.what;
+            EXPECT_EQ(statuses[i], 0) << c.what << ", call " << i;
         gNeoFileFault = NULL;
-        EXPECT_EQ(NotesOnDisk(db), kCalls + 1) << c.what;
+        EXPECT_EQ(NotesOnDisk(db), kCalls) << c.what;
         db.close();
         DeleteFileA(path.c_str());
     }
+}
+
+// Calls that wait while the disk refuses every commit are answered at the
+// stop with the failure, and the group writes nothing after: closed without
+// a commit, the database keeps none of their changes.
+TEST(CommitGroup, AStopAnswersTheCallsThatWaitForADiskThatRefusesThem)
+{
+    const int kCalls = 3;
+    const std::string path = TempPath("commit-group-stop.db");
+    CNeoDatabase db;
+    db.setStream(new CNeoFileStream(&db, path.c_str()));
+    db.open();
+    db.getUniqueID(kCalls + 1);
+    CommitGroup group;
+    group.SetDatabase(&db);
+    gSteps = 0;
+    gFailStep = "write";
+    gFailing = -1;
+    gNeoFileFault = CountFlushes;
+    std::vector<long> statuses(kCalls, -1);
+    std::vector<std::thread> calls;
+    for (int i = 0; i < kCalls; ++i)
+        calls.emplace_back([&, i] { statuses[i] = AddNote(group, db, i); });
+    // Each call has ended its body, and the disk has refused a commit: the
+    // commit is being made again.
+    for (DWORD waited = 0; (group.Coming() > 0 || gSteps < 2) && waited < WaitBound(30000);
+         waited += 10)
+        Sleep(10);
+    int stepsAtStop;
+    {
+        ThreadMediatorGuard guard;
+        group.Stop(ERROR_SERVER_SHUTDOWN_IN_PROGRESS);
+        stepsAtStop = gSteps;
+    }
+    for (std::thread& call : calls)
+        call.join();
+    for (int i = 0; i < kCalls; ++i)
+        EXPECT_EQ(statuses[i], ERROR_DISK_FULL) << "call " << i;
+    EXPECT_EQ(gSteps, stepsAtStop) << "written after the stop";
+    gNeoFileFault = NULL;
+    gFailing = 0;
+    db.close();
+    db.open(kNeoReadWrite, FALSE);
+    EXPECT_EQ(db.countObjects(kNoteID), 0);
+    db.close();
+    DeleteFileA(path.c_str());
 }
 
 TEST(CommitGroup, AFlushInProgressHoldsUpNeitherReadersNorOtherCallsBodies)

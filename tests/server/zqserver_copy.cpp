@@ -2,7 +2,7 @@
 
 #include <temp_path.h>
 
-ZqserverCopy::ZqserverCopy()
+ZqserverCopy::ZqserverCopy(const char* program)
     : folder(TempPath("zqserver")), exe(folder + "\\zqserver.exe"),
       m_location(DatabaseFile().c_str()), m_debug(exe, "-debug")
 {
@@ -11,7 +11,7 @@ ZqserverCopy::ZqserverCopy()
     // clean-up (killed, crashed) would be this server's.
     RemoveDatabase();
     CreateDirectoryA(folder.c_str(), NULL);
-    copied = CopyFileA(ProgramBesideMe("zqserver.exe").c_str(), exe.c_str(), FALSE);
+    copied = CopyFileA(ProgramBesideMe(program).c_str(), exe.c_str(), FALSE);
 }
 
 ZqserverCopy::~ZqserverCopy()

@@ -14,7 +14,8 @@
 
 class ZqserverCopy {
 public:
-    ZqserverCopy();
+    // The copy is of `program` beside the test, under the name zqserver.exe.
+    explicit ZqserverCopy(const char* program = "zqserver.exe");
     // Ends a server still running (as Kill does) and deletes the copy.
     ~ZqserverCopy();
     ZqserverCopy(const ZqserverCopy&) = delete;

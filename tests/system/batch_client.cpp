@@ -89,11 +89,11 @@ BatchClient::BatchClient()
     (void)registered;
 }
 
-bool BatchClient::Connect(DWORD timeoutMs)
+bool BatchClient::Connect(DWORD timeoutMs, bool bind)
 {
-    if (BindServerInterface("") != RPC_S_OK)
+    if (bind && BindServerInterface("") != RPC_S_OK)
         return false;
-    m_bound = true;
+    m_bound = bind;
     RpcBlob empty = {0, NULL};
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100)) {
         LONG status = -1;
@@ -147,26 +147,57 @@ NeoID BatchClient::LocalAgentID()
     return 0;
 }
 
-NeoID BatchClient::NewID()
+NeoID BatchClient::NewID(long* status)
 {
-    LONG id = 0, status = -1;
-    if (Guarded([&] { NewObjectID(m_context, &id, &status); }) != kNothingRaised ||
-        status != kStatusDone)
-        return 0;
-    return id;
+    LONG id = 0, answered = -1;
+    DWORD fault = Guarded([&] { NewObjectID(m_context, &id, &answered); });
+    if (status)
+        *status = fault != kNothingRaised ? (long)fault : answered;
+    return fault == kNothingRaised && answered == kStatusDone ? id : 0;
+}
+
+long BatchClient::Delete(NeoID id)
+{
+    LONG ids[1] = {id};
+    LONG status = -1;
+    DWORD fault = Guarded([&] { DeleteObjects(m_context, 1, ids, &status); });
+    return fault != kNothingRaised ? (long)fault : status;
 }
 
 NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status)
 {
-    *status = -1;
+    PreparedBatch prepared;
+    if (!PrepareBatch(plan, agentID, &prepared, status))
+        return 0;
+    if ((*status = StoreImageBytes(prepared.image)) != kStatusDone)
+        return 0;
+    m_names[prepared.batchID] = plan.name;
+    return prepared.batchID;
+}
+
+bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBatch* prepared,
+                               long* status)
+{
+    // Every object gets its ID from the server, so that it is new there:
+    // all of them first, so that a refused one leaves nothing to send.
+    size_t wanted = 2 + plan.steps.size() + plan.links.size();
+    for (const StepLink& planned : plan.links)
+        wanted += planned.op >= 0 && planned.conditionID == 0;
+    std::vector<NeoID> ids;
+    while (ids.size() < wanted) {
+        NeoID id = NewID(status);
+        if (id == 0)
+            return false;
+        ids.push_back(id);
+    }
     CNeoLock lock;
     Image image;
     CFocusDatabases focus(image.get(), image.get());
-    // Every object gets its ID from the server, so that it is new there.
+    size_t next = 0;
     auto file = [&](CPPersistBase* object, NeoID parent, const std::string& name,
-                    long diagramKey = -1) {
+                    long diagramKey = -1, NeoID id = 0) {
         CNeoRef<CPPersistBase> created(object);
-        object->setID(NewID());
+        object->setID(id ? id : ids.at(next++));
         object->SetParentID(parent);
         object->SetName(name.c_str());
         object->SetDiagramKey(diagramKey);
@@ -219,24 +250,28 @@ NeoID BatchClient::StoreBatch(const BatchPlan& plan, NeoID agentID, long* status
         if (planned.op >= 0) {
             CPBatchLinkItem* condition = static_cast<CPBatchLinkItem*>(CPBatchLinkItem::Create());
             condition->SetCondition(planned.op, planned.value, 0);
-            file(condition, linkID, "");
+            file(condition, linkID, "", -1, planned.conditionID);
         }
     }
-    if ((*status = StoreImage(image.get())) != kStatusDone)
-        return 0;
-    m_names[batchID] = plan.name;
-    return batchID;
+    unsigned long length = 0;
+    const BYTE* bytes = GetImageBytes(image.get(), &length);
+    prepared->batchID = batchID;
+    prepared->image.assign(reinterpret_cast<const char*>(bytes), length);
+    *status = kStatusDone;
+    return true;
 }
 
 NeoID BatchClient::StoreTemplate(CPPersistBase* object, const std::string& name, long* status,
                                  const std::function<void(CPPersistBase*)>& fill)
 {
-    *status = -1;
+    CNeoRef<CPPersistBase> stored(object);
+    NeoID id = NewID(status);
+    if (id == 0)
+        return 0;
     CNeoLock lock;
     Image image;
     CFocusDatabases focus(image.get(), image.get());
-    CNeoRef<CPPersistBase> stored(object);
-    object->setID(NewID());
+    object->setID(id);
     object->SetName(name.c_str());
     if (fill)
         fill(object);

@@ -31,6 +31,9 @@ struct StepLink {
     int to;
     long op;
     unsigned long value;
+    // The condition's ID: 0 for one from the server, or an ID the server
+    // holds for another object, which makes it give the condition a new one.
+    NeoID conditionID = 0;
 };
 
 struct BatchPlan {
@@ -64,6 +67,12 @@ struct LoggedItem {
     bool ended;
 };
 
+// A plan made into the image that StoreBatch sends.
+struct PreparedBatch {
+    NeoID batchID = 0;
+    std::string image;
+};
+
 struct BatchState {
     long status = -1;
     long phase = -1;
@@ -78,8 +87,10 @@ public:
     BatchClient& operator=(const BatchClient&) = delete;
 
     // Binds to the server on this machine and opens a session, retrying while
-    // the server starts to listen (at most `timeoutMs`).
-    bool Connect(DWORD timeoutMs);
+    // the server starts to listen (at most `timeoutMs`). Without `bind` the
+    // session goes through the binding the process holds already, so that
+    // clients on several threads share it.
+    bool Connect(DWORD timeoutMs, bool bind = true);
     // Closes the session. After the server was killed the session is only
     // let go on this side: a call on the dead pipe would break later calls
     // from this process to a new server on it.
@@ -90,6 +101,10 @@ public:
     // Stores the plan as an Idle batch whose steps may run on `agentID`;
     // its ID, or 0 when the server refused it (`status` says why).
     NeoID StoreBatch(const BatchPlan& plan, NeoID agentID, long* status);
+    // The first half of StoreBatch: an ID from the server for each object of
+    // the plan, and the image. FALSE, with the refused NewObjectID's status,
+    // when the server gave no ID: nothing of the plan is then to be sent.
+    bool PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBatch* prepared, long* status);
     // Stores a server script template with the text (lines joined by LF);
     // its ID, or 0 (`status` says why).
     NeoID StoreScriptTemplate(const std::string& name, const std::string& text, long* status);
@@ -108,8 +123,10 @@ public:
     // lets `edit` change that image, which is the database in focus, and
     // stores it: the status, or -1 when the read failed.
     long StoreEdited(NeoClassID classID, NeoID id, const std::function<void(CNeoDatabase*)>& edit);
-    // A new object ID from the server, or 0.
-    NeoID NewID();
+    // A new object ID from the server, or 0 (`status`, when given, says why).
+    NeoID NewID(long* status = NULL);
+    // Deletes the object with its children: the status.
+    long Delete(NeoID id);
     // Asks the batch's status every 100 ms until its run `run` has ended and
     // it is back to `status` (at most WaitBound(timeoutMs)).
     bool WaitForRunEnd(NeoID batchID, long run, long status, DWORD timeoutMs);

@@ -626,7 +626,7 @@ CNeoDatabase::CNeoDatabase()
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
       fStaleEnd(0), fDurableSequence(0), fUnflushedStart(0), fFlushError(0), fLiveBytes(0),
-      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fImage(NULL), fImageEnd(0)
+      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fUndo(NULL), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
 }
@@ -1238,6 +1238,7 @@ void CNeoDatabase::writeKeyFile()
 
 void CNeoDatabase::forgetAll()
 {
+    dropUndoPoint();
     releaseImage();
     for (auto& cachedObject : fCache) {
         CNeoPersist* object = cachedObject.second;
@@ -1490,6 +1491,7 @@ void CNeoDatabase::addObject(CNeoPersist* object, BOOL, void*)
         reserveIDs(fNextID);
     }
     NeoID id = object->fID;
+    noteUndo(id);
     fEntries[id] = new Entry{classID, 0, 0, {}};
     fByClass[classID].insert(id);
     ++fMembership;
@@ -1511,6 +1513,7 @@ void CNeoDatabase::removeObject(CNeoPersist* object, BOOL)
                              "An object was removed from a database that does not hold it");
     object->remove(this);
     NeoID id = object->fID;
+    noteUndo(id, object);
     Entry* entry = fEntries[id];
     unindexObject(id);
     if (entry->offset) {
@@ -1849,6 +1852,7 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
 {
     CNeoLock lock;
     requireOpen();
+    refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
     settleLog();
     if (fChanged.empty() && fRemoved.empty())
@@ -1866,6 +1870,7 @@ unsigned long CNeoDatabase::writeCommit()
 {
     CNeoLock lock;
     requireOpen();
+    refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
     settleLog();
     if (fChanged.empty() && fRemoved.empty())
@@ -1895,6 +1900,7 @@ void CNeoDatabase::flushCommit(unsigned long block)
 void CNeoDatabase::commitAndCompact()
 {
     CNeoLock lock;
+    refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
     commit();
     compact();
@@ -1997,6 +2003,175 @@ void CNeoDatabase::purge(long amount)
         delete fCache[id];
         fCache.erase(id);
     }
+}
+
+unsigned long CNeoDatabase::pendingBlock() const
+{
+    CNeoLock lock;
+    return fChanged.empty() && fRemoved.empty() ? fCommitSequence : fCommitSequence + 1;
+}
+
+unsigned long CNeoDatabase::durableBlock() const
+{
+    SectionHold flushing(fFlushLock);
+    return fDurableSequence;
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+struct CNeoDatabase::UndoPoint {
+    // How an object was filed at the point, noted before its first change.
+    struct Before {
+        bool filed;
+        NeoClassID classID;
+        unsigned long offset, length;  // of its record on disk
+        CNeoPersist* object;
+        bool held;  // removed since: held by the point until it ends
+    };
+    std::map<NeoID, Before> touched;
+    // The records of the objects changed and not committed at the point.
+    std::map<NeoID, std::vector<unsigned char>> pending;
+    CNeoPoolSet<NeoID> changed, removed;
+};
+
+void CNeoDatabase::refuseCommitWhileUndoPoint() const
+{
+    if (fUndo)
+        CNeoException::Throw(CNeoException::kBadArgument,
+                             describe() + ": a commit while changes may still be undone");
+}
+
+void CNeoDatabase::setUndoPoint()
+{
+    CNeoLock lock;
+    requireOpen();
+    if (fUndo)
+        CNeoException::Throw(CNeoException::kBadArgument, describe() + ": an undo point is set already");
+    std::unique_ptr<UndoPoint> point(new UndoPoint);
+    point->changed = fChanged;
+    point->removed = fRemoved;
+    CNeoBufferStream out(fFormat);
+    for (NeoID id : fChanged) {
+        out.clear();
+        cached(id)->writeObject(&out, kNeoNullTag);
+        point->pending[id].assign(out.data(), out.data() + out.length());
+    }
+    fUndo = point.release();
+}
+
+void CNeoDatabase::noteUndo(NeoID id, CNeoPersist* removed)
+{
+    if (!fUndo)
+        return;
+    auto noted = fUndo->touched.find(id);
+    if (noted == fUndo->touched.end()) {
+        auto entry = fEntries.find(id);
+        UndoPoint::Before before = {false, 0, 0, 0, NULL, false};
+        if (entry != fEntries.end())
+            before = {true, entry->second->classID, entry->second->offset, entry->second->length,
+                      cached(id), false};
+        noted = fUndo->touched.emplace(id, before).first;
+    }
+    UndoPoint::Before& before = noted->second;
+    if (removed && removed == before.object && !before.held) {
+        ++removed->fUseCount;
+        before.held = true;
+    }
+}
+
+void CNeoDatabase::dropUndoPoint()
+{
+    UndoPoint* point = fUndo;
+    fUndo = NULL;
+    if (!point)
+        return;
+    for (auto& t : point->touched)
+        if (t.second.held)
+            t.second.object->unrefer();
+    delete point;
+}
+
+void CNeoDatabase::clearUndoPoint()
+{
+    CNeoLock lock;
+    dropUndoPoint();
+}
+
+void CNeoDatabase::undoToPoint()
+{
+    CNeoLock lock;
+    requireOpen();
+    if (!fUndo)
+        CNeoException::Throw(CNeoException::kBadArgument, describe() + ": no undo point is set");
+    // What is put back is not noted again.
+    UndoPoint& point = *fUndo;
+    UndoPoint* noting = fUndo;
+    fUndo = NULL;
+    CNeoException* unread = NULL;
+    for (auto& t : point.touched) {
+        const NeoID id = t.first;
+        const UndoPoint::Before& before = t.second;
+        CNeoPersist* now = fEntries.count(id) ? cached(id) : NULL;
+        CNeoPersist* object = before.object;
+        if (now && now != object)
+            removeObject(now, TRUE);
+        if (!before.filed || !object)
+            continue;
+        // Filed as it was then, with the record it had then.
+        Entry*& entry = fEntries[id];
+        if (!entry) {
+            entry = new Entry{before.classID, 0, 0, {}, false};
+            fByClass[before.classID].insert(id);
+            fCache[id] = object;
+            object->fDatabase = this;
+        }
+        if (entry->offset != before.offset) {
+            entry->offset = before.offset;
+            entry->length = before.length;
+            if (before.offset)
+                fLiveBytes += kObjectRecordHeader + before.length;
+        }
+        auto pending = point.pending.find(id);
+        try {
+            std::vector<unsigned char> record;
+            if (pending != point.pending.end()) {
+                record = pending->second;
+            } else if (before.length) {
+                record.resize(before.length);
+                if (before.offset + before.length <= fImageEnd) {
+                    memcpy(&record[0], fImage + before.offset, before.length);
+                } else {
+                    fStream->setMark(before.offset);
+                    fStream->readChunk(&record[0], before.length);
+                }
+            }
+            CNeoBufferStream in(record.data(), (unsigned long)record.size(), fFormat);
+            object->readObject(&in, kNeoNullTag);
+            object->fDirty = pending != point.pending.end();
+            if (!object->fDirty)
+                object->fMark = (long)before.offset;
+        } catch (CNeoException* e) {
+            if (unread)
+                e->Delete();
+            else
+                unread = e;
+            object->fDirty = TRUE;
+            point.changed.insert(id);
+        }
+        if (object->fDirty && object->fUseCount > 0)
+            fHeldChanged.insert(object);
+        else
+            fHeldChanged.erase(object);
+        indexObject(id, object);
+    }
+    fChanged = point.changed;
+    fRemoved = point.removed;
+    ++fMembership;
+    fUndo = noting;
+    dropUndoPoint();
+    if (unread)
+        throw unread;
 }
 
 // ---------------------------------------------------------------------------

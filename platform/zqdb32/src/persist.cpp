@@ -96,6 +96,8 @@ void CNeoPersist::unrefer()
 void CNeoPersist::setDirty(short)
 {
     CNeoLock lock;
+    if (fDatabase)
+        fDatabase->noteUndo(fID);
     fDirty = TRUE;
     if (fDatabase) {
         fDatabase->fChanged.insert(fID);

@@ -9,14 +9,20 @@
 // left, so that readers and other calls' bodies do not wait for the disk.
 //
 // GUARANTEES
-// - A call is answered 0 only once a commit that carried its changes has
-//   completed its flush: its changes are on disk.
-// - A commit that fails answers its status to every call whose changes it
-//   carried; their changes stay pending in memory (as after any failed
-//   commit), or, when its flush failed, its block is written again, and the
-//   next commit writes them before its own.
-// - Commits run one at a time; every call waits for at most the commit in
-//   progress and the one that carries it.
+// - A call is answered 0 only once its changes are on disk: the commit block
+//   that carries them (pendingBlock() when its body ended), whoever wrote it,
+//   has completed its flush.
+// - A call whose changes are in memory is never answered with a failure
+//   while they may still be written: a commit that fails is made again, every
+//   half second, for as long as the disk refuses it, and the calls wait. Their
+//   changes stay pending in memory meanwhile, and other commits of the
+//   database may write them too.
+// - Stop() ends the waiting: each call is answered 0 when its changes are on
+//   disk, else with the status of the last commit that failed to write them.
+//   From then on the group writes nothing, so that a call answered with a
+//   failure stays undone once the database closes without its changes.
+// - Commits run one at a time; while the disk takes them, every call waits
+//   for at most the commit in progress and the one that carries it.
 //
 // USE
 //     CommitGroup::Change change(group);      // before taking the lock
@@ -34,11 +40,16 @@ public:
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;
 
-    // The database the group commits.
-    void SetDatabase(CNeoDatabase* database) { m_database = database; }
+    // The database the group commits; it takes calls until Stop().
+    void SetDatabase(CNeoDatabase* database);
 
     // Change calls between their start and the end of their body.
     int Coming() const;
+
+    // Under the library lock, after the last commit of the server's stop:
+    // answers every waiting call (see GUARANTEES); `status` for calls whose
+    // changes no commit has tried to write.
+    void Stop(long status);
 
     // One change call.
     class Change {
@@ -50,33 +61,42 @@ public:
         // Under the library lock, once the body has made its changes.
         void BodyDone();
         // Without the library lock: 0 once the changes are on disk, or the
-        // status of the commit that failed to write them. A call whose body
-        // never ran waits for nothing and answers 0.
+        // status Stop() gives. A call whose body never ran waits for nothing
+        // and answers 0.
         long WaitOnDisk();
 
     private:
         friend class CommitGroup;
         CommitGroup& m_group;
-        HANDLE m_event;          // set when the commit is done or the call is to lead
-        unsigned long m_ticket;  // 0 until the body is done
+        HANDLE m_event;          // set when the call is answered or is to lead
+        bool m_ended;            // the body ended
+        unsigned long m_block;   // the commit block that carries its changes
         bool m_done;
         long m_status;
         Change* m_next;          // in the group's list of waiting calls
     };
 
 private:
-    // Commits for the waiting calls, as the one call that leads (the
-    // section held on entry and on return).
+    // Commits for the waiting calls until each is on disk or the group
+    // stops, as the one call that leads (the section held on entry and on
+    // return).
     void Lead();
+    // Answers the waiting calls whose changes are on disk (in blocks up to
+    // `durable`), and, once the group has stopped, every other with the
+    // last failure.
+    void Answer(unsigned long durable);
 
     CNeoDatabase* m_database;
     mutable CRITICAL_SECTION m_section;  // taken after gNeoCritical, never before
     HANDLE m_gathered;                   // a coming call ended its body
+    HANDLE m_wake;                       // ends a wait between two tries
     int m_coming;
-    unsigned long m_ended;               // bodies ended, also the last ticket given
+    unsigned long m_ended;               // bodies ended
     bool m_leading;                      // a commit is decided or running
     bool m_gathering;                    // the lead waits for coming calls
-    Change* m_waiting;                   // calls with a ticket, not yet answered
+    bool m_stopped;
+    long m_lastFailure;                  // of the last commit that failed, or 0
+    Change* m_waiting;                   // calls whose bodies ended, not yet answered
 };
 
 #endif

@@ -3,8 +3,9 @@
 // codes (server/server_client.h: 232 nothing found, 167 already busy, 8 no
 // memory for the reply, 13 an image that cannot be stored, 5 a password the
 // client does not know, 259 a batch with no step to start); library
-// exceptions pass on. Callers hold a ThreadMediatorGuard and commit after a
-// call that changes objects.
+// exceptions pass on. Callers hold a ThreadMediatorGuard, commit after a
+// call that changes objects and undo the changes of one that failed part
+// way.
 #ifndef SERVER_OBJECT_ACCESS_H
 #define SERVER_OBJECT_ACCESS_H
 

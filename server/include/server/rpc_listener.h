@@ -11,8 +11,17 @@ class CNeoDatabase;
 // call's code.
 RPC_STATUS StartRpcServer(CNeoDatabase* serverDatabase,
                           const char* endpoint = SERVER_PIPE_ENDPOINT);
-// Unregisters the interface without waiting for running calls.
+// Unregisters the interface without waiting for running calls. From then on
+// a call that has not begun its work answers kStatusStopping and changes
+// nothing; calls that wait for a commit go on waiting. Under the library
+// lock, as the server's stop holds it.
 void StopRpcServer();
+// The end of the server's stop, after its last commit, under the library
+// lock: answers the calls that wait for a commit (0 when their changes are
+// on disk, else the failure that kept them off it) and waits, with the lock
+// left, at most `timeout` ms until every call has returned; then stops the
+// listening, so that no call is under way when the program ends.
+void EndRpcCalls(DWORD timeout);
 
 // The sessions open now (for diagnostics).
 int OpenSessionCount();

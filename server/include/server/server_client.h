@@ -14,6 +14,8 @@ const unsigned long kStatusInvalidData = ERROR_INVALID_DATA;
 const unsigned long kStatusPasswordNotKnown = ERROR_ACCESS_DENIED;
 // Execute Now for a batch whose trigger items lead to no step.
 const unsigned long kStatusNoStartStep = ERROR_NO_MORE_ITEMS;
+// A call that reached the server after its stop had begun: it did nothing.
+const unsigned long kStatusStopping = ERROR_SERVER_SHUTDOWN_IN_PROGRESS;
 
 // Where zqserver serves ServerInterface.
 #define SERVER_PIPE_ENDPOINT "\\pipe\\zqserver1"

@@ -38,6 +38,10 @@
 //   ranges, and a range is written to disk (a checkpoint with its own flush)
 //   before its first ID is used.
 // - Busy marks live in memory only.
+// - Each commit block has a number, one more than the block before it:
+//   pendingBlock() names the block that will carry the changes pending now,
+//   and durableBlock() the last block whose flush completed, so that a
+//   caller can tell when a change it made is on disk, whoever commits it.
 // - In-memory databases use the same image format; their bytes can be sent
 //   and opened elsewhere, and malformed bytes fail with a CNeoException (an
 //   image in memory has no torn last commit: every block must be whole).
@@ -91,6 +95,27 @@
 //   every object of the class.
 // - purge() walks every object held in memory; an object it drops is read
 //   again from the file, one read each, when it is next used.
+//
+// UNDO
+// - setUndoPoint() notes what memory holds; undoToPoint() puts it back for
+//   every object marked changed (setDirty), added or removed since, so that
+//   a series of changes that failed part way leaves nothing of itself:
+//   - a changed object reads its fields again, in place, from the record it
+//     had at the point (its last committed record, or, when it was changed
+//     already then, a copy of its record taken by setUndoPoint), so that
+//     pointers to it stay valid; its index keys follow;
+//   - an added object leaves the database as removeObject takes it out; its
+//     ID is not handed out again (an ID is never reused);
+//   - a removed object comes back, the same object (held meanwhile).
+//   Fields changed without setDirty are not put back, and state that the
+//   record does not hold (run-time members) is kept. clearUndoPoint() keeps
+//   the changes instead. One point at a time; a commit while one is set is
+//   refused (kBadArgument), so the records it reads back are the point's.
+// - setUndoPoint() copies the record of each object changed and not yet
+//   committed; the rest costs nothing until undoToPoint() reads the records
+//   of the objects changed since. When such a record cannot be read,
+//   undoToPoint() puts back all the others and then throws; that object
+//   keeps its changes.
 //
 // OBJECTS IN MEMORY
 // - While an object is referenced (use count above 0), findObject returns that
@@ -944,6 +969,13 @@ public:
     BOOL isDirty() const;
     // Drops up to `amount` objects from memory (see the top of this file).
     void purge(long amount);
+    // Commit block numbers (see the top of this file).
+    unsigned long pendingBlock() const;
+    unsigned long durableBlock() const;
+    // Undo of the changes made since a point (see the top of this file).
+    void setUndoPoint();
+    void undoToPoint();
+    void clearUndoPoint();
 
     // Number of objects of the class (with subclasses).
     long countObjects(NeoClassID classID) const;
@@ -1047,6 +1079,15 @@ private:
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
     bool fKeyFileFailed;  // see keyFileFailed()
+    // The undo point: what undoToPoint() puts back, NULL without a point.
+    struct UndoPoint;
+    UndoPoint* fUndo;
+    // Before an object's first change since the point: how it was filed
+    // then; an object being removed (`removed`) is held until the point ends.
+    void noteUndo(NeoID id, CNeoPersist* removed = NULL);
+    // Lets the objects the point holds go and forgets the point.
+    void dropUndoPoint();
+    void refuseCommitWhileUndoPoint() const;
     // The image as open() read it: a view of the file, kept while objects
     // are built on first use (its bytes up to fImageEnd are the file's).
     void releaseImage();

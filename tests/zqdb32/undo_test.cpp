@@ -1,0 +1,169 @@
+// Undo of the changes made since a point: memory shows what it showed at
+// the point, with the same objects where the caller holds them, and the
+// next commit writes what memory held then.
+#include "fixtures.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Committed: a "alpha" and b "beta" under parent 100, c "gamma" under 200.
+// Changed and not committed at the point: a's number, and n "nu", new.
+// The test holds a reference to each of them throughout.
+class zqdb32Undo : public FileDatabaseTest {
+protected:
+    zqdb32Undo()
+    {
+        const struct {
+            char handle;
+            const char* name;
+            NeoID parent;
+        } committed[] = {{'a', "alpha", 100}, {'b', "beta", 100}, {'c', "gamma", 200}};
+        for (const auto& c : committed) {
+            fHeld[c.handle] = MakeThing(kThingID, c.name, c.parent, 1);
+            fDB.addObject(fHeld[c.handle]);
+        }
+        fDB.commit();
+        thing('a')->fNumber = 10;
+        thing('a')->setDirty();
+        fHeld['n'] = MakeThing(kThingID, "nu", 200, 4);
+        fDB.addObject(thing('n'));
+    }
+    ~zqdb32Undo()
+    {
+        for (auto& held : fHeld)
+            held.second->unrefer();
+    }
+
+    CThing* thing(char handle) { return fHeld[handle]; }
+
+    // Every object with its fields, in ID order, and what the searches by
+    // each name and parent used here find.
+    std::string shown()
+    {
+        std::string text;
+        std::unique_ptr<CNeoIndexIterator> all(fDB.getIterator(kThingID, NULL));
+        for (CNeoPersist* object = all->first(); object; object = all->nextObject()) {
+            CThing* found = static_cast<CThing*>(object);
+            text += std::to_string(found->getID()) + " " + found->name() + " " +
+                    std::to_string(found->fParent) + " " + std::to_string(found->fNumber) + "; ";
+            found->unrefer();
+        }
+        auto search = [&](const std::string& what, CNeoSelect* select) {
+            CNeoFoundObjects found;
+            fDB.findObject(kThingID, select, TRUE, NULL, &found);
+            text += what + ":";
+            for (int i = 0; i < found.GetSize(); ++i)
+                text += " " + std::to_string(found.at<CNeoPersist>(i)->getID());
+            text += "; ";
+        };
+        for (const char* name : {"alpha", "beta", "gamma", "nu", "changed", "added"}) {
+            CNeoStringSelect byName(kNameTag, name);
+            search(name, &byName);
+        }
+        for (unsigned long parent : {100, 200, 300}) {
+            CNeoULongSelect byParent(kNeoParentTag, parent);
+            search("under " + std::to_string(parent), &byParent);
+        }
+        return text;
+    }
+
+    std::map<char, CThing*> fHeld;
+};
+
+TEST_F(zqdb32Undo, PutsBackWhatWasChangedAddedAndRemovedSinceThePoint)
+{
+    auto changeField = [&](char handle) {
+        thing(handle)->fName.setText("changed");
+        thing(handle)->fNumber = 99;
+        thing(handle)->setDirty();
+    };
+    auto move = [&](char handle) {
+        fDB.removeObject(thing(handle));
+        thing(handle)->fParent = 300;
+        fDB.addObject(thing(handle));
+    };
+    NeoID added = 0;
+    auto add = [&] {
+        CNeoRef<CThing> thing(MakeThing(kThingID, "added", 300, 5));
+        fDB.addObject(thing.get());
+        added = thing->getID();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a committed object changed", [&] { changeField('b'); }},
+        {"an object changed again before its first change was committed", [&] { changeField('a'); }},
+        {"a new object changed before it was committed", [&] { changeField('n'); }},
+        {"a committed object removed", [&] { fDB.removeObject(thing('c')); }},
+        {"a new object removed before it was committed", [&] { fDB.removeObject(thing('n')); }},
+        {"a changed object removed", [&] { changeField('b'); fDB.removeObject(thing('b')); }},
+        {"an object filed again under another parent", [&] { move('c'); }},
+        {"an object added", add},
+        {"all of them", [&] {
+             changeField('a');
+             move('b');
+             changeField('b');
+             fDB.removeObject(thing('c'));
+             fDB.removeObject(thing('n'));
+             add();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = shown();
+        added = 0;
+        fDB.setUndoPoint();
+        c.change();
+        ASSERT_NE(shown(), before);
+        fDB.undoToPoint();
+        EXPECT_EQ(shown(), before);
+        for (auto& held : fHeld)
+            EXPECT_EQ(held.second->getDatabase(), &fDB) << held.first << " left the database";
+        EXPECT_TRUE(thing('a')->isDirty() && thing('n')->isDirty()) << "changes of before the point";
+        EXPECT_FALSE(thing('b')->isDirty() || thing('c')->isDirty());
+        if (added) {
+            CNeoRef<CThing> gone(FindThing(fDB, added));
+            EXPECT_FALSE(gone);
+            EXPECT_GT(fDB.getUniqueID(), added) << "the added object's ID came again";
+        }
+    }
+    // What memory held at the point is what the file gets.
+    const std::string atThePoint = shown();
+    fDB.commit();
+    for (auto& held : fHeld)
+        held.second->unrefer();
+    fHeld.clear();
+    reopen();
+    EXPECT_EQ(shown(), atThePoint);
+}
+
+TEST_F(zqdb32Undo, ACommitWaitsForThePointToEnd)
+{
+    fDB.setUndoPoint();
+    thing('b')->fNumber = 8;
+    thing('b')->setDirty();
+    std::string refused;
+    try {
+        fDB.commit();
+    } catch (CNeoException* e) {
+        refused = std::to_string(e->getCode());
+        e->Delete();
+    }
+    EXPECT_EQ(refused, std::to_string(CNeoException::kBadArgument));
+    fDB.clearUndoPoint();
+    fDB.commit();
+    const NeoID id = thing('b')->getID();
+    for (auto& held : fHeld)
+        held.second->unrefer();
+    fHeld.clear();
+    reopen();
+    CNeoRef<CThing> b(FindThing(fDB, id));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->fNumber, 8);
+}
+
+}  // namespace
