@@ -729,8 +729,9 @@ Interpreter::~Interpreter()
 {
     Stop();
     CloseFiles();
-    for (ArrayData* array : m_dying)
-        delete array;
+    // Innermost first, as DeleteArray frees them.
+    for (auto inner = m_dying.rbegin(); inner != m_dying.rend(); ++inner)
+        delete *inner;
 }
 
 void Interpreter::CloseFiles()

@@ -191,7 +191,9 @@ ENABLE40_API long __stdcall EngineStepOver(EngineHandle context, long* secondRes
 // first, then the script's. kEngineVariableNotDefined for an unknown name.
 ENABLE40_API long __stdcall EngineGetVariable(EngineHandle context, const char* name, char* buffer,
                                               long size);
-// Ordinal 54: ends a run or a paused script and releases the engine.
+// Ordinal 54: ends a run or a paused script and releases the engine,
+// freeing what the script held about as fast as the script frees it while
+// it runs.
 ENABLE40_API long __stdcall EngineDestroy(EngineHandle context);
 // Ordinal 10002: engine options; every option is accepted and ignored.
 ENABLE40_API long __stdcall EngineSetOption(EngineHandle context, long option, long value);
