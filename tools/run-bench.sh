@@ -4,7 +4,8 @@
 # VANTOREL_BENCH_WAYS (make bench WAYS=...) names the ways to run: "pinned",
 # "unpinned" or both (the default). A program whose run takes less than
 # half a minute runs three times, and each figure printed is the median of
-# its three runs. At the end the lines that give a ratio or a goal are printed again,
+# its three runs (a goal's verdict worked out again from the median figure).
+# At the end the lines that give a ratio or a goal are printed again,
 # each way's under the other's.
 #
 # Anchors: a benchmark compares its figure with one measured in the same run
@@ -76,6 +77,9 @@ if [ -n "$VANTOREL_BENCH_WAY" ]; then
   stop_wineserver
   exit $status
 fi
+
+# The median script first combines sample runs and checks what it printed.
+/usr/bin/python3 "$here/tools/bench-median.py" --check || exit 1
 
 status=0
 results="$build/bench-results"

@@ -6,6 +6,11 @@
 // & ...), compiled and run on the engine: terms per second at 1,000,000
 // terms beside the same figure at 10,000 terms measured in the same run. A
 // cost that grows with the number of terms keeps the two within 2x.
+// Last, arrays nested 1,000,000 deep (a = Array(a)): the seconds that
+// EngineDestroy takes to free them after a script that ends holding them,
+// and after a run that the host aborts halfway through the script letting
+// them go (a = Empty), each beside the seconds the script takes to let them
+// go as it runs.
 #include "bench_clock.h"
 #include "bench_goal.h"
 
@@ -52,14 +57,29 @@ std::string Workload(const std::string& print)
 }
 
 std::string gPrinted;
+// When the last two lines were printed.
+double gPrintedAt = 0, gPrintedBefore = 0;
+// The yield call-back aborts the run this long after the script printed
+// "built" (0: never), at gAbortAt.
+double gAbortAfter = 0, gAbortAt = 0;
 
 long __stdcall OnMessage(const EngineMessage* message)
 {
-    if (message->kind == kMessageOutput && message->text)
+    if (message->kind == kMessageOutput && message->text) {
         gPrinted = message->text;
-    else if (message->errorText)
+        gPrintedBefore = gPrintedAt;
+        gPrintedAt = Now();
+        if (gAbortAfter > 0 && gPrinted == "built")
+            gAbortAt = gPrintedAt + gAbortAfter;
+    } else if (message->errorText) {
         fprintf(stderr, "engine: %s (line %ld)\n", message->errorText, message->line);
+    }
     return 0;
+}
+
+long __stdcall OnYield(EngineHandle)
+{
+    return gAbortAt > 0 && Now() >= gAbortAt ? 1 : 0;
 }
 
 double OurSeconds()
@@ -120,6 +140,44 @@ double BestTermsPerSecond(int terms)
     return best;
 }
 
+const int kNestedDepth = 1000000;
+
+// How a run that makes arrays nested kNestedDepth deep ends.
+enum NestedEnd {
+    kHolding,   // the script ends holding them
+    kLettingGo, // the script lets them go (a = Empty)
+    kAborted    // the host aborts the run `abortAfter` s into the letting go
+};
+
+// Seconds of freeing the arrays: as the script lets them go (kLettingGo),
+// else in EngineDestroy after the run. Negative when the run went wrong.
+double NestedArraySeconds(NestedEnd end, double abortAfter = 0)
+{
+    std::string text = "For i = 1 To " + std::to_string(kNestedDepth) +
+                       " : a = Array(a) : Next\r\nPrint \"built\"\r\n";
+    if (end != kHolding)
+        text += "a = Empty\r\nPrint \"freed\"\r\n";
+    if (end == kAborted)
+        text += "Do\r\nLoop\r\n";  // aborted in any case
+    gAbortAfter = end == kAborted ? abortAfter : 0;
+    gAbortAt = 0;
+    EngineHandle engine = 0;
+    EngineCreate("Server Script", 0, NULL, &engine);
+    EngineSetMessageCallback(engine, OnMessage);
+    EngineSetYieldCallback(engine, OnYield);
+    long result = EngineSetScript(engine, text.c_str());
+    if (!result)
+        result = EngineCompile(engine);
+    if (!result)
+        result = EngineRun(engine);
+    double start = Now();
+    EngineDestroy(engine);
+    double destroyed = Now() - start;
+    if (result != (end == kAborted ? kEngineAborted : kEngineOK))
+        return -1.0;
+    return end == kLettingGo ? gPrintedAt - gPrintedBefore : destroyed;
+}
+
 double VbscriptSeconds()
 {
     std::string path = TempPath("workload.vbs");
@@ -152,6 +210,19 @@ int main()
     if (few > 0 && many > 0)
         printf("ratio (%d terms / %d terms): %.2f (goal between 0.5 and 2: %s)\n", kManyTerms,
                kFewTerms, many / few, Met(many / few >= 0.5 && many / few <= 2));
+
+    double lettingGo = NestedArraySeconds(kLettingGo);
+    double holding = NestedArraySeconds(kHolding);
+    double aborted = NestedArraySeconds(kAborted, lettingGo / 2);
+    if (lettingGo > 0 && holding >= 0 && aborted >= 0) {
+        printf("arrays nested %d deep, let go by the script as it runs: %.3f s (anchor)\n",
+               kNestedDepth, lettingGo);
+        printf("  freed by EngineDestroy after the run: %.3f s; ratio %.2f (goal at most 2: %s)\n",
+               holding, holding / lettingGo, Met(holding / lettingGo <= 2));
+        printf("  freed by EngineDestroy after a run aborted halfway through letting them go: "
+               "%.3f s; ratio %.2f (goal at most 2: %s)\n",
+               aborted, aborted / lettingGo, Met(aborted / lettingGo <= 2));
+    }
     fflush(stdout);
-    return ours < 0 || few < 0 || many < 0 ? 1 : 0;
+    return ours < 0 || few < 0 || many < 0 || lettingGo <= 0 || holding < 0 || aborted < 0 ? 1 : 0;
 }

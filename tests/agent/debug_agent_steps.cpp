@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -54,6 +55,15 @@ bool ReadReturnedStep(const std::string& path, ReturnedStep* result)
 std::map<NeoID, ReturnedStep> RunOnDebugAgent(const std::vector<CPProcessBase*>& steps,
                                               DWORD timeoutMs)
 {
+    return RunWavesOnDebugAgent({steps}, timeoutMs);
+}
+
+std::map<NeoID, ReturnedStep> RunWavesOnDebugAgent(
+    const std::vector<std::vector<CPProcessBase*>>& waves, DWORD timeoutMs)
+{
+    std::vector<CPProcessBase*> steps;
+    for (const std::vector<CPProcessBase*>& wave : waves)
+        steps.insert(steps.end(), wave.begin(), wave.end());
     std::map<NeoID, ReturnedStep> returned;
     std::string folder = TempPath("returned");
     CreateDirectoryA(folder.c_str(), NULL);
@@ -80,16 +90,22 @@ std::map<NeoID, ReturnedStep> RunOnDebugAgent(const std::vector<CPProcessBase*>&
     } else {
         handle_t binding = BindAgent();
         RegisterAgentKeys();
-        for (CPProcessBase* step : steps) {
-            std::vector<BYTE> image = StepImage(step);
-            RpcBlob blob = {(unsigned long)image.size(), image.data()};
-            LONG handle = 0, status = -1;
-            EXPECT_EQ(kNothingRaised,
-                      Guarded([&] { AgentExecuteStep(binding, ".", &blob, &handle, &status); }));
-            EXPECT_EQ(kAgentStatusOK, status);
-            EXPECT_NE(0, handle);
+        DWORD end = GetTickCount() + timeoutMs;
+        for (const std::vector<CPProcessBase*>& wave : waves) {
+            for (CPProcessBase* step : wave) {
+                std::vector<BYTE> image = StepImage(step);
+                RpcBlob blob = {(unsigned long)image.size(), image.data()};
+                LONG handle = 0, status = -1;
+                EXPECT_EQ(kNothingRaised,
+                          Guarded([&] { AgentExecuteStep(binding, ".", &blob, &handle, &status); }));
+                EXPECT_EQ(kAgentStatusOK, status);
+                EXPECT_NE(0, handle);
+            }
+            LONG left = (LONG)(end - GetTickCount());
+            std::string lines = server.Collect((int)wave.size(), left > 0 ? (DWORD)left : 0);
+            if (std::count(lines.begin(), lines.end(), '\n') < (long)wave.size())
+                break;  // the agent is no longer there to take the next wave
         }
-        server.Collect((int)steps.size(), timeoutMs);
         RpcBindingFree(&binding);
     }
     TerminateProcess(agent.hProcess, 0);

@@ -95,6 +95,28 @@ TEST(HostileScripts, StatementsStoreOnlyIntoVariables)
          kNoOutput},
         {"Line Input into Err", "Line Input #1, Err", kEngineSyntaxError, kCompileAt1,
          "Expected variable", kNoOutput},
+        {"Let of a number", "Let 1 = 1", kEngineSyntaxError, kCompileAt1, "Expected variable",
+         kNoOutput},
+        {"Let of a string", "Let \"s\" = 1", kEngineSyntaxError, kCompileAt1, "Expected variable",
+         kNoOutput},
+        {"Let of a number in parentheses", "Let (1) = 2", kEngineSyntaxError, kCompileAt1,
+         "Expected variable", kNoOutput},
+        {"Let of a variable in parentheses", "Let (x) = 2", kEngineSyntaxError, kCompileAt1,
+         "Expected variable", kNoOutput},
+        {"Let of Empty", "Let Empty = 1", kEngineSyntaxError, kCompileAt1, "Expected variable",
+         kNoOutput},
+        {"Let of True", "Let True = 1", kEngineSyntaxError, kCompileAt1, "Expected variable",
+         kNoOutput},
+        {"Set of a number", "Set 1 = Nothing", kEngineSyntaxError, kCompileAt1,
+         "Expected variable", kNoOutput},
+        {"Set of Nothing", "Set Nothing = x", kEngineSyntaxError, kCompileAt1, "Expected variable",
+         kNoOutput},
+        {"Let of a number in a Sub", "Sub S()\n Let 1 = 1\nEnd Sub\nS", kEngineSyntaxError,
+         kCompileAt2, "Expected variable", kNoOutput},
+        {"Let and Set of a variable, an element and a member",
+         "Let x = 1\nDim a(1)\nLet a(1) = x + 1\nSet o = Nothing\nLet Err.Number = 5\n"
+         "Print x, a(1), o Is Nothing, Err.Number",
+         kEngineOK, "", "", "1\t2\tTrue\t5"},
     };
     for (const HostileCase& c : cases)
         CheckHostile(c);

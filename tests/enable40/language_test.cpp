@@ -102,6 +102,10 @@ TEST(Language, StatementsAndProcedures)
          "Function G()\n s = 5\n G = \"!\"\nEnd Function\n"
          "s = String(3, \"a\")\ns = s & F()\nPrint s\ns = s & G()\nPrint s\ns = s & \"+\"\nPrint s",
          kEngineOK, "aaa-tail|aaa-tail!|aaa-tail!+", kNoErrors},
+        {"an element assignment reads its indexes before its value",
+         "Dim a(1), i\nFunction F()\n i = 1\n F = \"!\"\nEnd Function\n"
+         "i = 0 : a(0) = \"x\" : a(1) = \"y\"\na(i) = a(i) & F()\nPrint a(0), a(1), i",
+         kEngineOK, "x!\ty\t1", kNoErrors},
         {"redim preserve to another number of dimensions is refused and keeps the array",
          "ReDim a(2, 2)\na(1, 1) = \"kept\"\nOn Error Resume Next\nReDim Preserve a(5)\n"
          "Print Err.Number, a(1, 1), UBound(a, 1), UBound(a, 2)\nErr.Clear\n"
@@ -120,6 +124,39 @@ TEST(Language, StatementsAndProcedures)
          "Sub Inner()\n Err.Raise 5\nEnd Sub\nOn Error Resume Next\nInner\nPrint Err.Number", kEngineOK,
          "5", kNoErrors},
         {"end stops the script", "Print 1\nEnd\nPrint 2", kEngineOK, "1", kNoErrors},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+// An array element passed to a ByRef parameter takes what the procedure
+// stores into it, at the indexes it had when the call began.
+TEST(Language, ArrayElementsPassByReference)
+{
+    const Case cases[] = {
+        {"with and without Call", "Sub P(ByRef q)\n q = \"changed\"\nEnd Sub\n"
+                                  "Dim a(2)\na(1) = \"kept\" : a(2) = \"kept\"\nP a(1)\nCall P(a(2))\n"
+                                  "Print a(0), a(1), a(2)",
+         kEngineOK, "\tchanged\tchanged", kNoErrors},
+        {"by default, in a typed array of two dimensions, but not ByVal",
+         "Sub Inc(n)\n n = n + 1\nEnd Sub\nSub Keep(ByVal n)\n n = 9\nEnd Sub\n"
+         "Dim b(1, 1) As Integer\nInc b(1, 0) : Inc b(1, 0) : Keep b(0, 1)\n"
+         "Print b(1, 0), b(0, 1), TypeName(b(1, 0))",
+         kEngineOK, "2\t0\tInteger", kNoErrors},
+        {"through a procedure that passes it on",
+         "Sub Inner(x)\n x = x & \"!\"\nEnd Sub\nSub Outer(y)\n Inner y\n y = y & \"?\"\nEnd Sub\n"
+         "Dim a(0)\na(0) = \"v\"\nOuter a(0)\nPrint a(0)",
+         kEngineOK, "v!?", kNoErrors},
+        {"at the index it had when the call began",
+         "Dim a(1), i\nSub P(q)\n i = 1\n q = \"set\"\nEnd Sub\ni = 0\nP a(i)\nPrint a(0), IsEmpty(a(1))",
+         kEngineOK, "set\tTrue", kNoErrors},
+        {"into the array as the procedure left it",
+         "Dim a()\nReDim a(3)\nSub P(q)\n ReDim Preserve a(5)\n q = 1\nEnd Sub\nP a(2)\n"
+         "Print a(2), UBound(a)",
+         kEngineOK, "1\t5", kNoErrors},
+        {"an element that the procedure took away is error 9 at the call",
+         "Dim a()\nReDim a(3)\nSub P(q)\n ReDim a(0)\n q = 1\nEnd Sub\nPrint 1\nP a(2)\nPrint 2",
+         kEngineRuntimeError, "1", "3:8"},
     };
     for (const Case& c : cases)
         Check(c);

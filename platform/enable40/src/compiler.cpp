@@ -495,6 +495,10 @@ private:
             case kwSet:
             case kwLet: {
                 bool isSet = Take().keyword == kwSet;
+                // The target is a variable, an element or a member, as
+                // without Let: never a literal or an expression.
+                if (!At(tName))
+                    Error(line, "Expected variable");
                 return ParseAssignmentOrCall(isSet, true);
             }
             case kwIf:

@@ -195,10 +195,7 @@ Value NameExpr::Eval(Interpreter& in)
         if (v.type == kArray) {
             Interpreter::Indexes indexes;
             in.EvalIndexes(args, indexes);
-            Value& array = in.Slot(this).Target();
-            if (array.type != kArray)
-                Fail(kErrTypeMismatch, "Type mismatch: '" + name + "'");
-            return in.Element(*array.arr, indexes);
+            return in.Element(*in.ArraySlot(this).arr, indexes);
         }
         if (v.type == kObject) {
             if (!v.obj)
@@ -357,33 +354,32 @@ Flow AssignStmt::Exec(Interpreter& in)
             return kNext;
         }
         // The value and the indexes may run script code that changes the
-        // variable: it is looked up again after each of them.
+        // variable: it is looked up again after them.
         const Value& before = in.Slot(name).Target();
-        if (before.type == kObject && !before.obj)
-            Fail(kErrObjectNotSet);
-        if (before.type != kObject && before.type != kArray)
-            Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
-        Value v = value->Eval(in);
-        Value& slot = in.Slot(name).Target();
-        if (slot.type == kObject) {
+        if (before.type == kObject) {
+            if (!before.obj)
+                Fail(kErrObjectNotSet);
+            // The object's arguments go with its call, after the value.
+            Value v = value->Eval(in);
+            Value& slot = in.Slot(name).Target();
+            if (slot.type != kObject)
+                Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
             if (!slot.obj)
                 Fail(kErrObjectNotSet);
             in.InvokeDefault(slot.obj, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
                              name->args, &v);
             return kNext;
         }
-        if (slot.type != kArray)
+        if (before.type != kArray)
             Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
-        if (isSet && v.Target().type != kObject)
-            Fail(kErrObjectRequired);
+        // An element: its indexes are read first, left to right, then the
+        // value.
         Interpreter::Indexes indexes;
         in.EvalIndexes(name->args, indexes);
-        Value& again = in.Slot(name).Target();
-        if (again.type != kArray)
-            Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
-        ArrayData* array = in.OwnArray(again);
-        Value stored = Coerce(v, array->elementType);
-        in.Element(*array, indexes) = std::move(stored);
+        Value v = value->Eval(in);
+        if (isSet && v.Target().type != kObject)
+            Fail(kErrObjectRequired);
+        in.StoreElement(name, indexes, v);
         return kNext;
     }
     auto* member = static_cast<MemberExpr*>(target.get());
@@ -733,8 +729,9 @@ Interpreter::~Interpreter()
 {
     Stop();
     CloseFiles();
-    for (ArrayData* array : m_dying)
-        delete array;
+    // Innermost first, as DeleteArray frees them.
+    for (auto inner = m_dying.rbegin(); inner != m_dying.rend(); ++inner)
+        delete *inner;
 }
 
 void Interpreter::CloseFiles()
@@ -820,6 +817,21 @@ ArrayData* Interpreter::OwnArray(Value& slot)
     return slot.arr;
 }
 
+Value& Interpreter::ArraySlot(NameExpr* name)
+{
+    Value& slot = Slot(name).Target();
+    if (slot.type != kArray)
+        Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
+    return slot;
+}
+
+void Interpreter::StoreElement(NameExpr* name, const Indexes& indexes, const Value& value)
+{
+    ArrayData* array = OwnArray(ArraySlot(name));
+    Value stored = Coerce(value, array->elementType);
+    Element(*array, indexes) = std::move(stored);
+}
+
 Value Interpreter::Call(Procedure* procedure, ExprList& args)
 {
     if (args.size() != procedure->parameters.size())
@@ -831,6 +843,15 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
     BackEdge();
     size_t count = procedure->slotTypes.size();
     std::unique_ptr<Value[]> locals(new Value[count]);
+    // Array elements passed by reference: each is copied in and written back
+    // after the call, at the indexes it had, into the array as the call left
+    // it (no pointer into an array that the call may re-dimension is kept).
+    struct ElementArgument {
+        size_t slot;
+        NameExpr* name;
+        Indexes indexes;
+    };
+    std::vector<ElementArgument> elements;
     for (size_t k = 0; k < args.size(); ++k) {
         const Parameter& p = procedure->parameters[k];
         Value& slot = locals[k + 1];
@@ -840,7 +861,15 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
             slot = caller.type == kRef ? caller : Value::Reference(&caller, name->declared);
             continue;
         }
-        Value v = args[k]->Eval(*this);
+        Value v;
+        if (p.byRef && name && (name->kind == kLocalName || name->kind == kGlobalName) &&
+            !name->args.empty() && Slot(name).Target().type == kArray) {
+            elements.push_back(ElementArgument{k + 1, name, {}});
+            EvalIndexes(name->args, elements.back().indexes);
+            v = Element(*ArraySlot(name).arr, elements.back().indexes);
+        } else {
+            v = args[k]->Eval(*this);
+        }
         slot = p.declared == kVariant ? Value(v.Target()) : Coerce(v, p.declared);
     }
     for (size_t k = args.size() + 1; k < count; ++k)
@@ -863,9 +892,13 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
             in.currentLine = line;
             --in.m_depth;
         }
-    } restore{*this, caller, currentLine};
-    Flow flow = procedure->body.Exec(*this);
-    (void)flow;
+    };
+    {
+        Restore restore{*this, caller, currentLine};
+        procedure->body.Exec(*this);
+    }
+    for (const ElementArgument& element : elements)
+        StoreElement(element.name, element.indexes, locals[element.slot]);
     return std::move(locals[0]);
 }
 

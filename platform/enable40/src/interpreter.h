@@ -125,6 +125,11 @@ public:
     Value& Element(ArrayData& array, const Indexes& indexes);
     // The array of a variable, made unshared so that it can be changed.
     ArrayData* OwnArray(Value& slot);
+    // The value of a variable, which holds an array now (else error 13).
+    Value& ArraySlot(NameExpr* name);
+    // Stores into an element of the array that a variable holds now, as its
+    // element type asks (error 13 without an array, 9 without the element).
+    void StoreElement(NameExpr* name, const Indexes& indexes, const Value& value);
     // Flow after a run-time error in a statement of this frame.
     Flow HandleError(const ScriptError& error);
     void SetErr(const ScriptError& error);

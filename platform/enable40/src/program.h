@@ -114,7 +114,7 @@ struct ExprStmt : Stmt {  // a call whose result is dropped
 };
 
 struct AssignStmt : Stmt {
-    ExprPtr target;
+    ExprPtr target;  // a NameExpr or a MemberExpr
     ExprPtr value;
     bool isSet = false;
     bool appends = false;  // target = target & value, appended in place

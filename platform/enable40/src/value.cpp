@@ -262,8 +262,13 @@ void Value::DeleteArray(ArrayData* array)
         }
     }
     // Arrays nested in arrays (a = Array(a), many times over) are released
-    // from a list rather than by recursion, which their depth would overflow.
+    // from a list rather than by recursion, which their depth would overflow,
+    // and freed innermost first, as the release while a script runs frees
+    // them: outermost first, the platform's heap took over ten times as long
+    // (12 s for a chain of 1,000,000). An array that finds no room on the
+    // list is freed at once.
     std::vector<ArrayData*> pending(1, array);
+    std::vector<ArrayData*> found;
     while (!pending.empty()) {
         ArrayData* next = pending.back();
         pending.pop_back();
@@ -274,8 +279,14 @@ void Value::DeleteArray(ArrayData* array)
                 item.type = kEmpty;
             }
         }
-        delete next;
+        try {
+            found.push_back(next);
+        } catch (const std::bad_alloc&) {
+            delete next;
+        }
     }
+    for (auto inner = found.rbegin(); inner != found.rend(); ++inner)
+        delete *inner;
 }
 
 // ---------------------------------------------------------------------------

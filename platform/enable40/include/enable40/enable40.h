@@ -26,8 +26,12 @@
 // - A statement that indexes an array evaluates its indexes (and the value
 //   it assigns) before it looks the array up: code they run may re-dimension,
 //   erase or reassign it, and the statement then sees the array as it is
-//   (error 9 for an index it no longer has). Built-ins, For bounds and For
-//   Each hold the values they were given. Joining strings with & costs their
+//   (error 9 for an index it no longer has). An assignment to an element
+//   reads its indexes first, left to right, then the value. An element
+//   passed to a ByRef parameter is copied in and, when the procedure
+//   returns, written back to the element at the indexes it had, in the array
+//   as the procedure left it (error 9 where it has no such element). Built-
+//   ins, For bounds and For Each hold the values they were given. Joining strings with & costs their
 //   length, however many terms one statement joins.
 // - Stepping: the first step after a compile executes nothing and names the
 //   first statement; each later step executes the statement named last
@@ -187,7 +191,9 @@ ENABLE40_API long __stdcall EngineStepOver(EngineHandle context, long* secondRes
 // first, then the script's. kEngineVariableNotDefined for an unknown name.
 ENABLE40_API long __stdcall EngineGetVariable(EngineHandle context, const char* name, char* buffer,
                                               long size);
-// Ordinal 54: ends a run or a paused script and releases the engine.
+// Ordinal 54: ends a run or a paused script and releases the engine,
+// freeing what the script held about as fast as the script frees it while
+// it runs.
 ENABLE40_API long __stdcall EngineDestroy(EngineHandle context);
 // Ordinal 10002: engine options; every option is accepted and ignored.
 ENABLE40_API long __stdcall EngineSetOption(EngineHandle context, long option, long value);
