@@ -61,8 +61,9 @@ require_wine() {
 # Windows need an X display: start_wineserver first starts a private Xvfb
 # (it picks a free display number and reports it through -displayfd) and
 # exports DISPLAY, so that every Wine process, wineboot's included, shares
-# it; then one Wine desktop "Vantorel" that all windows of the prefix live
-# on. stop_wineserver ends what start_wineserver started, by process id.
+# it; then one Wine desktop "Vantorel", kept until the end (keep_desktop),
+# that all windows of the prefix live on. stop_wineserver ends what
+# start_wineserver started, by process id.
 # start_wineserver FILE appends what the wineserver prints to FILE: it says
 # there why it ended a process (a protocol error, for one).
 VANTOREL_DESKTOP=Vantorel,1280x1024
@@ -87,6 +88,22 @@ start_display() {
   fi
   export DISPLAY=":$display"
 }
+# Wine closes a desktop a second after the last program on it (its own
+# program aside) has ended; the next program makes it anew and starts its
+# program again, and a program that came while the desktop's program was
+# ending, or that waited for one that ended before it made the desktop's
+# window, could make no window at all. So a program that waits for a key
+# that never comes (its input is a pipe whose both ends it holds) stays on
+# the desktop until stop_wineserver: the desktop and its program are made
+# once, here, and outside any test's job.
+keep_desktop() {
+  keeper=$(mktemp -u)
+  mkfifo "$keeper" || return 1
+  exec 9<>"$keeper"
+  rm -f "$keeper"
+  "$WINE" cmd /c pause <&9 >/dev/null 2>&1 &
+  exec 9<&-
+}
 start_wineserver() {
   start_display
   wineserver -p </dev/null >/dev/null 2>>"${1:-/dev/null}"
@@ -94,6 +111,7 @@ start_wineserver() {
   if [ -n "$xvfb_pid" ]; then
     "$WINE" explorer /desktop="$VANTOREL_DESKTOP" </dev/null >/dev/null 2>&1 &
     desktop_pid=$!
+    keep_desktop
   fi
 }
 stop_wineserver() {

@@ -3,6 +3,7 @@
 #include <against_server.h>
 #include <batch/batch_view_resources.h>
 #include <console/console_rpc.h>
+#include <frame_fixture.h>
 #include <gui_test_app.h>
 #include <model/steps.h>
 #include <model/triggers.h>
@@ -133,9 +134,10 @@ void BatchViewTest::SetUp()
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(TestBatchView);
     context.m_pCurrentDoc = m_pDoc;
-    m_pFrame = new CFrameWnd;
-    ASSERT_TRUE(m_pFrame->Create(NULL, TEXT("Batch Diagram"), WS_OVERLAPPEDWINDOW, CRect(30, 30, 300, 300), NULL,
-                                 NULL, 0, &context));
+    ASSERT_TRUE(MakeFrameWindow(m_pFrame, new CFrameWnd, [&context](CFrameWnd* pFrame) {
+        return pFrame->Create(NULL, TEXT("Batch Diagram"), WS_OVERLAPPEDWINDOW, CRect(30, 30, 300, 300), NULL, NULL, 0,
+                              &context);
+    }));
     AfxGetApp()->m_pMainWnd = m_pFrame;
     SetConsoleStatusPanes(&m_status);
     m_pView = static_cast<TestBatchView*>(CWnd::FromHandlePermanent(::GetDlgItem(*m_pFrame, AFX_IDW_PANE_FIRST)));

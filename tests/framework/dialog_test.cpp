@@ -68,14 +68,16 @@ class OwnedDialogTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_pFrame = new RecordedWindow<CFrameWnd>;
-        ASSERT_TRUE(m_pFrame->Create(NULL, TEXT("Owner"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, kOwnerRect));
+        ASSERT_TRUE(MakeFrameWindow(m_pFrame, new RecordedWindow<CFrameWnd>, [](CFrameWnd* pFrame) {
+            return pFrame->Create(NULL, TEXT("Owner"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, kOwnerRect);
+        }));
         TheTestApp().m_pMainWnd = m_pFrame;
     }
     void TearDown() override
     {
         TheTestApp().m_pMainWnd = NULL;
-        m_pFrame->DestroyWindow();
+        if (m_pFrame)
+            m_pFrame->DestroyWindow();
     }
     CFrameWnd* m_pFrame = NULL;
 };

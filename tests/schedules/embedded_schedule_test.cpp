@@ -91,8 +91,9 @@ protected:
         g_questions.clear();
         AfxSetMessageBoxHandler(Answer);
         ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
-        m_main = new CMDIFrameWnd;
-        ASSERT_TRUE(m_main->Create(NULL, TEXT("Console"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 760, 520)));
+        ASSERT_TRUE(MakeFrameWindow(m_main, new CMDIFrameWnd, [](CMDIFrameWnd* pMain) {
+            return pMain->Create(NULL, TEXT("Console"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 760, 520));
+        }));
         g_app.m_pMainWnd = m_main;
         m_batches = new CMultiDocTemplate(kBatchTemplateID, RUNTIME_CLASS(CBatchDoc), RUNTIME_CLASS(CMDIChildWnd),
                                           RUNTIME_CLASS(CBatchView));

@@ -149,8 +149,9 @@ protected:
         g_answer = IDYES;
         AfxSetMessageBoxHandler(Answer);
         ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
-        m_main = new CMDIFrameWnd;
-        ASSERT_TRUE(m_main->Create(NULL, TEXT("Schedules"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 620, 360)));
+        ASSERT_TRUE(MakeFrameWindow(m_main, new CMDIFrameWnd, [](CMDIFrameWnd* pMain) {
+            return pMain->Create(NULL, TEXT("Schedules"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 620, 360));
+        }));
         g_app.m_pMainWnd = m_main;
         m_template = new CMultiDocTemplate(kScheduleTemplateID, RUNTIME_CLASS(CSchedFormDoc),
                                            RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(DrivenScheduleView));

@@ -185,8 +185,9 @@ protected:
     {
         ASSERT_TRUE(AfxOleInit());
         SetConsoleStatusPanes(&m_panes);
-        m_pMain = new CMDIFrameWnd;
-        ASSERT_TRUE(m_pMain->LoadFrame(IDR_SCRIPT_TEMPLATE, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        ASSERT_TRUE(MakeFrameWindow(m_pMain, new CMDIFrameWnd, [](CMDIFrameWnd* pMain) {
+            return pMain->LoadFrame(IDR_SCRIPT_TEMPLATE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        }));
         m_pMain->SetWindowPos(NULL, 0, 0, 720, 540, SWP_NOZORDER);
         TheTestApp().m_pMainWnd = m_pMain;
         m_pTemplate = new CMultiDocTemplate(IDR_SCRIPT_TEMPLATE, RUNTIME_CLASS(CScriptDoc),

@@ -2,7 +2,9 @@
 // runs: it starts a program and then ends as a crash ends it, at once and
 // with no fixture cleaning up (a real fault would put Wine's fault line into
 // the output of the test that runs it, which fails any test), or it says
-// which program keeps its desktop.
+// which program keeps its desktop, or its SetUp fails as its frame's window
+// is refused.
+#include "frame_fixture.h"
 #include "processes.h"
 
 #include <gtest/gtest.h>
@@ -43,4 +45,33 @@ TEST(Crash, SaysItsDesktopsProgram)
     std::fflush(stdout);
     std::string line;
     std::getline(std::cin, line);
+}
+
+// A frame that refuses its window while the window is being created.
+class RefusedFrame : public CFrameWnd
+{
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext*) override { return FALSE; }
+};
+
+// A main frame's fixture whose SetUp fails: its TearDown finds no frame.
+class FrameSetUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MakeFrameWindow(m_pFrame, new RefusedFrame, [](CFrameWnd* pFrame) {
+            return pFrame->Create(NULL, TEXT("Refused"), WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100));
+        }));
+    }
+    void TearDown() override
+    {
+        if (m_pFrame)
+            m_pFrame->DestroyWindow();
+    }
+    CFrameWnd* m_pFrame = NULL;
+};
+
+TEST_F(FrameSetUp, FailsAsItsWindowIsRefused)
+{
 }

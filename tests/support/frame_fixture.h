@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "wait_bound.h"
 #include "require.h"
@@ -42,12 +44,48 @@ private:
     COLORREF m_fill;
 };
 
+// An attempt to make a window, for the failure that says why none was made:
+// from its start to its end it records the windows made on this thread.
+class WindowAttempt
+{
+public:
+    WindowAttempt();
+    ~WindowAttempt();
+    // The system's `error`, the windows made meanwhile (a frame destroyed in
+    // its creation had its own window made) and the desktop's window with
+    // its program.
+    std::string WhyNotMade(DWORD error) const;
+
+private:
+    static LRESULT CALLBACK Record(int nCode, WPARAM wParam, LPARAM lParam);
+    HHOOK m_hHook;
+    WindowAttempt* m_pOuter;
+    std::vector<std::string> m_made;
+};
+
+// Makes the window of pNew, a new frame, by `create` (its Create or
+// LoadFrame) and only then sets `frame`: a frame whose window is not made
+// deletes itself, so a TearDown after the failed SetUp finds no frame
+// instead of a deleted one. The failure says why the window was not made.
+template <class TKept, class TFrame, class TCreate>
+::testing::AssertionResult MakeFrameWindow(TKept*& frame, TFrame* pNew, TCreate create)
+{
+    WindowAttempt attempt;
+    if (!create(pNew))
+        return ::testing::AssertionFailure() << attempt.WhyNotMade(::GetLastError());
+    frame = pNew;
+    return ::testing::AssertionSuccess();
+}
+
 // A frame with a given client size at a fixed place; deletes itself with its window.
 template <class TFrame = CFrameWnd>
 TFrame* MakeFrame()
 {
-    TFrame* pFrame = new TFrame;
-    REQUIRE_TRUE(pFrame->Create(NULL, TEXT("Frame test"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 100, 100)));
+    TFrame* pFrame = NULL;
+    const ::testing::AssertionResult made = MakeFrameWindow(pFrame, new TFrame, [](TFrame* pNew) {
+        return pNew->Create(NULL, TEXT("Frame test"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 100, 100));
+    });
+    REQUIRE_TRUE(made);
     CRect rect(0, 0, kClientWidth, kClientHeight);
     pFrame->CalcWindowRect(&rect);
     pFrame->SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER);

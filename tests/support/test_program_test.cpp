@@ -67,3 +67,16 @@ TEST(TestProgram, TheDesktopItStartedOutlivesIt)
     FinishProgram(keeper, keeperInput, keeperOutput, printed, 30000);
     CloseHandle(desktopProgram);
 }
+
+// A fixture's SetUp that fails as its main frame's window is refused says
+// why, and its test ends as a failure: the TearDown does not reach the
+// frame, which deleted itself with its window.
+TEST(TestProgram, AFrameRefusedInSetUpFailsItsTestCleanly)
+{
+    std::string printed;
+    EXPECT_EQ(1, RunProgram(ProgramBesideMe("crashing_test_program.exe") +
+                                " --gtest_filter=FrameSetUp.FailsAsItsWindowIsRefused",
+                            printed));
+    EXPECT_NE(std::string::npos, printed.find("no window made: error")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("[  FAILED  ] FrameSetUp.FailsAsItsWindowIsRefused")) << printed;
+}
