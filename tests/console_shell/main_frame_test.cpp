@@ -14,6 +14,8 @@
 #include <drag.h>
 #include <frame_fixture.h>
 #include <picture.h>
+#include <popup_menu.h>
+#include <user_input.h>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,85 @@ TEST_F(MainFrameTest, CarriesTheBarsAndToolbars)
     EXPECT_STREQ("", pFrame->GetStatusBar().GetPaneText(1));
     TheShellApp().CloseFrame();
     EXPECT_TRUE(GetConsoleStatusPanes() == NULL) << "withdrawn with the frame";
+}
+
+// What the status bar's first pane shows while a menu is open: read inside
+// the menu's loop, pictured with the menu and then ended.
+struct MenuPrompt {
+    HWND hFrame = NULL;
+    const SECStatusBar* pStatus = NULL;
+    CString expected;
+    CString shown;
+    Picture picture;
+    int nTicks = 0;
+    bool bDone = false;
+};
+MenuPrompt g_menuPrompt;
+
+void CALLBACK ReadMenuPrompt(HWND, UINT, UINT_PTR, DWORD)
+{
+    MenuPrompt& m = g_menuPrompt;
+    HWND hPopup = ShownPopupMenu();
+    if (m.bDone || (hPopup == NULL && ++m.nTicks < 100))
+        return;
+    m.shown = m.pStatus->GetPaneText(0);
+    if (hPopup != NULL && m.shown != m.expected && ++m.nTicks < 100)
+        return;
+    RECT bounds;
+    if (hPopup != NULL)
+        m.picture = Picture::OfWindows({m.hFrame, hPopup}, &bounds);
+    ::EndMenu();
+    m.bDone = true;
+}
+
+// The status bar prompts a person for the menu item that the keys
+// highlight and for the toolbar button under the mouse, the commands of the
+// document windows' menus and toolbars too.
+TEST_F(MainFrameTest, TheStatusBarPromptsForTheHighlightedItemAndTheHoveredButton)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    ::SetWindowPos(pFrame->m_hWnd, HWND_TOPMOST, 0, 0, 900, 640, SWP_SHOWWINDOW);
+    pFrame->RecalcLayout();
+    pFrame->SetForegroundWindow();
+    ASSERT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == pFrame->m_hWnd; }));
+    const SECStatusBar& status = pFrame->GetStatusBar();
+
+    // File, then up from its first item to its last: Exit.
+    g_menuPrompt = MenuPrompt();
+    g_menuPrompt.hFrame = pFrame->m_hWnd;
+    g_menuPrompt.pStatus = &status;
+    g_menuPrompt.expected = TEXT("Close every window and quit the console");
+    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, ReadMenuPrompt);
+    PressKeys({VK_MENU, 'F'});
+    PressKeys({VK_UP});
+    PumpUntil([&] { return g_menuPrompt.bDone; }, 15000);
+    ::KillTimer(NULL, nTimer);
+    EXPECT_STREQ(g_menuPrompt.expected, g_menuPrompt.shown) << "File > Exit highlighted";
+    EXPECT_NE("", g_menuPrompt.picture.SavePng("console_menu_prompt"));
+    PumpUntil([&] { return !::GetInputState(); }, 2000);
+
+    // The pointer on the Batch Diagrams toolbar's Add Batch Step.
+    SECCustomToolBar* pBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR);
+    ASSERT_TRUE(pBar != NULL);
+    int nStep = -1;
+    for (int i = 0; i < pBar->GetButtonCount(); ++i)
+        if (pBar->GetButton(i)->m_nID == ID_DIAGRAM_STEP)
+            nStep = i;
+    ASSERT_GE(nStep, 0);
+    CPoint at = pBar->GetButton(nStep)->GetRect().CenterPoint();
+    pBar->ClientToScreen(&at);
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = MulDiv(at.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+    move.mi.dy = MulDiv(at.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &move, sizeof move);
+    const CString kStepPrompt = TEXT("Add a step where you click next");
+    // The application's loop: the bar sees the mouse's moves before its window.
+    EXPECT_TRUE(PumpUntil([&] { return status.GetPaneText(0) == kStepPrompt; }, 5000))
+        << "Add Batch Step hovered: \"" << (LPCTSTR)status.GetPaneText(0) << "\"";
+    EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("console_toolbar_prompt"));
 }
 
 // Every help request reaches the application's help with the id of what it

@@ -5,6 +5,7 @@
 #include <frames/frames.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -410,6 +411,118 @@ TEST(BmpMenuTest, ItemsShowTheirImagesAndStatesWithAcceleratorsAtTheRight)
     DrawItem(pFrame, hMenu, 6, 0, &lDrawn);
     EXPECT_EQ(FALSE, lDrawn) << "the foreign item is left to its owner";
 
+    DeletePlugIn(pFrame);
+    ::DestroyMenu(hMenu);
+    pManager->Release();
+    pFrame->DestroyWindow();
+}
+
+// The columns [first, last] where two pictures differ in rows [top,
+// bottom), within the narrower one's width; first is -1 when they do not.
+std::pair<int, int> ColumnsWhereTheyDiffer(const Picture& a, const Picture& b, int top = 0, int bottom = INT_MAX)
+{
+    std::pair<int, int> columns(-1, -1);
+    for (int x = 0; x < std::min(a.Width(), b.Width()); ++x)
+    {
+        for (int y = top; y < std::min(bottom, a.Height()); ++y)
+        {
+            if (a.At(x, y) != b.At(x, y))
+            {
+                if (columns.first < 0)
+                    columns.first = x;
+                columns.second = x;
+            }
+        }
+    }
+    return columns;
+}
+
+// The rows where two pictures of one size differ, as [top, bottom).
+std::pair<int, int> RowsWhereTheyDiffer(const Picture& a, const Picture& b)
+{
+    std::pair<int, int> rows(-1, -1);
+    for (int y = 0; y < a.Height(); ++y)
+    {
+        for (int x = 0; x < a.Width(); ++x)
+        {
+            if (a.At(x, y) != b.At(x, y))
+            {
+                if (rows.first < 0)
+                    rows.first = y;
+                rows.second = y + 1;
+            }
+        }
+    }
+    return rows;
+}
+
+// The underline of an item's mnemonic lies under that letter, however far
+// into the label it is: the letter's ink is what the label up to it adds to
+// the label before it, the underline what the '&' adds to the label, and
+// the underline is as long as the DC measures the letter.
+TEST(BmpMenuTest, TheMnemonicIsUnderlinedUnderItsLetter)
+{
+    SECBmpMgr* pManager = NULL;
+    PlugInFrame* pFrame = MakePlugInFrame(pManager);
+    const struct
+    {
+        const TCHAR* before;  // the label as shown: up to the letter, the letter, the rest
+        const TCHAR* letter;
+        const TCHAR* after;
+    } cases[] = {
+        { TEXT(""), TEXT("F"), TEXT("ile") },
+        { TEXT("E"), TEXT("x"), TEXT("it") },
+        { TEXT("Add Batch "), TEXT("S"), TEXT("tep") },
+        { TEXT("Save and "), TEXT("E"), TEXT("xecute Now") },
+        { TEXT("Salt & Pepper and "), TEXT("V"), TEXT("inegar") },
+    };
+    // Each label is drawn as an item of one popup: with the letter marked,
+    // unmarked, and cut after and before the letter.
+    HMENU hMenu = ::CreatePopupMenu();
+    auto text = [](CString shown) {
+        shown.Replace(TEXT("&"), TEXT("&&"));
+        return shown;
+    };
+    for (const auto& c : cases)
+    {
+        ::AppendMenu(hMenu, MF_STRING, ID_PLAIN, text(c.before) + TEXT("&") + c.letter + text(c.after));
+        ::AppendMenu(hMenu, MF_STRING, ID_PLAIN, text(CString(c.before) + c.letter + c.after));
+        ::AppendMenu(hMenu, MF_STRING, ID_PLAIN, text(CString(c.before) + c.letter));
+        ::AppendMenu(hMenu, MF_STRING, ID_PLAIN, text(c.before));
+    }
+    pFrame->SendMessage(WM_INITMENUPOPUP, (WPARAM)hMenu, MAKELPARAM(0, FALSE));
+    NONCLIENTMETRICS metrics = {};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    CFont font;
+    font.CreateFontIndirect(&metrics.lfMenuFont);
+    CClientDC dc(NULL);
+    CFont* pOld = dc.SelectObject(&font);
+    for (int i = 0; i < (int)_countof(cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE((LPCTSTR)(CString(c.before) + c.letter + c.after));
+        Picture marked = DrawItem(pFrame, hMenu, 4 * i, 0), unmarked = DrawItem(pFrame, hMenu, 4 * i + 1, 0);
+        Picture upTo = DrawItem(pFrame, hMenu, 4 * i + 2, 0), before = DrawItem(pFrame, hMenu, 4 * i + 3, 0);
+        if (i == 3)
+        {
+            EXPECT_NE("", marked.SavePng("frames_menu_mnemonic"));
+        }
+        ASSERT_EQ(marked.Width(), unmarked.Width());
+        std::pair<int, int> underline = ColumnsWhereTheyDiffer(marked, unmarked);
+        std::pair<int, int> rows = RowsWhereTheyDiffer(marked, unmarked);
+        ASSERT_GE(underline.first, 0) << "an underline is drawn";
+        EXPECT_EQ(1, rows.second - rows.first) << "one line of pixels";
+        // The letter's ink above the underline's row.
+        std::pair<int, int> letter = ColumnsWhereTheyDiffer(upTo, before, 0, rows.first);
+        ASSERT_GE(letter.first, 0);
+        EXPECT_LE(underline.first, letter.first + 1) << "the underline starts at the letter, which spans "
+                                                     << letter.first << " to " << letter.second;
+        EXPECT_GE(underline.second, letter.second - 1) << "and ends at its end, from " << underline.first;
+        const int nLetterWidth = dc.GetTextExtent(c.letter, 1).cx;
+        EXPECT_NEAR(nLetterWidth, underline.second - underline.first + 1, 1) << "as long as the letter measures";
+    }
+    dc.SelectObject(pOld);
     DeletePlugIn(pFrame);
     ::DestroyMenu(hMenu);
     pManager->Release();

@@ -160,6 +160,46 @@ TEST(SECDockDragTest, DragsDockFloatAndReturnAsTheToolkitRulesSay)
     }
 }
 
+// In a maximised frame the border lies off the screen: a bar dragged to the
+// screen's edge, the client area's outermost pixel, docks at an empty left
+// or right edge there.
+TEST(SECDockDragTest, AnEmptyEdgeOfAMaximisedFrameTakesABarAtTheScreensEdge)
+{
+    MdiMain main;
+    main.pFrame->ShowWindow(SW_SHOWMAXIMIZED);
+    main.pFrame->RecalcLayout();
+    SettleWindows();
+    CRect client, screen(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    main.pFrame->GetClientRect(&client);
+    main.pFrame->ClientToScreen(&client);
+    const struct
+    {
+        const char* name;
+        bool bEmptyLeft;  // the navigator and the controller hidden
+        CPoint target;
+        UINT nDockBarID;
+    } steps[] = {
+        { "to the right edge", false, CPoint(client.right - 1, client.CenterPoint().y), AFX_IDW_DOCKBAR_RIGHT },
+        { "to the left edge, its bars hidden", true, CPoint(client.left, client.CenterPoint().y),
+          AFX_IDW_DOCKBAR_LEFT },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(screen.PtInRect(step.target)) << "the screen's edge is the client area's";
+        if (step.bEmptyLeft)
+        {
+            main.pFrame->ShowControlBar(&main.navigator, FALSE, FALSE);
+            main.pFrame->ShowControlBar(&main.controller, FALSE, FALSE);
+        }
+        DragBar(main.tools, step.target, 0, 0);
+        AfxIdleUpdateFrames();
+        EXPECT_STREQ(PlaceName(Place::kDocked), PlaceName(PlaceOf(main.tools)));
+        EXPECT_EQ(step.nDockBarID, DockBarID(main.tools));
+    }
+    EXPECT_NE("", Picture::OfWindow(main.pFrame->m_hWnd).SavePng("frames_docked_maximised"));
+}
+
 // Hiding a bar of a shared row and showing it again leaves the row's split
 // as it was, for either bar and after a splitter drag.
 TEST(SECDockDragTest, HidingAndShowingABarKeepsItsRowsSplit)

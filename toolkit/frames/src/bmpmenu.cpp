@@ -1,7 +1,9 @@
 #include <frames/bmpmenu.h>
 
 #include <algorithm>
+#include <climits>
 #include <tchar.h>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(SECBmpMenuItemInfo, CObject)
 IMPLEMENT_DYNAMIC(SECBmpMenuPlugIn, SECWndPlugIn)
@@ -83,6 +85,58 @@ BOOL CreateRadioDot(CBitmap& bitmap)
     }
     return bitmap.CreateBitmap(16, 15, 1, 1, rows);
 }
+
+// The label as the item shows it: "&&" is one '&', and the '&' that marks
+// the mnemonic goes; nMnemonic is the mnemonic's index in it, -1 for none.
+CString ShownLabel(const CString& strLabel, int& nMnemonic)
+{
+    CString shown;
+    nMnemonic = -1;
+    for (LPCTSTR p = strLabel; *p != '\0'; ++p)
+    {
+        if (*p == '&')
+        {
+            if (*++p == '\0')
+                break;
+            if (*p != '&' && nMnemonic < 0)
+                nMnemonic = shown.GetLength();
+        }
+        shown += *p;
+    }
+    return shown;
+}
+
+// The label with its mnemonic underlined, vertically centred in rect. Each
+// character goes where the DC measures it and the underline spans the
+// mnemonic's measured place: the platform draws a whole string with its own
+// glyph advances, which may fall short of what it measures, and an underline
+// placed by measuring then sat a letter to the right far into a long label.
+void DrawLabel(CDC* pDC, const CRect& rect, const CString& strLabel)
+{
+    int nMnemonic = -1;
+    CString shown = ShownLabel(strLabel, nMnemonic);
+    int nLength = shown.GetLength();
+    if (nLength == 0)
+        return;
+    std::vector<int> ends(nLength), advances(nLength);
+    int nFit = 0;
+    SIZE size = {};
+    ::GetTextExtentExPoint(pDC->GetSafeHdc(), shown, nLength, INT_MAX, &nFit, ends.data(), &size);
+    for (int i = 0; i < nLength; ++i)
+        advances[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
+    TEXTMETRIC tm = {};
+    pDC->GetTextMetrics(&tm);
+    int y = rect.top + (rect.Height() - tm.tmHeight) / 2;
+    pDC->ExtTextOut(rect.left, y, ETO_CLIPPED, &rect, shown, nLength, advances.data());
+    if (nMnemonic < 0)
+        return;
+    // A pixel short of the next character, so that neighbours' lines never join.
+    CRect line(rect.left + (nMnemonic > 0 ? ends[nMnemonic - 1] : 0), y + tm.tmAscent + 1,
+               rect.left + ends[nMnemonic] - 1, y + tm.tmAscent + 2);
+    line.IntersectRect(&line, &rect);
+    CBrush brush(pDC->GetTextColor());
+    pDC->FillRect(&line, &brush);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- item info
@@ -94,18 +148,10 @@ SECBmpMenuItemInfo::SECBmpMenuItemInfo(UINT nID, const CString& strText)
 
 TCHAR SECBmpMenuItemInfo::MnemonicOf(const CString& strText)
 {
-    LPCTSTR p = strText;
-    while (*p != '\0' && *p != '\t')
-    {
-        if (*p == '&')
-        {
-            if (p[1] != '&')
-                return p[1] == '\t' ? 0 : (TCHAR)_totlower((_TUCHAR)p[1]);
-            ++p;
-        }
-        ++p;
-    }
-    return 0;
+    int nTab = strText.Find('\t');
+    int nMnemonic = -1;
+    CString shown = ShownLabel(nTab < 0 ? strText : strText.Left(nTab), nMnemonic);
+    return nMnemonic < 0 ? 0 : (TCHAR)_totlower((_TUCHAR)shown[nMnemonic]);
 }
 
 // ---------------------------------------------------------------- plug-in
@@ -435,11 +481,10 @@ void SECBmpMenuPlugIn::DrawItemText(CDC* pDC, const CRect& rect, const CString& 
 {
     const MenuColors& c = g_menuColors;
     BOOL bSelected = (nState & ODS_SELECTED) != 0;
-    const UINT kFormat = DT_SINGLELINE | DT_VCENTER;
     auto draw = [&](CRect r) {
-        pDC->DrawText(strLabel, &r, kFormat);
+        DrawLabel(pDC, r, strLabel);
         if (!strAccel.IsEmpty())
-            pDC->DrawText(strAccel, &r, kFormat | DT_RIGHT);
+            pDC->DrawText(strAccel, &r, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
     };
     if (nState & (ODS_DISABLED | ODS_GRAYED))
     {

@@ -68,8 +68,10 @@ BOOL SECDockContext::InDeadZone() const
 }
 
 // Where the mouse must be for a vertical dock bar to take the bar: its
-// window, or for an empty one (0 pixels wide) the strip from its edge out to
-// the frame's outer edge, which the mouse reaches by going to that edge.
+// window; for an empty one (0 pixels wide) the strip from the frame's outer
+// edge to the client area's outermost pixel on that side, the one pixel
+// that the frame counts the empty dock bar as. That pixel is on the screen
+// also where the frame's border is not, as in a maximised frame.
 CRect SECDockContext::MouseTargetOf(CDockBar* pDockBar) const
 {
     CRect window;
@@ -79,13 +81,8 @@ CRect SECDockContext::MouseTargetOf(CDockBar* pDockBar) const
     CRect frame;
     m_pDockSite->GetWindowRect(&frame);
     if (pDockBar->GetDlgCtrlID() == AFX_IDW_DOCKBAR_LEFT)
-        window.left = frame.left;
-    else
-        window.right = frame.right;
-    // As the frame counts it: at least one pixel wide.
-    if (window.Width() < 1)
-        window.right = window.left + 1;
-    return window;
+        return CRect(frame.left, window.top, window.left + 1, window.bottom);
+    return CRect(window.left - 1, window.top, frame.right, window.bottom);
 }
 
 // A vertical dock bar takes the bar only while it holds the mouse: a tall

@@ -16,8 +16,9 @@
 //   image (embossed when disabled, on a dither when checked and not
 //   selected, in a sunken edge when checked, a raised one when selected), or
 //   without an image the item's check bitmap; the label with its mnemonic
-//   underlined; the accelerator (after a tab) right-aligned 23 pixels from
-//   the right edge; the default item in bold.
+//   underlined, each character where the DC measures it and the underline
+//   under the mnemonic; the accelerator (after a tab) right-aligned 23
+//   pixels from the right edge; the default item in bold.
 // - WM_MENUCHAR: a character that is the mnemonic of one converted item
 //   executes it (MNC_EXECUTE); of several, selects the first one after the
 //   highlighted item (MNC_SELECT); of none, the system decides.

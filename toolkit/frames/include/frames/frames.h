@@ -39,9 +39,12 @@
 //   a toolkit dock bar shows the share of the row the bar would get; a
 //   floating bar released less than 5 pixels (|dx| + |dy|) from where it
 //   was pressed stays where it was; Ctrl floats; a left or right dock bar
-//   takes the bar only while the mouse is inside it. A floating toolkit bar
-//   sizes in both dimensions within its minimum (the system's menu-button
-//   and small-caption sizes with frame borders) and the full screen. A
+//   takes the bar only while the mouse is inside it, an empty one while the
+//   mouse is on the frame's border beside it or on the client area's
+//   outermost pixel there (at the screen's edge in a maximised frame). A
+//   floating toolkit bar sizes in both dimensions within its minimum (the
+//   system's menu-button and small-caption sizes with frame borders) and
+//   the full screen. A
 //   double click docks a floating bar where it last docked, with the row
 //   share it had, or floats a docked one. The status bar shows "Press the
 //   Ctrl key to prevent docking." while a bar is dragged.
