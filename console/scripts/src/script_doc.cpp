@@ -693,9 +693,21 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
     // Lines too long for the editor are wrapped and the text is loaded
     // when the user says OK to that; Cancel, or a file that cannot be
     // read, leaves the script as it was (its lines are kept aside meanwhile).
+    // The views follow the text read so far while the notice is up, so
+    // their carets and scroll positions are kept aside too.
     const BOOL bWasModified = IsModified();
     std::vector<ScriptLine> kept;
     kept.swap(m_lines);
+    struct ViewPlace
+    {
+        CSourceViewMfc* pView;
+        SourcePos caret;
+        CPoint scroll;
+    };
+    std::vector<ViewPlace> places;
+    for (POSITION pos = GetFirstViewPosition(); pos != NULL;)
+        if (CSourceViewMfc* pView = DYNAMIC_DOWNCAST(CSourceViewMfc, GetNextView(pos)))
+            places.push_back({pView, pView->GetCaret(), pView->GetScrollPosition()});
     BOOL bLoaded = RunFileStep(&CSourceBuffer::Load, pszPath) || GetLastErrorCode() == SE_LINES_WRAPPED;
     SetReadOnly(FALSE);
     if (!bLoaded)
@@ -703,6 +715,11 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
         m_lines.swap(kept);
         SetModifiedFlag(bWasModified);
         UpdateAllViews(NULL, 0, NULL);
+        for (const ViewPlace& place : places)
+        {
+            place.pView->MoveCaret(place.caret.column, place.caret.line, FALSE);
+            place.pView->ScrollTo(place.scroll.x, place.scroll.y);
+        }
         return FALSE;
     }
     ClearCurrentLine();
