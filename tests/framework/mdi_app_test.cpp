@@ -8,8 +8,8 @@
 // through the system's input drive the menu bar and a maximised child's
 // icon menu, and a child moved past the client's edge brings up its scroll
 // bars. Pictures go to build/<arch>/pictures/mdi_main.png, mdi_tiled.png,
-// mdi_scrolled.png, mdi_maximised_child_buttons.png and
-// mdi_icon_menu_closed.png.
+// mdi_scrolled.png, mdi_maximised_child_buttons.png,
+// mdi_icon_menu_closed.png and mdi_window_menu_numbered.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
