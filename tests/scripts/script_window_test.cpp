@@ -911,9 +911,10 @@ TEST_F(ScriptWindowTest, F3FindsTheNextMatchOfTheLastSearch)
 }
 
 // A file with a line too long for the editor, imported and then cancelled
-// at the notice about its long lines, leaves the script as it was: its
-// text, and the caret and the view where they stood, as the status bar says.
-TEST_F(ScriptWindowTest, ALongLineImportCancelledAtItsNoticeLeavesTheEditorAsItWas)
+// at the notice about its long lines, leaves the window as it was: the
+// text, the caret and the view where they stood (as the status bar says),
+// and the runner stopped at its breakpoint, both marked in the margin.
+TEST_F(ScriptWindowTest, ALongLineImportCancelledAtItsNoticeLeavesTheWindowAsItWas)
 {
     const std::string importPath = TempPath("long.bas");
     {
@@ -923,6 +924,9 @@ TEST_F(ScriptWindowTest, ALongLineImportCancelledAtItsNoticeLeavesTheEditorAsItW
     std::vector<std::string> before;
     for (int line = 0; line < m_pDoc->GetLineCount(); ++line)
         before.push_back(m_pDoc->GetLineText(line));
+    ToggleBreakpointOn(kPrintLine);
+    ASSERT_TRUE(RunUntilStopped());
+    ASSERT_EQ(kPrintLine, CurrentLine());
     m_pView->MoveCaret(4, 5, FALSE);
     const CPoint scrolled = m_pView->GetScrollPosition();
     ASSERT_EQ("Line 6, Column 5", m_panes.texts.back());
@@ -942,6 +946,18 @@ TEST_F(ScriptWindowTest, ALongLineImportCancelledAtItsNoticeLeavesTheEditorAsItW
     EXPECT_EQ(5, m_pView->GetCaret().line);
     EXPECT_EQ(scrolled, m_pView->GetScrollPosition());
     EXPECT_EQ("Line 6, Column 5", m_panes.texts.back());
+    EXPECT_EQ(kPrintLine, CurrentLine());
+    EXPECT_TRUE(m_pDoc->IsPaused());
+    // The editor as it shows now, without a repaint first.
+    CRect client;
+    m_pView->GetClientRect(&client);
+    HDC hDC = ::GetDC(m_pView->m_hWnd);
+    const Picture editor = Picture::OfDC(hDC, 0, 0, client.Width(), client.Height());
+    ::ReleaseDC(m_pView->m_hWnd, hDC);
+    const int top = (kPrintLine - 1) * m_pView->GetLineHeight() + 2;
+    EXPECT_TRUE(ShowsBitmap(editor, 2, top, BitmapPixels(IDB_SCRIPT_BREAKPOINT, 12, 12), 12, 12));
+    EXPECT_TRUE(ShowsBitmap(editor, m_pView->GetMarginWidth() - 14, top, BitmapPixels(IDB_SCRIPT_CURRENT_LINE, 10, 11),
+                            10, 11));
     EXPECT_FALSE(Picture::OfWindow(m_pFrame->m_hWnd).SavePng("script_import_cancelled").empty());
     ::DeleteFileA(importPath.c_str());
 }
