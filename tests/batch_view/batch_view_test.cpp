@@ -602,3 +602,45 @@ TEST_F(BatchViewTest, TheKeyboardsBackgroundMenuAddsANodeWhereNoneStands)
     m_pView->GetClientRect(&client);
     EXPECT_TRUE(client.PtInRect(added.TopLeft())) << "the new step is in sight";
 }
+
+// The Delete key does what Edit > Delete does: a step clicked goes with its
+// link, a link clicked goes alone, each out of the diagram and the batch.
+TEST_F(BatchViewTest, TheDeleteKeyDeletesTheClickedStepOrLink)
+{
+    enum Clicked { kStep, kLink };
+    for (Clicked clicked : { kLink, kStep })
+    {
+        SCOPED_TRACE(clicked == kStep ? "a step" : "a link");
+        CBatchProcNode* pA = AddStep(100, -100);
+        CBatchProcNode* pB = AddStep(700, -400);
+        ASSERT_TRUE(pA && pB);
+        CGoLabeledLink* pLink =
+            DYNAMIC_DOWNCAST(CGoLabeledLink, m_pView->CreateLink(pA->GetRightPort(), pB->GetLeftPort()));
+        ASSERT_NE(nullptr, pLink);
+        const LONG nKeyA = pA->GetUserValue(), nKeyB = pB->GetUserValue(), nKeyLink = pLink->GetUserValue();
+        m_pView->GetSelection()->Deselect(NULL);
+        m_pView->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+        m_pFrame->SetForegroundWindow();
+        m_pView->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == m_pFrame->m_hWnd; }));
+        // The link's last segment, right of the bend and below its label.
+        CPoint at = clicked == kStep ? pB->GetSpotLocation(kGoSpotCenter)
+                                     : CPoint((pLink->GetPoint(pLink->GetNumPoints() - 2).x + pLink->GetEndPoint().x) / 2,
+                                              pLink->GetEndPoint().y);
+        ClickInWindow(m_pView->m_hWnd, m_pView->LPtoDP(at));
+        ASSERT_TRUE(PumpUntil([&] { return m_pView->GetSelection()->IsSelected(clicked == kStep ? (CGoObject*)pB : pLink); }))
+            << "the click selected it";
+        PressKeys({ VK_DELETE });
+        EXPECT_TRUE(PumpUntil([&] { return m_pView->GetSelection()->GetCount() == 0; })) << "the key deleted nothing";
+        EXPECT_EQ(nullptr, m_pDoc->FindByDiagramKey(nKeyLink));
+        EXPECT_NE(nullptr, m_pDoc->FindByDiagramKey(nKeyA));
+        EXPECT_EQ(clicked == kLink, m_pDoc->FindByDiagramKey(nKeyB) != nullptr);
+        EXPECT_EQ(0, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink)));
+        EXPECT_EQ(clicked == kStep ? 1 : 2, CountOf(m_pDoc, RUNTIME_CLASS(CBatchProcNode)));
+        // The next case starts on an empty diagram.
+        for (POSITION pos = m_pDoc->GetFirstObjectPos(); pos != NULL;)
+            m_pView->GetSelection()->AddObject(m_pDoc->GetNextTopObject(pos));
+        Command(ID_NODE_DELETE);
+        ASSERT_EQ(0, CountOf(m_pDoc, RUNTIME_CLASS(CBatchProcNode)));
+    }
+}

@@ -8,8 +8,8 @@
 // through the system's input drive the menu bar and a maximised child's
 // icon menu, and a child moved past the client's edge brings up its scroll
 // bars. Pictures go to build/<arch>/pictures/mdi_main.png, mdi_tiled.png,
-// mdi_scrolled.png, mdi_maximised_child_buttons.png and
-// mdi_icon_menu_closed.png.
+// mdi_scrolled.png, mdi_maximised_child_buttons.png,
+// mdi_icon_menu_closed.png and mdi_window_menu_numbered.png.
 #include <framework/framework.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "frame_fixture.h"
 #include "user_input.h"
 #include "popup_menu.h"
+#include "shown_menu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -446,6 +447,40 @@ TEST_F(MdiSampleTest, TheWindowMenuNamesEachChildByItsTitle)
     AfxIdleUpdateFrames();
     const std::vector<std::string> kRenamed = { "&1 Diagram1", "&2 Renamed notes" };
     EXPECT_EQ(kRenamed, Entries());
+}
+
+// A document shown in two frames is named with each frame's number in their
+// captions, the main frame's title and the Window menu, so that a person
+// tells the frames apart; the number goes when one frame is left.
+TEST_F(MdiSampleTest, TheFramesOfOneDocumentAreNumberedInTheirTitles)
+{
+    auto Caption = [](CWnd* pWnd) {
+        CString text;
+        pWnd->GetWindowText(text);
+        return std::string(text);
+    };
+    m_pMain->MDIActivate(m_pDiagramFrame);
+    m_pMain->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    CMDIChildWnd* pSecond = m_pMain->MDIGetActive();
+    ASSERT_NE(m_pDiagramFrame, pSecond);
+    pSecond->MoveWindow(kNotesChildRect + CPoint(-150, 40));
+    AfxIdleUpdateFrames();
+    EXPECT_EQ("Diagram1:1", Caption(m_pDiagramFrame));
+    EXPECT_EQ("Diagram1:2", Caption(pSecond));
+    EXPECT_EQ("Notes1", Caption(m_pNotesFrame));
+    EXPECT_EQ("Vantorel MDI - Diagram1:2", Caption(m_pMain));
+
+    m_pMain->SetForegroundWindow();
+    ASSERT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == m_hMain; }));
+    const ShownMenu& shown = MenuShownBy(m_hMain, [] { PressKeys({ VK_MENU, 'W' }); });
+    ASSERT_GE(shown.items.size(), 3u) << "the Window menu did not drop";
+    EXPECT_EQ((std::vector<std::string>{ "&1 Diagram1:1", "&2 Notes1", "&3 Diagram1:2" }),
+              std::vector<std::string>(shown.items.end() - 3, shown.items.end()));
+    EXPECT_FALSE(shown.picture.SavePng("mdi_window_menu_numbered").empty());
+
+    pSecond->SendMessage(WM_CLOSE);
+    AfxIdleUpdateFrames();
+    EXPECT_EQ("Diagram1", Caption(m_pDiagramFrame));
 }
 
 TEST_F(MdiSampleTest, TheTitleFollowsMaximisingRestoringAndTiling)

@@ -239,6 +239,53 @@ TEST_F(RunLog, ClicksOnTheDiagramShowTheItemsOfWhatTheyHit)
     window.Click(CPoint(1500, -1500));
 }
 
+// Window > New Window opens a second frame that shows the run as the
+// document holds it: the runs listed with the shown one selected, its
+// diagram, and the run log's own properties; the first frame keeps the step
+// it showed. The two frames are told apart by their titles.
+TEST_F(RunLog, NewWindowShowsTheRunsAndTheLogsProperties)
+{
+    RunLogWindow window(g_run->ConnectorID());
+    ASSERT_TRUE(window.frame != NULL);
+    window.Click(Centre(window.Find(kKeyPing, RUNTIME_CLASS(CBatchProcNode))));
+    ASSERT_EQ("Process Properties", std::string(window.properties->GetCaption()));
+    const std::vector<std::string> runs = RunLogWindow::Rows(window.runs->GetListCtrl());
+    const std::vector<std::string> logProperties = [&] {
+        window.Click(CPoint(1500, -1500));
+        std::vector<std::string> rows = RunLogWindow::Rows(window.properties->GetList());
+        window.Click(Centre(window.Find(kKeyPing, RUNTIME_CLASS(CBatchProcNode))));
+        return rows;
+    }();
+
+    CMDIFrameWnd* pMain = static_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    pMain->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    SettleWindows();
+    auto* pSecond = DYNAMIC_DOWNCAST(CBatchLogFrame, pMain->MDIGetActive());
+    ASSERT_TRUE(pSecond != NULL && pSecond != window.frame);
+    auto* pRuns = static_cast<CBatchLogListView*>(pSecond->GetUpperSplitter().GetPane(0, 0));
+    CLogBatchView* pProperties = NULL;
+    for (POSITION pos = window.doc->GetFirstViewPosition(); pos != NULL;)
+        if (auto* pView = DYNAMIC_DOWNCAST(CLogBatchView, window.doc->GetNextView(pos)))
+            if (pView->GetParentFrame() == pSecond)
+                pProperties = pView;
+    ASSERT_TRUE(pProperties != NULL);
+    EXPECT_FALSE(Picture::OfWindow(pMain->m_hWnd).SavePng("runlog_new_window").empty());
+
+    CListCtrl& list = pRuns->GetListCtrl();
+    EXPECT_EQ(runs, RunLogWindow::Rows(list));
+    ASSERT_EQ(1, list.GetItemCount());
+    EXPECT_EQ((DWORD_PTR)g_run->LogID(), list.GetItemData(0));
+    EXPECT_EQ((UINT)LVIS_SELECTED, list.GetItemState(0, LVIS_SELECTED));
+    EXPECT_EQ("Batch Properties", std::string(pProperties->GetCaption()));
+    EXPECT_EQ(logProperties, RunLogWindow::Rows(pProperties->GetList()));
+    EXPECT_EQ("Process Properties", std::string(window.properties->GetCaption())) << "the first frame keeps its step";
+    CString first, second;
+    window.frame->GetWindowText(first);
+    pSecond->GetWindowText(second);
+    EXPECT_EQ("looper:1", std::string(first));
+    EXPECT_EQ("looper:2", std::string(second));
+}
+
 TEST_F(RunLog, LogItemsAreFoundByDiagramKeyAndInstance)
 {
     RunLogWindow window(g_run->ConnectorID());

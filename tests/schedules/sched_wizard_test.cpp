@@ -566,4 +566,38 @@ TEST(SchedWizard, OnceAndDurationPagesWriteTheTimeAndTheWindow)
     AfxSetMessageBoxHandler(previous);
 }
 
+// "Start From:" ticked alone leaves "Until:" in the start's minute, a window
+// the server never finds the period in: Next says so, stays, and puts the
+// focus on "Until:"; a later end goes on.
+TEST(SchedWizard, AnUntilInTheStartsMinuteIsRefused)
+{
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(Record);
+    SetClock(TestNow);
+    gNow = OleDateToTime(Date(2024, 5, 14, 10, 0, 25).m_dt);
+    Wizard w;
+    w.TypePage(kScheduleHourly);
+    w.wizard.SetActivePage(kAfterTypePage);
+    Pump();
+    CSchedWizDuration& page = w.wizard.m_duration;
+    page.GetDlgItem(IDC_START_FROM)->SendMessage(BM_CLICK);
+    g_messages.clear();
+    w.wizard.GetDlgItem(ID_WIZNEXT)->SendMessage(BM_CLICK);
+    Pump();
+    EXPECT_EQ(g_messages, std::vector<std::string>{"The end time must be later than the start time."});
+    EXPECT_EQ(w.wizard.GetActiveIndex(), kAfterTypePage);
+    EXPECT_EQ(::GetFocus(), page.m_until.m_hWnd);
+    EXPECT_EQ(w.period.GetEvaluator().m_start, 0) << "nothing written";
+
+    page.m_until.SetDateTime(Date(2024, 5, 14, 10, 1));
+    g_messages.clear();
+    w.wizard.GetDlgItem(ID_WIZNEXT)->SendMessage(BM_CLICK);
+    Pump();
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(w.wizard.GetActiveIndex(), kAfterTypePage + 1);
+    EXPECT_EQ(w.period.GetEvaluator().m_start, (long)gNow);
+    EXPECT_EQ(w.period.GetEvaluator().m_end, (long)OleDateToTime(Date(2024, 5, 14, 10, 1).m_dt));
+    SetClock(NULL);
+    AfxSetMessageBoxHandler(previous);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <console/server_connection.h>
 
 #include <model/batch.h>
+#include <model/clock.h>
 #include <model/triggers.h>
 
 #include <batch_client.h>
@@ -578,6 +579,70 @@ TEST_F(ScheduleWindows, CommandsFollowTheRowsAndTheSelection)
     ASSERT_EQ(Rows(doc).size(), 1u) << "the view shows it on the next refresh";
     view->SendMessage(WM_KEYDOWN, VK_F5, 0);
     EXPECT_EQ(Rows(doc).size(), 2u);
+}
+
+time_t g_clock;
+time_t TestClock()
+{
+    return g_clock;
+}
+// The model's clock reads g_clock while it lives.
+struct TestClockSet {
+    TestClockSet() { SetClock(TestClock); }
+    ~TestClockSet() { SetClock(NULL); }
+};
+
+bool SamePixels(const Picture& a, const Picture& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+// A window left open shows each period's next occurrence as of the minute
+// on the clock: once the minute turns, the rows on the screen change by
+// themselves, the hourly period on to its next hour and the once period,
+// its minute gone (the batch ran), to its end.
+TEST_F(ScheduleWindows, NextOccurrencesFollowTheClock)
+{
+    struct tm at = {};
+    at.tm_year = 2024 - 1900;
+    at.tm_mon = 4;
+    at.tm_mday = 14;
+    at.tm_hour = 10;
+    at.tm_min = 30;
+    at.tm_isdst = -1;
+    const time_t run = mktime(&at);
+    auto Shown = [](time_t t) {
+        char text[64];
+        strftime(text, sizeof text, "%a  %x  %H:%M", localtime(&t));
+        return std::string(text);
+    };
+    TestClockSet clock;
+    g_clock = run - 40;
+    CSchedFormDoc* doc = NewSchedule("Clock");
+    ASSERT_TRUE(doc != NULL);
+    doc->AddItem(MakePeriod("poll", kScheduleHourly));
+    CPScheduleItem* once = MakePeriod("release", kScheduleOnce);
+    once->GetEvaluator().SetOnce(run);
+    doc->AddItem(once);
+    doc->UpdateAllViews(NULL, kHintRebuild);
+    SettleWindows();
+    ASSERT_EQ(Rows(doc), (std::vector<std::string>{"poll|" + Shown(run) + "|Hourly", "release|" + Shown(run) + "|Once"}));
+    HWND hList = ViewOf(doc)->m_hWnd;
+    const Picture before = Picture::AsShown(hList);
+
+    g_clock = run + 60;
+    EXPECT_TRUE(SettleUntil([&] { return !SamePixels(Picture::AsShown(hList), before); }, 3000))
+        << "the rows still show the minute gone";
+    SettleWindows();
+    EXPECT_FALSE(Picture::AsShown(hList).SavePng("schedule_view_next_minute").empty());
+    EXPECT_EQ(Rows(doc), (std::vector<std::string>{"poll|" + Shown(run + 3600) + "|Hourly",
+                                                   "release|" + Shown(run) + "(Duration has ended)|Once"}));
 }
 
 // A thread timer's procedure: presses OK on the modal trigger sheet once it

@@ -162,6 +162,52 @@ struct FileDialogTyping {
 std::string FileDialogTyping::s_title;
 std::string FileDialogTyping::s_path;
 
+// Clicks a button of each real message box of this thread as it shows, in
+// the order given (IDOK, IDCANCEL, ...), as a person answers them, and keeps
+// their texts. A thread timer's procedure: the boxes run their own loops.
+struct BoxClicks {
+    static std::vector<int> s_buttons;
+    static std::vector<std::string> s_texts;
+    static BOOL CALLBACK FindBox(HWND hWnd, LPARAM lParam)
+    {
+        char className[16] = "", title[64] = "";
+        ::GetClassNameA(hWnd, className, sizeof className);
+        ::GetWindowTextA(hWnd, title, sizeof title);
+        if (!::IsWindowVisible(hWnd) || strcmp(className, "#32770") != 0 || strstr(title, "Server Script") != NULL)
+            return TRUE;
+        *(HWND*)lParam = hWnd;
+        return FALSE;
+    }
+    static BOOL CALLBACK AddText(HWND hWnd, LPARAM)
+    {
+        char className[16] = "", text[512] = "";
+        ::GetClassNameA(hWnd, className, sizeof className);
+        if (_stricmp(className, "Static") == 0 && ::GetWindowTextA(hWnd, text, sizeof text) > 0)
+            s_texts.push_back(text);
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        HWND hBox = NULL;
+        ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, (LPARAM)&hBox);
+        if (hBox == NULL)
+            return;
+        ::EnumChildWindows(hBox, AddText, 0);
+        ::SendMessage(::GetDlgItem(hBox, s_buttons.front()), BM_CLICK, 0, 0);
+        s_buttons.erase(s_buttons.begin());
+        if (s_buttons.empty())
+            ::KillTimer(NULL, id);
+    }
+    static void Answer(const std::vector<int>& buttons)
+    {
+        s_buttons = buttons;
+        s_texts.clear();
+        ::SetTimer(NULL, 0, 50, Tick);
+    }
+};
+std::vector<int> BoxClicks::s_buttons;
+std::vector<std::string> BoxClicks::s_texts;
+
 std::string FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -863,6 +909,58 @@ TEST_F(ScriptWindowTest, F3FindsTheNextMatchOfTheLastSearch)
     ASSERT_TRUE(CSourceViewMfc::s_find.dialog != NULL);
     EXPECT_TRUE(CSourceViewMfc::s_find.findOnly);
     CSourceViewMfc::s_find.dialog->SendMessage(WM_CLOSE);
+}
+
+// A file with a line too long for the editor, imported and then cancelled
+// at the notice about its long lines, leaves the window as it was: the
+// text, the caret and the view where they stood (as the status bar says),
+// and the runner stopped at its breakpoint, both marked in the margin.
+TEST_F(ScriptWindowTest, ALongLineImportCancelledAtItsNoticeLeavesTheWindowAsItWas)
+{
+    const std::string importPath = TempPath("long.bas");
+    {
+        std::ofstream out(importPath, std::ios::binary);
+        out << "Print 1\r\n" << std::string(1500, 'x') << "\r\nPrint 3";
+    }
+    std::vector<std::string> before;
+    for (int line = 0; line < m_pDoc->GetLineCount(); ++line)
+        before.push_back(m_pDoc->GetLineText(line));
+    ToggleBreakpointOn(kPrintLine);
+    ASSERT_TRUE(RunUntilStopped());
+    ASSERT_EQ(kPrintLine, CurrentLine());
+    m_pView->MoveCaret(4, 5, FALSE);
+    const CPoint scrolled = m_pView->GetScrollPosition();
+    ASSERT_EQ("Line 6, Column 5", m_panes.texts.back());
+
+    BoxClicks::Answer({IDOK, IDCANCEL});
+    FileDialogTyping::Answer("Server Script Import", importPath);
+    Command(ID_SCRIPT_IMPORT);
+    SettleWindows();
+    ASSERT_EQ(2u, BoxClicks::s_texts.size()) << "the warning and the notice";
+    EXPECT_NE(std::string::npos, BoxClicks::s_texts[1].find("exceeds the maximum allowable length"));
+
+    std::vector<std::string> after;
+    for (int line = 0; line < m_pDoc->GetLineCount(); ++line)
+        after.push_back(m_pDoc->GetLineText(line));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(4, m_pView->GetCaret().column);
+    EXPECT_EQ(5, m_pView->GetCaret().line);
+    EXPECT_EQ(scrolled, m_pView->GetScrollPosition());
+    EXPECT_EQ("Line 6, Column 5", m_panes.texts.back());
+    EXPECT_EQ(kPrintLine, CurrentLine());
+    EXPECT_TRUE(m_pDoc->IsPaused());
+    // The editor as it shows now, without a repaint first.
+    CRect client;
+    m_pView->GetClientRect(&client);
+    HDC hDC = ::GetDC(m_pView->m_hWnd);
+    const Picture editor = Picture::OfDC(hDC, 0, 0, client.Width(), client.Height());
+    ::ReleaseDC(m_pView->m_hWnd, hDC);
+    const int top = (kPrintLine - 1) * m_pView->GetLineHeight() + 2;
+    EXPECT_TRUE(ShowsBitmap(editor, 2, top, BitmapPixels(IDB_SCRIPT_BREAKPOINT, 12, 12), 12, 12));
+    EXPECT_TRUE(ShowsBitmap(editor, m_pView->GetMarginWidth() - 14, top, BitmapPixels(IDB_SCRIPT_CURRENT_LINE, 10, 11),
+                            10, 11));
+    EXPECT_FALSE(Picture::OfWindow(m_pFrame->m_hWnd).SavePng("script_import_cancelled").empty());
+    ::DeleteFileA(importPath.c_str());
 }
 
 // Import through its question and its dialog puts the editor at the start

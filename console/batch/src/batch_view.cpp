@@ -53,6 +53,7 @@ BEGIN_MESSAGE_MAP(CBatchView, CGoGridView)
     ON_UPDATE_COMMAND_UI(ID_EXECUTE_BATCH_NOW, OnUpdateBatchStatus)
     ON_UPDATE_COMMAND_UI(ID_STOP_BATCH, OnUpdateBatchStatus)
     ON_WM_CONTEXTMENU()
+    ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 namespace
@@ -610,6 +611,15 @@ void CBatchView::OnDelete()
 void CBatchView::OnUpdateDelete(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(GetSelection()->GetCount() > 0);
+}
+
+void CBatchView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    // The Delete key does what Edit > Delete does, while that is enabled.
+    if (nChar == VK_DELETE && GetSelection()->GetCount() > 0)
+        OnDelete();
+    else
+        CGoGridView::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CBatchView::OnToggleStartStep()

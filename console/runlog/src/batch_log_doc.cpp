@@ -65,6 +65,12 @@ CSBatchLogDetails* CBatchLogDoc::FirstRun()
     return NextRun();
 }
 
+CSBatchLogDetails* CBatchLogDoc::FirstFetchedRun()
+{
+    m_posNextRun = m_runs.GetHeadPosition();
+    return NextRun();
+}
+
 CSBatchLogDetails* CBatchLogDoc::NextRun()
 {
     if (m_posNextRun == NULL)

@@ -5,6 +5,7 @@
 
 #include <batch/batch_nodes.h>
 
+#include <model/run_log.h>
 #include <server/transfer_records.h>
 
 // ---------------------------------------------------------------------------
@@ -36,6 +37,19 @@ void CBatchLogListView::OnInitialUpdate()
 {
     CListView::OnInitialUpdate();
     PrepareColumns();
+    // The first window's list is filled as its document opens; a further
+    // window's (Window > New Window) lists the runs the document holds,
+    // with the shown run selected.
+    CBatchLogDoc* pDoc = GetLogDocument();
+    CListCtrl& list = GetListCtrl();
+    CSBatchLogDetails* pFirst = pDoc != NULL && list.GetItemCount() == 0 ? pDoc->FirstFetchedRun() : NULL;
+    if (pFirst == NULL)
+        return;
+    ListRuns(pFirst);
+    CPBatchLog* pLog = pDoc->GetCurrentLog();
+    for (int row = 0; pLog != NULL && row < list.GetItemCount(); ++row)
+        if (list.GetItemData(row) == (DWORD_PTR)pLog->getID())
+            list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void CBatchLogListView::PrepareColumns()
@@ -62,12 +76,20 @@ void CBatchLogListView::FillRuns()
     CBatchLogDoc* pDoc = GetLogDocument();
     if (pDoc == NULL)
         return;
+    ListRuns(pDoc->FirstRun());
+    GetListCtrl().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ChooseRun();
+}
+
+void CBatchLogListView::ListRuns(CSBatchLogDetails* pFirst)
+{
+    CBatchLogDoc* pDoc = GetLogDocument();
     CListCtrl& list = GetListCtrl();
     SetRedraw(FALSE);
     PrepareColumns();
     list.DeleteAllItems();
     int row = 0;
-    for (CSBatchLogDetails* pRun = pDoc->FirstRun(); pRun != NULL; pRun = pDoc->NextRun(), ++row)
+    for (CSBatchLogDetails* pRun = pFirst; pRun != NULL; pRun = pDoc->NextRun(), ++row)
     {
         CString number;
         number.Format("%d", (int)pRun->GetRunNumber());
@@ -84,8 +106,6 @@ void CBatchLogListView::FillRuns()
     offScreen.CreateCompatibleDC(NULL);
     list.SendMessage(WM_PRINTCLIENT, (WPARAM)offScreen.GetSafeHdc(), PRF_CLIENT);
     Invalidate();
-    list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    ChooseRun();
 }
 
 void CBatchLogListView::ChooseRun()

@@ -270,6 +270,16 @@ void CLogBatchView::PrepareList()
     AddColumns("Name", kNameWidth, "Values", kValueWidth);
 }
 
+void CLogBatchView::OnInitialUpdate()
+{
+    CLogPaneBase::OnInitialUpdate();
+    // The first window's pane is filled as its document opens; a further
+    // window's starts on the properties of the run log itself.
+    CBatchLogDoc* pDoc = LogDocumentOf(this);
+    if (pDoc != NULL && pDoc->GetCurrentLog() != NULL && GetList().GetItemCount() == 0)
+        ShowItem(0, -1);
+}
+
 void CLogBatchView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
 {
     if (lHint == kHintShowItem && pHint != NULL)

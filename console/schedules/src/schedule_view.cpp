@@ -5,6 +5,8 @@
 
 #include "schedules_resources.h"
 
+#include <model/clock.h>
+
 IMPLEMENT_DYNCREATE(CScheduleView, CListViewEx)
 
 BEGIN_MESSAGE_MAP(CScheduleView, CListViewEx)
@@ -23,6 +25,8 @@ BEGIN_MESSAGE_MAP(CScheduleView, CListViewEx)
     ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
     ON_WM_CONTEXTMENU()
     ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 namespace
@@ -30,9 +34,18 @@ namespace
 enum Column { kColumnType, kColumnName, kColumnNext, kColumnOccurs };
 const int kImageInclusive = 0;
 const int kImageExclusive = 1;
+// Looks each second whether the minute has turned (the list control's own
+// timers share the window: this id is apart from theirs).
+const UINT_PTR kMinuteTimer = 0x5C4E;
+const UINT kMinuteTimerPeriod = 1000;
+
+time_t CurrentMinute()
+{
+    return ClockNow() / 60;
+}
 }  // namespace
 
-CScheduleView::CScheduleView() : m_nLastClicked(-1), m_lastClick(0, 0) {}
+CScheduleView::CScheduleView() : m_nLastClicked(-1), m_lastClick(0, 0), m_textsMinute(CurrentMinute()) {}
 
 CSchedFormDoc* CScheduleView::GetDocument() const
 {
@@ -54,6 +67,7 @@ void CScheduleView::OnInitialUpdate()
         // The document was read before the columns existed: its rows are
         // made again with every column.
         OnUpdate(NULL, kHintRebuild, NULL);
+        SetTimer(kMinuteTimer, kMinuteTimerPeriod, NULL);
     }
     CListViewEx::OnInitialUpdate();
     if (CFrameWnd* frame = GetParentFrame())
@@ -121,11 +135,44 @@ void CScheduleView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
     Row* kept = RowAt(item.iItem);
     if (!(item.mask & LVIF_TEXT) || item.iSubItem != kColumnNext || item.cchTextMax <= 0 || kept == NULL)
         return;
+    ForgetLastMinutesTexts();
     if (!kept->nextKnown) {
         kept->next = kept->record.GetNextRunText();
         kept->nextKnown = TRUE;
     }
     lstrcpynA(item.pszText, kept->next, item.cchTextMax);
+}
+
+BOOL CScheduleView::ForgetLastMinutesTexts()
+{
+    const time_t minute = CurrentMinute();
+    if (minute == m_textsMinute)
+        return FALSE;
+    m_textsMinute = minute;
+    for (Row& row : m_rows)
+        row.nextKnown = FALSE;
+    return TRUE;
+}
+
+void CScheduleView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kMinuteTimer) {
+        CListViewEx::OnTimer(nIDEvent);
+        return;
+    }
+    // A next run is worked out to the minute: once the minute turns, the
+    // shown ones are worked out again, as their rows are drawn.
+    if (ForgetLastMinutesTexts()) {
+        CListCtrl& list = GetListCtrl();
+        const int first = list.GetTopIndex();
+        list.SendMessage(LVM_REDRAWITEMS, first, first + list.GetCountPerPage());
+    }
+}
+
+void CScheduleView::OnDestroy()
+{
+    KillTimer(kMinuteTimer);
+    CListViewEx::OnDestroy();
 }
 
 INT_PTR CScheduleView::RunWizard(CSchedWizard& wizard)

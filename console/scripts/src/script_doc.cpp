@@ -693,19 +693,42 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
     // Lines too long for the editor are wrapped and the text is loaded
     // when the user says OK to that; Cancel, or a file that cannot be
     // read, leaves the script as it was (its lines are kept aside meanwhile).
+    // The views follow the text read so far while the notice is up, so
+    // their carets and scroll positions are kept aside too, and so is the
+    // runner's current line, one of the kept records.
     const BOOL bWasModified = IsModified();
     std::vector<ScriptLine> kept;
     kept.swap(m_lines);
+    ScriptLine* pKeptCurrentLine = m_pCurrentLine;
+    m_pCurrentLine = NULL;
+    struct ViewPlace
+    {
+        CSourceViewMfc* pView;
+        SourcePos caret;
+        CPoint scroll;
+    };
+    std::vector<ViewPlace> places;
+    for (POSITION pos = GetFirstViewPosition(); pos != NULL;)
+        if (CSourceViewMfc* pView = DYNAMIC_DOWNCAST(CSourceViewMfc, GetNextView(pos)))
+            places.push_back({pView, pView->GetCaret(), pView->GetScrollPosition()});
     BOOL bLoaded = RunFileStep(&CSourceBuffer::Load, pszPath) || GetLastErrorCode() == SE_LINES_WRAPPED;
     SetReadOnly(FALSE);
     if (!bLoaded)
     {
         m_lines.swap(kept);
+        m_pCurrentLine = pKeptCurrentLine;
         SetModifiedFlag(bWasModified);
         UpdateAllViews(NULL, 0, NULL);
+        // Scrolling back moves the text alone, past a margin drawn while the
+        // view stood elsewhere: each view is drawn whole again.
+        for (const ViewPlace& place : places)
+        {
+            place.pView->MoveCaret(place.caret.column, place.caret.line, FALSE);
+            place.pView->ScrollTo(place.scroll.x, place.scroll.y);
+            place.pView->Invalidate();
+        }
         return FALSE;
     }
-    ClearCurrentLine();
     SetModified(TRUE);
     UpdateAllViews(NULL, 0, NULL);
     // The new text is read from its start.

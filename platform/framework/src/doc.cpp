@@ -83,7 +83,28 @@ void CDocument::RemoveView(CView* pView)
 void CDocument::OnChangedViewList()
 {
     if (m_viewList.IsEmpty() && m_bAutoDelete)
+    {
         OnCloseDocument();
+        return;
+    }
+    UpdateFrameCounts();
+}
+
+void CDocument::UpdateFrameCounts()
+{
+    CPtrList frames;
+    GetFrames(frames);
+    const int nFrames = (int)frames.GetCount();
+    int nWindow = 0;
+    for (POSITION pos = frames.GetHeadPosition(); pos != NULL;)
+    {
+        CFrameWnd* pFrame = (CFrameWnd*)frames.GetNext(pos);
+        const int nNumber = nFrames > 1 ? ++nWindow : 0;
+        if (pFrame->m_nWindow == nNumber)
+            continue;
+        pFrame->m_nWindow = nNumber;
+        pFrame->OnUpdateFrameTitle(TRUE);
+    }
 }
 
 void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint)

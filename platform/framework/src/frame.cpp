@@ -704,7 +704,19 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     if ((GetStyle() & FWS_ADDTOTITLE) == 0)
         return;
     CDocument* pDoc = GetActiveDocument();
-    UpdateFrameTitleForDocument(bAddToTitle && pDoc != NULL ? (LPCTSTR)pDoc->GetTitle() : NULL);
+    UpdateFrameTitleForDocument(bAddToTitle && pDoc != NULL ? (LPCTSTR)GetNumberedTitle(pDoc) : NULL);
+}
+
+CString CFrameWnd::GetNumberedTitle(const CDocument* pDoc) const
+{
+    CString title = pDoc->GetTitle();
+    if (m_nWindow > 0)
+    {
+        TCHAR szNumber[16];
+        wsprintf(szNumber, TEXT(":%d"), m_nWindow);
+        title += szNumber;
+    }
+    return title;
 }
 
 void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName)

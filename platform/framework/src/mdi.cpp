@@ -233,7 +233,7 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     BOOL bMaximized = FALSE;
     CMDIChildWnd* pChild = MDIGetActive(&bMaximized);
     CDocument* pDoc = pChild != NULL && !bMaximized ? pChild->GetActiveDocument() : NULL;
-    UpdateFrameTitleForDocument(bAddToTitle && pDoc != NULL ? (LPCTSTR)pDoc->GetTitle() : NULL);
+    UpdateFrameTitleForDocument(bAddToTitle && pDoc != NULL ? (LPCTSTR)pChild->GetNumberedTitle(pDoc) : NULL);
 }
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
@@ -482,7 +482,7 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     if ((GetStyle() & FWS_ADDTOTITLE) == 0)
         return;
     CDocument* pDoc = GetActiveDocument();
-    CString text = bAddToTitle && pDoc != NULL ? pDoc->GetTitle() : m_strTitle;
+    CString text = bAddToTitle && pDoc != NULL ? GetNumberedTitle(pDoc) : m_strTitle;
     CString current;
     GetWindowText(current);
     if (current == text)

@@ -14,9 +14,10 @@
 //   the link is then refused, so link names may skip numbers. An accepted
 //   link is a labelled link with a new stored link (ID from the server, one
 //   condition "equal to 0") under the same diagram key.
-// - Delete takes every selected part out of the database (a node with the
-//   links at its ports) by diagram key, then out of the diagram. A part
-//   that was never stored adds no pending deletion; the document decides.
+// - Delete (Edit > Delete, and the Delete key in the view) takes every
+//   selected part out of the database (a node with the links at its ports)
+//   by diagram key, then out of the diagram. A part that was never stored
+//   adds no pending deletion; the document decides.
 // - Queue, Execute Now and Stop Execution are this view's only while it has
 //   the keyboard focus (the Batch Controller takes them otherwise), and
 //   enabled only for a batch the server has.
@@ -143,6 +144,7 @@ protected:
     afx_msg void OnStopExecution();
     afx_msg void OnUpdateBatchStatus(CCmdUI* pCmdUI);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     DECLARE_MESSAGE_MAP()
 
     CPoint FreePlace(CDC* pDC) const;

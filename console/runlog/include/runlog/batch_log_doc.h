@@ -9,6 +9,11 @@
 //   run list then chooses its first run (hints 100 and 101). A server that
 //   answers nothing gives an empty run list and an empty diagram, without a
 //   message.
+// - A further window of an open document (Window > New Window) starts as
+//   the document stands: its run list holds the runs fetched at the open
+//   with the current run selected, its diagram shows that run and its
+//   properties pane the run log's own; nothing is read again and the other
+//   windows keep what they show.
 // - LoadRun reads the log with its items into the document's database and
 //   shows its diagram: every object neither movable nor resizable, nodes
 //   read-only, labelled links unselectable and without their menu. A log
@@ -76,6 +81,9 @@ public:
     // NextRun then gives the others in the server's order.
     CSBatchLogDetails* FirstRun();
     CSBatchLogDetails* NextRun();
+    // As FirstRun, from the runs fetched last, without asking the server:
+    // what a further window of the document lists.
+    CSBatchLogDetails* FirstFetchedRun();
     // Reads the run log and shows its diagram; the log, or NULL when the
     // server has no such log.
     CPBatchLog* LoadRun(long nLogID);

@@ -5,7 +5,9 @@
 // - The run list shows one row per run: the run number ("Instance") and its
 //   start time ("Date & Time") in the user's locale, the log ID as the
 //   row's data. Filling selects and focuses row 0 and chooses its run; so
-//   does a double click on a row, for that row.
+//   does a double click on a row, for that row. The list of a further
+//   window of the document shows the runs already fetched, the current
+//   run's row selected, and chooses nothing.
 // - Choosing a run sends hint 100 with the log ID, then hint 101 for the
 //   log itself (key 0, instance -1).
 // - The diagram view draws no links and moves nothing. A click tells the
@@ -25,6 +27,7 @@ const int kLogListInstanceWidth = 60;
 const int kLogListTimeWidth = 119;
 
 class CBatchLogDoc;
+class CSBatchLogDetails;
 
 class CBatchLogListView : public CListView
 {
@@ -42,7 +45,10 @@ protected:
     CBatchLogDoc* GetLogDocument() const;
     // Report style, full-row selection and the two columns, once.
     void PrepareColumns();
+    // Fetches the runs, lists them and chooses the first (hint 2000).
     void FillRuns();
+    // Lists pFirst and the document's runs after it.
+    void ListRuns(CSBatchLogDetails* pFirst);
 
     afx_msg void OnDblClk(NMHDR* pNotify, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()

@@ -114,6 +114,7 @@ class CLogBatchView : public CLogPaneBase
 public:
     CLogBatchView();
 
+    void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void ShowItem(long nDiagramKey, long nInstance);
     // Opens the row's full text in the viewer (a double click on the row).

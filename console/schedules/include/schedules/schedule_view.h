@@ -16,6 +16,8 @@
 //   column, also when the document was read before the view existed.
 // - A row shows its period as it was when the row was made, until the next
 //   rebuild, also after the period is deleted or put back.
+// - The next occurrence is that of the current minute: when the minute
+//   turns, the shown rows work theirs out again (within a second).
 #pragma once
 
 #include <console/listview_ex.h>
@@ -67,6 +69,9 @@ protected:
     CPScheduleItem* GetPeriod(int row);
     // Remembers the point and the row under it.
     void RememberClick(CPoint point);
+    // Once the minute has turned since the next runs were worked out, makes
+    // every row work its own out again; TRUE when it did.
+    BOOL ForgetLastMinutesTexts();
     // Pops up menu 170 at the client point, owned by the main window.
     void ShowPopupAt(CPoint point);
 
@@ -77,6 +82,8 @@ protected:
     afx_msg void OnRightClick(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnDestroy();
     afx_msg void OnUpdateSelectAll(CCmdUI* pCmdUI);
     afx_msg void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
@@ -86,4 +93,5 @@ protected:
     CPoint m_lastClick;
     // Grows at the end only, so that every row's pointer stays valid.
     std::deque<Row> m_rows;
+    time_t m_textsMinute;  // the minute (ClockNow() / 60) of the rows' next runs
 };

@@ -61,7 +61,13 @@ public:
     CView* GetNextView(POSITION& rPosition) const { return (CView*)m_viewList.GetNext(rPosition); }
     // Calls OnUpdate of every view but pSender.
     void UpdateAllViews(CView* pSender, LPARAM lHint = 0L, CObject* pHint = NULL);
+    // A view came or went: the last view of an auto-delete document closes
+    // it; otherwise the frames are numbered again (UpdateFrameCounts).
     virtual void OnChangedViewList();
+    // Numbers the frames that show the document 1, 2, ... in the order of
+    // their views when there are several, 0 when there is one, and renames
+    // each frame whose number changed.
+    void UpdateFrameCounts();
 
     // Data.
     virtual void DeleteContents() {}

@@ -97,8 +97,13 @@ public:
     // Title: with FWS_ADDTOTITLE the window text is m_strTitle and the
     // active document's title ("Title - Document", or the other way round
     // with FWS_PREFIXTITLE); without it the frame leaves its text alone.
+    // A document shown in several frames is named in each with the frame's
+    // number after a colon ("Document:2"), so that the Window menu and the
+    // captions tell its frames apart.
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
     void UpdateFrameTitleForDocument(LPCTSTR lpszDocName);
+    // pDoc's title as this frame names it (see OnUpdateFrameTitle).
+    CString GetNumberedTitle(const CDocument* pDoc) const;
     void SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle; }
     CString GetTitle() const { return m_strTitle; }
     // The text of the status bar (the child AFX_IDW_STATUS_BAR), if any:
@@ -196,6 +201,9 @@ public:
     HACCEL m_hAccelTable;
     UINT m_nIDHelp;
     CString m_strTitle;
+    // The frame's number among the frames of its document (CDocument::
+    // UpdateFrameCounts), 0 while it is the document's only frame.
+    int m_nWindow = 0;
     CRect m_rectBorder;  // space kept free inside the client area
     enum { idleMenu = 1, idleTitle = 2, idleNotify = 4, idleLayout = 8, idlePrompt = 16 };
     UINT m_nIdleFlags;
