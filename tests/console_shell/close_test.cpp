@@ -3,9 +3,20 @@
 // every modified document, in turn, through the message box: Cancel (or a
 // save that fails) keeps the console and the documents not yet closed; Yes
 // saves, No drops.
+#include "batch_parts.h"
 #include "server_fixture.h"
 #include "shell_documents.h"
 #include "shell_test_app.h"
+
+#include <batch/batch_view.h>
+#include <schedules/sched_doc.h>
+#include <schedules/schedule_view.h>
+#include <scripts/script_doc.h>
+#include <scripts/script_resources.h>
+#include <scripts/script_window.h>
+#include <shell/batch_controller.h>
+#include <shell/navigator.h>
+#include <server/transfer_records.h>
 
 #include <string>
 #include <vector>
@@ -26,6 +37,96 @@ int AnswerInTurn(LPCTSTR lpszText, UINT)
     int answer = g_answers.front();
     g_answers.erase(g_answers.begin());
     return answer;
+}
+
+// The console's own batch, schedule and script windows for one test: the
+// templates the other tests hold come back afterwards.
+class ConsoleTemplates
+{
+public:
+    ConsoleTemplates()
+        : m_templates{{kClassBatch, new CMultiDocTemplate(136, RUNTIME_CLASS(CBatchDoc), RUNTIME_CLASS(CChildFrame),
+                                                          RUNTIME_CLASS(CBatchView))},
+                      {kClassSchedule, new CMultiDocTemplate(151, RUNTIME_CLASS(CSchedFormDoc),
+                                                             RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CScheduleView))},
+                      {kClassProcessScript,
+                       new CMultiDocTemplate(IDR_SCRIPT_TEMPLATE, RUNTIME_CLASS(CScriptDoc),
+                                             RUNTIME_CLASS(CScriptChildFrame), RUNTIME_CLASS(CScriptView))}}
+    {
+        // The diagram windows draw with the globals that start-up sets up.
+        static_cast<CGoGlobals&>(TheShellApp()).Init();
+        for (auto& entry : m_templates) {
+            m_held.push_back(GetDocumentTemplate(entry.first));
+            SetDocumentTemplate(entry.first, entry.second);
+        }
+    }
+    ~ConsoleTemplates()
+    {
+        for (size_t i = 0; i < m_templates.size(); ++i) {
+            SetDocumentTemplate(m_templates[i].first, m_held[i]);
+            delete m_templates[i].second;
+        }
+        static_cast<CGoGlobals&>(TheShellApp()).Exit();
+    }
+
+private:
+    std::vector<std::pair<long, CMultiDocTemplate*>> m_templates;
+    std::vector<CMultiDocTemplate*> m_held;
+};
+
+// A batch renamed in the navigator while its window holds unsaved changes,
+// then closed with No: the changes go, the new name stays in the tree, in
+// the Batch Controller and on the server.
+TEST_F(ConsoleDocuments, ANavigatorRenameOutlivesChangesDiscardedAtTheClose)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->ShowWindow(SW_SHOW);
+    CNavigator& navigator = pFrame->GetNavigator();
+    navigator.BuildTree();
+    CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    ASSERT_TRUE(batch != NULL);
+    batch->SetBatchName("nightly");
+    AddScheduleTrigger(batch, "start", 200, -100);
+    AddProcessStep(batch, "copy", "echo copy", 200, -300);
+    ASSERT_TRUE(batch->OnSaveDocument(NULL));
+    const long id = batch->GetID();
+    batch->OnCloseDocument();
+    pFrame->GetBatchController().Refresh();
+
+    SECTreeCtrl& tree = navigator.GetTree();
+    HTREEITEM item = navigator.FindItem(kClassBatch, id);
+    ASSERT_TRUE(item != NULL);
+    ASSERT_TRUE(tree.SelectItem(item));
+    tree.SendMessage(WM_KEYDOWN, VK_RETURN);
+    batch = DYNAMIC_DOWNCAST(CBatchDoc, FindDocument(kClassBatch, id));
+    ASSERT_TRUE(batch != NULL) << "opened from the navigator";
+    AddProcessStep(batch, "unsaved", "echo unsaved", 400, -300);
+    ASSERT_TRUE(batch->IsModified());
+
+    SECListEdit* edit = tree.EditLabel(item);
+    ASSERT_TRUE(edit != NULL);
+    edit->SetWindowText("nightly run");
+    edit->SendMessage(WM_KEYDOWN, VK_RETURN);
+    AfxSetMessageBoxHandler(AnswerInTurn);
+    g_answers = {IDNO};
+    g_asked.clear();
+    POSITION at = batch->GetFirstViewPosition();
+    batch->GetNextView(at)->GetParentFrame()->SendMessage(WM_CLOSE);
+    AfxSetMessageBoxHandler(NULL);
+
+    EXPECT_EQ(std::vector<std::string>{"Save changes to nightly run"}, g_asked);
+    EXPECT_TRUE(FindDocument(kClassBatch, id) == NULL);
+    EXPECT_STREQ("nightly run", tree.GetItemText(item));
+    CListCtrl* rows = pFrame->GetBatchController().GetList();
+    ASSERT_EQ(1, rows->GetItemCount());
+    EXPECT_STREQ("nightly run", rows->GetItemText(0, 0));
+    CObList names;
+    ASSERT_EQ(1, m_connection.ListObjectNames(names, 0, kClassBatch));
+    EXPECT_STREQ("nightly run", static_cast<CSObjectNames*>(names.GetHead())->GetName());
+    DeleteTransferList(names);
+    TheShellApp().CloseFrame();
 }
 
 TEST_F(ConsoleDocuments, NewDocumentsTakeTemporaryIdsThenTheServersAtTheFirstSave)

@@ -408,6 +408,12 @@ void CBatchDoc::OnChangesDiscarded()
         navigator->RenameItem(m_nType, m_nID, m_storedName);
 }
 
+void CBatchDoc::SetTitleText(const CString& title)
+{
+    CGoDocument::SetTitleText(title);
+    m_storedName = title;
+}
+
 BOOL CBatchDoc::CloseDependentWindows()
 {
     for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })

@@ -103,6 +103,8 @@ public:
     virtual void SetDefaultTitle(const char* name);
     // Reloads or redraws the document; the base does nothing.
     virtual void Refresh() {}
+    // The server renamed the object: the document takes the name as its
+    // title.
     virtual void SetTitleText(const CString& title) { SetTitle(title); }
     // Stores the type and ID (the object itself is read by the open
     // routine); the next SetTitle gives the caption.
