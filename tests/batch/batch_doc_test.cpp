@@ -93,16 +93,11 @@ public:
     }
     void CloseEmbedded() override
     {
-        EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument());
         s_closed.push_back(std::string(IsModified() ? "modified " : "") + std::to_string(m_attached));
-        CDocumentBase* pOwner = GetOwnerBatchDocument();
-        CNeoRef<CPPersistBase> object(CPPersistBase::FindByID(pOwner->GetDatabase(), kClassPersistBase, m_attached));
-        if (owner != NULL && object)
+        if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
         {
-            if (object->getClassID() == kClassSchedule)
-                owner->ForgetScheduleDocument(object.get());
-            else
-                owner->ForgetScriptDocument(object.get());
+            owner->ForgetScheduleDocument(this);
+            owner->ForgetScriptDocument(this);
         }
         delete this;
     }

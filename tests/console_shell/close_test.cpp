@@ -3,9 +3,23 @@
 // every modified document, in turn, through the message box: Cancel (or a
 // save that fails) keeps the console and the documents not yet closed; Yes
 // saves, No drops.
+#include "batch_parts.h"
 #include "server_fixture.h"
 #include "shell_documents.h"
 #include "shell_test_app.h"
+
+#include <batch/batch_resources.h>
+#include <batch/batch_sheet_resources.h>
+#include <batch/batch_view.h>
+#include <batch/batch_view_resources.h>
+#include <schedules/sched_doc.h>
+#include <schedules/schedule_view.h>
+#include <scripts/script_doc.h>
+#include <scripts/script_resources.h>
+#include <scripts/script_window.h>
+#include <shell/batch_controller.h>
+#include <shell/navigator.h>
+#include <server/transfer_records.h>
 
 #include <string>
 #include <vector>
@@ -26,6 +40,133 @@ int AnswerInTurn(LPCTSTR lpszText, UINT)
     int answer = g_answers.front();
     g_answers.erase(g_answers.begin());
     return answer;
+}
+
+// The console's own batch, schedule and script windows for one test: the
+// templates the other tests hold come back afterwards.
+class ConsoleTemplates
+{
+public:
+    ConsoleTemplates()
+        : m_templates{{kClassBatch, new CMultiDocTemplate(136, RUNTIME_CLASS(CBatchDoc), RUNTIME_CLASS(CChildFrame),
+                                                          RUNTIME_CLASS(CBatchView))},
+                      {kClassSchedule, new CMultiDocTemplate(151, RUNTIME_CLASS(CSchedFormDoc),
+                                                             RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CScheduleView))},
+                      {kClassProcessScript,
+                       new CMultiDocTemplate(IDR_SCRIPT_TEMPLATE, RUNTIME_CLASS(CScriptDoc),
+                                             RUNTIME_CLASS(CScriptChildFrame), RUNTIME_CLASS(CScriptView))}}
+    {
+        // The diagram windows draw with the globals that start-up sets up.
+        static_cast<CGoGlobals&>(TheShellApp()).Init();
+        for (auto& entry : m_templates) {
+            m_held.push_back(GetDocumentTemplate(entry.first));
+            SetDocumentTemplate(entry.first, entry.second);
+        }
+    }
+    ~ConsoleTemplates()
+    {
+        for (size_t i = 0; i < m_templates.size(); ++i) {
+            SetDocumentTemplate(m_templates[i].first, m_held[i]);
+            delete m_templates[i].second;
+        }
+        static_cast<CGoGlobals&>(TheShellApp()).Exit();
+    }
+
+private:
+    std::vector<std::pair<long, CMultiDocTemplate*>> m_templates;
+    std::vector<CMultiDocTemplate*> m_held;
+};
+
+// The document's views of the class, in the document's order.
+template <class View>
+std::vector<View*> ViewsOf(CDocument* doc)
+{
+    std::vector<View*> views;
+    for (POSITION at = doc->GetFirstViewPosition(); at != NULL;)
+        if (View* view = dynamic_cast<View*>(doc->GetNextView(at)))
+            views.push_back(view);
+    return views;
+}
+
+// What the user does in "Batch Properties" once it shows: selects the
+// trigger whose details are s_details, presses Remove, then OK. A thread
+// timer's procedure: the sheet runs its own message loop.
+struct RemoveTriggerInBatchProperties {
+    static std::string s_details;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        HWND sheet = ::GetActiveWindow();
+        char title[64] = "";
+        ::GetWindowTextA(sheet, title, sizeof title);
+        if (sheet == NULL || std::string(title) != "Batch Properties" || !::IsWindowVisible(sheet))
+            return;
+        ::KillTimer(NULL, id);
+        HWND page = (HWND)::SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        HWND list = ::GetDlgItem(page, IDC_TRIGGER_LIST);
+        for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+            char details[64] = "";
+            ListView_GetItemText(list, row, 1, details, sizeof details);
+            ListView_SetItemState(list, row, s_details == details ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        }
+        ::SendDlgItemMessage(page, IDC_REMOVE, BM_CLICK, 0, 0);
+        ::PostMessage(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    }
+};
+std::string RemoveTriggerInBatchProperties::s_details;
+
+// A batch renamed in the navigator while its window holds unsaved changes,
+// then closed with No: the changes go, the new name stays in the tree, in
+// the Batch Controller and on the server.
+TEST_F(ConsoleDocuments, ANavigatorRenameOutlivesChangesDiscardedAtTheClose)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->ShowWindow(SW_SHOW);
+    CNavigator& navigator = pFrame->GetNavigator();
+    navigator.BuildTree();
+    CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    ASSERT_TRUE(batch != NULL);
+    batch->SetBatchName("nightly");
+    AddScheduleTrigger(batch, "start", 200, -100);
+    AddProcessStep(batch, "copy", "echo copy", 200, -300);
+    ASSERT_TRUE(batch->OnSaveDocument(NULL));
+    const long id = batch->GetID();
+    batch->OnCloseDocument();
+    pFrame->GetBatchController().Refresh();
+
+    SECTreeCtrl& tree = navigator.GetTree();
+    HTREEITEM item = navigator.FindItem(kClassBatch, id);
+    ASSERT_TRUE(item != NULL);
+    ASSERT_TRUE(tree.SelectItem(item));
+    tree.SendMessage(WM_KEYDOWN, VK_RETURN);
+    batch = DYNAMIC_DOWNCAST(CBatchDoc, FindDocument(kClassBatch, id));
+    ASSERT_TRUE(batch != NULL) << "opened from the navigator";
+    AddProcessStep(batch, "unsaved", "echo unsaved", 400, -300);
+    ASSERT_TRUE(batch->IsModified());
+
+    SECListEdit* edit = tree.EditLabel(item);
+    ASSERT_TRUE(edit != NULL);
+    edit->SetWindowText("nightly run");
+    edit->SendMessage(WM_KEYDOWN, VK_RETURN);
+    AfxSetMessageBoxHandler(AnswerInTurn);
+    g_answers = {IDNO};
+    g_asked.clear();
+    POSITION at = batch->GetFirstViewPosition();
+    batch->GetNextView(at)->GetParentFrame()->SendMessage(WM_CLOSE);
+    AfxSetMessageBoxHandler(NULL);
+
+    EXPECT_EQ(std::vector<std::string>{"Save changes to nightly run"}, g_asked);
+    EXPECT_TRUE(FindDocument(kClassBatch, id) == NULL);
+    EXPECT_STREQ("nightly run", tree.GetItemText(item));
+    CListCtrl* rows = pFrame->GetBatchController().GetList();
+    ASSERT_EQ(1, rows->GetItemCount());
+    EXPECT_STREQ("nightly run", rows->GetItemText(0, 0));
+    CObList names;
+    ASSERT_EQ(1, m_connection.ListObjectNames(names, 0, kClassBatch));
+    EXPECT_STREQ("nightly run", static_cast<CSObjectNames*>(names.GetHead())->GetName());
+    DeleteTransferList(names);
+    TheShellApp().CloseFrame();
 }
 
 TEST_F(ConsoleDocuments, NewDocumentsTakeTemporaryIdsThenTheServersAtTheFirstSave)
@@ -166,5 +307,99 @@ TEST_F(ConsoleDocuments, TheWindowsOfABatchAskFirstAndCancelStopsTheExitAndTheDe
     StandInBatchDoc::s_windows = FALSE;
     AfxSetMessageBoxHandler(NULL);
     TheShellApp().CloseFrame();
+}
+
+// Exit as it once went dead: a batch with the schedule windows of its two
+// triggers and its script step's window in two frames; one trigger removed
+// in Batch Properties, the batch saved, then a period deleted, the script
+// typed in and a step added. The removed trigger's window goes with it, and
+// each Exit asks every window still open, then the batch, until the
+// answers let the console close.
+TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->GetNavigator().BuildTree();
+    CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    ASSERT_TRUE(batch != NULL);
+    batch->SetBatchName("nightly");
+    CPTriggerSchedule* start = AddScheduleTrigger(batch, "start", 200, -100);
+    CPTriggerSchedule* spare = AddScheduleTrigger(batch, "spare", 400, -100);
+    CPProcessScript* report = AddScriptStep(batch, "report", 200, -300);
+    ASSERT_TRUE(start != NULL && spare != NULL && report != NULL);
+    const long startScheduleID = start->GetScheduleID(), spareScheduleID = spare->GetScheduleID();
+    const long spareID = spare->getID(), reportID = report->getID();
+    CBatchView* view = ViewsOf<CBatchView>(batch).front();
+    // The node's menu: its window opens.
+    auto open = [&](CPPersistBase* part, UINT command) {
+        view->GetSelection()->SelectObject(batch->FindDiagramObject(part));
+        view->SendMessage(WM_COMMAND, command);
+    };
+    AfxSetMessageBoxHandler(AnswerInTurn);
+    g_answers.clear();
+    g_asked.clear();
+
+    open(start, ID_EDIT_SCHEDULE);
+    CSchedFormDoc* schedule = DYNAMIC_DOWNCAST(CSchedFormDoc, batch->GetScheduleWindow(startScheduleID));
+    ASSERT_TRUE(schedule != NULL);
+    CPScheduleItem* period = static_cast<CPScheduleItem*>(CPScheduleItem::Create());
+    period->SetName("early");
+    schedule->AddItem(period);
+    schedule->SetModifiedFlag(TRUE);
+    view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    ASSERT_FALSE(batch->IsModified()) << "stored with its period";
+    open(spare, ID_EDIT_SCHEDULE);
+    ASSERT_TRUE(batch->GetScheduleWindow(spareScheduleID) != NULL);
+    open(report, ID_EDIT_SERVER_SCRIPT);
+    CScriptDoc* script = DYNAMIC_DOWNCAST(CScriptDoc, batch->GetScriptWindow(reportID));
+    ASSERT_TRUE(script != NULL);
+    pFrame->MDIActivate(ViewsOf<CScriptView>(script).front()->GetParentFrame());
+    pFrame->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    ASSERT_EQ(2u, ViewsOf<CScriptView>(script).size());
+
+    RemoveTriggerInBatchProperties::s_details = "spare schedule";
+    ::SetTimer(NULL, 0, 50, RemoveTriggerInBatchProperties::Tick);
+    view->SendMessage(WM_COMMAND, ID_BATCH_PROPERTIES_SHEET);
+    ASSERT_TRUE(batch->FindTrigger(spareID) == NULL) << "removed";
+    ASSERT_EQ(nullptr, batch->GetScheduleWindow(spareScheduleID)) << "its schedule window went with it";
+    view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    ASSERT_FALSE(batch->IsModified());
+
+    CScheduleView* periods = ViewsOf<CScheduleView>(schedule).front();
+    ASSERT_EQ(1, periods->GetListCtrl().GetItemCount());
+    periods->GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    g_answers = {IDYES};
+    periods->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    ASSERT_EQ(0, periods->GetListCtrl().GetItemCount());
+    ViewsOf<CScriptView>(script).front()->SendMessage(WM_CHAR, 'x', 0);
+    ASSERT_TRUE(script->IsModified());
+    AddProcessStep(batch, "tidy", "echo tidy", 400, -300);
+
+    const std::string window = "Save changes to nightly - ";
+    const struct {
+        std::vector<int> answers;
+        std::vector<std::string> asked;
+        bool closes;
+    } exits[] = {
+        {{IDCANCEL}, {window + "start schedule"}, false},
+        {{IDNO, IDCANCEL}, {window + "start schedule", window + "report"}, false},
+        {{IDNO, IDNO}, {window + "report", "Save changes to nightly"}, true},
+    };
+    const HWND hMain = pFrame->m_hWnd;
+    for (const auto& e : exits) {
+        g_answers = e.answers;
+        g_asked.clear();
+        pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+        ASSERT_EQ(e.asked, g_asked);
+        ASSERT_EQ(e.closes, !::IsWindow(hMain));
+        if (!e.closes)
+            EXPECT_TRUE(FindDocument(kClassBatch, batch->GetID()) == batch && batch->IsModified());
+    }
+    AfxSetMessageBoxHandler(NULL);
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 }
 }  // namespace

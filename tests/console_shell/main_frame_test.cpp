@@ -414,6 +414,42 @@ TEST_F(MainFrameTest, TheFrameComesBackWhereItWasLeft)
     }
 }
 
+// A place saved on a larger screen, or reaching past this one's corner,
+// comes back within the work area, as large as fits.
+TEST_F(MainFrameTest, ASavedPlaceComesBackWithinTheWorkArea)
+{
+    TheShellApp().SetRegistryKey(TEXT("Orvane Shell Placement Tests"));
+    CRect work;
+    ASSERT_TRUE(::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    const struct {
+        const char* what;
+        CRect saved;
+        CSize shown;
+    } cases[] = {
+        {"larger than the work area", CRect(100, 80, work.right + 1300, work.bottom + 600), work.Size()},
+        {"past its corner", CRect(work.right - 300, work.bottom - 200, work.right + 500, work.bottom + 400),
+         CSize(800, 600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WINDOWPLACEMENT saved = {sizeof(saved)};
+        saved.showCmd = SW_SHOWNORMAL;
+        saved.rcNormalPosition = c.saved;
+        AfxGetApp()->WriteProfileBinary(TEXT("Main Frame"), TEXT("WindowPlacement"), (LPBYTE)&saved, sizeof(saved));
+        CMainFrame* pFrame = TheShellApp().OpenFrame();
+        ASSERT_TRUE(pFrame != NULL);
+        pFrame->ShowAsLeft(SW_SHOWNORMAL);
+        CRect shown;
+        pFrame->GetWindowRect(&shown);
+        EXPECT_EQ(c.shown.cx, shown.Width());
+        EXPECT_EQ(c.shown.cy, shown.Height());
+        CRect within;
+        EXPECT_TRUE(within.IntersectRect(&shown, &work) && within == shown)
+            << shown.left << ", " << shown.top << ", " << shown.right << ", " << shown.bottom;
+        TheShellApp().CloseFrame();
+    }
+}
+
 TEST_F(MainFrameTest, DamagedToolbarStateStillOpensTheFrame)
 {
     TheShellApp().SetRegistryKey(TEXT("Orvane Shell Tests"));

@@ -397,7 +397,8 @@ TEST_F(ShellAgainstServer, FillingAFolderKeepsTheItemsOfObjectsStillThere)
 }
 
 // Delete asks first; an open document goes without its save question, a
-// never-stored one is not asked of the server.
+// never-stored one is not asked of the server. A deleted batch's row goes
+// at once, in a console that the server does not tell of changes too.
 TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
 {
     Stored stored;
@@ -406,6 +407,8 @@ TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
     NeoID kept = stored.AddBatch("kept");
     ASSERT_EQ(stored.Store(), kDone);
     m_navigator.BuildTree();
+    m_controller.Refresh();
+    m_notifications.Stop();  // not updated live, as a second console
     auto* open = new ServerDoc;
     open->OnNewDocument();
     open->OnOpenDocument(NULL);
@@ -418,10 +421,11 @@ TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
         NeoID id;
         int answer;
         bool gone;
+        std::vector<std::string> rows;
     } cases[] = {
-        {"No", kClassBatch, kept, IDNO, false},
-        {"no document", kClassProcessExe, plain, IDYES, true},
-        {"an open, modified document", kClassBatch, edited, IDYES, true},
+        {"No", kClassBatch, kept, IDNO, false, {"kept Idle", "edited Idle"}},
+        {"no document", kClassProcessExe, plain, IDYES, true, {"kept Idle", "edited Idle"}},
+        {"an open, modified document", kClassBatch, edited, IDYES, true, {"kept Idle"}},
     };
     SECTreeCtrl& tree = m_navigator.GetTree();
     for (const Case& c : cases) {
@@ -435,12 +439,13 @@ TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
         EXPECT_EQ(FindDocument(c.type, (long)c.id), nullptr);
         ConsoleDatabase reread;
         EXPECT_EQ(m_connection.GetObjectByID(reread.get(), c.type, c.id), c.gone ? 232 : kDone);
+        EXPECT_EQ(Rows(), c.rows);
     }
 }
 
 // A delete or a rename the server does not take keeps the item, the open
-// window with its unsaved edits, the old name everywhere, and says why: in
-// words when the server cannot be reached.
+// window with its unsaved edits, the old name everywhere, and says that
+// nothing was changed, and why: in words when the server cannot be reached.
 TEST_F(ShellAgainstServer, ADeleteOrRenameTheServerDidNotTakeKeepsEverything)
 {
     Stored stored;
@@ -478,12 +483,14 @@ TEST_F(ShellAgainstServer, ADeleteOrRenameTheServerDidNotTakeKeepsEverything)
         const char* name;
         bool serverKilled;
         std::function<void()> act;
-        std::string said;  // the start of the last message
+        std::vector<std::string> said;  // the last message: its start, then what it holds
     } cases[] = {
         {"rename of an object the server no longer has", false, [&] { rename(kClassProcessExe, gone); },
-         "The server did not rename \"gone\" (error 232). Nothing was changed."},
-        {"delete with the server gone", true, [&] { remove(kClassBatch, edited); }, lost},
-        {"rename with the server gone", true, [&] { rename(kClassBatch, edited); }, lost},
+         {"The server did not rename \"gone\" (error 232). Nothing was changed."}},
+        {"delete with the server gone", true, [&] { remove(kClassBatch, edited); },
+         {"The server did not delete \"edited\". Nothing was changed.", lost}},
+        {"rename with the server gone", true, [&] { rename(kClassBatch, edited); },
+         {"The server did not rename \"edited\". Nothing was changed.", lost}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,7 +499,9 @@ TEST_F(ShellAgainstServer, ADeleteOrRenameTheServerDidNotTakeKeepsEverything)
         c.act();
         const std::vector<std::string> asked = AskedMessages();
         ASSERT_FALSE(asked.empty());
-        EXPECT_EQ(asked.back().find(c.said), 0u) << asked.back();
+        EXPECT_EQ(asked.back().find(c.said[0]), 0u) << asked.back();
+        for (const std::string& part : c.said)
+            EXPECT_NE(asked.back().find(part), std::string::npos) << asked.back();
         EXPECT_EQ(ItemsOf(kClassBatch), std::vector<std::string>{"edited"});
         EXPECT_EQ(ItemsOf(kClassProcessExe), std::vector<std::string>{"gone"});
         EXPECT_EQ(FindDocument(kClassBatch, (long)edited), open) << "the window stays";

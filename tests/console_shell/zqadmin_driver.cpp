@@ -59,8 +59,9 @@ HWND FindDescendant(HWND parent, int id)
     return NULL;
 }
 
-// Removes the bar layout a console saved when it closed ("Toolbar State-*"
-// sections), so that the next one starts with its bars where they are made.
+// Removes the bar layout and the window's place a console saved when it
+// closed ("Toolbar State-*" and "Main Frame" sections), so that the next one
+// starts with its bars and its window where they are made.
 void ForgetSavedLayout()
 {
     HKEY app = NULL;
@@ -71,7 +72,8 @@ void ForgetSavedLayout()
         DWORD length = sizeof name;
         if (RegEnumKeyExA(app, i, name, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
             break;
-        if (strncmp(name, "Toolbar State-", 14) != 0 || RegDeleteKeyA(app, name) != ERROR_SUCCESS)
+        const bool saved = strncmp(name, "Toolbar State-", 14) == 0 || strcmp(name, "Main Frame") == 0;
+        if (!saved || RegDeleteKeyA(app, name) != ERROR_SUCCESS)
             ++i;
     }
     RegCloseKey(app);
@@ -105,6 +107,11 @@ ZqadminProcess::~ZqadminProcess()
 bool ZqadminProcess::Start(const std::string& path)
 {
     ForgetSavedLayout();
+    return StartAsLeft(path);
+}
+
+bool ZqadminProcess::StartAsLeft(const std::string& path)
+{
     STARTUPINFOA startup = {sizeof startup};
     std::string commandLine = "\"" + path + "\"";
     return CreateProcessA(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,

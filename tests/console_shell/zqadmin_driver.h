@@ -16,9 +16,13 @@ public:
     ZqadminProcess(const ZqadminProcess&) = delete;
     ZqadminProcess& operator=(const ZqadminProcess&) = delete;
 
-    // Starts the program with its bars where it makes them (the layout an
-    // earlier console saved is removed); FALSE when it cannot be started.
+    // Starts the program with its bars and its window where it makes them
+    // (the layout and the place an earlier console saved are removed);
+    // FALSE when it cannot be started.
     bool Start(const std::string& path);
+    // Starts the program with the layout and the place the last console
+    // left.
+    bool StartAsLeft(const std::string& path);
     // The program's Connect dialog, once it shows; NULL after `timeoutMs`.
     HWND WaitForConnectDialog(DWORD timeoutMs);
     // Names the host in the Connect dialog and presses Connect (or Cancel).

@@ -153,6 +153,44 @@ TEST(Zqadmin, ConnectedConsoleFillsBothBarsThenShowsTheTip)
     console.Close();
     EXPECT_EQ(0, console.WaitForExit(kExitWait));
 }
+// A console closed maximised comes back maximised at its next start and
+// asks for its server there, as at every start.
+TEST(Zqadmin, AConsoleClosedMaximisedAsksForItsServerAtItsNextStart)
+{
+    ZqserverCopy server;
+    ASSERT_TRUE(server.copied);
+    ASSERT_TRUE(server.StartDebug());
+    SetTipAtStartUp(false);
+    {
+        ZqadminProcess console;
+        ASSERT_TRUE(console.Start(Zqadmin()));
+        ASSERT_TRUE(console.Connect(LocalComputerName(), kStartWait));
+        HWND dialog = console.WaitForConnectDialog(kStartWait);
+        for (DWORD start = GetTickCount(); dialog != NULL && ::IsWindow(dialog) && GetTickCount() - start < kStartWait;)
+            Sleep(100);
+        HWND main = console.MainWindow();
+        ASSERT_TRUE(main != NULL);
+        // The caption's Maximize button, then File > Exit.
+        ::PostMessageA(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        for (DWORD start = GetTickCount(); !::IsZoomed(main) && GetTickCount() - start < kStartWait;)
+            Sleep(100);
+        ASSERT_TRUE(::IsZoomed(main));
+        ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
+        ASSERT_EQ(0, console.WaitForExit(kExitWait));
+    }
+    ZqadminProcess again;
+    ASSERT_TRUE(again.StartAsLeft(Zqadmin()));
+    HWND dialog = again.WaitForConnectDialog(kStartWait);
+    ASSERT_TRUE(dialog != NULL) << "no Connect dialog";
+    HWND main = again.MainWindow();
+    EXPECT_TRUE(::IsZoomed(main));
+    Sleep(500);
+    RECT bounds;
+    Picture::OfWindows({main, dialog}, &bounds).SavePng("console_started_maximised");
+    ASSERT_TRUE(again.CancelConnect(kStartWait));
+    EXPECT_EQ(0, again.WaitForExit(kExitWait));
+}
+
 BOOL CALLBACK MatchTitle(HWND hWnd, LPARAM lParam)
 {
     auto* search = (std::pair<const char*, HWND>*)lParam;

@@ -83,10 +83,11 @@ class OwnerDoc : public CDocumentBase, public EmbeddingOwner
 {
     DECLARE_DYNCREATE(OwnerDoc)
 public:
-    void ForgetScriptDocument(CPPersistBase*) override {}
-    void ForgetScheduleDocument(CPPersistBase* schedule) override { forgotten.push_back(schedule->getID()); }
+    void ForgetScriptDocument(CDocumentBase*) override {}
+    void ForgetScheduleDocument(CDocumentBase* window) override { forgotten.push_back(window); }
     void AddPendingDelete(CPPersistBase* object) override { pendingDeletes.push_back(object->getID()); }
-    std::vector<NeoID> forgotten, pendingDeletes;
+    std::vector<CDocumentBase*> forgotten;
+    std::vector<NeoID> pendingDeletes;
 };
 IMPLEMENT_DYNCREATE(OwnerDoc, CDocumentBase)
 
@@ -441,10 +442,10 @@ TEST_F(ScheduleWindows, EmbeddedNoRestoresTheLastSave)
     doc->GetSchedule()->SetDescription("after the save");
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"renamed", "late"}));
     g_answer = IDNO;
-    const NeoID shownID = doc->GetSchedule()->getID();
+    CDocumentBase* closed = doc;
     doc->OnCloseDocument();
     EXPECT_EQ(g_messages, std::vector<std::string>{"Save changes to Batch 1 - start"});
-    EXPECT_EQ(owner.forgotten, std::vector<NeoID>{shownID});
+    EXPECT_EQ(owner.forgotten, std::vector<CDocumentBase*>{closed});
     EXPECT_EQ(owner.pendingDeletes, std::vector<NeoID>{storedIDs[1]}) << "No sends nothing";
 
     CNeoLock lock;

@@ -43,10 +43,10 @@ class OwnerDoc : public CDocumentBase, public EmbeddingOwner
 {
 public:
     OwnerDoc() { OnNewDocument(); }
-    void ForgetScriptDocument(CPPersistBase* step) override { forgotten.push_back(step); }
-    void ForgetScheduleDocument(CPPersistBase*) override {}
+    void ForgetScriptDocument(CDocumentBase* window) override { forgotten.push_back(window); }
+    void ForgetScheduleDocument(CDocumentBase*) override {}
     void AddPendingDelete(CPPersistBase*) override {}
-    std::vector<CPPersistBase*> forgotten;
+    std::vector<CDocumentBase*> forgotten;
 };
 
 // A view without a window that records the hints of its document.

@@ -511,6 +511,7 @@ TEST_F(ScriptWindowTest, ClosingWhileTheRunnerWorksEndsItsContext)
         EngineHandle context = m_pDoc->GetContext();
         ASSERT_NE(0u, context);
         m_owner.forgotten.clear();
+        CDocumentBase* closed = m_pDoc;
         m_pFrame->SendMessage(WM_CLOSE);
         m_pDoc = NULL;
         DispatchQueued();
@@ -518,7 +519,7 @@ TEST_F(ScriptWindowTest, ClosingWhileTheRunnerWorksEndsItsContext)
         EXPECT_TRUE(ScriptEngineMap::Find(context) == NULL);
         char value[16];
         EXPECT_NE(kEngineOK, ScriptEngine().getVariable(context, "count", value, sizeof value));
-        EXPECT_EQ(std::vector<CPPersistBase*>{m_step}, m_owner.forgotten);
+        EXPECT_EQ(std::vector<CDocumentBase*>{closed}, m_owner.forgotten);
     }
 }
 

@@ -408,21 +408,25 @@ void CBatchDoc::OnChangesDiscarded()
         navigator->RenameItem(m_nType, m_nID, m_storedName);
 }
 
+void CBatchDoc::SetTitleText(const CString& title)
+{
+    CGoDocument::SetTitleText(title);
+    m_storedName = title;
+}
+
 BOOL CBatchDoc::CloseDependentWindows()
 {
     for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
     {
-        // A window that closes leaves the map (it forgets itself).
-        std::vector<long> ids;
+        // A window that closes leaves the map (it forgets itself); one that
+        // the user keeps open says so.
+        std::vector<CDocumentBase*> open;
         for (const auto& entry : *windows)
-            ids.push_back(entry.first);
-        for (long id : ids)
+            open.push_back(entry.second);
+        for (CDocumentBase* window : open)
         {
-            auto at = windows->find(id);
-            if (at == windows->end())
-                continue;
-            at->second->OnCloseDocument();
-            if (windows->count(id) != 0)
+            window->OnCloseDocument();
+            if (EntryOf(*windows, window) != windows->end() && !window->MayClose())
                 return FALSE;
         }
     }
@@ -680,6 +684,9 @@ BOOL CBatchDoc::DeleteTrigger(long id)
     CNeoRef<CPPersistBase> trigger(CPPersistBase::FindByID(GetDatabase(), kClassTriggerItemBase, id));
     if (!trigger)
         return FALSE;
+    // The trigger's schedule goes with it, and so does a window open on it.
+    if (trigger->getClassID() == kClassTriggerSchedule)
+        DiscardEmbeddedWindow(m_scheduleWindows, static_cast<CPTriggerSchedule*>(trigger.get())->GetScheduleID());
     if (DocumentNavigator* navigator = GetDocumentNavigator())
         navigator->RemovePartItem(trigger.get(), m_nType, m_nID);
     trigger->RemoveWithChildren(GetDatabase());
@@ -909,14 +916,24 @@ void CBatchDoc::OpenSchedule(LONG nDiagramKey)
     OpenEmbeddedWindow(kClassSchedule, schedule.get(), m_scheduleWindows);
 }
 
-void CBatchDoc::ForgetScriptDocument(CPPersistBase* step)
+CBatchDoc::WindowMap::iterator CBatchDoc::EntryOf(WindowMap& windows, CDocumentBase* window)
 {
-    m_scriptWindows.erase(step->getID());
+    return std::find_if(windows.begin(), windows.end(),
+                        [window](const WindowMap::value_type& entry) { return entry.second == window; });
 }
 
-void CBatchDoc::ForgetScheduleDocument(CPPersistBase* schedule)
+void CBatchDoc::ForgetScriptDocument(CDocumentBase* window)
 {
-    m_scheduleWindows.erase(schedule->getID());
+    auto at = EntryOf(m_scriptWindows, window);
+    if (at != m_scriptWindows.end())
+        m_scriptWindows.erase(at);
+}
+
+void CBatchDoc::ForgetScheduleDocument(CDocumentBase* window)
+{
+    auto at = EntryOf(m_scheduleWindows, window);
+    if (at != m_scheduleWindows.end())
+        m_scheduleWindows.erase(at);
 }
 
 // ---------------------------------------------------------------------------

@@ -218,8 +218,8 @@ void CSchedFormDoc::OnCloseDocument()
         }
         m_bMayClose = TRUE;
     }
-    if (owner && m_pSchedule)
-        owner->ForgetScheduleDocument(m_pSchedule);
+    if (owner)
+        owner->ForgetScheduleDocument(this);
     CDocument::OnCloseDocument();
 }
 

@@ -362,6 +362,7 @@ void CScriptDoc::OnCloseDocument()
         switch (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDCANCEL:
             m_bClosing = FALSE;
+            m_bMayClose = FALSE;
             return;
         case IDYES:
             m_bClosing = TRUE;
@@ -377,9 +378,10 @@ void CScriptDoc::OnCloseDocument()
             }
             break;
         }
+        m_bMayClose = TRUE;
     }
     if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
-        owner->ForgetScriptDocument(m_pScript);
+        owner->ForgetScriptDocument(this);
     ReleaseContext();
     CDocument::OnCloseDocument();
 }

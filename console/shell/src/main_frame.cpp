@@ -17,6 +17,8 @@
 
 #include <shell_resources.h>
 
+#include <algorithm>
+
 namespace
 {
 const UINT kFileButtons[] = {ID_NEW_BATCH, ID_NEW_SCHEDULE, ID_NEW_PROCESS, ID_NEW_SCRIPT,
@@ -52,6 +54,25 @@ namespace
 // The profile value of the frame's place when it last closed.
 const TCHAR kPlacementSection[] = TEXT("Main Frame");
 const TCHAR kPlacementEntry[] = TEXT("WindowPlacement");
+
+// A place saved on a larger screen, or reaching past this one's corner,
+// moved and cut to lie within the work area of the screen it is on. The
+// place is in workspace coordinates, in which the work area starts at the
+// screen's corner.
+void KeepWithinWorkArea(RECT& place)
+{
+    MONITORINFO monitor = {sizeof(monitor)};
+    if (!::GetMonitorInfo(::MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    CRect work(monitor.rcWork);
+    work.OffsetRect(monitor.rcMonitor.left - monitor.rcWork.left, monitor.rcMonitor.top - monitor.rcWork.top);
+    const int width = std::min<int>(place.right - place.left, work.Width());
+    const int height = std::min<int>(place.bottom - place.top, work.Height());
+    place.left = std::max<int>(work.left, std::min<int>(place.left, work.right - width));
+    place.top = std::max<int>(work.top, std::min<int>(place.top, work.bottom - height));
+    place.right = place.left + width;
+    place.bottom = place.top + height;
+}
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CMainFrame, SECMDIFrameWnd)
@@ -60,7 +81,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, SECMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_ACTIVATE()
-    ON_WM_SHOWWINDOW()
+    ON_WM_WINDOWPOSCHANGED()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_CONNECT, OnConnect)
     ON_COMMAND(ID_VIEW_NAVIGATOR, OnViewNavigator)
@@ -181,10 +202,12 @@ void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
         StartConnect();
 }
 
-void CMainFrame::OnShowWindow(BOOL bShow, UINT nStatus)
+void CMainFrame::OnWindowPosChanged(WINDOWPOS* lpwndpos)
 {
-    SECMDIFrameWnd::OnShowWindow(bShow, nStatus);
-    if (bShow && m_bActivatedHidden) {
+    SECMDIFrameWnd::OnWindowPosChanged(lpwndpos);
+    // Every way of showing the frame comes here; a window shown maximised
+    // gets no WM_SHOWWINDOW.
+    if ((lpwndpos->flags & SWP_SHOWWINDOW) && m_bActivatedHidden) {
         m_bActivatedHidden = FALSE;
         StartConnect();
     }
@@ -251,6 +274,7 @@ void CMainFrame::ShowAsLeft(int nCmdShow)
         ShowWindow(nCmdShow);
         return;
     }
+    KeepWithinWorkArea(placement.rcNormalPosition);
     placement.flags = 0;
     placement.showCmd = placement.showCmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     ::SetWindowPlacement(m_hWnd, &placement);

@@ -77,15 +77,19 @@ BatchPartEditor* PartEditorOf(long batchID)
     return dynamic_cast<BatchPartEditor*>(FindDocument(kClassBatch, batchID));
 }
 
-// After a delete or rename that the server did not take: says why, in words
-// when the server cannot be reached, else with the server's status.
+// After a delete or rename that the server did not take: says that nothing
+// was changed, and why: with the server's status, or in words when the
+// server cannot be reached.
 void SayNotTaken(const char* change, const CString& name, long status)
 {
-    if (SayWhenServerLost(status))
-        return;
     CString text;
-    text.Format("The server did not %s \"%s\" (error %ld). Nothing was changed.", change,
-                (const char*)name, status);
+    if (gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0)
+        text.Format("The server did not %s \"%s\". Nothing was changed.\n\n%s", change,
+                    (const char*)name,
+                    (const char*)gServerConnection->GetLostText(gServerConnection->GetLinkFailure()));
+    else
+        text.Format("The server did not %s \"%s\" (error %ld). Nothing was changed.", change,
+                    (const char*)name, status);
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -607,6 +611,10 @@ void CNavigator::DeleteSelection()
             return;
         }
     }
+    // The Batch Controller loses the row here too: a console that the
+    // server does not tell of changes would keep it.
+    if (type == kClassBatch && gBatchController)
+        gBatchController->DeleteRow(id);
     if (document) {
         // A new document's close takes its own item.
         if (!document->IsNew())

@@ -26,6 +26,10 @@
 //   afterwards (Cancel, or a save that did not happen) holds none of them.
 // - CloseDependentWindows (the exit, the navigator's delete) closes them
 //   the way the user does, with Cancel: one kept open stops it.
+// - A window opened from the diagram leaves the document as it closes,
+//   whatever its object became; one whose part leaves the batch (deleted,
+//   a trigger removed in Batch Properties or given a new schedule) closes
+//   with it, without a question.
 // - RestoreState gives back the database, title, modified mark and pending
 //   deletions that SaveState took.
 // - Deleting a part that was never stored leaves no trace; a stored part's
@@ -92,6 +96,9 @@ public:
     void OnCloseDocument() override;
     // A name given in Batch Properties and discarded leaves the navigator.
     void OnChangesDiscarded() override;
+    // The server's new name is the stored name from now on: discarded
+    // changes no longer bring back the old one.
+    void SetTitleText(const CString& title) override;
     BOOL CloseDependentWindows() override;
     long GetObjectClassID() override;
     long GetObjectID() override;
@@ -160,8 +167,8 @@ public:
     void DeletePart(long classID, long id) override;
 
     // EmbeddingOwner (the script and schedule windows)
-    void ForgetScriptDocument(CPPersistBase* step) override;
-    void ForgetScheduleDocument(CPPersistBase* schedule) override;
+    void ForgetScriptDocument(CDocumentBase* window) override;
+    void ForgetScheduleDocument(CDocumentBase* window) override;
     void AddPendingDelete(CPPersistBase* object) override;
 
 protected:
@@ -206,6 +213,9 @@ private:
     void OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows);
     // Closes the window of the object's ID, if one is open, without a question.
     void DiscardEmbeddedWindow(WindowMap& windows, long id);
+    // The entry of the window, under whatever key it was put; end() when
+    // the map does not hold it.
+    static WindowMap::iterator EntryOf(WindowMap& windows, CDocumentBase* window);
     // The node or link of the part (classID, id), as the navigator names
     // parts; NULL when there is none.
     CGoObject* DiagramObjectOf(long classID, long id);

@@ -103,6 +103,8 @@ public:
     virtual void SetDefaultTitle(const char* name);
     // Reloads or redraws the document; the base does nothing.
     virtual void Refresh() {}
+    // The server renamed the object: the document takes the name as its
+    // title.
     virtual void SetTitleText(const CString& title) { SetTitle(title); }
     // Stores the type and ID (the object itself is read by the open
     // routine); the next SetTitle gives the caption.
@@ -187,9 +189,10 @@ class EmbeddingOwner
 {
 public:
     virtual ~EmbeddingOwner() {}
-    // The window of the object is closing: it leaves the owner's map.
-    virtual void ForgetScriptDocument(CPPersistBase* step) = 0;
-    virtual void ForgetScheduleDocument(CPPersistBase* schedule) = 0;
+    // The window is closing: it leaves the owner's map, whatever object it
+    // shows by then (none, when its object has left the batch).
+    virtual void ForgetScriptDocument(CDocumentBase* window) = 0;
+    virtual void ForgetScheduleDocument(CDocumentBase* window) = 0;
     // The object (stored on the server) was removed: its ID goes with the
     // batch's next store.
     virtual void AddPendingDelete(CPPersistBase* object) = 0;

@@ -7,8 +7,8 @@
 // - The frame's first activation that is not a mouse click posts the
 //   connect sequence (WM_CONNECT) once; a click activation starts nothing.
 //   An activation while the frame is still hidden (its creation focuses
-//   the navigator) counts when the frame is shown, unless it was
-//   deactivated meanwhile.
+//   the navigator) counts when the frame is shown, however it is shown
+//   (maximised too), unless it was deactivated meanwhile.
 //   The sequence runs the Connect dialog; when no connection was made the
 //   console quits (WM_QUIT), otherwise the navigator is built and the Batch
 //   Controller filled.
@@ -65,9 +65,9 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL DestroyWindow() override;
     // Shows the frame where and as large as it was left when it last
-    // closed (maximised again when it was), or as nCmdShow says when
-    // nothing was saved, the place is off every screen, or the start asks
-    // for a minimised or hidden window.
+    // closed (maximised again when it was), within the work area of its
+    // screen, or as nCmdShow says when nothing was saved, the place is off
+    // every screen, or the start asks for a minimised or hidden window.
     void ShowAsLeft(int nCmdShow);
 
 protected:
@@ -84,7 +84,7 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();
     afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
-    afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+    afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
     afx_msg void OnClose();
     afx_msg LRESULT OnConnect(WPARAM, LPARAM);
     afx_msg void OnViewNavigator();

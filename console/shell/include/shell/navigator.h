@@ -29,12 +29,14 @@
 // - A label edit starts only on an object outside "Agents"; the trimmed
 //   text is refused, silently, when empty or equal to a sibling's ignoring
 //   case; an accepted text renames the object on the server, then the title
-//   of its open document and its Batch Controller row. When the server does
-//   not take the new name, the console says why and keeps the old one
+//   of its open document (which takes it as its stored name) and its Batch
+//   Controller row. When the server does not take the new name, the console
+//   says that nothing was changed, and why, and keeps the old one
 //   everywhere.
-// - Delete deletes the object on the server first; only then do its item
-//   and its open document (unsaved edits and all) go. When the server does
-//   not delete it, the console says why and keeps them.
+// - Delete deletes the object on the server first; only then do its item,
+//   its Batch Controller row and its open document (unsaved edits and all)
+//   go. When the server does not delete it, the console says that nothing
+//   was changed, and why, and keeps them.
 // - ClearTree closes every open document of the tree's objects through its
 //   close routine and stops, answering FALSE, at the first that stays open.
 // - While it exists the navigator is the documents' DocumentNavigator.
