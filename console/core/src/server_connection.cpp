@@ -510,6 +510,15 @@ CString ServerFailureText(long status)
         return gServerConnection->GetLostText(gServerConnection->GetLinkFailure());
     switch (status)
     {
+    case (long)kStatusNotFound:
+        return "The server has no such object: it was deleted there, perhaps from another console.";
+    case (long)kStatusBusy:
+        return "The object is busy on the server: another client has locked it. Try again later.";
+    case (long)kStatusNoMemory:
+        return "The server did not have the memory for its answer.";
+    case (long)kStatusInvalidData:
+        return "The server refused what was sent: it gave an object the ID of a stored object of "
+               "another kind.";
     case (long)kStatusNoStartStep:
         return "The batch job has no step to start: no link leads from its trigger to a step. "
                "Link the trigger to the step that runs first, save, and start the batch job again.";
