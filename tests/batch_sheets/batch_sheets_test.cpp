@@ -331,7 +331,7 @@ TEST_F(BatchSheets, NewProcessStepSplitsItsCommandAndTakesTheBatchsAgents)
         {"  C:\\bin\\tool.exe  ", "C:\\bin\\tool.exe", ""},
         {"C:\\Program Files\\a.exe", "C:\\Program Files\\a.exe", ""},
         {"C:\\Program Files\\A.EXE /q out.bat", "C:\\Program Files\\A.EXE", "/q out.bat"},
-        {"\"C:\\My Tools\\run\" -v  2", "C:\\My Tools\\run", "-v  2"},
+        {"\"C:\\My Tools\\run\" -v  2", "\"C:\\My Tools\\run\"", "-v  2"},
         {"tool -x", "tool", "-x"},
     };
     for (const auto& c : cases) {

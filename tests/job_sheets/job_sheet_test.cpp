@@ -453,6 +453,7 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
 // The program path is taken as the step wizard takes it: with blanks in
 // double quotes or ending in a program's extension, nothing after it; the
 // command line is one line, whatever Enter or a paste put into the box.
+// What is stored opens again in the sheet, whose OK takes it as it is.
 TEST_F(JobSheetAgainstServer, ProgramPathsAndCommandLinesAreTakenAsTheStepWizardTakesThem)
 {
     const std::string blankInPath = "The 'Executable File' field cannot contain command line parameters.";
@@ -470,7 +471,9 @@ TEST_F(JobSheetAgainstServer, ProgramPathsAndCommandLinesAreTakenAsTheStepWizard
         {"a blank in the path", kSpaced, "-v", false, "", kSpaced, "-v"},
         {"a quoted path with blanks", "\"C:\\Program Files\\x\\y.exe\"", "", false, "", kSpaced, ""},
         {"a quoted path without an extension", "\"C:\\My Tools\\run\"", "", false, "",
-         "C:\\My Tools\\run", ""},
+         "\"C:\\My Tools\\run\"", ""},
+        {"a quoted path with another extension", "\"C:\\My Tools\\run.pl\" ", "-v", false, "",
+         "\"C:\\My Tools\\run.pl\"", "-v"},
         {"a path with blanks and a parameter", "C:\\Program Files\\x\\y.exe -v", "", false,
          blankInPath, NULL, NULL},
         {"a quoted path and a parameter", "\"C:\\My Tools\\run\" -v", "", false, blankInPath, NULL, NULL},
@@ -512,6 +515,18 @@ TEST_F(JobSheetAgainstServer, ProgramPathsAndCommandLinesAreTakenAsTheStepWizard
         EXPECT_TRUE(Messages::Shown().empty());
         EXPECT_EQ(stored->GetProgramPath(), c.storedPath);
         EXPECT_EQ(stored->GetArguments(), c.storedArguments);
+
+        JobSheet again("Process Template Properties");
+        again.sheet.SetMode(kStoredTemplate);
+        again.sheet.SetObjectID(id);
+        ASSERT_TRUE(again.Open());
+        EXPECT_EQ(again.Get(kRules, IDC_PROGRAM_PATH), c.storedPath);
+        EXPECT_TRUE(again.Ok()) << "the sheet takes the path it stored";
+        EXPECT_TRUE(Messages::Shown().empty()) << Messages::Shown().front();
+        ConsoleDatabase reread;
+        CNeoRef<CPProcessExe> twice(Read<CPProcessExe>(reread, kClassProcessExe, id));
+        ASSERT_TRUE(twice.get() != NULL);
+        EXPECT_EQ(twice->GetProgramPath(), c.storedPath);
     }
 }
 
@@ -599,6 +614,23 @@ TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
         << "said in words: " << Messages::Shown()[0];
 }
 
+// Test Access tests the file the agent would start: a quoted path without
+// its quotes.
+TEST_F(JobSheetAgainstServer, TestAccessTestsAQuotedProgramWithoutItsQuotes)
+{
+    JobSheet sheet("Process Step Properties");
+    sheet.sheet.SetMode(kBatchStep);
+    ASSERT_TRUE(sheet.Open());
+    sheet.Set(kRules, IDC_PROGRAM_PATH, "\"C:\\windows\\system32\\cmd.exe\"");
+    sheet.Click(kRules, IDC_IMPERSONATE);
+    sheet.Set(kRules, IDC_ACCOUNT_USER, "ops");
+    sheet.Set(kRules, IDC_ACCOUNT_PASSWORD, "secret");
+    CWnd* rules = sheet.Page(kRules);
+    rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
+                       (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
+    EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_TEST_ACCESS_OK)});
+}
+
 // A stored template's password, which the server withholds, shows as a
 // mask: Test Access with the mask untouched says that the stored password
 // cannot be tested here; typing in the User ID empties the mask, and the
@@ -672,7 +704,8 @@ TEST_F(JobSheetAgainstServer, PagesAsPictures)
 }
 
 // Test Access: each missing field is named and focused; the server's answer
-// (the stand-in's, which refuses at will) is shown as success or failure.
+// (the stand-in's, which refuses at will) is shown as success or failure,
+// a file the account cannot open as the program's.
 TEST_F(JobSheetAgainstFakeServer, TestAccessNamesMissingFieldsAndTheServersAnswer)
 {
     struct Case {
@@ -693,6 +726,8 @@ TEST_F(JobSheetAgainstFakeServer, TestAccessNamesMissingFieldsAndTheServersAnswe
         {"accepted", kProgram, "DOM\\u", "p", "0", 0, Text(IDS_TEST_ACCESS_OK)},
         {"refused logon", kProgram, "u", "p", "1326", 0, failedPrefix},
         {"refused without a system text", kProgram, "u", "p", "-559038737", 0, failedPrefix},
+        {"a program the account cannot reach", "\"C:\\My Tools\\run.pl\"", "u", "p", "2", 0,
+         "The account cannot reach the program \"C:\\My Tools\\run.pl\":\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,7 +97,7 @@ BOOL CJobProcess::Validate()
         GetDlgItem(IDC_PROGRAM_PATH)->SetFocus();
         return FALSE;
     }
-    SetDlgItemText(IDC_PROGRAM_PATH, program);
+    SetDlgItemText(IDC_PROGRAM_PATH, StoredProgramPath(program));
     return TRUE;
 }
 
@@ -166,7 +166,10 @@ void CJobProcess::OnProgramKillFocus()
 
 BOOL CJobProcess::PrepareAccessTest(CString& file)
 {
+    // The file the agent would start: the path without the quotes that a
+    // path with blanks may have.
     GetDlgItemText(IDC_PROGRAM_PATH, file);
+    file.Remove('"');
     file.TrimLeft();
     file.TrimRight();
     if (file.IsEmpty())
