@@ -631,6 +631,33 @@ TEST_F(JobSheetAgainstServer, TestAccessTestsAQuotedProgramWithoutItsQuotes)
     EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_TEST_ACCESS_OK)});
 }
 
+// A template another console deleted while its sheet was open: OK says so
+// and asks first. No keeps the sheet and stores nothing; Yes stores it
+// again, with the edit.
+TEST_F(JobSheetAgainstServer, ATemplateDeletedOnTheServerIsStoredAgainOnlyOnYes)
+{
+    const long id = Store<CPProcessExe>("Gone", Typical);
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    ASSERT_EQ(m_connection.DeleteObjects(1, &id), 0);
+    sheet.Set(kEnvironment, IDC_EXIT_CODE, "4");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        Messages::Shown().clear();
+        Messages::Answer() = answer;
+        EXPECT_EQ(sheet.Ok(), answer == IDYES);
+        ASSERT_EQ(Messages::Shown().size(), 1u);
+        EXPECT_EQ(Messages::Shown()[0].find("The Process Template \"Gone\" is no longer on the server"), 0u)
+            << Messages::Shown()[0];
+        CNeoLock lock;
+        ConsoleDatabase back;
+        EXPECT_EQ(Read<CPProcessExe>(back, kClassProcessExe, id) != NULL, answer == IDYES);
+    }
+    EXPECT_NE(StoredFields(id).find("exit=4 "), std::string::npos) << StoredFields(id);
+}
+
 // A stored template's password, which the server withholds, shows as a
 // mask: Test Access with the mask untouched says that the stored password
 // cannot be tested here; typing in the User ID empties the mask, and the

@@ -382,6 +382,32 @@ TEST_F(ScheduleWindows, AFailedSaveKeepsTheDocumentModified)
     EXPECT_EQ(Names(doc), std::vector<std::string>{"kept"});
 }
 
+// A schedule another console deleted after this window read it: the save
+// says so and asks first. No stores nothing and keeps the window modified;
+// Yes stores it again with its periods.
+TEST_F(ScheduleWindows, ASaveOfAScheduleDeletedOnTheServerAsksFirst)
+{
+    CSchedFormDoc* doc = NewSchedule("Gone");
+    doc->AddItem(MakePeriod("first", kScheduleDaily));
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const long id = doc->GetObjectID();
+    ASSERT_EQ(m_connection.DeleteObjects(1, &id), 0);
+    doc->AddItem(MakePeriod("second", kScheduleHourly));
+    doc->SetModifiedFlag(TRUE);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        g_messages.clear();
+        g_answer = answer;
+        EXPECT_EQ(doc->OnSaveDocument(NULL), answer == IDYES);
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0].find("The Schedule \"Gone\" is no longer on the server"), 0u) << g_messages[0];
+        EXPECT_EQ(doc->IsModified(), answer == IDNO);
+    }
+    CSchedFormDoc* reopened = OpenSchedule(id);
+    ASSERT_TRUE(reopened != NULL);
+    EXPECT_EQ(Names(reopened), (std::vector<std::string>{"first", "second"}));
+}
+
 // Embedded in a batch document: a save moves the snapshot and hands the
 // deleted stored periods to the owner; No puts the schedule and its periods
 // back as the last save left them.

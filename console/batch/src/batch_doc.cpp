@@ -357,6 +357,8 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
         return FALSE;
     if (!ValidateBatch())
         return FALSE;
+    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), "The batch job \"" + GetTitle() + "\""))
+        return FALSE;
     if (gServerConnection->GetBatchStatus(m_pBatch->getID()) == kBatchExecuting)
     {
         if (AfxMessageBox("The batch job is currently executing. Stop the batch job as save anyway?",

@@ -499,6 +499,9 @@ BOOL CJobDialog::ApplyChanges()
         ShowSheetMessage(IDS_PROCESS_NAME_TAKEN, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
+    if (m_mode != kBatchStep && !m_pObject->IsNewObject() &&
+        !MayStoreAgain(kClassProcessExe, m_pObject->getID(), "The Process Template \"" + m_nameAtOpen + "\""))
+        return FALSE;
     CNeoLock lock;
     m_pRules->Store(m_pObject);
     m_pEnvironment->Store(m_pObject);
@@ -519,6 +522,8 @@ BOOL CJobDialog::ApplyChanges()
         AfxMessageBox(message + "\n\n" + ServerFailureText(status), MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    // Stored: a later Apply updates it.
+    m_pObject->SetNewObject(FALSE);
     m_nameAtOpen = name;
     return TRUE;
 }

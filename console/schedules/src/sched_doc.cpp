@@ -151,6 +151,9 @@ void CSchedFormDoc::SaveEmbedded()
 
 BOOL CSchedFormDoc::SaveStandalone()
 {
+    if (!IsNew() &&
+        !MayStoreAgain(kClassSchedule, m_pSchedule->getID(), "The Schedule \"" + GetTitle() + "\""))
+        return FALSE;
     CNeoLock lock;
     m_pSchedule->SetName(GetTitle());
     m_pSchedule->setDirty(2);

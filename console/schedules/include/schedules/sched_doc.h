@@ -7,7 +7,9 @@
 //   works in its own database. A save sends the ids of the deleted periods
 //   that exist on the server, then the whole database, then reads the
 //   schedule back; when any of these calls fails it says so, keeps what was
-//   not sent and stays modified, and returns FALSE.
+//   not sent and stays modified, and returns FALSE. A schedule that the
+//   server no longer has (another console deleted it) is stored again only
+//   when the person says so.
 // - Embedded (opened from a batch diagram for a schedule trigger's copy):
 //   the document works in the owner batch document's database, reached
 //   through EmbeddingOwner. A save only marks the owner modified, hands the
