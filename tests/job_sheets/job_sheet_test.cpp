@@ -590,7 +590,9 @@ TEST_F(JobSheetAgainstServer, TemplatesAreCreatedThenEditedPageByPage)
 }
 
 // A template the server no longer has gives a message and no sheet; a store
-// the server cannot take keeps the sheet open and says so.
+// the server cannot take keeps the sheet open and says so; a new template
+// the server gives no ID says why, and no sheet opens that could store it
+// under an ID of the console's own.
 TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
 {
     {
@@ -612,6 +614,15 @@ TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
     EXPECT_NE(Messages::Shown()[0].find("could not be stored"), std::string::npos);
     EXPECT_NE(Messages::Shown()[0].find("cannot be reached"), std::string::npos)
         << "said in words: " << Messages::Shown()[0];
+
+    Messages::Shown().clear();
+    JobSheet fresh("Process Template");
+    fresh.sheet.SetMode(kNewTemplate);
+    fresh.Open();
+    ASSERT_EQ(Messages::Shown().size(), 1u);
+    EXPECT_EQ(Messages::Shown()[0].find("The server did not give an ID for a new Process Template."), 0u)
+        << Messages::Shown()[0];
+    EXPECT_NE(Messages::Shown()[0].find("cannot be reached"), std::string::npos) << Messages::Shown()[0];
 }
 
 // Test Access tests the file the agent would start: a quoted path without

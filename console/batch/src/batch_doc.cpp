@@ -628,8 +628,13 @@ void CBatchDoc::AddStep(CPProcessBase* step)
     SetModifiedFlag(TRUE);
 }
 
-void CBatchDoc::AddLink(CPBatchLink* link)
+BOOL CBatchDoc::AddLink(CPBatchLink* link)
 {
+    // An object stored without an ID from the server would take one of the
+    // local database's own, which may be another object's on the server.
+    const NeoID conditionID = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    if (conditionID == 0)
+        return FALSE;
     CNeoLock lock;
     link->SetParentID(m_pBatch->getID());
     GetDatabase()->addObject(link, TRUE, NULL);
@@ -639,14 +644,13 @@ void CBatchDoc::AddLink(CPBatchLink* link)
 
     // Every link starts with one condition: exit code equal to 0.
     CNeoRef<CPBatchLinkItem> condition(static_cast<CPBatchLinkItem*>(CPBatchLinkItem::Create()));
-    const NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
-    if (id != 0)
-        condition->setID(id);
+    condition->setID(conditionID);
     condition->SetNewObject(TRUE);
     condition->SetCondition(kEqualTo, 0, 0);
     condition->SetParentID(link->getID());
     GetDatabase()->addObject(condition.get(), TRUE, NULL);
     SetModifiedFlag(TRUE);
+    return TRUE;
 }
 
 BOOL CBatchDoc::DeleteObject(LONG nKey, BOOL)

@@ -166,9 +166,18 @@ void CBatchLinkRules::OnAdd()
                 return;
             break;
         }
+    // A condition without an ID from the server could never be stored.
+    const NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    if (id == 0)
+    {
+        AfxMessageBox(TEXT("The server did not give an ID for the new Link Item.\n\n") +
+                          ServerFailureText((long)::GetLastError()) + TEXT("\n\nThe new Link Item has been ignored."),
+                      MB_ICONEXCLAMATION);
+        return;
+    }
     CNeoLock lock;
     CPBatchLinkItem* pCondition = static_cast<CPBatchLinkItem*>(CPBatchLinkItem::Create());
-    pCondition->setID(gServerConnection != NULL ? gServerConnection->NewObjectID() : 0);
+    pCondition->setID(id);
     pCondition->SetParentID(m_pLink->getID());
     pCondition->SetNewObject(TRUE);
     pCondition->SetCondition(m_nOperator, (unsigned long)m_nValue, (unsigned long)m_nUpperValue);

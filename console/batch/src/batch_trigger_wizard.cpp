@@ -372,8 +372,12 @@ CPTriggerItemBase* CBatchTriggerWizard::CreateTrigger()
     CWaitCursor wait;
     CNeoLock lock;
     NeoID id = gServerConnection->NewObjectID();
-    if (id == 0)
+    if (id == 0) {
+        AfxMessageBox("The server did not give an ID for the new Trigger.\n\n" +
+                          ServerFailureText((long)::GetLastError()) + "\n\nThe new Trigger has been ignored.",
+                      MB_OK | MB_ICONEXCLAMATION);
         return NULL;
+    }
     if (m_kind == kChosenDirectory) {
         CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
         trigger->setID(id);

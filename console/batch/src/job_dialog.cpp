@@ -429,9 +429,18 @@ BOOL CJobDialog::OnInitDialog()
     CNeoLock lock;
     switch (m_mode) {
     case kNewTemplate: {
+        // A template without an ID from the server could never be stored.
+        const NeoID id = gServerConnection->NewObjectID();
+        if (id == 0) {
+            AfxMessageBox("The server did not give an ID for a new Process Template.\n\n" +
+                              ServerFailureText((long)::GetLastError()),
+                          MB_OK | MB_ICONEXCLAMATION);
+            EndDialog(IDCANCEL);
+            return TRUE;
+        }
         CNeoRef<CPProcessExe> process(static_cast<CPProcessExe*>(CPProcessExe::Create()));
         process->SetNewObject(TRUE);
-        process->setID(gServerConnection->NewObjectID());
+        process->setID(id);
         m_database->addObject(process.get(), TRUE, NULL);
         m_pObject = process.release();
         m_nameAtOpen = m_pObject->GetName();

@@ -104,7 +104,10 @@ public:
     CGoObject* FindDiagramObject(CPPersistBase* object);
     void AddPart(CPTriggerItemBase* trigger);
     void AddStep(CPProcessBase* step);
-    void AddLink(CPBatchLink* link);
+    // Adds the link with its first condition, whose ID the server gives;
+    // FALSE, with nothing added, when it gives none (its failure is then
+    // the thread's last error).
+    BOOL AddLink(CPBatchLink* link);
     BOOL LinkExists(CPPersistBase* from, CPPersistBase* to);
     BOOL DeleteObject(LONG nKey, BOOL bUnused = FALSE);
     CPTriggerItemBase* FirstTrigger();

@@ -394,7 +394,8 @@ public:
     void SetPathPages(int kind);
     CString GetSummary() const;
     // The trigger item of the wizard's fields, not yet in any database; NULL
-    // for no kind, or when the server gives no id or has no such template.
+    // for no kind, and after a message when the server gives no id or has
+    // no such template.
     CPTriggerItemBase* CreateTrigger();
 
     // Modify mode: the trigger's settings, name and description before the
