@@ -571,6 +571,9 @@ TEST_F(BatchSheets, TriggerWizardShowsThePagesOfTheChosenKindOnly)
     Look(w.wizard, "batch_trigger_wizard_choice");
     Press(w.wizard, PSBTN_NEXT);
     EXPECT_EQ(w.Page(), &w.wizard.m_schedule);
+    CString caption;
+    w.wizard.GetWindowText(caption);
+    EXPECT_EQ(caption, "Batch Trigger Wizard - Schedule");
     Look(w.wizard, "batch_trigger_wizard_schedule");
     Press(w.wizard, PSBTN_BACK);
     w.Page()->SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_SETCURSEL, kChosenDirectory);
@@ -758,6 +761,13 @@ TEST_F(BatchSheets, ModifyingAScheduleTriggerGivesItAPrivateCopyAndQueuesTheOld)
     TriggerWizard w("Modify Batch Trigger Wizard");
     w.wizard.LoadScheduleTrigger(trigger);
     w.Start();
+    // Each page says in the caption bar that the trigger is modified.
+    auto caption = [&] {
+        CString text;
+        w.wizard.GetWindowText(text);
+        return std::string(text);
+    };
+    EXPECT_EQ(caption(), "Modify Batch Trigger Wizard");
     CString name, description;
     w.Page()->GetDlgItemText(IDC_NAME, name);
     w.Page()->GetDlgItemText(IDC_DESCRIPTION_TEXT, description);
@@ -767,9 +777,15 @@ TEST_F(BatchSheets, ModifyingAScheduleTriggerGivesItAPrivateCopyAndQueuesTheOld)
     Press(w.wizard, PSBTN_NEXT);
     EXPECT_EQ(w.Page()->SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_GETCURSEL), kChosenSchedule);
     Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(caption(), "Modify Batch Trigger Wizard - Schedule");
     Click(w.Page(), IDC_COPY_SCHEDULE);
     Choose(w.Page(), IDC_SCHEDULE_TEMPLATES, "month end");
     Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(caption(), "Modify Batch Trigger Wizard - Finish");
+    CString heading;
+    w.Page()->GetDlgItemText(IDC_SUMMARY_HEADING, heading);
+    EXPECT_EQ(heading, "The Batch Trigger will be changed to the following properties for you:");
+    Look(w.wizard, "batch_trigger_wizard_modify_finish");
     Press(w.wizard, PSBTN_FINISH);
     ASSERT_TRUE(w.wizard.ApplyScheduleTrigger(trigger, m_doc));
 
