@@ -875,15 +875,23 @@ TEST_F(BatchDocTest, WindowsOpenedFromTheDiagramFollowTheBatch)
     const std::string scriptOpen = "open 0 0", scheduleOpen = "open 23 " + std::to_string(scheduleID);
     EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scriptID), "title " + title + " - report", scriptOpen }),
               scriptWindow->calls);
-    EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scheduleID), "title " + title + " - start schedule",
+    EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scheduleID), "title " + title + " - start",
                                          scheduleOpen }),
-              scheduleWindow->calls);
+              scheduleWindow->calls)
+        << "a schedule window is captioned with its trigger's name";
 
     // A script step's sheet refreshes its open window instead of the navigator.
     m_navigator.Take();
     doc->OnStepPropertiesChanged(script.get());
     EXPECT_EQ("refresh", scriptWindow->calls.back());
     EXPECT_TRUE(m_navigator.Take().empty());
+
+    // A schedule trigger renamed in its sheet: its schedule copy, which
+    // Batch Properties lists, and the caption of its window follow.
+    CString name;
+    ASSERT_TRUE(doc->RunPartProperties(trigger->GetDiagramKey(), kBatchClassScheduleTrigger, "start", name));
+    EXPECT_EQ("title " + title + " - renamed", scheduleWindow->calls.back());
+    EXPECT_STREQ("renamed", schedule->GetName());
 
     // A store binds the windows again to their objects.
     AddStep(doc, "A");

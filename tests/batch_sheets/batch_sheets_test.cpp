@@ -536,6 +536,21 @@ TEST_F(BatchSheets, RunBatchStepWizardGivesNullOnCancel)
 // ---------------------------------------------------------------------------
 // Batch Trigger Wizard
 
+// Batch Properties on the document, modeless.
+struct Properties {
+    explicit Properties(CBatchDoc* doc) : sheet(doc)
+    {
+        REQUIRE_TRUE(sheet.Create());
+        Pump();
+    }
+    ~Properties()
+    {
+        if (sheet.m_hWnd)
+            sheet.DestroyWindow();
+    }
+    CBatchDialog sheet;
+};
+
 struct TriggerWizard {
     explicit TriggerWizard(const char* caption = "Batch Trigger Wizard") : wizard(caption) {}
     void Start()
@@ -883,6 +898,8 @@ TEST_F(BatchSheets, ModifyingAScheduleTriggerKeepsItsScheduleUnlessAnotherIsChos
     auto* node = DYNAMIC_DOWNCAST(CBatchDiagramNode, m_doc->FindDiagramObject(trigger));
     ASSERT_TRUE(node);
     EXPECT_STREQ(node->GetLabel()->GetText(), "nightly");
+    Properties p(m_doc);
+    EXPECT_EQ(TriggerRows(&p.sheet.m_rules).front(), "Schedule|nightly") << "its schedule copy took the name";
 }
 
 TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
@@ -908,20 +925,6 @@ TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
 
 // ---------------------------------------------------------------------------
 // Batch Properties
-
-struct Properties {
-    explicit Properties(CBatchDoc* doc) : sheet(doc)
-    {
-        REQUIRE_TRUE(sheet.Create());
-        Pump();
-    }
-    ~Properties()
-    {
-        if (sheet.m_hWnd)
-            sheet.DestroyWindow();
-    }
-    CBatchDialog sheet;
-};
 
 TEST_F(BatchSheets, RulesListEveryTriggerAndRemoveQueuesStoredOnes)
 {

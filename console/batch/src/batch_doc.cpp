@@ -752,6 +752,20 @@ void CBatchDoc::OnPartRenamed(CPPersistBase* part)
     UpdateNavigatorItem(part);
     if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, FindDiagramObject(part)))
         pNode->SetLabelText(part->GetName());
+    CPTriggerSchedule* trigger = DYNAMIC_DOWNCAST(CPTriggerSchedule, part);
+    CNeoRef<CPSchedule> schedule(trigger != NULL ? trigger->GetSchedule(GetDatabase()) : NULL);
+    if (!schedule)
+        return;
+    // The trigger's private schedule is named after it, and so is its window.
+    schedule->SetName(trigger->GetName());
+    schedule->setDirty(kNeoChanged);
+    if (CDocumentBase* window = GetScheduleWindow(schedule->getID()))
+        window->SetTitle(EmbeddedTitle(trigger));
+}
+
+CString CBatchDoc::EmbeddedTitle(CPPersistBase* part)
+{
+    return GetTitle() + " - " + part->GetName();
 }
 
 void CBatchDoc::DiscardScheduleWindow(long scheduleID)
@@ -813,7 +827,7 @@ BOOL CBatchDoc::RunPartProperties(LONG nDiagramKey, int nClass, LPCTSTR lpszTitl
     if (nClass == kBatchClassScriptStep)
         OnStepPropertiesChanged(static_cast<CPProcessBase*>(part));
     else
-        UpdateNavigatorItem(part);
+        OnPartRenamed(part);
     SetModifiedFlag(TRUE);
     strName = part->GetName();
     return TRUE;
@@ -859,7 +873,7 @@ CDocumentBase* CBatchDoc::GetScheduleWindow(long scheduleID) const
     return at == m_scheduleWindows.end() ? NULL : at->second;
 }
 
-void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows)
+void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, CPPersistBase* part, WindowMap& windows)
 {
     const long id = object->getID();
     auto at = windows.find(id);
@@ -871,7 +885,7 @@ void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& 
     CMultiDocTemplate* pTemplate = GetDocumentTemplate(type);
     if (pTemplate == NULL)
         return;
-    const CString title = GetTitle() + " - " + object->GetName();
+    const CString title = EmbeddedTitle(part);
     CDocumentBase* pWindow = DYNAMIC_DOWNCAST(CDocumentBase, pTemplate->OpenDocumentFile(NULL));
     if (pWindow == NULL)
         return;
@@ -899,7 +913,7 @@ void CBatchDoc::OpenScriptStep(LONG nDiagramKey)
 {
     CPPersistBase* step = FindByDiagramKey(nDiagramKey);
     if (step != NULL && step->getClassID() == kClassProcessScript)
-        OpenEmbeddedWindow(kClassProcessScript, step, m_scriptWindows);
+        OpenEmbeddedWindow(kClassProcessScript, step, step, m_scriptWindows);
 }
 
 void CBatchDoc::OpenSchedule(LONG nDiagramKey)
@@ -912,7 +926,7 @@ void CBatchDoc::OpenSchedule(LONG nDiagramKey)
         return;
     trigger->setDirty(kNeoChanged);
     schedule->setDirty(kNeoChanged);
-    OpenEmbeddedWindow(kClassSchedule, schedule.get(), m_scheduleWindows);
+    OpenEmbeddedWindow(kClassSchedule, schedule.get(), trigger, m_scheduleWindows);
 }
 
 void CBatchDoc::ForgetScriptDocument(CPPersistBase* step)
