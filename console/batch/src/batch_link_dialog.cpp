@@ -43,14 +43,16 @@ BOOL IsRange(int nOperator)
 // ---------------------------------------------------------------------------
 // Rules
 
-BEGIN_MESSAGE_MAP(CBatchLinkRules, CPropertyPage)
+BEGIN_MESSAGE_MAP(CBatchLinkRules, CBatchLinkPage)
+    ON_EN_CHANGE(IDC_LINK_NAME, OnEdited)
+    ON_EN_CHANGE(IDC_LINK_DESCRIPTION, OnEdited)
     ON_BN_CLICKED(IDC_LINK_ADD, OnAdd)
     ON_BN_CLICKED(IDC_LINK_ERASE, OnErase)
     ON_LBN_DBLCLK(IDC_LINK_CONDITIONS, OnConditionDblClk)
     ON_CBN_SELCHANGE(IDC_LINK_OPERATOR, OnOperatorChange)
 END_MESSAGE_MAP()
 
-CBatchLinkRules::CBatchLinkRules() : CPropertyPage(IDD_LINK_RULES)
+CBatchLinkRules::CBatchLinkRules() : CBatchLinkPage(IDD_LINK_RULES)
 {
 }
 
@@ -81,7 +83,7 @@ void CBatchLinkRules::DoDataExchange(CDataExchange* pDX)
 
 BOOL CBatchLinkRules::OnInitDialog()
 {
-    CPropertyPage::OnInitDialog();
+    Show([this] { CPropertyPage::OnInitDialog(); });
     CComboBox* pOperators = static_cast<CComboBox*>(GetDlgItem(IDC_LINK_OPERATOR));
     for (LPCTSTR lpszText : kOperatorTexts)
         pOperators->AddString(lpszText);
@@ -93,7 +95,7 @@ BOOL CBatchLinkRules::OnInitDialog()
             GetDlgItem(nID)->EnableWindow(FALSE);
             GetDlgItem(nID)->ShowWindow(SW_HIDE);
         }
-    UpdateData(FALSE);
+    Show([this] { UpdateData(FALSE); });
     ApplyOperatorRule();
     if (m_pLink != NULL && !m_bTriggerLink)
     {
@@ -113,8 +115,10 @@ BOOL CBatchLinkRules::OnSetActive()
     {
         m_strName = m_pLink->GetName();
         m_strDescription = m_pLink->GetDescription();
-        SetDlgItemText(IDC_LINK_NAME, m_strName);
-        SetDlgItemText(IDC_LINK_DESCRIPTION, m_strDescription);
+        Show([this] {
+            SetDlgItemText(IDC_LINK_NAME, m_strName);
+            SetDlgItemText(IDC_LINK_DESCRIPTION, m_strDescription);
+        });
     }
     return CPropertyPage::OnSetActive();
 }
@@ -184,6 +188,7 @@ void CBatchLinkRules::OnAdd()
     m_added.push_back(pCondition);
     AppendCondition(pCondition);
     EnableErase();
+    SetModified();
 }
 
 void CBatchLinkRules::EraseAt(int nIndex)
@@ -204,6 +209,7 @@ void CBatchLinkRules::EraseAt(int nIndex)
     if (nCount > 0)
         pList->SetCurSel(nIndex < nCount ? nIndex : nCount - 1);
     EnableErase();
+    SetModified();
 }
 
 void CBatchLinkRules::OnErase()
@@ -254,7 +260,12 @@ void CBatchLinkRules::OnOK()
 // ---------------------------------------------------------------------------
 // Environment
 
-CBatchLinkEnvironment::CBatchLinkEnvironment() : CPropertyPage(IDD_LINK_ENVIRONMENT)
+BEGIN_MESSAGE_MAP(CBatchLinkEnvironment, CBatchLinkPage)
+    ON_EN_CHANGE(IDC_LINK_EXIT_CODE, OnEdited)
+    ON_EN_CHANGE(IDC_LINK_MESSAGE, OnEdited)
+END_MESSAGE_MAP()
+
+CBatchLinkEnvironment::CBatchLinkEnvironment() : CBatchLinkPage(IDD_LINK_ENVIRONMENT)
 {
 }
 
@@ -266,8 +277,6 @@ void CBatchLinkEnvironment::DoDataExchange(CDataExchange* pDX)
 
 BOOL CBatchLinkEnvironment::OnInitDialog()
 {
-    CPropertyPage::OnInitDialog();
-    PrepareSpin(this, IDC_LINK_EXIT_CODE_SPIN);
     if (m_pLink != NULL)
     {
         m_nExitCode = m_pLink->GetTerminationExitCode();
@@ -275,7 +284,11 @@ BOOL CBatchLinkEnvironment::OnInitDialog()
     }
     if (m_strMessage.IsEmpty())
         m_strMessage = kLinkRecursionMessage;
-    UpdateData(FALSE);
+    Show([this] {
+        CPropertyPage::OnInitDialog();
+        PrepareSpin(this, IDC_LINK_EXIT_CODE_SPIN);
+        UpdateData(FALSE);
+    });
     return TRUE;
 }
 
@@ -295,7 +308,11 @@ void CBatchLinkEnvironment::OnOK()
 // ---------------------------------------------------------------------------
 // Constraints
 
-CBatchLinkConstraints::CBatchLinkConstraints() : CPropertyPage(IDD_LINK_CONSTRAINTS)
+BEGIN_MESSAGE_MAP(CBatchLinkConstraints, CBatchLinkPage)
+    ON_EN_CHANGE(IDC_LINK_RECURSION, OnEdited)
+END_MESSAGE_MAP()
+
+CBatchLinkConstraints::CBatchLinkConstraints() : CBatchLinkPage(IDD_LINK_CONSTRAINTS)
 {
 }
 
@@ -306,11 +323,13 @@ void CBatchLinkConstraints::DoDataExchange(CDataExchange* pDX)
 
 BOOL CBatchLinkConstraints::OnInitDialog()
 {
-    CPropertyPage::OnInitDialog();
-    PrepareSpin(this, IDC_LINK_RECURSION_SPIN);
     if (m_pLink != NULL)
         m_nRecursionLimit = m_pLink->GetTraversalMaximum();
-    UpdateData(FALSE);
+    Show([this] {
+        CPropertyPage::OnInitDialog();
+        PrepareSpin(this, IDC_LINK_RECURSION_SPIN);
+        UpdateData(FALSE);
+    });
     return TRUE;
 }
 
