@@ -626,6 +626,51 @@ TEST_F(BatchDocTest, AFailedStoreKeepsTheWorkAndSaysSo)
     EXPECT_EQ(Describe(doc->GetDatabase()), ServerImage(doc->GetID()));
 }
 
+// A batch that a second console (a process of its own) deleted while this
+// one had it open: the next save says so and asks first. No stores nothing
+// and keeps the work; Yes stores the batch again whole.
+TEST_F(BatchDocTest, SavingABatchAnotherConsoleDeletedAsksBeforeStoringItAnew)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    CPProcessExe* a = AddStep(doc, "A");
+    AddLink(doc, trigger, a);
+    const long aID = a->getID();
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_TRUE(g_messages.empty()) << "a batch the server has is stored without a question";
+    const long id = doc->GetID();
+
+    std::string output;
+    ASSERT_EQ(0, RunProgram("\"" + ProgramBesideMe("second_client.exe") + "\" delete " + std::to_string(id), output))
+        << output;
+    ASSERT_TRUE(ServerImage(id).empty());
+    // The person moves a node (the store read the batch back: its parts
+    // are found afresh).
+    CGoObject* node = doc->FindDiagramObject(doc->FindObject(kClassProcessExe, aID));
+    ASSERT_TRUE(node != NULL);
+    const CPoint moved = node->GetLocation() + CPoint(120, 0);
+    node->SetLocation(moved);
+    doc->SetModifiedFlag(TRUE);
+
+    const std::string question = "The batch job \"" + std::string(doc->GetTitle()) + "\" is no longer on the server";
+    for (int answer : { IDNO, IDYES })
+    {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        g_messages.clear();
+        g_nAnswer = answer;
+        EXPECT_EQ(answer == IDYES, !!doc->OnSaveDocument(NULL));
+        ASSERT_EQ(1u, g_messages.size());
+        EXPECT_EQ(0u, g_messages[0].find(question)) << g_messages[0];
+        EXPECT_EQ(answer == IDNO, !!doc->IsModified());
+        EXPECT_EQ(answer == IDYES, !ServerImage(id).empty());
+    }
+    EXPECT_EQ(Describe(doc->GetDatabase()), ServerImage(id)) << "its trigger, schedule, step and link are back";
+    node = doc->FindDiagramObject(doc->FindObject(kClassProcessExe, aID));
+    ASSERT_TRUE(node != NULL);
+    EXPECT_EQ(moved, node->GetLocation()) << "with the node where the person moved it";
+}
+
 // A name given in Batch Properties and discarded with No at the close
 // leaves the navigator: the batch's item shows the stored name again.
 TEST_F(BatchDocTest, ANameDiscardedAtTheCloseLeavesTheNavigator)
@@ -825,15 +870,23 @@ TEST_F(BatchDocTest, WindowsOpenedFromTheDiagramFollowTheBatch)
     const std::string scriptOpen = "open 0 0", scheduleOpen = "open 23 " + std::to_string(scheduleID);
     EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scriptID), "title " + title + " - report", scriptOpen }),
               scriptWindow->calls);
-    EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scheduleID), "title " + title + " - start schedule",
+    EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scheduleID), "title " + title + " - start",
                                          scheduleOpen }),
-              scheduleWindow->calls);
+              scheduleWindow->calls)
+        << "a schedule window is captioned with its trigger's name";
 
     // A script step's sheet refreshes its open window instead of the navigator.
     m_navigator.Take();
     doc->OnStepPropertiesChanged(script.get());
     EXPECT_EQ("refresh", scriptWindow->calls.back());
     EXPECT_TRUE(m_navigator.Take().empty());
+
+    // A schedule trigger renamed in its sheet: its schedule copy, which
+    // Batch Properties lists, and the caption of its window follow.
+    CString name;
+    ASSERT_TRUE(doc->RunPartProperties(trigger->GetDiagramKey(), kBatchClassScheduleTrigger, "start", name));
+    EXPECT_EQ("title " + title + " - renamed", scheduleWindow->calls.back());
+    EXPECT_STREQ("renamed", schedule->GetName());
 
     // A store binds the windows again to their objects.
     AddStep(doc, "A");

@@ -331,7 +331,7 @@ TEST_F(BatchSheets, NewProcessStepSplitsItsCommandAndTakesTheBatchsAgents)
         {"  C:\\bin\\tool.exe  ", "C:\\bin\\tool.exe", ""},
         {"C:\\Program Files\\a.exe", "C:\\Program Files\\a.exe", ""},
         {"C:\\Program Files\\A.EXE /q out.bat", "C:\\Program Files\\A.EXE", "/q out.bat"},
-        {"\"C:\\My Tools\\run\" -v  2", "C:\\My Tools\\run", "-v  2"},
+        {"\"C:\\My Tools\\run\" -v  2", "\"C:\\My Tools\\run\"", "-v  2"},
         {"tool -x", "tool", "-x"},
     };
     for (const auto& c : cases) {
@@ -536,6 +536,21 @@ TEST_F(BatchSheets, RunBatchStepWizardGivesNullOnCancel)
 // ---------------------------------------------------------------------------
 // Batch Trigger Wizard
 
+// Batch Properties on the document, modeless.
+struct Properties {
+    explicit Properties(CBatchDoc* doc) : sheet(doc)
+    {
+        REQUIRE_TRUE(sheet.Create());
+        Pump();
+    }
+    ~Properties()
+    {
+        if (sheet.m_hWnd)
+            sheet.DestroyWindow();
+    }
+    CBatchDialog sheet;
+};
+
 struct TriggerWizard {
     explicit TriggerWizard(const char* caption = "Batch Trigger Wizard") : wizard(caption) {}
     void Start()
@@ -571,6 +586,9 @@ TEST_F(BatchSheets, TriggerWizardShowsThePagesOfTheChosenKindOnly)
     Look(w.wizard, "batch_trigger_wizard_choice");
     Press(w.wizard, PSBTN_NEXT);
     EXPECT_EQ(w.Page(), &w.wizard.m_schedule);
+    CString caption;
+    w.wizard.GetWindowText(caption);
+    EXPECT_EQ(caption, "Batch Trigger Wizard - Schedule");
     Look(w.wizard, "batch_trigger_wizard_schedule");
     Press(w.wizard, PSBTN_BACK);
     w.Page()->SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_SETCURSEL, kChosenDirectory);
@@ -758,6 +776,13 @@ TEST_F(BatchSheets, ModifyingAScheduleTriggerGivesItAPrivateCopyAndQueuesTheOld)
     TriggerWizard w("Modify Batch Trigger Wizard");
     w.wizard.LoadScheduleTrigger(trigger);
     w.Start();
+    // Each page says in the caption bar that the trigger is modified.
+    auto caption = [&] {
+        CString text;
+        w.wizard.GetWindowText(text);
+        return std::string(text);
+    };
+    EXPECT_EQ(caption(), "Modify Batch Trigger Wizard");
     CString name, description;
     w.Page()->GetDlgItemText(IDC_NAME, name);
     w.Page()->GetDlgItemText(IDC_DESCRIPTION_TEXT, description);
@@ -767,9 +792,15 @@ TEST_F(BatchSheets, ModifyingAScheduleTriggerGivesItAPrivateCopyAndQueuesTheOld)
     Press(w.wizard, PSBTN_NEXT);
     EXPECT_EQ(w.Page()->SendDlgItemMessage(IDC_TRIGGER_TYPE, CB_GETCURSEL), kChosenSchedule);
     Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(caption(), "Modify Batch Trigger Wizard - Schedule");
     Click(w.Page(), IDC_COPY_SCHEDULE);
     Choose(w.Page(), IDC_SCHEDULE_TEMPLATES, "month end");
     Press(w.wizard, PSBTN_NEXT);
+    EXPECT_EQ(caption(), "Modify Batch Trigger Wizard - Finish");
+    CString heading;
+    w.Page()->GetDlgItemText(IDC_SUMMARY_HEADING, heading);
+    EXPECT_EQ(heading, "The Batch Trigger will be changed to the following properties for you:");
+    Look(w.wizard, "batch_trigger_wizard_modify_finish");
     Press(w.wizard, PSBTN_FINISH);
     ASSERT_TRUE(w.wizard.ApplyScheduleTrigger(trigger, m_doc));
 
@@ -867,6 +898,8 @@ TEST_F(BatchSheets, ModifyingAScheduleTriggerKeepsItsScheduleUnlessAnotherIsChos
     auto* node = DYNAMIC_DOWNCAST(CBatchDiagramNode, m_doc->FindDiagramObject(trigger));
     ASSERT_TRUE(node);
     EXPECT_STREQ(node->GetLabel()->GetText(), "nightly");
+    Properties p(m_doc);
+    EXPECT_EQ(TriggerRows(&p.sheet.m_rules).front(), "Schedule|nightly") << "its schedule copy took the name";
 }
 
 TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
@@ -892,20 +925,6 @@ TEST_F(BatchSheets, ModifyingADirectoryTriggerStartsFromItsSettings)
 
 // ---------------------------------------------------------------------------
 // Batch Properties
-
-struct Properties {
-    explicit Properties(CBatchDoc* doc) : sheet(doc)
-    {
-        REQUIRE_TRUE(sheet.Create());
-        Pump();
-    }
-    ~Properties()
-    {
-        if (sheet.m_hWnd)
-            sheet.DestroyWindow();
-    }
-    CBatchDialog sheet;
-};
 
 TEST_F(BatchSheets, RulesListEveryTriggerAndRemoveQueuesStoredOnes)
 {

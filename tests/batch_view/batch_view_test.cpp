@@ -461,11 +461,27 @@ TEST_F(BatchViewTest, ALinkTheServerGivesNoIDForIsRefusedWithAMessage)
     m_server.Kill();
     TakeMessages();
     EXPECT_EQ(nullptr, m_pView->CreateLink(pA->GetRightPort(), pB->GetLeftPort()));
-    EXPECT_EQ(std::vector<std::string>{ "The server did not give an ID for the new Link.\n\nThe new Link has been "
-                                        "ignored." },
-              TakeMessages());
+    const std::vector<std::string> messages = TakeMessages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(0u, messages[0].find("The server did not give an ID for the new Link.\n\n")) << messages[0];
+    EXPECT_NE(std::string::npos, messages[0].find("cannot be reached")) << "why, in words: " << messages[0];
+    EXPECT_NE(std::string::npos, messages[0].find("The new Link has been ignored.")) << messages[0];
     EXPECT_EQ(0, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink)));
     EXPECT_FALSE(m_pDoc->LinkExists(Part(pA), Part(pB))) << "no stored link either";
+
+    // A link whose own ID came before the server went adds nothing without
+    // its first condition's: neither would number itself in the local
+    // database, which could store over another object on the server.
+    CNeoLock lock;
+    CNeoRef<CPBatchLink> link(static_cast<CPBatchLink*>(CPBatchLink::Create()));
+    link->setID(Part(pA)->getID() + 1000);
+    link->SetSourceID(Part(pA)->getID());
+    link->SetTargetID(Part(pB)->getID());
+    m_pDoc->AddLink(link.get());
+    EXPECT_FALSE(m_pDoc->LinkExists(Part(pA), Part(pB)));
+    CNeoFoundObjects conditions;
+    m_pDoc->GetDatabase()->findObject(kClassBatchLinkItem, NULL, TRUE, NULL, &conditions);
+    EXPECT_EQ(0, conditions.GetSize());
 }
 
 namespace

@@ -9,6 +9,8 @@
 #include <model/batch.h>
 #include <picture.h>
 
+#include <functional>
+
 namespace
 {
 const char kDuplicate[] = "The specified Link Item already exists in the list.\n\nAdd it to the list again anyway?";
@@ -169,6 +171,51 @@ TEST_F(LinkSheetTest, OKStoresTheRulesConditionsMessageAndLimit)
     CPBatchLink* pBack = static_cast<CPBatchLink*>(m_pDoc->FindByDiagramKey(nKey));
     ASSERT_NE(nullptr, pBack);
     EXPECT_EQ((std::vector<std::string>{ "between 1 and 5", "not equal to 7" }), StoredConditions(m_pDoc, pBack));
+}
+
+// Apply is offered once the person changed something on a page, not for
+// what the pages showed as they opened; it stores what OK would, and the
+// sheet stays open.
+TEST_F(LinkSheetTest, AnEditOffersApplyWhichStoresAndKeepsTheSheet)
+{
+    const UINT kApply = 0x3021;
+    const struct
+    {
+        const char* edit;
+        int page;
+        std::function<void(Sheet&)> make;
+        std::function<bool()> stored;
+    } cases[] = {
+        { "name", 0, [](Sheet& s) { s.Rules().SetDlgItemText(IDC_LINK_NAME, TEXT("Applied")); },
+          [&] { return m_pStored->GetName() == CString("Applied"); } },
+        { "a condition added", 0, [](Sheet& s) { s.Add(kLinkLessThan, 4, 0); },
+          [&] { return StoredConditions(m_pDoc, m_pStored).size() == 2; } },
+        { "a condition erased", 0,
+          [](Sheet& s) {
+              s.Select(0);
+              s.Rules().OnErase();
+          },
+          [&] { return StoredConditions(m_pDoc, m_pStored).size() == 1; } },
+        { "exit code", 1, [](Sheet& s) { s.sheet.Environment().SetDlgItemInt(IDC_LINK_EXIT_CODE, 7); },
+          [&] { return m_pStored->GetTerminationExitCode() == 7; } },
+        { "recursion limit", 2, [](Sheet& s) { s.sheet.Constraints().SetDlgItemInt(IDC_LINK_RECURSION, 9); },
+          [&] { return m_pStored->GetTraversalMaximum() == 9; } },
+    };
+    Sheet s(m_pDoc, m_pFrame, m_pStepLink->GetUserValue(), FALSE);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.edit);
+        s.sheet.SetActivePage(c.page);
+        Pump();
+        EXPECT_FALSE(s.sheet.GetDlgItem(kApply)->IsWindowEnabled()) << "nothing changed yet";
+        c.make(s);
+        Pump();
+        EXPECT_TRUE(s.sheet.GetDlgItem(kApply)->IsWindowEnabled());
+        EXPECT_FALSE(c.stored());
+        s.Press(PSBTN_APPLYNOW);
+        EXPECT_TRUE(c.stored());
+        EXPECT_TRUE(s.sheet.m_hWnd != NULL && s.sheet.IsWindowVisible()) << "Apply keeps the sheet open";
+    }
 }
 
 TEST_F(LinkSheetTest, CancelLeavesTheLinkAsItWas)

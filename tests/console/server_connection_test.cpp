@@ -9,6 +9,7 @@
 #include <console/connect_dialog.h>
 #include <console/console_database.h>
 #include <console/server_connection.h>
+#include <console/utility.h>
 
 #include <console_core_resources.h>
 
@@ -222,6 +223,31 @@ TEST_F(ConsoleAgainstServer, EachWrapperGivesTheServersStatus)
     DWORD accessError = GetLastError();
     EXPECT_EQ((long)accessError, access);
     EXPECT_NE(access, kDone);
+}
+
+// What the server refuses with a status of its own is said in its own words,
+// never with the system's text for the same number (232 is the system's
+// "The pipe is being closed.", 167 a file region that cannot be locked).
+TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
+{
+    CNeoLock lock;
+    ConsoleDatabase missing;
+    const long deleted = m_connection.GetObjectByID(missing.get(), kClassBatch, 999999);
+    ASSERT_EQ(deleted, kNotFound);
+    const struct {
+        long status;
+        const char* words;
+    } cases[] = {
+        {deleted, "no such object"},
+        {167, "busy on the server"},
+        {8, "memory"},
+        {ERROR_INVALID_DATA, "another kind"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = (const char*)ServerFailureText(c.status);
+        EXPECT_NE(text.find(c.words), std::string::npos) << c.status << ": " << text;
+        EXPECT_EQ(text.find((const char*)SystemErrorText(c.status)), std::string::npos) << c.status << ": " << text;
+    }
 }
 
 // The server's events of a run reach the sink through the call-back queue,

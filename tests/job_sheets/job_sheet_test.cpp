@@ -453,6 +453,7 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
 // The program path is taken as the step wizard takes it: with blanks in
 // double quotes or ending in a program's extension, nothing after it; the
 // command line is one line, whatever Enter or a paste put into the box.
+// What is stored opens again in the sheet, whose OK takes it as it is.
 TEST_F(JobSheetAgainstServer, ProgramPathsAndCommandLinesAreTakenAsTheStepWizardTakesThem)
 {
     const std::string blankInPath = "The 'Executable File' field cannot contain command line parameters.";
@@ -470,7 +471,9 @@ TEST_F(JobSheetAgainstServer, ProgramPathsAndCommandLinesAreTakenAsTheStepWizard
         {"a blank in the path", kSpaced, "-v", false, "", kSpaced, "-v"},
         {"a quoted path with blanks", "\"C:\\Program Files\\x\\y.exe\"", "", false, "", kSpaced, ""},
         {"a quoted path without an extension", "\"C:\\My Tools\\run\"", "", false, "",
-         "C:\\My Tools\\run", ""},
+         "\"C:\\My Tools\\run\"", ""},
+        {"a quoted path with another extension", "\"C:\\My Tools\\run.pl\" ", "-v", false, "",
+         "\"C:\\My Tools\\run.pl\"", "-v"},
         {"a path with blanks and a parameter", "C:\\Program Files\\x\\y.exe -v", "", false,
          blankInPath, NULL, NULL},
         {"a quoted path and a parameter", "\"C:\\My Tools\\run\" -v", "", false, blankInPath, NULL, NULL},
@@ -512,6 +515,18 @@ TEST_F(JobSheetAgainstServer, ProgramPathsAndCommandLinesAreTakenAsTheStepWizard
         EXPECT_TRUE(Messages::Shown().empty());
         EXPECT_EQ(stored->GetProgramPath(), c.storedPath);
         EXPECT_EQ(stored->GetArguments(), c.storedArguments);
+
+        JobSheet again("Process Template Properties");
+        again.sheet.SetMode(kStoredTemplate);
+        again.sheet.SetObjectID(id);
+        ASSERT_TRUE(again.Open());
+        EXPECT_EQ(again.Get(kRules, IDC_PROGRAM_PATH), c.storedPath);
+        EXPECT_TRUE(again.Ok()) << "the sheet takes the path it stored";
+        EXPECT_TRUE(Messages::Shown().empty()) << Messages::Shown().front();
+        ConsoleDatabase reread;
+        CNeoRef<CPProcessExe> twice(Read<CPProcessExe>(reread, kClassProcessExe, id));
+        ASSERT_TRUE(twice.get() != NULL);
+        EXPECT_EQ(twice->GetProgramPath(), c.storedPath);
     }
 }
 
@@ -575,7 +590,9 @@ TEST_F(JobSheetAgainstServer, TemplatesAreCreatedThenEditedPageByPage)
 }
 
 // A template the server no longer has gives a message and no sheet; a store
-// the server cannot take keeps the sheet open and says so.
+// the server cannot take keeps the sheet open and says so; a new template
+// the server gives no ID says why, and no sheet opens that could store it
+// under an ID of the console's own.
 TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
 {
     {
@@ -597,6 +614,59 @@ TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
     EXPECT_NE(Messages::Shown()[0].find("could not be stored"), std::string::npos);
     EXPECT_NE(Messages::Shown()[0].find("cannot be reached"), std::string::npos)
         << "said in words: " << Messages::Shown()[0];
+
+    Messages::Shown().clear();
+    JobSheet fresh("Process Template");
+    fresh.sheet.SetMode(kNewTemplate);
+    fresh.Open();
+    ASSERT_EQ(Messages::Shown().size(), 1u);
+    EXPECT_EQ(Messages::Shown()[0].find("The server did not give an ID for a new Process Template."), 0u)
+        << Messages::Shown()[0];
+    EXPECT_NE(Messages::Shown()[0].find("cannot be reached"), std::string::npos) << Messages::Shown()[0];
+}
+
+// Test Access tests the file the agent would start: a quoted path without
+// its quotes.
+TEST_F(JobSheetAgainstServer, TestAccessTestsAQuotedProgramWithoutItsQuotes)
+{
+    JobSheet sheet("Process Step Properties");
+    sheet.sheet.SetMode(kBatchStep);
+    ASSERT_TRUE(sheet.Open());
+    sheet.Set(kRules, IDC_PROGRAM_PATH, "\"C:\\windows\\system32\\cmd.exe\"");
+    sheet.Click(kRules, IDC_IMPERSONATE);
+    sheet.Set(kRules, IDC_ACCOUNT_USER, "ops");
+    sheet.Set(kRules, IDC_ACCOUNT_PASSWORD, "secret");
+    CWnd* rules = sheet.Page(kRules);
+    rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
+                       (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
+    EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_TEST_ACCESS_OK)});
+}
+
+// A template another console deleted while its sheet was open: OK says so
+// and asks first. No keeps the sheet and stores nothing; Yes stores it
+// again, with the edit.
+TEST_F(JobSheetAgainstServer, ATemplateDeletedOnTheServerIsStoredAgainOnlyOnYes)
+{
+    const long id = Store<CPProcessExe>("Gone", Typical);
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    ASSERT_EQ(m_connection.DeleteObjects(1, &id), 0);
+    sheet.Set(kEnvironment, IDC_EXIT_CODE, "4");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        Messages::Shown().clear();
+        Messages::Answer() = answer;
+        EXPECT_EQ(sheet.Ok(), answer == IDYES);
+        ASSERT_EQ(Messages::Shown().size(), 1u);
+        EXPECT_EQ(Messages::Shown()[0].find("The Process Template \"Gone\" is no longer on the server"), 0u)
+            << Messages::Shown()[0];
+        CNeoLock lock;
+        ConsoleDatabase back;
+        EXPECT_EQ(Read<CPProcessExe>(back, kClassProcessExe, id) != NULL, answer == IDYES);
+    }
+    EXPECT_NE(StoredFields(id).find("exit=4 "), std::string::npos) << StoredFields(id);
 }
 
 // A stored template's password, which the server withholds, shows as a
@@ -672,7 +742,8 @@ TEST_F(JobSheetAgainstServer, PagesAsPictures)
 }
 
 // Test Access: each missing field is named and focused; the server's answer
-// (the stand-in's, which refuses at will) is shown as success or failure.
+// (the stand-in's, which refuses at will) is shown as success or failure,
+// a file the account cannot open as the program's.
 TEST_F(JobSheetAgainstFakeServer, TestAccessNamesMissingFieldsAndTheServersAnswer)
 {
     struct Case {
@@ -693,6 +764,8 @@ TEST_F(JobSheetAgainstFakeServer, TestAccessNamesMissingFieldsAndTheServersAnswe
         {"accepted", kProgram, "DOM\\u", "p", "0", 0, Text(IDS_TEST_ACCESS_OK)},
         {"refused logon", kProgram, "u", "p", "1326", 0, failedPrefix},
         {"refused without a system text", kProgram, "u", "p", "-559038737", 0, failedPrefix},
+        {"a program the account cannot reach", "\"C:\\My Tools\\run.pl\"", "u", "p", "2", 0,
+         "The account cannot reach the program \"C:\\My Tools\\run.pl\":\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -385,6 +385,70 @@ TEST_F(ScheduleWindows, AFailedSaveKeepsTheDocumentModified)
     EXPECT_EQ(Names(doc), std::vector<std::string>{"kept"});
 }
 
+// A schedule another console deleted after this window read it: the save
+// says so and asks first. No stores nothing and keeps the window modified;
+// Yes stores it again with its periods.
+TEST_F(ScheduleWindows, ASaveOfAScheduleDeletedOnTheServerAsksFirst)
+{
+    CSchedFormDoc* doc = NewSchedule("Gone");
+    doc->AddItem(MakePeriod("first", kScheduleDaily));
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const long id = doc->GetObjectID();
+    ASSERT_EQ(m_connection.DeleteObjects(1, &id), 0);
+    doc->AddItem(MakePeriod("second", kScheduleHourly));
+    doc->SetModifiedFlag(TRUE);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        g_messages.clear();
+        g_answer = answer;
+        EXPECT_EQ(doc->OnSaveDocument(NULL), answer == IDYES);
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0].find("The Schedule \"Gone\" is no longer on the server"), 0u) << g_messages[0];
+        EXPECT_EQ(doc->IsModified(), answer == IDNO);
+    }
+    CSchedFormDoc* reopened = OpenSchedule(id);
+    ASSERT_TRUE(reopened != NULL);
+    EXPECT_EQ(Names(reopened), (std::vector<std::string>{"first", "second"}));
+}
+
+// Nothing is stored without an ID from the server. With the server gone, a
+// new window opens without its schedule's ID and a period made in the
+// wizard is refused in words; once the server is back, a period is added
+// and the first save gives the schedule its ID, and its periods with it.
+TEST_F(ScheduleWindows, NothingIsStoredWithoutAnIDFromTheServer)
+{
+    m_server.Kill();
+    CSchedFormDoc* doc = NewSchedule("Offline");
+    ASSERT_TRUE(doc != NULL);
+    EXPECT_EQ(doc->GetObjectID(), 0);
+    g_driveWizard = [](CSchedWizard&) { return true; };
+    g_messages.clear();
+    Command(doc, ID_NEW_PERIOD);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].find("The server did not give an ID for the new Schedule Period."), 0u) << g_messages[0];
+    EXPECT_NE(g_messages[0].find("cannot be reached"), std::string::npos) << g_messages[0];
+    EXPECT_TRUE(Rows(doc).empty());
+    EXPECT_TRUE(Names(doc).empty());
+    g_messages.clear();
+    EXPECT_FALSE(doc->OnSaveDocument(NULL));
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].find("The Schedule \"Offline\" could not be saved"), 0u) << g_messages[0];
+
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+    g_messages.clear();
+    Command(doc, ID_NEW_PERIOD);
+    EXPECT_EQ(Rows(doc).size(), 1u);
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+    const NeoID id = doc->GetObjectID();
+    ASSERT_NE(id, 0);
+    CSchedFormDoc* reopened = OpenSchedule(id);
+    ASSERT_TRUE(reopened != NULL);
+    EXPECT_STREQ(reopened->GetSchedule()->GetName(), "Offline");
+    EXPECT_EQ(Names(reopened).size(), 1u);
+}
+
 // Embedded in a batch document: a save moves the snapshot and hands the
 // deleted stored periods to the owner; No puts the schedule and its periods
 // back as the last save left them.

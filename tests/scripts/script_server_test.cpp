@@ -91,6 +91,30 @@ TEST_F(ScriptsAgainstServer, ASaveTheServerCannotTakeStaysModifiedAndSaysSo)
     delete doc;
 }
 
+// A script another console deleted after this window read it: the save
+// says so and asks first. No stores nothing and keeps the text modified;
+// Yes stores it again.
+TEST_F(ScriptsAgainstServer, ASaveOfAScriptDeletedOnTheServerAsksFirst)
+{
+    ScriptDocProbe* doc = NewScript("Gone", kText);
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const long id = doc->GetObjectID();
+    ASSERT_EQ(0, m_connection.DeleteObjects(1, &id));
+    doc->SetModified(TRUE);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        AnsweredBoxes boxes(answer);
+        EXPECT_EQ(answer == IDYES, !!doc->OnSaveDocument(NULL));
+        ASSERT_EQ(1u, boxes.texts.size());
+        EXPECT_EQ(0u, boxes.texts[0].find("The Server Script \"Gone\" is no longer on the server")) << boxes.texts[0];
+        EXPECT_EQ(answer == IDNO, !!doc->IsModified());
+        CNeoLock lock;
+        ConsoleDatabase scratch;
+        EXPECT_EQ(answer == IDYES, m_connection.GetObjectByID(scratch.get(), kClassProcessScript, id) == 0);
+    }
+    delete doc;
+}
+
 TEST_F(ScriptsAgainstServer, ASaveReadsItsOwnScriptBackWhenAnotherHasItsName)
 {
     ScriptDocProbe* first = NewScript("Twin", "Print 1");

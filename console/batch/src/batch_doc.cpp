@@ -357,6 +357,8 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
         return FALSE;
     if (!ValidateBatch())
         return FALSE;
+    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), "The batch job \"" + GetTitle() + "\""))
+        return FALSE;
     if (gServerConnection->GetBatchStatus(m_pBatch->getID()) == kBatchExecuting)
     {
         if (AfxMessageBox("The batch job is currently executing. Stop the batch job as save anyway?",
@@ -630,8 +632,13 @@ void CBatchDoc::AddStep(CPProcessBase* step)
     SetModifiedFlag(TRUE);
 }
 
-void CBatchDoc::AddLink(CPBatchLink* link)
+BOOL CBatchDoc::AddLink(CPBatchLink* link)
 {
+    // An object stored without an ID from the server would take one of the
+    // local database's own, which may be another object's on the server.
+    const NeoID conditionID = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    if (conditionID == 0)
+        return FALSE;
     CNeoLock lock;
     link->SetParentID(m_pBatch->getID());
     GetDatabase()->addObject(link, TRUE, NULL);
@@ -641,14 +648,13 @@ void CBatchDoc::AddLink(CPBatchLink* link)
 
     // Every link starts with one condition: exit code equal to 0.
     CNeoRef<CPBatchLinkItem> condition(static_cast<CPBatchLinkItem*>(CPBatchLinkItem::Create()));
-    const NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
-    if (id != 0)
-        condition->setID(id);
+    condition->setID(conditionID);
     condition->SetNewObject(TRUE);
     condition->SetCondition(kEqualTo, 0, 0);
     condition->SetParentID(link->getID());
     GetDatabase()->addObject(condition.get(), TRUE, NULL);
     SetModifiedFlag(TRUE);
+    return TRUE;
 }
 
 BOOL CBatchDoc::DeleteObject(LONG nKey, BOOL)
@@ -753,6 +759,20 @@ void CBatchDoc::OnPartRenamed(CPPersistBase* part)
     UpdateNavigatorItem(part);
     if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, FindDiagramObject(part)))
         pNode->SetLabelText(part->GetName());
+    CPTriggerSchedule* trigger = DYNAMIC_DOWNCAST(CPTriggerSchedule, part);
+    CNeoRef<CPSchedule> schedule(trigger != NULL ? trigger->GetSchedule(GetDatabase()) : NULL);
+    if (!schedule)
+        return;
+    // The trigger's private schedule is named after it, and so is its window.
+    schedule->SetName(trigger->GetName());
+    schedule->setDirty(kNeoChanged);
+    if (CDocumentBase* window = GetScheduleWindow(schedule->getID()))
+        window->SetTitle(EmbeddedTitle(trigger));
+}
+
+CString CBatchDoc::EmbeddedTitle(CPPersistBase* part)
+{
+    return GetTitle() + " - " + part->GetName();
 }
 
 void CBatchDoc::DiscardScheduleWindow(long scheduleID)
@@ -814,7 +834,7 @@ BOOL CBatchDoc::RunPartProperties(LONG nDiagramKey, int nClass, LPCTSTR lpszTitl
     if (nClass == kBatchClassScriptStep)
         OnStepPropertiesChanged(static_cast<CPProcessBase*>(part));
     else
-        UpdateNavigatorItem(part);
+        OnPartRenamed(part);
     SetModifiedFlag(TRUE);
     strName = part->GetName();
     return TRUE;
@@ -860,7 +880,7 @@ CDocumentBase* CBatchDoc::GetScheduleWindow(long scheduleID) const
     return at == m_scheduleWindows.end() ? NULL : at->second;
 }
 
-void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows)
+void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, CPPersistBase* part, WindowMap& windows)
 {
     const long id = object->getID();
     auto at = windows.find(id);
@@ -872,7 +892,7 @@ void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& 
     CMultiDocTemplate* pTemplate = GetDocumentTemplate(type);
     if (pTemplate == NULL)
         return;
-    const CString title = GetTitle() + " - " + object->GetName();
+    const CString title = EmbeddedTitle(part);
     CDocumentBase* pWindow = DYNAMIC_DOWNCAST(CDocumentBase, pTemplate->OpenDocumentFile(NULL));
     if (pWindow == NULL)
         return;
@@ -900,7 +920,7 @@ void CBatchDoc::OpenScriptStep(LONG nDiagramKey)
 {
     CPPersistBase* step = FindByDiagramKey(nDiagramKey);
     if (step != NULL && step->getClassID() == kClassProcessScript)
-        OpenEmbeddedWindow(kClassProcessScript, step, m_scriptWindows);
+        OpenEmbeddedWindow(kClassProcessScript, step, step, m_scriptWindows);
 }
 
 void CBatchDoc::OpenSchedule(LONG nDiagramKey)
@@ -913,7 +933,7 @@ void CBatchDoc::OpenSchedule(LONG nDiagramKey)
         return;
     trigger->setDirty(kNeoChanged);
     schedule->setDirty(kNeoChanged);
-    OpenEmbeddedWindow(kClassSchedule, schedule.get(), m_scheduleWindows);
+    OpenEmbeddedWindow(kClassSchedule, schedule.get(), trigger, m_scheduleWindows);
 }
 
 CBatchDoc::WindowMap::iterator CBatchDoc::EntryOf(WindowMap& windows, CDocumentBase* window)

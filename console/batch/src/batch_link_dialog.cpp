@@ -43,14 +43,16 @@ BOOL IsRange(int nOperator)
 // ---------------------------------------------------------------------------
 // Rules
 
-BEGIN_MESSAGE_MAP(CBatchLinkRules, CPropertyPage)
+BEGIN_MESSAGE_MAP(CBatchLinkRules, CBatchLinkPage)
+    ON_EN_CHANGE(IDC_LINK_NAME, OnEdited)
+    ON_EN_CHANGE(IDC_LINK_DESCRIPTION, OnEdited)
     ON_BN_CLICKED(IDC_LINK_ADD, OnAdd)
     ON_BN_CLICKED(IDC_LINK_ERASE, OnErase)
     ON_LBN_DBLCLK(IDC_LINK_CONDITIONS, OnConditionDblClk)
     ON_CBN_SELCHANGE(IDC_LINK_OPERATOR, OnOperatorChange)
 END_MESSAGE_MAP()
 
-CBatchLinkRules::CBatchLinkRules() : CPropertyPage(IDD_LINK_RULES)
+CBatchLinkRules::CBatchLinkRules() : CBatchLinkPage(IDD_LINK_RULES)
 {
 }
 
@@ -81,7 +83,7 @@ void CBatchLinkRules::DoDataExchange(CDataExchange* pDX)
 
 BOOL CBatchLinkRules::OnInitDialog()
 {
-    CPropertyPage::OnInitDialog();
+    Show([this] { CPropertyPage::OnInitDialog(); });
     CComboBox* pOperators = static_cast<CComboBox*>(GetDlgItem(IDC_LINK_OPERATOR));
     for (LPCTSTR lpszText : kOperatorTexts)
         pOperators->AddString(lpszText);
@@ -93,7 +95,7 @@ BOOL CBatchLinkRules::OnInitDialog()
             GetDlgItem(nID)->EnableWindow(FALSE);
             GetDlgItem(nID)->ShowWindow(SW_HIDE);
         }
-    UpdateData(FALSE);
+    Show([this] { UpdateData(FALSE); });
     ApplyOperatorRule();
     if (m_pLink != NULL && !m_bTriggerLink)
     {
@@ -113,8 +115,10 @@ BOOL CBatchLinkRules::OnSetActive()
     {
         m_strName = m_pLink->GetName();
         m_strDescription = m_pLink->GetDescription();
-        SetDlgItemText(IDC_LINK_NAME, m_strName);
-        SetDlgItemText(IDC_LINK_DESCRIPTION, m_strDescription);
+        Show([this] {
+            SetDlgItemText(IDC_LINK_NAME, m_strName);
+            SetDlgItemText(IDC_LINK_DESCRIPTION, m_strDescription);
+        });
     }
     return CPropertyPage::OnSetActive();
 }
@@ -166,15 +170,25 @@ void CBatchLinkRules::OnAdd()
                 return;
             break;
         }
+    // A condition without an ID from the server could never be stored.
+    const NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    if (id == 0)
+    {
+        AfxMessageBox(TEXT("The server did not give an ID for the new Link Item.\n\n") +
+                          ServerFailureText((long)::GetLastError()) + TEXT("\n\nThe new Link Item has been ignored."),
+                      MB_ICONEXCLAMATION);
+        return;
+    }
     CNeoLock lock;
     CPBatchLinkItem* pCondition = static_cast<CPBatchLinkItem*>(CPBatchLinkItem::Create());
-    pCondition->setID(gServerConnection != NULL ? gServerConnection->NewObjectID() : 0);
+    pCondition->setID(id);
     pCondition->SetParentID(m_pLink->getID());
     pCondition->SetNewObject(TRUE);
     pCondition->SetCondition(m_nOperator, (unsigned long)m_nValue, (unsigned long)m_nUpperValue);
     m_added.push_back(pCondition);
     AppendCondition(pCondition);
     EnableErase();
+    SetModified();
 }
 
 void CBatchLinkRules::EraseAt(int nIndex)
@@ -195,6 +209,7 @@ void CBatchLinkRules::EraseAt(int nIndex)
     if (nCount > 0)
         pList->SetCurSel(nIndex < nCount ? nIndex : nCount - 1);
     EnableErase();
+    SetModified();
 }
 
 void CBatchLinkRules::OnErase()
@@ -245,7 +260,12 @@ void CBatchLinkRules::OnOK()
 // ---------------------------------------------------------------------------
 // Environment
 
-CBatchLinkEnvironment::CBatchLinkEnvironment() : CPropertyPage(IDD_LINK_ENVIRONMENT)
+BEGIN_MESSAGE_MAP(CBatchLinkEnvironment, CBatchLinkPage)
+    ON_EN_CHANGE(IDC_LINK_EXIT_CODE, OnEdited)
+    ON_EN_CHANGE(IDC_LINK_MESSAGE, OnEdited)
+END_MESSAGE_MAP()
+
+CBatchLinkEnvironment::CBatchLinkEnvironment() : CBatchLinkPage(IDD_LINK_ENVIRONMENT)
 {
 }
 
@@ -257,8 +277,6 @@ void CBatchLinkEnvironment::DoDataExchange(CDataExchange* pDX)
 
 BOOL CBatchLinkEnvironment::OnInitDialog()
 {
-    CPropertyPage::OnInitDialog();
-    PrepareSpin(this, IDC_LINK_EXIT_CODE_SPIN);
     if (m_pLink != NULL)
     {
         m_nExitCode = m_pLink->GetTerminationExitCode();
@@ -266,7 +284,11 @@ BOOL CBatchLinkEnvironment::OnInitDialog()
     }
     if (m_strMessage.IsEmpty())
         m_strMessage = kLinkRecursionMessage;
-    UpdateData(FALSE);
+    Show([this] {
+        CPropertyPage::OnInitDialog();
+        PrepareSpin(this, IDC_LINK_EXIT_CODE_SPIN);
+        UpdateData(FALSE);
+    });
     return TRUE;
 }
 
@@ -286,7 +308,11 @@ void CBatchLinkEnvironment::OnOK()
 // ---------------------------------------------------------------------------
 // Constraints
 
-CBatchLinkConstraints::CBatchLinkConstraints() : CPropertyPage(IDD_LINK_CONSTRAINTS)
+BEGIN_MESSAGE_MAP(CBatchLinkConstraints, CBatchLinkPage)
+    ON_EN_CHANGE(IDC_LINK_RECURSION, OnEdited)
+END_MESSAGE_MAP()
+
+CBatchLinkConstraints::CBatchLinkConstraints() : CBatchLinkPage(IDD_LINK_CONSTRAINTS)
 {
 }
 
@@ -297,11 +323,13 @@ void CBatchLinkConstraints::DoDataExchange(CDataExchange* pDX)
 
 BOOL CBatchLinkConstraints::OnInitDialog()
 {
-    CPropertyPage::OnInitDialog();
-    PrepareSpin(this, IDC_LINK_RECURSION_SPIN);
     if (m_pLink != NULL)
         m_nRecursionLimit = m_pLink->GetTraversalMaximum();
-    UpdateData(FALSE);
+    Show([this] {
+        CPropertyPage::OnInitDialog();
+        PrepareSpin(this, IDC_LINK_RECURSION_SPIN);
+        UpdateData(FALSE);
+    });
     return TRUE;
 }
 

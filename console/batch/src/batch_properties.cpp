@@ -17,18 +17,17 @@ namespace {
 
 const int kMaxMoved = 1024;
 
-// What the trigger list shows for a trigger: the server's details, or for a
-// schedule trigger whose copy is not stored yet, the copy's name here.
+// What the trigger list shows for a trigger: for a schedule trigger the
+// name of its schedule copy here, which the next store writes (renamed with
+// the trigger, or never stored yet), else the server's details.
 CString TriggerDetails(CPTriggerItemBase* trigger, CNeoDatabase* database)
 {
-    CString details = trigger->GetTypeDetails();
-    CPTriggerSchedule* scheduled = DYNAMIC_DOWNCAST(CPTriggerSchedule, trigger);
-    if (details.IsEmpty() && scheduled) {
+    if (CPTriggerSchedule* scheduled = DYNAMIC_DOWNCAST(CPTriggerSchedule, trigger)) {
         CNeoRef<CPSchedule> copy(scheduled->GetSchedule(database));
         if (copy)
-            details = copy->GetName();
+            return copy->GetName();
     }
-    return details;
+    return trigger->GetTypeDetails();
 }
 
 }  // namespace

@@ -249,6 +249,7 @@ LRESULT CBatchStepProcessDetails::OnWizardNext()
         m_wizard->m_arguments.Empty();
     } else {
         SplitCommand(TrimmedItemText(this, IDC_PATH), m_wizard->m_executable, m_wizard->m_arguments);
+        m_wizard->m_executable = StoredProgramPath(m_wizard->m_executable);
         m_wizard->m_kind = kStepNewProcess;
         m_wizard->m_templateName.Empty();
         m_wizard->m_templateClass = 0;

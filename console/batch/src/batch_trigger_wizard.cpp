@@ -99,8 +99,8 @@ void DirectoryWatch::Browse(CWnd* page)
 }
 
 // ---------------------------------------------------------------------------
-CBatchTriggerPage::CBatchTriggerPage(CBatchTriggerWizard* wizard, UINT nIDTemplate)
-    : CBatchWizardPage(wizard, IDB_TRIGGER_WIZARD, nIDTemplate)
+CBatchTriggerPage::CBatchTriggerPage(CBatchTriggerWizard* wizard, UINT nIDTemplate, const char* titlePart)
+    : CBatchWizardPage(wizard, IDB_TRIGGER_WIZARD, nIDTemplate), m_titlePart(titlePart)
 {
 }
 
@@ -183,7 +183,7 @@ BEGIN_MESSAGE_MAP(CBatchTriggerSchedule, CBatchTriggerPage)
 END_MESSAGE_MAP()
 
 CBatchTriggerSchedule::CBatchTriggerSchedule(CBatchTriggerWizard* wizard)
-    : CBatchTriggerPage(wizard, IDD_TRIGGER_SCHEDULE)
+    : CBatchTriggerPage(wizard, IDD_TRIGGER_SCHEDULE, " - Schedule")
 {
 }
 
@@ -268,7 +268,7 @@ BEGIN_MESSAGE_MAP(CBatchTriggerDirectory, CBatchTriggerPage)
 END_MESSAGE_MAP()
 
 CBatchTriggerDirectory::CBatchTriggerDirectory(CBatchTriggerWizard* wizard)
-    : CBatchTriggerPage(wizard, IDD_TRIGGER_DIRECTORY)
+    : CBatchTriggerPage(wizard, IDD_TRIGGER_DIRECTORY, " - Directory Change")
 {
 }
 
@@ -305,13 +305,15 @@ BOOL CBatchTriggerDirectory::OnKillActive()
 
 // ---------------------------------------------------------------------------
 CBatchTriggerFinish::CBatchTriggerFinish(CBatchTriggerWizard* wizard)
-    : CBatchTriggerPage(wizard, IDD_TRIGGER_FINISH)
+    : CBatchTriggerPage(wizard, IDD_TRIGGER_FINISH, " - Finish")
 {
 }
 
 BOOL CBatchTriggerFinish::OnSetActive()
 {
     SetButtons(PSWIZB_BACK | PSWIZB_FINISH);
+    if (m_wizard->m_modifying)
+        SetDlgItemText(IDC_SUMMARY_HEADING, "The Batch Trigger will be changed to the following properties for you:");
     SetDlgItemText(IDC_SUMMARY_TEXT, m_wizard->GetSummary());
     return CBatchTriggerPage::OnSetActive();
 }
@@ -333,6 +335,9 @@ CBatchTriggerWizard::CBatchTriggerWizard(LPCTSTR caption, CWnd* parent, UINT fir
       m_directory(this),
       m_finish(this)
 {
+    for (CBatchTriggerPage* page : std::initializer_list<CBatchTriggerPage*>{
+             &m_namePage, &m_choice, &m_schedule, &m_directory, &m_finish})
+        page->TitleAfter(caption);
     AddPage(&m_namePage);
     AddPage(&m_choice);
     SetWizardMode();
@@ -372,8 +377,12 @@ CPTriggerItemBase* CBatchTriggerWizard::CreateTrigger()
     CWaitCursor wait;
     CNeoLock lock;
     NeoID id = gServerConnection->NewObjectID();
-    if (id == 0)
+    if (id == 0) {
+        AfxMessageBox("The server did not give an ID for the new Trigger.\n\n" +
+                          ServerFailureText((long)::GetLastError()) + "\n\nThe new Trigger has been ignored.",
+                      MB_OK | MB_ICONEXCLAMATION);
         return NULL;
+    }
     if (m_kind == kChosenDirectory) {
         CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
         trigger->setID(id);

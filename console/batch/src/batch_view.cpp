@@ -320,17 +320,15 @@ CGoLink* CBatchView::CreateLink(CGoPort* pFrom, CGoPort* pTo)
                       MB_ICONINFORMATION);
         return NULL;
     }
+    // A link, and its first condition, without an ID from the server could
+    // never be stored.
     NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
-    if (id == 0)
+    long failure = (long)::GetLastError();
+    BOOL added = FALSE;
+    LONG nKey = 0;
+    if (id != 0)
     {
-        // A link without an ID from the server could never be stored.
-        delete pLink;
-        AfxMessageBox(TEXT("The server did not give an ID for the new Link.\n\nThe new Link has been ignored."),
-                      MB_ICONEXCLAMATION);
-        return NULL;
-    }
-    LONG nKey = pDoc->NextDiagramKey();
-    {
+        nKey = pDoc->NextDiagramKey();
         CNeoLock lock;
         CNeoRef<CPBatchLink> stored(static_cast<CPBatchLink*>(CPBatchLink::Create()));
         stored->setID(id);
@@ -339,7 +337,16 @@ CGoLink* CBatchView::CreateLink(CGoPort* pFrom, CGoPort* pTo)
         stored->SetSourceID(pFromPart->getID());
         stored->SetTargetID(pToPart->getID());
         stored->SetDiagramKey(nKey);
-        pDoc->AddLink(stored.get());
+        added = pDoc->AddLink(stored.get());
+        failure = (long)::GetLastError();
+    }
+    if (!added)
+    {
+        delete pLink;
+        AfxMessageBox(TEXT("The server did not give an ID for the new Link.\n\n") + ServerFailureText(failure) +
+                          TEXT("\n\nThe new Link has been ignored."),
+                      MB_ICONEXCLAMATION);
+        return NULL;
     }
     pLink->SetUserValue(nKey);
     pDoc->AddObjectTail(pLink);

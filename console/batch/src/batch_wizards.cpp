@@ -51,6 +51,13 @@ void SplitCommand(const CString& command, CString& executable, CString& argument
     arguments.TrimLeft();
 }
 
+CString StoredProgramPath(const CString& program)
+{
+    CString executable, arguments;
+    SplitCommand(program, executable, arguments);
+    return executable == program ? program : "\"" + program + "\"";
+}
+
 BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent)
 {
     CPTriggerSchedule* scheduled = DYNAMIC_DOWNCAST(CPTriggerSchedule, trigger);

@@ -97,7 +97,7 @@ BOOL CJobProcess::Validate()
         GetDlgItem(IDC_PROGRAM_PATH)->SetFocus();
         return FALSE;
     }
-    SetDlgItemText(IDC_PROGRAM_PATH, program);
+    SetDlgItemText(IDC_PROGRAM_PATH, StoredProgramPath(program));
     return TRUE;
 }
 
@@ -166,7 +166,10 @@ void CJobProcess::OnProgramKillFocus()
 
 BOOL CJobProcess::PrepareAccessTest(CString& file)
 {
+    // The file the agent would start: the path without the quotes that a
+    // path with blanks may have.
     GetDlgItemText(IDC_PROGRAM_PATH, file);
+    file.Remove('"');
     file.TrimLeft();
     file.TrimRight();
     if (file.IsEmpty())
@@ -426,9 +429,18 @@ BOOL CJobDialog::OnInitDialog()
     CNeoLock lock;
     switch (m_mode) {
     case kNewTemplate: {
+        // A template without an ID from the server could never be stored.
+        const NeoID id = gServerConnection->NewObjectID();
+        if (id == 0) {
+            AfxMessageBox("The server did not give an ID for a new Process Template.\n\n" +
+                              ServerFailureText((long)::GetLastError()),
+                          MB_OK | MB_ICONEXCLAMATION);
+            EndDialog(IDCANCEL);
+            return TRUE;
+        }
         CNeoRef<CPProcessExe> process(static_cast<CPProcessExe*>(CPProcessExe::Create()));
         process->SetNewObject(TRUE);
-        process->setID(gServerConnection->NewObjectID());
+        process->setID(id);
         m_database->addObject(process.get(), TRUE, NULL);
         m_pObject = process.release();
         m_nameAtOpen = m_pObject->GetName();
@@ -496,6 +508,9 @@ BOOL CJobDialog::ApplyChanges()
         ShowSheetMessage(IDS_PROCESS_NAME_TAKEN, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
+    if (m_mode != kBatchStep && !m_pObject->IsNewObject() &&
+        !MayStoreAgain(kClassProcessExe, m_pObject->getID(), "The Process Template \"" + m_nameAtOpen + "\""))
+        return FALSE;
     CNeoLock lock;
     m_pRules->Store(m_pObject);
     m_pEnvironment->Store(m_pObject);
@@ -516,6 +531,8 @@ BOOL CJobDialog::ApplyChanges()
         AfxMessageBox(message + "\n\n" + ServerFailureText(status), MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    // Stored: a later Apply updates it.
+    m_pObject->SetNewObject(FALSE);
     m_nameAtOpen = name;
     return TRUE;
 }

@@ -15,6 +15,11 @@ CString TrimmedItemText(CWnd* page, UINT id);
 // by a blank or the end); any other path ends at the first blank.
 void SplitCommand(const CString& command, CString& executable, CString& arguments);
 
+// A program's path as a step keeps it: in double quotes when SplitCommand
+// would not read it back whole (a blank in a path without a program's
+// extension), so that the sheet opened on the step takes it again.
+CString StoredProgramPath(const CString& program);
+
 // Runs the "Modify Batch Trigger Wizard" on a trigger of the document and
 // writes the result back; TRUE after Finish.
 BOOL ModifyTrigger(CBatchDoc* pDoc, CPTriggerItemBase* trigger, CWnd* pParent);

@@ -51,6 +51,23 @@ long TextAsLong(CWnd* page, UINT id)
     return atol(text);
 }
 
+// The codes of a file the account could not open.
+BOOL IsFileFailure(long status)
+{
+    switch (status) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 BOOL IsChecked(CWnd* page, UINT id)
 {
     return page->IsDlgButtonChecked(id) == BST_CHECKED;
@@ -220,6 +237,16 @@ void CStepRulesPage::OnTestAccess()
     }
     if (status == 0) {
         ShowSheetMessage(IDS_TEST_ACCESS_OK, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // The server tests the program after the logon: a failure of the file
+    // is the program's, not the account's.
+    if (!file.IsEmpty() && IsFileFailure(status)) {
+        CString format, message;
+        format.LoadString(IDS_TEST_PROGRAM_FAILED);
+        message.Format(format, (const char*)file, (const char*)SystemErrorText(status));
+        AfxMessageBox(message, MB_OK | MB_ICONERROR);
+        OnAccessRefused();
         return;
     }
     // A code without a system text (an RPC fault of the call itself) still

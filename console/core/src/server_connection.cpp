@@ -1,5 +1,6 @@
 #include <console/server_connection.h>
 
+#include <console/console_database.h>
 #include <console/console_rpc.h>
 #include <console/utility.h>
 
@@ -482,7 +483,10 @@ long ServerConnection::GetBatchStatus(NeoID batchID)
 {
     LONG value = -1, status = -1;
     long code = CallServer([&] { ::GetBatchStatus(m_session, batchID, &value, &status); });
-    return code != 0 || status != 0 ? -1 : value;
+    if (code == 0)
+        code = status;
+    SetLastError(code);
+    return code != 0 ? -1 : value;
 }
 
 long ServerConnection::SetBatchStatus(NeoID batchID, long requested)
@@ -510,6 +514,15 @@ CString ServerFailureText(long status)
         return gServerConnection->GetLostText(gServerConnection->GetLinkFailure());
     switch (status)
     {
+    case (long)kStatusNotFound:
+        return "The server has no such object: it was deleted there, perhaps from another console.";
+    case (long)kStatusBusy:
+        return "The object is busy on the server: another client has locked it. Try again later.";
+    case (long)kStatusNoMemory:
+        return "The server did not have the memory for its answer.";
+    case (long)kStatusInvalidData:
+        return "The server refused what was sent: it gave an object the ID of a stored object of "
+               "another kind.";
     case (long)kStatusNoStartStep:
         return "The batch job has no step to start: no link leads from its trigger to a step. "
                "Link the trigger to the step that runs first, save, and start the batch job again.";
@@ -529,4 +542,26 @@ BOOL SayWhenStatusFailed(long status)
         return FALSE;
     AfxMessageBox(ServerFailureText(status), MB_OK | MB_ICONEXCLAMATION);
     return gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0;
+}
+
+BOOL MayStoreAgain(NeoClassID classID, NeoID id, const CString& what)
+{
+    if (gServerConnection == NULL)
+        return TRUE;
+    long status;
+    if (classID == kClassBatch) {
+        // A batch is asked for its status alone, not read whole.
+        gServerConnection->GetBatchStatus(id);
+        status = (long)GetLastError();
+    } else {
+        CNeoLock lock;
+        ConsoleDatabase scratch;
+        status = gServerConnection->GetObjectByID(scratch.get(), classID, id);
+    }
+    if (status != (long)kStatusNotFound)
+        return TRUE;
+    return AfxMessageBox(what + " is no longer on the server: it was deleted there, perhaps from "
+                                "another console, after this window read it.\n\nStore it on the "
+                                "server again, as this window shows it? No keeps it here unsaved.",
+                         MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }

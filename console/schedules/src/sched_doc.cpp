@@ -64,9 +64,15 @@ BOOL CSchedFormDoc::OnNewDocument()
         return FALSE;
     CNeoLock lock;
     CPSchedule* schedule = static_cast<CPSchedule*>(CPSchedule::Create());
-    schedule->setID(gServerConnection->NewObjectID());
-    CDocumentBase::GetDatabase()->addObject(schedule, TRUE, NULL);
     schedule->SetNewObject(TRUE);
+    // Without an ID from the server the schedule stays out of the database,
+    // which would number it itself, until its first save asks again (an
+    // embedded window takes the trigger's copy instead).
+    const NeoID id = gServerConnection->NewObjectID();
+    if (id != 0) {
+        schedule->setID(id);
+        CDocumentBase::GetDatabase()->addObject(schedule, TRUE, NULL);
+    }
     if (m_pSchedule)
         m_pSchedule->unrefer();
     m_pSchedule = schedule;
@@ -151,7 +157,12 @@ void CSchedFormDoc::SaveEmbedded()
 
 BOOL CSchedFormDoc::SaveStandalone()
 {
+    if (!IsNew() &&
+        !MayStoreAgain(kClassSchedule, m_pSchedule->getID(), "The Schedule \"" + GetTitle() + "\""))
+        return FALSE;
     CNeoLock lock;
+    if (m_pSchedule->getID() == 0 && !TakeScheduleID())
+        return FALSE;
     m_pSchedule->SetName(GetTitle());
     m_pSchedule->setDirty(2);
     long status = kStatusDone;
@@ -187,6 +198,23 @@ BOOL CSchedFormDoc::SaveStandalone()
         return FALSE;
     }
     SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CSchedFormDoc::TakeScheduleID()
+{
+    const NeoID id = gServerConnection->NewObjectID();
+    if (id == 0) {
+        ShowSaveFailure(GetTitle(), (long)::GetLastError());
+        return FALSE;
+    }
+    for (int i = 0, count = CollectItems(); i < count; ++i) {
+        GetItem(i)->SetParentID(id);
+        GetItem(i)->setDirty(2);
+    }
+    m_items.releaseAll();
+    m_pSchedule->setID(id);
+    CDocumentBase::GetDatabase()->addObject(m_pSchedule, TRUE, NULL);
     return TRUE;
 }
 
@@ -251,12 +279,24 @@ CPScheduleItem* CSchedFormDoc::GetItem(int index) const
     return m_items.at<CPScheduleItem>(index);
 }
 
-void CSchedFormDoc::AddItem(CPScheduleItem* item)
+BOOL CSchedFormDoc::AddItem(CPScheduleItem* item)
 {
+    const NeoID id = gServerConnection->NewObjectID();
+    if (id == 0) {
+        const long failure = (long)::GetLastError();
+        {
+            CNeoLock lock;
+            item->unrefer();
+        }
+        AfxMessageBox("The server did not give an ID for the new Schedule Period.\n\n" +
+                          ServerFailureText(failure) + "\n\nThe new period has been ignored.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     {
         CNeoLock lock;
         item->SetParentID(m_pSchedule->getID());
-        item->setID(gServerConnection->NewObjectID());
+        item->setID(id);
         // Every period is stored with run-instance 1; the server has not
         // seen this one yet.
         item->SetRunInstance(1);
@@ -266,6 +306,7 @@ void CSchedFormDoc::AddItem(CPScheduleItem* item)
         item->unrefer();
     }
     UpdateAllViews(NULL, kHintNone);
+    return TRUE;
 }
 
 void CSchedFormDoc::DeleteItem(CPScheduleItem* item)

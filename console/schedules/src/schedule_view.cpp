@@ -191,7 +191,8 @@ void CScheduleView::OnNewPeriod()
         return;
     }
     CSchedFormDoc* doc = GetDocument();
-    doc->AddItem(period);
+    if (!doc->AddItem(period))
+        return;
     doc->UpdateAllViews(NULL, kHintAppend, period);
     doc->SetModifiedFlag(TRUE);
 }

@@ -331,9 +331,11 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
     // A store or read-back the server refuses leaves the document modified
     // and says so: the text is not lost and the user can save again. The
     // script is read back by its ID: another script may have its name.
+    const long id = (long)m_pScript->getID();
+    if (!IsNew() && !MayStoreAgain(kClassProcessScript, id, "The Server Script \"" + GetTitle() + "\""))
+        return FALSE;
     StoreText(m_pScript);
     m_pScript->setDirty();
-    const long id = (long)m_pScript->getID();
     long status = gServerConnection ? gServerConnection->StoreObjects(GetDatabase()) : kLanguageException;
     if (status == kStatusDone)
         status = gServerConnection->GetObjectByID(GetDatabase(), kClassProcessScript, id);

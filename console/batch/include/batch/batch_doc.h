@@ -111,7 +111,10 @@ public:
     CGoObject* FindDiagramObject(CPPersistBase* object);
     void AddPart(CPTriggerItemBase* trigger);
     void AddStep(CPProcessBase* step);
-    void AddLink(CPBatchLink* link);
+    // Adds the link with its first condition, whose ID the server gives;
+    // FALSE, with nothing added, when it gives none (its failure is then
+    // the thread's last error).
+    BOOL AddLink(CPBatchLink* link);
     BOOL LinkExists(CPPersistBase* from, CPPersistBase* to);
     BOOL DeleteObject(LONG nKey, BOOL bUnused = FALSE);
     CPTriggerItemBase* FirstTrigger();
@@ -124,8 +127,9 @@ public:
     BOOL IsNameUnique(CPPersistBase* object);
     void OnStepPropertiesChanged(CPProcessBase* step);
     void UpdateNavigatorItem(CPPersistBase* object);
-    // A part renamed outside its node's sheet: its navigator item and its
-    // node's label show the new name.
+    // A part renamed: its navigator item and its node's label show the new
+    // name; a schedule trigger's schedule copy takes it, and the caption of
+    // the copy's window.
     void OnPartRenamed(CPPersistBase* part);
     // Closes the schedule window of the schedule's ID, if one is open,
     // without a question (the schedule leaves the batch).
@@ -209,8 +213,11 @@ private:
     // The script and schedule windows take their objects from the database
     // again, after it was replaced.
     void RebindEmbeddedWindows();
-    // Opens, or activates, the window of the template `type` on the object.
-    void OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows);
+    // Opens, or activates, the window of the template `type` on the object
+    // of the part (a script step's own, a schedule trigger's copy).
+    void OpenEmbeddedWindow(long type, CPPersistBase* object, CPPersistBase* part, WindowMap& windows);
+    // The caption of the window of a part: the batch's title and its name.
+    CString EmbeddedTitle(CPPersistBase* part);
     // Closes the window of the object's ID, if one is open, without a question.
     void DiscardEmbeddedWindow(WindowMap& windows, long id);
     // The entry of the window, under whatever key it was put; end() when

@@ -7,7 +7,8 @@
 //
 // GUARANTEES
 // - Everything changes in the batch document's own database, and only on
-//   OK: the link's fields, the conditions erased (removed with their
+//   OK or Apply (offered once the person changed something): the link's
+//   fields, the conditions erased (removed with their
 //   children) and the conditions added (new children of the link, with IDs
 //   from the server). Cancel leaves the database as it was; conditions
 //   made and then cancelled or erased are let go, never added.
@@ -43,7 +44,31 @@ enum LinkOperator
 };
 extern const TCHAR kLinkRecursionMessage[];
 
-class CBatchLinkRules : public CPropertyPage
+// A page of the sheet: an edit of the person's offers Apply; what the page
+// writes into its controls itself does not.
+class CBatchLinkPage : public CPropertyPage
+{
+protected:
+    explicit CBatchLinkPage(UINT nIDTemplate) : CPropertyPage(nIDTemplate) {}
+    // Runs `fill`, which writes the link's values into the controls.
+    template <class Fill>
+    void Show(Fill fill)
+    {
+        m_bShowing = TRUE;
+        fill();
+        m_bShowing = FALSE;
+    }
+    afx_msg void OnEdited()
+    {
+        if (!m_bShowing)
+            SetModified();
+    }
+
+private:
+    BOOL m_bShowing = FALSE;
+};
+
+class CBatchLinkRules : public CBatchLinkPage
 {
 public:
     CBatchLinkRules();
@@ -94,7 +119,7 @@ private:
     std::vector<CPBatchLinkItem*> m_added;    // made here, not in the database yet
 };
 
-class CBatchLinkEnvironment : public CPropertyPage
+class CBatchLinkEnvironment : public CBatchLinkPage
 {
 public:
     CBatchLinkEnvironment();
@@ -107,12 +132,13 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    DECLARE_MESSAGE_MAP()
 
 private:
     CPBatchLink* m_pLink = NULL;
 };
 
-class CBatchLinkConstraints : public CPropertyPage
+class CBatchLinkConstraints : public CBatchLinkPage
 {
 public:
     CBatchLinkConstraints();
@@ -124,6 +150,7 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    DECLARE_MESSAGE_MAP()
 
 private:
     CPBatchLink* m_pLink = NULL;

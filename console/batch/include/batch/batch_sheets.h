@@ -316,7 +316,14 @@ class CBatchTriggerWizard;
 class CBatchTriggerPage : public CBatchWizardPage<CBatchTriggerWizard>
 {
 public:
-    CBatchTriggerPage(CBatchTriggerWizard* wizard, UINT nIDTemplate);
+    // `titlePart` follows the wizard's caption in the page's title (" -
+    // Schedule"), so that the modify wizard's pages say so too.
+    CBatchTriggerPage(CBatchTriggerWizard* wizard, UINT nIDTemplate, const char* titlePart = "");
+    // Before the wizard runs: the page's title is the caption and its part.
+    void TitleAfter(const CString& wizardCaption) { m_strCaption = wizardCaption + m_titlePart; }
+
+private:
+    const char* m_titlePart;
 };
 
 class CBatchTriggerName : public CBatchTriggerPage
@@ -394,7 +401,8 @@ public:
     void SetPathPages(int kind);
     CString GetSummary() const;
     // The trigger item of the wizard's fields, not yet in any database; NULL
-    // for no kind, or when the server gives no id or has no such template.
+    // for no kind, and after a message when the server gives no id or has
+    // no such template.
     CPTriggerItemBase* CreateTrigger();
 
     // Modify mode: the trigger's settings, name and description before the

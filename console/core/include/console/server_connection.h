@@ -121,7 +121,9 @@ public:
     long ListObjectNames(CObList& list, long mode, NeoClassID classID);
     long ListUnregisteredAgents(CObList& list);
     long ListBatchLogs(CObList& list, long mode, NeoID parentID);
-    // The batch's status value; -1 on a failure.
+    // The batch's status value; -1 on a failure, whose code becomes the
+    // thread's last error (0 after a call that worked: -1 is also the
+    // status of a batch in an internal error).
     long GetBatchStatus(NeoID batchID);
     // 0; the server's status (a refusal, kStatusNoStartStep for a batch to
     // execute with no step to start) or an exception code on a failure,
@@ -172,6 +174,14 @@ BOOL SayWhenServerLost(long status);
 // it, what the server's own refusals mean, otherwise the system's text for
 // the code, with the code.
 CString ServerFailureText(long status);
+
+// Before a save stores again the object (class, id) that its window read
+// from the server: when the server no longer has it (another console
+// deleted it), says so of `what` ("The Schedule \"Weekdays\"") and asks
+// whether to store it anew. FALSE on No: nothing is to be stored. TRUE
+// otherwise, also when the server could not be asked (the store then says
+// why it failed).
+BOOL MayStoreAgain(NeoClassID classID, NeoID id, const CString& what);
 
 // After a status change that returned `status`: a failure is said in a box
 // (ServerFailureText). TRUE when the server could not be reached, so that

@@ -7,7 +7,9 @@
 //   works in its own database. A save sends the ids of the deleted periods
 //   that exist on the server, then the whole database, then reads the
 //   schedule back; when any of these calls fails it says so, keeps what was
-//   not sent and stays modified, and returns FALSE.
+//   not sent and stays modified, and returns FALSE. A schedule that the
+//   server no longer has (another console deleted it) is stored again only
+//   when the person says so.
 // - Embedded (opened from a batch diagram for a schedule trigger's copy):
 //   the document works in the owner batch document's database, reached
 //   through EmbeddingOwner. A save only marks the owner modified, hands the
@@ -19,6 +21,9 @@
 // - A period added here carries run-instance 1 (as every stored period)
 //   and the new-object flag 1 until the server has it: deleting it before a
 //   save sends nothing to the server.
+// - Nothing is stored without an ID from the server: a period it gives
+//   none is not added (said); a new schedule it gave none at the opening
+//   asks again at its first save, which stops (said) when it gets none.
 //
 // LIMITS
 // - GUI thread only.
@@ -60,8 +65,9 @@ public:
     // The period at index of the last CollectItems, or NULL.
     CPScheduleItem* GetItem(int index) const;
     // Files a new period under the schedule, taking over the caller's
-    // reference; the views are told (hint 0).
-    void AddItem(CPScheduleItem* item);
+    // reference; the views are told (hint 0). FALSE, the period let go and
+    // the failure said, when the server gives it no ID.
+    BOOL AddItem(CPScheduleItem* item);
     // Removes the period from the database, remembering what the next save
     // must tell the server (or the owner).
     void DeleteItem(CPScheduleItem* item);
@@ -76,6 +82,9 @@ protected:
 private:
     EmbeddingOwner* Owner() const;
     BOOL SaveStandalone();
+    // Gives a new schedule that has none the server's ID, and its periods
+    // the schedule's; FALSE (said) when the server gives none.
+    BOOL TakeScheduleID();
     void SaveEmbedded();
     // The snapshot: free copies of the schedule and of its periods.
     void TakeSnapshot();
