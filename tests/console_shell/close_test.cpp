@@ -394,8 +394,9 @@ TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
         pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT);
         ASSERT_EQ(e.asked, g_asked);
         ASSERT_EQ(e.closes, !::IsWindow(hMain));
-        if (!e.closes)
+        if (!e.closes) {
             EXPECT_TRUE(FindDocument(kClassBatch, batch->GetID()) == batch && batch->IsModified());
+        }
     }
     AfxSetMessageBoxHandler(NULL);
     MSG msg;
