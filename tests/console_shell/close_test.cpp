@@ -332,16 +332,22 @@ TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
     const long startScheduleID = start->GetScheduleID(), spareScheduleID = spare->GetScheduleID();
     const long spareID = spare->getID(), reportID = report->getID();
     CBatchView* view = ViewsOf<CBatchView>(batch).front();
-    // The node's menu: its window opens.
-    auto open = [&](CPPersistBase* part, UINT command) {
-        view->GetSelection()->SelectObject(batch->FindDiagramObject(part));
+    // The node's menu: its window opens. A save reads the batch back, so
+    // the part is looked up by its ID each time.
+    auto open = [&](CPPersistBase* (*find)(CBatchDoc*, long), long id, UINT command) {
+        CGoObject* node = batch->FindDiagramObject(find(batch, id));
+        ASSERT_TRUE(node != NULL);
+        view->GetSelection()->SelectObject(node);
         view->SendMessage(WM_COMMAND, command);
     };
+    auto trigger = [](CBatchDoc* doc, long id) -> CPPersistBase* { return doc->FindTrigger(id); };
+    auto step = [](CBatchDoc* doc, long id) -> CPPersistBase* { return doc->FindStep(0, id); };
+    const long startID = start->getID();
     AfxSetMessageBoxHandler(AnswerInTurn);
     g_answers.clear();
     g_asked.clear();
 
-    open(start, ID_EDIT_SCHEDULE);
+    open(trigger, startID, ID_EDIT_SCHEDULE);
     CSchedFormDoc* schedule = DYNAMIC_DOWNCAST(CSchedFormDoc, batch->GetScheduleWindow(startScheduleID));
     ASSERT_TRUE(schedule != NULL);
     CPScheduleItem* period = static_cast<CPScheduleItem*>(CPScheduleItem::Create());
@@ -350,9 +356,9 @@ TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
     schedule->SetModifiedFlag(TRUE);
     view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
     ASSERT_FALSE(batch->IsModified()) << "stored with its period";
-    open(spare, ID_EDIT_SCHEDULE);
+    open(trigger, spareID, ID_EDIT_SCHEDULE);
     ASSERT_TRUE(batch->GetScheduleWindow(spareScheduleID) != NULL);
-    open(report, ID_EDIT_SERVER_SCRIPT);
+    open(step, reportID, ID_EDIT_SERVER_SCRIPT);
     CScriptDoc* script = DYNAMIC_DOWNCAST(CScriptDoc, batch->GetScriptWindow(reportID));
     ASSERT_TRUE(script != NULL);
     pFrame->MDIActivate(ViewsOf<CScriptView>(script).front()->GetParentFrame());
@@ -383,8 +389,8 @@ TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
         std::vector<std::string> asked;
         bool closes;
     } exits[] = {
-        {{IDCANCEL}, {window + "start schedule"}, false},
-        {{IDNO, IDCANCEL}, {window + "start schedule", window + "report"}, false},
+        {{IDCANCEL}, {window + "start"}, false},
+        {{IDNO, IDCANCEL}, {window + "start", window + "report"}, false},
         {{IDNO, IDNO}, {window + "report", "Save changes to nightly"}, true},
     };
     const HWND hMain = pFrame->m_hWnd;
