@@ -200,6 +200,15 @@ CBatchProcNode* BatchViewTest::AddStep(int x, int y)
     return static_cast<CBatchProcNode*>(NodeAt(m_pDoc, RUNTIME_CLASS(CBatchProcNode), x, y));
 }
 
+CGoLabeledLink* BatchViewTest::AddLinkedSteps(CBatchProcNode*& pA, CBatchProcNode*& pB)
+{
+    pA = AddStep(100, -100);
+    pB = AddStep(700, -400);
+    if (pA == NULL || pB == NULL)
+        return NULL;
+    return DYNAMIC_DOWNCAST(CGoLabeledLink, m_pView->CreateLink(pA->GetRightPort(), pB->GetLeftPort()));
+}
+
 CBatchTriggerNode* BatchViewTest::AddTrigger(int x, int y)
 {
     Command(ID_ADD_BATCH_TRIGGER);

@@ -77,6 +77,10 @@ protected:
     // logical point; its node.
     CBatchProcNode* AddStep(int x, int y);
     CBatchTriggerNode* AddTrigger(int x, int y);
+    // Two steps, at (100, -100) and (700, -400), and the link drawn from the
+    // first's right port to the second's left; the link, NULL where a step
+    // or the link was not made.
+    CGoLabeledLink* AddLinkedSteps(CBatchProcNode*& pA, CBatchProcNode*& pB);
     // Sends a mouse message at the logical point.
     void Mouse(UINT message, int x, int y, UINT flags = 0);
     void Command(UINT nID) { m_pView->SendMessage(WM_COMMAND, nID, 0); }

@@ -526,11 +526,8 @@ TEST_F(BatchViewTest, ANodesMenuGreysTheEditorItsPartHasNot)
 // shows its menu.
 TEST_F(BatchViewTest, ARightClickOnALinksLineShowsItsMenu)
 {
-    CBatchProcNode* pA = AddStep(100, -100);
-    CBatchProcNode* pB = AddStep(700, -400);
-    ASSERT_TRUE(pA && pB);
-    CGoLabeledLink* pLink =
-        DYNAMIC_DOWNCAST(CGoLabeledLink, m_pView->CreateLink(pA->GetRightPort(), pB->GetLeftPort()));
+    CBatchProcNode *pA, *pB;
+    CGoLabeledLink* pLink = AddLinkedSteps(pA, pB);
     ASSERT_NE(nullptr, pLink);
     m_pView->GetSelection()->Deselect(NULL);
     m_pView->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
@@ -627,11 +624,8 @@ TEST_F(BatchViewTest, TheDeleteKeyDeletesTheClickedStepOrLink)
     for (Clicked clicked : { kLink, kStep })
     {
         SCOPED_TRACE(clicked == kStep ? "a step" : "a link");
-        CBatchProcNode* pA = AddStep(100, -100);
-        CBatchProcNode* pB = AddStep(700, -400);
-        ASSERT_TRUE(pA && pB);
-        CGoLabeledLink* pLink =
-            DYNAMIC_DOWNCAST(CGoLabeledLink, m_pView->CreateLink(pA->GetRightPort(), pB->GetLeftPort()));
+        CBatchProcNode *pA, *pB;
+        CGoLabeledLink* pLink = AddLinkedSteps(pA, pB);
         ASSERT_NE(nullptr, pLink);
         const LONG nKeyA = pA->GetUserValue(), nKeyB = pB->GetUserValue(), nKeyLink = pLink->GetUserValue();
         m_pView->GetSelection()->Deselect(NULL);

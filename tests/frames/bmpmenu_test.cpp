@@ -491,13 +491,6 @@ TEST(BmpMenuTest, TheMnemonicIsUnderlinedUnderItsLetter)
         ::AppendMenu(hMenu, MF_STRING, ID_PLAIN, text(c.before));
     }
     pFrame->SendMessage(WM_INITMENUPOPUP, (WPARAM)hMenu, MAKELPARAM(0, FALSE));
-    NONCLIENTMETRICS metrics = {};
-    metrics.cbSize = sizeof metrics;
-    ::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    CFont font;
-    font.CreateFontIndirect(&metrics.lfMenuFont);
-    CClientDC dc(NULL);
-    CFont* pOld = dc.SelectObject(&font);
     for (int i = 0; i < (int)_countof(cases); ++i)
     {
         const auto& c = cases[i];
@@ -519,10 +512,9 @@ TEST(BmpMenuTest, TheMnemonicIsUnderlinedUnderItsLetter)
         EXPECT_LE(underline.first, letter.first + 1) << "the underline starts at the letter, which spans "
                                                      << letter.first << " to " << letter.second;
         EXPECT_GE(underline.second, letter.second - 1) << "and ends at its end, from " << underline.first;
-        const int nLetterWidth = dc.GetTextExtent(c.letter, 1).cx;
+        const int nLetterWidth = MenuTextSize(c.letter, FALSE).cx;
         EXPECT_NEAR(nLetterWidth, underline.second - underline.first + 1, 1) << "as long as the letter measures";
     }
-    dc.SelectObject(pOld);
     DeletePlugIn(pFrame);
     ::DestroyMenu(hMenu);
     pManager->Release();
