@@ -870,10 +870,9 @@ TEST_F(BatchDocTest, WindowsOpenedFromTheDiagramFollowTheBatch)
     const std::string scriptOpen = "open 0 0", scheduleOpen = "open 23 " + std::to_string(scheduleID);
     EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scriptID), "title " + title + " - report", scriptOpen }),
               scriptWindow->calls);
-    EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scheduleID), "title " + title + " - start",
+    EXPECT_EQ((std::vector<std::string>{ "attach 1 " + std::to_string(scheduleID), "title " + title + " - start schedule",
                                          scheduleOpen }),
-              scheduleWindow->calls)
-        << "a schedule window is captioned with its trigger's name";
+              scheduleWindow->calls);
 
     // A script step's sheet refreshes its open window instead of the navigator.
     m_navigator.Take();

@@ -389,8 +389,8 @@ TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
         std::vector<std::string> asked;
         bool closes;
     } exits[] = {
-        {{IDCANCEL}, {window + "start"}, false},
-        {{IDNO, IDCANCEL}, {window + "start", window + "report"}, false},
+        {{IDCANCEL}, {window + "start schedule"}, false},
+        {{IDNO, IDCANCEL}, {window + "start schedule", window + "report"}, false},
         {{IDNO, IDNO}, {window + "report", "Save changes to nightly"}, true},
     };
     const HWND hMain = pFrame->m_hWnd;

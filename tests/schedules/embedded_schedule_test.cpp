@@ -196,8 +196,7 @@ TEST_F(EmbeddedSchedule, TheTriggersScheduleOpensInsideItsBatch)
     ASSERT_TRUE(doc != NULL);
     EXPECT_TRUE(doc->IsEmbedded());
     EXPECT_EQ(batch->GetDatabase(), doc->GetDatabase());
-    EXPECT_EQ(std::string(batch->GetTitle()) + " - start", (const char*)doc->GetTitle())
-        << "captioned with the trigger's name";
+    EXPECT_EQ(std::string(batch->GetTitle()) + " - start schedule", (const char*)doc->GetTitle());
     EXPECT_EQ(m_main->m_hWndMDIClient, ::GetParent(FrameOf(doc)->m_hWnd)) << "an MDI child of the console";
     EXPECT_FALSE(doc->IsModified());
 
@@ -227,7 +226,7 @@ TEST_F(EmbeddedSchedule, TheTriggersScheduleOpensInsideItsBatch)
     AddPeriod(doc, "late");
     g_answers = {IDNO};
     Close(doc);
-    EXPECT_EQ(std::vector<std::string>{"Save changes to " + std::string(batch->GetTitle()) + " - start"},
+    EXPECT_EQ(std::vector<std::string>{"Save changes to " + std::string(batch->GetTitle()) + " - start schedule"},
               g_questions);
     EXPECT_EQ(nullptr, ScheduleWindow(batch)) << "the batch forgot the window";
     EXPECT_EQ(0, DocumentCount(m_schedules));

@@ -767,12 +767,12 @@ void CBatchDoc::OnPartRenamed(CPPersistBase* part)
     schedule->SetName(trigger->GetName());
     schedule->setDirty(kNeoChanged);
     if (CDocumentBase* window = GetScheduleWindow(schedule->getID()))
-        window->SetTitle(EmbeddedTitle(trigger));
+        window->SetTitle(EmbeddedTitle(schedule.get()));
 }
 
-CString CBatchDoc::EmbeddedTitle(CPPersistBase* part)
+CString CBatchDoc::EmbeddedTitle(CPPersistBase* object)
 {
-    return GetTitle() + " - " + part->GetName();
+    return GetTitle() + " - " + object->GetName();
 }
 
 void CBatchDoc::DiscardScheduleWindow(long scheduleID)
@@ -880,7 +880,7 @@ CDocumentBase* CBatchDoc::GetScheduleWindow(long scheduleID) const
     return at == m_scheduleWindows.end() ? NULL : at->second;
 }
 
-void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, CPPersistBase* part, WindowMap& windows)
+void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows)
 {
     const long id = object->getID();
     auto at = windows.find(id);
@@ -892,7 +892,7 @@ void CBatchDoc::OpenEmbeddedWindow(long type, CPPersistBase* object, CPPersistBa
     CMultiDocTemplate* pTemplate = GetDocumentTemplate(type);
     if (pTemplate == NULL)
         return;
-    const CString title = EmbeddedTitle(part);
+    const CString title = EmbeddedTitle(object);
     CDocumentBase* pWindow = DYNAMIC_DOWNCAST(CDocumentBase, pTemplate->OpenDocumentFile(NULL));
     if (pWindow == NULL)
         return;
@@ -920,7 +920,7 @@ void CBatchDoc::OpenScriptStep(LONG nDiagramKey)
 {
     CPPersistBase* step = FindByDiagramKey(nDiagramKey);
     if (step != NULL && step->getClassID() == kClassProcessScript)
-        OpenEmbeddedWindow(kClassProcessScript, step, step, m_scriptWindows);
+        OpenEmbeddedWindow(kClassProcessScript, step, m_scriptWindows);
 }
 
 void CBatchDoc::OpenSchedule(LONG nDiagramKey)
@@ -933,7 +933,7 @@ void CBatchDoc::OpenSchedule(LONG nDiagramKey)
         return;
     trigger->setDirty(kNeoChanged);
     schedule->setDirty(kNeoChanged);
-    OpenEmbeddedWindow(kClassSchedule, schedule.get(), trigger, m_scheduleWindows);
+    OpenEmbeddedWindow(kClassSchedule, schedule.get(), m_scheduleWindows);
 }
 
 CBatchDoc::WindowMap::iterator CBatchDoc::EntryOf(WindowMap& windows, CDocumentBase* window)

@@ -214,10 +214,11 @@ private:
     // again, after it was replaced.
     void RebindEmbeddedWindows();
     // Opens, or activates, the window of the template `type` on the object
-    // of the part (a script step's own, a schedule trigger's copy).
-    void OpenEmbeddedWindow(long type, CPPersistBase* object, CPPersistBase* part, WindowMap& windows);
-    // The caption of the window of a part: the batch's title and its name.
-    CString EmbeddedTitle(CPPersistBase* part);
+    // (a script step, a schedule trigger's copy).
+    void OpenEmbeddedWindow(long type, CPPersistBase* object, WindowMap& windows);
+    // The caption of the window on the object: the batch's title and the
+    // object's name.
+    CString EmbeddedTitle(CPPersistBase* object);
     // Closes the window of the object's ID, if one is open, without a question.
     void DiscardEmbeddedWindow(WindowMap& windows, long id);
     // The entry of the window, under whatever key it was put; end() when
