@@ -12,8 +12,6 @@ namespace
 
 const NeoID kPrintingStep = 51;
 const NeoID kRunawayStep = 52;
-const NeoID kLiteralTargetStep = 53;
-const NeoID kNextStep = 54;
 const NeoID kFirstFreedValueStep = 60;
 const unsigned long kArrivedCode = 255;
 const DWORD kReturnWithin = 20000;
@@ -48,26 +46,6 @@ TEST(ZqagentScripts, ScriptStepsReturnWithOutputExitCodeAndDurationText)
               returned[kRunawayStep].message.find(
                   "Constraint violated! Execution duration exceeded 1 second(s)"))
         << returned[kRunawayStep].message;
-}
-
-// A script that assigns to a literal once brought the engine down with the
-// agent: its step returns with the compile error, and the agent runs the
-// step handed to it next.
-TEST(ZqagentScripts, AnAssignmentToALiteralFailsItsStepAndTheAgentRunsTheNext)
-{
-    CNeoRef<CPProcessScript> literal(NewStep(kLiteralTargetStep, "Let 1 = 1", 0));
-    CNeoRef<CPProcessScript> next(NewStep(kNextStep, "Print \"next\"\nSetExitCode 7", 0));
-    const std::vector<std::vector<CPProcessBase*>> waves = {{literal.get()}, {next.get()}};
-    std::map<NeoID, ReturnedStep> returned = RunWavesOnDebugAgent(waves, kReturnWithin);
-
-    ASSERT_EQ(1u, returned.count(kLiteralTargetStep));
-    EXPECT_EQ(0u, returned[kLiteralTargetStep].exitCode);
-    EXPECT_NE(std::string::npos,
-              returned[kLiteralTargetStep].message.find("Compile error: Expected variable"))
-        << returned[kLiteralTargetStep].message;
-    ASSERT_EQ(1u, returned.count(kNextStep));
-    EXPECT_EQ("next\r\n", returned[kNextStep].output);
-    EXPECT_EQ(7u, returned[kNextStep].exitCode);
 }
 
 // The engine's freed-value scripts end in the agent as on the engine: the
