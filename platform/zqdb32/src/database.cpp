@@ -1299,6 +1299,19 @@ void CNeoDatabase::close(BOOL)
 // ---------------------------------------------------------------------------
 // Objects in memory
 
+const unsigned char* CNeoDatabase::recordBytes(unsigned long offset, unsigned long length,
+                                              unsigned long ahead, std::vector<unsigned char>& bytes)
+{
+    if (offset + length <= fImageEnd)
+        return fImage + offset;
+    if (!length && !ahead)
+        return NULL;
+    bytes.resize(ahead + length);
+    fStream->setMark(offset - ahead);
+    fStream->readChunk(&bytes[0], ahead + length);
+    return &bytes[ahead];
+}
+
 CNeoPersist* CNeoDatabase::cached(NeoID id) const
 {
     auto found = fCache.find(id);
@@ -1324,16 +1337,10 @@ CNeoPersist* CNeoDatabase::read(NeoID id, Entry* entry, const unsigned char* rec
     }
     // A record follows its header in its block: where a row of the key file
     // is to be checked against the header, the header is read with it.
-    if (!record && entry->offset + entry->length <= fImageEnd)
-        record = fImage + entry->offset;
     std::vector<unsigned char> bytes;
-    const unsigned long headed = entry->keysPending ? kObjectRecordHeader : 0;
-    if (!record && entry->length + headed) {
-        bytes.resize(headed + entry->length);
-        fStream->setMark(entry->offset - headed);
-        fStream->readChunk(&bytes[0], headed + entry->length);
-        record = &bytes[headed];
-    }
+    if (!record)
+        record = recordBytes(entry->offset, entry->length,
+                             entry->keysPending ? kObjectRecordHeader : 0, bytes);
     // An object that open() left to be built from a row of the key file: a
     // record that is not the one its row names, or that does not read back,
     // is what reading every record at open would have refused, so the key
@@ -2134,21 +2141,16 @@ void CNeoDatabase::undoToPoint()
         }
         auto pending = point.pending.find(id);
         try {
-            std::vector<unsigned char> record;
-            if (pending != point.pending.end()) {
-                record = pending->second;
-            } else if (before.length) {
-                record.resize(before.length);
-                if (before.offset + before.length <= fImageEnd) {
-                    memcpy(&record[0], fImage + before.offset, before.length);
-                } else {
-                    fStream->setMark(before.offset);
-                    fStream->readChunk(&record[0], before.length);
-                }
-            }
-            CNeoBufferStream in(record.data(), (unsigned long)record.size(), fFormat);
+            std::vector<unsigned char> bytes;
+            const bool wasPending = pending != point.pending.end();
+            const unsigned char* record = wasPending
+                                              ? pending->second.data()
+                                              : recordBytes(before.offset, before.length, 0, bytes);
+            CNeoBufferStream in(record,
+                                wasPending ? (unsigned long)pending->second.size() : before.length,
+                                fFormat);
             object->readObject(&in, kNeoNullTag);
-            object->fDirty = pending != point.pending.end();
+            object->fDirty = wasPending;
             if (!object->fDirty)
                 object->fMark = (long)before.offset;
         } catch (CNeoException* e) {

@@ -999,6 +999,11 @@ private:
     // Reads an object that is not in the cache from its record (`record`:
     // the record's bytes when the caller has them) and caches it.
     CNeoPersist* read(NeoID id, Entry* entry, const unsigned char* record);
+    // The `length` bytes of a record at `offset`, and the `ahead` bytes
+    // before them: in the view where it holds them, else read from the file
+    // into `bytes`. NULL when there is nothing to read.
+    const unsigned char* recordBytes(unsigned long offset, unsigned long length,
+                                     unsigned long ahead, std::vector<unsigned char>& bytes);
     CNeoPersist* cached(NeoID id) const;
     BOOL classMatches(NeoClassID objectClass, NeoClassID query) const;
     // What the registry says about a class, derived once per registry version.
