@@ -266,23 +266,21 @@ void Value::DeleteArray(ArrayData* array)
     // and freed innermost first, as the release while a script runs frees
     // them: outermost first, the platform's heap took over ten times as long
     // (12 s for a chain of 1,000,000). An array that finds no room on the
-    // list is freed at once.
-    std::vector<ArrayData*> pending(1, array);
-    std::vector<ArrayData*> found;
-    while (!pending.empty()) {
-        ArrayData* next = pending.back();
-        pending.pop_back();
-        for (Value& item : next->items) {
-            if (item.type == kArray) {
-                if (--item.arr->refs == 0)
-                    pending.push_back(item.arr);
-                item.type = kEmpty;
+    // list stays in its item, which releases it when its parent is freed.
+    std::vector<ArrayData*> found(1, array);
+    for (size_t i = 0; i < found.size(); ++i) {
+        for (Value& item : found[i]->items) {
+            if (item.type != kArray)
+                continue;
+            if (item.arr->refs == 1) {
+                try {
+                    found.push_back(item.arr);
+                } catch (const std::bad_alloc&) {
+                    continue;
+                }
             }
-        }
-        try {
-            found.push_back(next);
-        } catch (const std::bad_alloc&) {
-            delete next;
+            --item.arr->refs;
+            item.type = kEmpty;
         }
     }
     for (auto inner = found.rbegin(); inner != found.rend(); ++inner)
