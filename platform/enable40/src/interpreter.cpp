@@ -194,8 +194,7 @@ Value NameExpr::Eval(Interpreter& in)
         }
         if (v.type == kArray) {
             Interpreter::Indexes indexes;
-            in.EvalIndexes(args, indexes);
-            return in.Element(*in.ArraySlot(this).arr, indexes);
+            return in.ReadElement(this, indexes);
         }
         if (v.type == kObject) {
             if (!v.obj)
@@ -825,6 +824,12 @@ Value& Interpreter::ArraySlot(NameExpr* name)
     return slot;
 }
 
+Value Interpreter::ReadElement(NameExpr* name, Indexes& indexes)
+{
+    EvalIndexes(name->args, indexes);
+    return Element(*ArraySlot(name).arr, indexes);
+}
+
 void Interpreter::StoreElement(NameExpr* name, const Indexes& indexes, const Value& value)
 {
     ArrayData* array = OwnArray(ArraySlot(name));
@@ -865,8 +870,7 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
         if (p.byRef && name && (name->kind == kLocalName || name->kind == kGlobalName) &&
             !name->args.empty() && Slot(name).Target().type == kArray) {
             elements.push_back(ElementArgument{k + 1, name, {}});
-            EvalIndexes(name->args, elements.back().indexes);
-            v = Element(*ArraySlot(name).arr, elements.back().indexes);
+            v = ReadElement(name, elements.back().indexes);
         } else {
             v = args[k]->Eval(*this);
         }

@@ -127,6 +127,9 @@ public:
     ArrayData* OwnArray(Value& slot);
     // The value of a variable, which holds an array now (else error 13).
     Value& ArraySlot(NameExpr* name);
+    // Reads the variable's indexes into `indexes`, then the element they
+    // give of the array it holds once they are read.
+    Value ReadElement(NameExpr* name, Indexes& indexes);
     // Stores into an element of the array that a variable holds now, as its
     // element type asks (error 13 without an array, 9 without the element).
     void StoreElement(NameExpr* name, const Indexes& indexes, const Value& value);
