@@ -82,17 +82,22 @@ long __stdcall OnYield(EngineHandle)
     return gAbortAt > 0 && Now() >= gAbortAt ? 1 : 0;
 }
 
+// Sets, compiles and runs the script: the first failure, or 0.
+long CompileAndRun(EngineHandle engine, const std::string& text)
+{
+    long result = EngineSetScript(engine, text.c_str());
+    if (!result)
+        result = EngineCompile(engine);
+    return result ? result : EngineRun(engine);
+}
+
 double OurSeconds()
 {
     EngineHandle engine = 0;
     EngineCreate("Server Script", 0, NULL, &engine);
     EngineSetMessageCallback(engine, OnMessage);
     std::string text = Workload("Print");
-    long result = EngineSetScript(engine, text.c_str());
-    if (!result)
-        result = EngineCompile(engine);
-    if (!result)
-        result = EngineRun(engine);
+    long result = CompileAndRun(engine, text);
     EngineDestroy(engine);
     return result ? -1.0 : atof(gPrinted.c_str());
 }
@@ -114,11 +119,7 @@ double TermsPerSecond(int terms)
     EngineSetMessageCallback(engine, OnMessage);
     gPrinted.clear();
     double start = Now();
-    long result = EngineSetScript(engine, text.c_str());
-    if (!result)
-        result = EngineCompile(engine);
-    if (!result)
-        result = EngineRun(engine);
+    long result = CompileAndRun(engine, text);
     double seconds = Now() - start;
     EngineDestroy(engine);
     if (result || atoi(gPrinted.c_str()) != terms)
@@ -165,11 +166,7 @@ double NestedArraySeconds(NestedEnd end, double abortAfter = 0)
     EngineCreate("Server Script", 0, NULL, &engine);
     EngineSetMessageCallback(engine, OnMessage);
     EngineSetYieldCallback(engine, OnYield);
-    long result = EngineSetScript(engine, text.c_str());
-    if (!result)
-        result = EngineCompile(engine);
-    if (!result)
-        result = EngineRun(engine);
+    long result = CompileAndRun(engine, text);
     double start = Now();
     EngineDestroy(engine);
     double destroyed = Now() - start;
