@@ -22,8 +22,9 @@ struct ReturnedStep {
 std::map<NeoID, ReturnedStep> RunOnDebugAgent(const std::vector<CPProcessBase*>& steps,
                                               DWORD timeoutMs);
 // The same with the steps in waves: each wave is handed to the same agent
-// once every step of the wave before has returned; after a wave that did
-// not return whole within `timeoutMs`, the later waves are not handed.
+// once every step of the wave before has returned. `timeoutMs` bounds all
+// the waves together; after a wave that did not return whole within what
+// is left of it, the later waves are not handed.
 std::map<NeoID, ReturnedStep> RunWavesOnDebugAgent(
     const std::vector<std::vector<CPProcessBase*>>& waves, DWORD timeoutMs);
 

@@ -1,7 +1,8 @@
 // zqserver as it runs with its database folder on a disk that fills: while a
-// file named "disk full" lies beside the program, every write and flush of
-// its database file is refused with ERROR_DISK_FULL, as a full disk refuses
-// them. The rest is the server as it is.
+// file named "disk full" lies beside the program, every step of its database
+// file's layer that writes (a write, a flush, a growth, a compaction's new
+// file) is refused with ERROR_DISK_FULL, as a full disk refuses them; a view
+// of the file for reading is still given. The rest is the server as it is.
 #include <server/agent_link.h>
 #include <server/server_service.h>
 
@@ -16,9 +17,11 @@ namespace {
 
 std::string gFullMark;
 
-DWORD RefusedWhileFull(const char*)
+DWORD RefusedWhileFull(const char* step)
 {
-    return GetFileAttributesA(gFullMark.c_str()) != INVALID_FILE_ATTRIBUTES ? ERROR_DISK_FULL : 0;
+    return strcmp(step, "map") != 0 && GetFileAttributesA(gFullMark.c_str()) != INVALID_FILE_ATTRIBUTES
+               ? ERROR_DISK_FULL
+               : 0;
 }
 
 }  // namespace
