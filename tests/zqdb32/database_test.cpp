@@ -972,7 +972,6 @@ TEST_F(zqdb32File, ALargeFileOpensFromItsKeysAndBuildsObjectsWhenUsed)
         EXPECT_EQ(seen, kCount - 1) << c.keyFile;
         fDB.close();
     }
-    gNeoFileFault = NULL;
     DeleteFileA(keys.c_str());
 }
 

@@ -166,6 +166,8 @@ FileDatabaseTest::FileDatabaseTest()
 
 FileDatabaseTest::~FileDatabaseTest()
 {
+    // A case that ended early leaves no fault behind for the close.
+    gNeoFileFault = NULL;
     fDB.close();
     DeleteFileA(fPath.c_str());
 }
