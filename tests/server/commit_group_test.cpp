@@ -2,6 +2,7 @@
 // once its change is on disk, or, at a stop, with the failure that kept it
 // off the disk.
 #include <server/commit_group.h>
+#include <server/server_client.h>
 #include <service/thread_mediator.h>
 
 #include "temp_path.h"
@@ -34,7 +35,7 @@ std::atomic<int> gFlushes(0);
 std::atomic<int> gSteps(0);
 std::atomic<int> gFailing(0);
 std::string gFailStep;
-DWORD CountFlushes(const char* step)
+DWORD CountAndFailSteps(const char* step)
 {
     ++gSteps;
     if (std::string(step) == "flush")
@@ -109,7 +110,7 @@ TEST(CommitGroup, CallsArrivingTogetherShareOneFlushAndAreAnsweredOnceOnDisk)
         gFlushes = 0;
         gFailStep = c.failStep;
         gFailing = c.failing;
-        gNeoFileFault = CountFlushes;
+        gNeoFileFault = CountAndFailSteps;
 
         std::vector<long> statuses(kCalls, -1);
         std::vector<std::thread> calls;
@@ -150,7 +151,7 @@ TEST(CommitGroup, AStopAnswersTheCallsThatWaitForADiskThatRefusesThem)
     gSteps = 0;
     gFailStep = "write";
     gFailing = -1;
-    gNeoFileFault = CountFlushes;
+    gNeoFileFault = CountAndFailSteps;
     std::vector<long> statuses(kCalls, -1);
     std::vector<std::thread> calls;
     for (int i = 0; i < kCalls; ++i)
@@ -163,7 +164,7 @@ TEST(CommitGroup, AStopAnswersTheCallsThatWaitForADiskThatRefusesThem)
     int stepsAtStop;
     {
         ThreadMediatorGuard guard;
-        group.Stop(ERROR_SERVER_SHUTDOWN_IN_PROGRESS);
+        group.Stop(kStatusStopping);
         stepsAtStop = gSteps;
     }
     for (std::thread& call : calls)

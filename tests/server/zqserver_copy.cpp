@@ -25,7 +25,7 @@ ZqserverCopy::~ZqserverCopy()
 void ZqserverCopy::RemoveDatabase()
 {
     DeleteFileA(DatabaseFile().c_str());
-    DeleteFileA((DatabaseFile() + ".keys").c_str());
+    DeleteFileA(KeyFile().c_str());
     RemoveDirectoryA(DatabaseFolder().c_str());
     DeleteFileA(DatabaseFolder().c_str());
 }

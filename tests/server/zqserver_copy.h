@@ -23,6 +23,8 @@ public:
 
     std::string DatabaseFolder() const { return folder + "\\Database"; }
     std::string DatabaseFile() const { return DatabaseFolder() + "\\zqdata.db"; }
+    // The key file the database writes beside it at a close.
+    std::string KeyFile() const { return DatabaseFile() + ".keys"; }
 
     // Runs the copy with `arguments`; its exit code, or -1 when it did not
     // end within `timeout` ms (it is killed then).

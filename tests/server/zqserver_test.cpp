@@ -114,7 +114,7 @@ void WriteManyObjects(ZqserverCopy& server, CPPersistBase* first, NeoID* id, uns
     CNeoRef<CPPersistBase> written(CPPersistBase::FindByID(database.get(), kClassPersistBase, *id));
     *mark = (unsigned long)written->getMark();
     database->close();
-    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((server.DatabaseFile() + ".keys").c_str()));
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(server.KeyFile().c_str()));
 }
 
 TEST(ZqserverCommandLine, ARefusedDebugStartEndsWithCode1)
@@ -196,7 +196,7 @@ TEST(ZqserverCommandLine, AStartLedAstrayByTheKeyFileDropsItAndStarts)
     unsigned long mark;
     ASSERT_NO_FATAL_FAILURE(
         WriteManyObjects(server, static_cast<CPPersistBase*>(CPPersistBase::Create()), &id, &mark));
-    const std::string keys = server.DatabaseFile() + ".keys";
+    const std::string keys = server.KeyFile();
     std::vector<unsigned char> lying;
     for (char c : ReadWholeFile(keys))
         lying.push_back((unsigned char)c);

@@ -335,7 +335,7 @@ TEST_F(ChangeCalls, AStopWhileEightClientsStoreEndsWithEachCallAnswered)
             EXPECT_TRUE(answer.status == kStatusDone || answer.status == (long)kStatusStopping ||
                         NotAnswered(answer.status))
                 << answer.plan.name << " answered " << answer.status;
-    EXPECT_NE(GetFileAttributesA((m_server.DatabaseFile() + ".keys").c_str()),
+    EXPECT_NE(GetFileAttributesA(m_server.KeyFile().c_str()),
               INVALID_FILE_ATTRIBUTES)
         << "the database was not closed";
     ExpectTheFileAsAnswered({});
