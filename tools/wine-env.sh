@@ -102,6 +102,7 @@ keep_desktop() {
   exec 9<>"$keeper"
   rm -f "$keeper"
   "$WINE" cmd /c pause <&9 >/dev/null 2>&1 &
+  keeper_pid=$!
   exec 9<&-
 }
 start_wineserver() {
@@ -115,9 +116,11 @@ start_wineserver() {
   fi
 }
 stop_wineserver() {
+  [ -n "$keeper_pid" ] && kill "$keeper_pid" 2>/dev/null
   [ -n "$desktop_pid" ] && kill "$desktop_pid" 2>/dev/null
   wineserver -k </dev/null >/dev/null 2>&1
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  keeper_pid=""
   desktop_pid=""
   xvfb_pid=""
 }
