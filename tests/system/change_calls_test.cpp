@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -216,22 +217,29 @@ protected:
 
     // Each store and deletion of every client against the file, once the
     // server has ended: what each answer says the file holds, and what it
-    // holds. A call that the server did not answer says nothing.
+    // holds. A call that the server did not answer (it was killed or
+    // stopped meanwhile) may have been carried out or not, but never half.
     void ExpectTheFileAsAnswered(const std::vector<StoringClient::Answer>& extra)
     {
         std::vector<StoringClient::Answer> answers = extra;
         for (const auto& client : m_clients)
             answers.insert(answers.end(), client->Answers().begin(), client->Answers().end());
-        std::map<std::string, std::pair<BatchPlan, std::string>> expected;
+        // Per plan, in the order of its calls: what the file may hold.
+        std::map<std::string, std::pair<BatchPlan, std::set<std::string>>> expected;
         for (const StoringClient::Answer& answer : answers) {
-            if (NotAnswered(answer.status))
-                continue;
-            std::string& held = expected[answer.plan.name].second;
-            expected[answer.plan.name].first = answer.plan;
-            if (!answer.deleted)
-                held = answer.status == kStatusDone ? "whole" : "none";
-            else if (answer.status == kStatusDone)
-                held = "none";
+            auto& entry = expected[answer.plan.name];
+            entry.first = answer.plan;
+            std::set<std::string>& held = entry.second;
+            const std::string done = answer.deleted ? "none" : "whole";
+            if (NotAnswered(answer.status)) {
+                if (held.empty())
+                    held.insert("none");
+                held.insert(done);
+            } else if (answer.status == kStatusDone) {
+                held = {done};
+            } else if (!answer.deleted) {
+                held = {"none"};
+            }
         }
         CNeoLock lock;
         std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase();
@@ -241,8 +249,9 @@ protected:
                 if (answer.plan.name == entry.first)
                     calls += std::string(answer.deleted ? " delete" : " store") + " answered " +
                              std::to_string(answer.status) + ";";
-            EXPECT_EQ(Held(database.get(), entry.second.first), entry.second.second)
-                << entry.first << ":" << calls;
+            const std::string held = Held(database.get(), entry.second.first);
+            EXPECT_EQ(entry.second.second.count(held), 1u)
+                << entry.first << ": holds " << held << ";" << calls;
         }
         database->close();
     }
