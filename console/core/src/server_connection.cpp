@@ -536,6 +536,17 @@ CString ServerFailureText(long status)
     }
 }
 
+NeoID NewObjectIDFor(const char* what)
+{
+    const NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    if (id == 0)
+        AfxMessageBox(Formatted("The server did not give an ID for the new %s.\n\n", what) +
+                          ServerFailureText((long)::GetLastError()) +
+                          Formatted("\n\nThe new %s has been ignored.", what),
+                      MB_OK | MB_ICONEXCLAMATION);
+    return id;
+}
+
 BOOL SayWhenStatusFailed(long status)
 {
     if (status == 0)

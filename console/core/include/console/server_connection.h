@@ -175,6 +175,11 @@ BOOL SayWhenServerLost(long status);
 // the code, with the code.
 CString ServerFailureText(long status);
 
+// A new object ID from the server for a new `what` ("Trigger"). 0 when the
+// server gave none, after saying why in a box and that the new `what` has
+// been ignored: an object without the server's ID could never be stored.
+NeoID NewObjectIDFor(const char* what);
+
 // Before a save stores again the object (class, id) that its window read
 // from the server: when the server no longer has it (another console
 // deleted it), says so of `what` ("The Schedule \"Weekdays\"") and asks
