@@ -632,13 +632,8 @@ void CBatchDoc::AddStep(CPProcessBase* step)
     SetModifiedFlag(TRUE);
 }
 
-BOOL CBatchDoc::AddLink(CPBatchLink* link)
+void CBatchDoc::AddLink(CPBatchLink* link, NeoID conditionID)
 {
-    // An object stored without an ID from the server would take one of the
-    // local database's own, which may be another object's on the server.
-    const NeoID conditionID = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
-    if (conditionID == 0)
-        return FALSE;
     CNeoLock lock;
     link->SetParentID(m_pBatch->getID());
     GetDatabase()->addObject(link, TRUE, NULL);
@@ -654,7 +649,6 @@ BOOL CBatchDoc::AddLink(CPBatchLink* link)
     condition->SetParentID(link->getID());
     GetDatabase()->addObject(condition.get(), TRUE, NULL);
     SetModifiedFlag(TRUE);
-    return TRUE;
 }
 
 BOOL CBatchDoc::DeleteObject(LONG nKey, BOOL)
