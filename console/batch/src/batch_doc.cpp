@@ -357,9 +357,11 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
         return FALSE;
     if (!ValidateBatch())
         return FALSE;
-    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), "The batch job \"" + GetTitle() + "\""))
+    // The batch's status also tells whether the server still has the batch.
+    const long running = gServerConnection->GetBatchStatus(m_pBatch->getID());
+    if (!IsNew() && !MayStoreAgain((long)::GetLastError(), "The batch job \"" + GetTitle() + "\""))
         return FALSE;
-    if (gServerConnection->GetBatchStatus(m_pBatch->getID()) == kBatchExecuting)
+    if (running == kBatchExecuting)
     {
         if (AfxMessageBox("The batch job is currently executing. Stop the batch job as save anyway?",
                           MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES)

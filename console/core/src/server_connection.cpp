@@ -559,17 +559,14 @@ BOOL MayStoreAgain(NeoClassID classID, NeoID id, const CString& what)
 {
     if (gServerConnection == NULL)
         return TRUE;
-    long status;
-    if (classID == kClassBatch) {
-        // A batch is asked for its status alone, not read whole.
-        gServerConnection->GetBatchStatus(id);
-        status = (long)GetLastError();
-    } else {
-        CNeoLock lock;
-        ConsoleDatabase scratch;
-        status = gServerConnection->GetObjectByID(scratch.get(), classID, id);
-    }
-    if (status != (long)kStatusNotFound)
+    CNeoLock lock;
+    ConsoleDatabase scratch;
+    return MayStoreAgain(gServerConnection->GetObjectByID(scratch.get(), classID, id), what);
+}
+
+BOOL MayStoreAgain(long lookup, const CString& what)
+{
+    if (lookup != (long)kStatusNotFound)
         return TRUE;
     return AfxMessageBox(what + " is no longer on the server: it was deleted there, perhaps from "
                                 "another console, after this window read it.\n\nStore it on the "
