@@ -938,18 +938,14 @@ CBatchDoc::WindowMap::iterator CBatchDoc::EntryOf(WindowMap& windows, CDocumentB
                         [window](const WindowMap::value_type& entry) { return entry.second == window; });
 }
 
-void CBatchDoc::ForgetScriptDocument(CDocumentBase* window)
+void CBatchDoc::ForgetEmbeddedWindow(CDocumentBase* window)
 {
-    auto at = EntryOf(m_scriptWindows, window);
-    if (at != m_scriptWindows.end())
-        m_scriptWindows.erase(at);
-}
-
-void CBatchDoc::ForgetScheduleDocument(CDocumentBase* window)
-{
-    auto at = EntryOf(m_scheduleWindows, window);
-    if (at != m_scheduleWindows.end())
-        m_scheduleWindows.erase(at);
+    for (WindowMap* windows : {&m_scriptWindows, &m_scheduleWindows})
+    {
+        auto at = EntryOf(*windows, window);
+        if (at != windows->end())
+            windows->erase(at);
+    }
 }
 
 // ---------------------------------------------------------------------------

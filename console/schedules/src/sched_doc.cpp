@@ -247,7 +247,7 @@ void CSchedFormDoc::OnCloseDocument()
         m_bMayClose = TRUE;
     }
     if (owner)
-        owner->ForgetScheduleDocument(this);
+        owner->ForgetEmbeddedWindow(this);
     CDocument::OnCloseDocument();
 }
 

@@ -170,8 +170,7 @@ public:
     void DeletePart(long classID, long id) override;
 
     // EmbeddingOwner (the script and schedule windows)
-    void ForgetScriptDocument(CDocumentBase* window) override;
-    void ForgetScheduleDocument(CDocumentBase* window) override;
+    void ForgetEmbeddedWindow(CDocumentBase* window) override;
     void AddPendingDelete(CPPersistBase* object) override;
 
 protected:
