@@ -95,10 +95,7 @@ public:
     {
         s_closed.push_back(std::string(IsModified() ? "modified " : "") + std::to_string(m_attached));
         if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
-        {
-            owner->ForgetScheduleDocument(this);
-            owner->ForgetScriptDocument(this);
-        }
+            owner->ForgetEmbeddedWindow(this);
         delete this;
     }
 

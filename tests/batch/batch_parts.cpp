@@ -84,7 +84,7 @@ CPBatchLink* AddDiagramLink(CBatchDoc* doc, CPPersistBase* from, CPPersistBase* 
     CNeoRef<CPBatchLink> link(NewPart<CPBatchLink>(doc, label));
     link->SetSourceID(from->getID());
     link->SetTargetID(to->getID());
-    doc->AddLink(link.get());
+    doc->AddLink(link.get(), gServerConnection->NewObjectID());
     pLink->SetUserValue(link->GetDiagramKey());
     doc->AddObjectTail(pLink);
     return link.get();

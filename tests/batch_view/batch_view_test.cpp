@@ -469,16 +469,9 @@ TEST_F(BatchViewTest, ALinkTheServerGivesNoIDForIsRefusedWithAMessage)
     EXPECT_EQ(0, CountOf(m_pDoc, RUNTIME_CLASS(CGoLabeledLink)));
     EXPECT_FALSE(m_pDoc->LinkExists(Part(pA), Part(pB))) << "no stored link either";
 
-    // A link whose own ID came before the server went adds nothing without
-    // its first condition's: neither would number itself in the local
-    // database, which could store over another object on the server.
+    // Nor a first condition: it would number itself in the local database,
+    // which could store over another object on the server.
     CNeoLock lock;
-    CNeoRef<CPBatchLink> link(static_cast<CPBatchLink*>(CPBatchLink::Create()));
-    link->setID(Part(pA)->getID() + 1000);
-    link->SetSourceID(Part(pA)->getID());
-    link->SetTargetID(Part(pB)->getID());
-    m_pDoc->AddLink(link.get());
-    EXPECT_FALSE(m_pDoc->LinkExists(Part(pA), Part(pB)));
     CNeoFoundObjects conditions;
     m_pDoc->GetDatabase()->findObject(kClassBatchLinkItem, NULL, TRUE, NULL, &conditions);
     EXPECT_EQ(0, conditions.GetSize());

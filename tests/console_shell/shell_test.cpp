@@ -486,7 +486,7 @@ TEST_F(ShellAgainstServer, ADeleteOrRenameTheServerDidNotTakeKeepsEverything)
         std::vector<std::string> said;  // the last message: its start, then what it holds
     } cases[] = {
         {"rename of an object the server no longer has", false, [&] { rename(kClassProcessExe, gone); },
-         {"The server did not rename \"gone\" (error 232). Nothing was changed."}},
+         {"The server did not rename \"gone\". Nothing was changed.", "The server has no such object"}},
         {"delete with the server gone", true, [&] { remove(kClassBatch, edited); },
          {"The server did not delete \"edited\". Nothing was changed.", lost}},
         {"rename with the server gone", true, [&] { rename(kClassBatch, edited); },

@@ -620,7 +620,7 @@ TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
     fresh.sheet.SetMode(kNewTemplate);
     fresh.Open();
     ASSERT_EQ(Messages::Shown().size(), 1u);
-    EXPECT_EQ(Messages::Shown()[0].find("The server did not give an ID for a new Process Template."), 0u)
+    EXPECT_EQ(Messages::Shown()[0].find("The server did not give an ID for the new Process Template."), 0u)
         << Messages::Shown()[0];
     EXPECT_NE(Messages::Shown()[0].find("cannot be reached"), std::string::npos) << Messages::Shown()[0];
 }

@@ -83,8 +83,7 @@ class OwnerDoc : public CDocumentBase, public EmbeddingOwner
 {
     DECLARE_DYNCREATE(OwnerDoc)
 public:
-    void ForgetScriptDocument(CDocumentBase*) override {}
-    void ForgetScheduleDocument(CDocumentBase* window) override { forgotten.push_back(window); }
+    void ForgetEmbeddedWindow(CDocumentBase* window) override { forgotten.push_back(window); }
     void AddPendingDelete(CPPersistBase* object) override { pendingDeletes.push_back(object->getID()); }
     std::vector<CDocumentBase*> forgotten;
     std::vector<NeoID> pendingDeletes;
@@ -707,6 +706,18 @@ TEST_F(ScheduleWindows, NextOccurrencesFollowTheClock)
     SettleWindows();
     EXPECT_FALSE(Picture::AsShown(hList).SavePng("schedule_view_next_minute").empty());
     EXPECT_EQ(Rows(doc), (std::vector<std::string>{"poll|" + Shown(run + 3600) + "|Hourly",
+                                                   "release|" + Shown(run) + "(Duration has ended)|Once"}));
+
+    // A row drawn after the minute turns, before the timer looks, keeps the
+    // timer from missing the turn: the other rows change all the same.
+    const Picture ended = Picture::AsShown(hList);
+    g_clock = run + 3600 + 60;
+    ::SendMessage(hList, LVM_REDRAWITEMS, 1, 1);
+    ::UpdateWindow(hList);
+    ASSERT_TRUE(SamePixels(Picture::AsShown(hList), ended)) << "the ended row draws as it was";
+    EXPECT_TRUE(SettleUntil([&] { return !SamePixels(Picture::AsShown(hList), ended); }, 3000))
+        << "the hourly row still shows the hour gone";
+    EXPECT_EQ(Rows(doc), (std::vector<std::string>{"poll|" + Shown(run + 7200) + "|Hourly",
                                                    "release|" + Shown(run) + "(Duration has ended)|Once"}));
 }
 

@@ -43,8 +43,7 @@ class OwnerDoc : public CDocumentBase, public EmbeddingOwner
 {
 public:
     OwnerDoc() { OnNewDocument(); }
-    void ForgetScriptDocument(CDocumentBase* window) override { forgotten.push_back(window); }
-    void ForgetScheduleDocument(CDocumentBase*) override {}
+    void ForgetEmbeddedWindow(CDocumentBase* window) override { forgotten.push_back(window); }
     void AddPendingDelete(CPPersistBase*) override {}
     std::vector<CDocumentBase*> forgotten;
 };

@@ -357,9 +357,11 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
         return FALSE;
     if (!ValidateBatch())
         return FALSE;
-    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), "The batch job \"" + GetTitle() + "\""))
+    // The batch's status also tells whether the server still has the batch.
+    const long running = gServerConnection->GetBatchStatus(m_pBatch->getID());
+    if (!IsNew() && !MayStoreAgain((long)::GetLastError(), "The batch job \"" + GetTitle() + "\""))
         return FALSE;
-    if (gServerConnection->GetBatchStatus(m_pBatch->getID()) == kBatchExecuting)
+    if (running == kBatchExecuting)
     {
         if (AfxMessageBox("The batch job is currently executing. Stop the batch job as save anyway?",
                           MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES)
@@ -632,13 +634,8 @@ void CBatchDoc::AddStep(CPProcessBase* step)
     SetModifiedFlag(TRUE);
 }
 
-BOOL CBatchDoc::AddLink(CPBatchLink* link)
+void CBatchDoc::AddLink(CPBatchLink* link, NeoID conditionID)
 {
-    // An object stored without an ID from the server would take one of the
-    // local database's own, which may be another object's on the server.
-    const NeoID conditionID = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
-    if (conditionID == 0)
-        return FALSE;
     CNeoLock lock;
     link->SetParentID(m_pBatch->getID());
     GetDatabase()->addObject(link, TRUE, NULL);
@@ -654,7 +651,6 @@ BOOL CBatchDoc::AddLink(CPBatchLink* link)
     condition->SetParentID(link->getID());
     GetDatabase()->addObject(condition.get(), TRUE, NULL);
     SetModifiedFlag(TRUE);
-    return TRUE;
 }
 
 BOOL CBatchDoc::DeleteObject(LONG nKey, BOOL)
@@ -942,18 +938,14 @@ CBatchDoc::WindowMap::iterator CBatchDoc::EntryOf(WindowMap& windows, CDocumentB
                         [window](const WindowMap::value_type& entry) { return entry.second == window; });
 }
 
-void CBatchDoc::ForgetScriptDocument(CDocumentBase* window)
+void CBatchDoc::ForgetEmbeddedWindow(CDocumentBase* window)
 {
-    auto at = EntryOf(m_scriptWindows, window);
-    if (at != m_scriptWindows.end())
-        m_scriptWindows.erase(at);
-}
-
-void CBatchDoc::ForgetScheduleDocument(CDocumentBase* window)
-{
-    auto at = EntryOf(m_scheduleWindows, window);
-    if (at != m_scheduleWindows.end())
-        m_scheduleWindows.erase(at);
+    for (WindowMap* windows : {&m_scriptWindows, &m_scheduleWindows})
+    {
+        auto at = EntryOf(*windows, window);
+        if (at != windows->end())
+            windows->erase(at);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -170,15 +170,9 @@ void CBatchLinkRules::OnAdd()
                 return;
             break;
         }
-    // A condition without an ID from the server could never be stored.
-    const NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    const NeoID id = NewObjectIDFor("Link Item");
     if (id == 0)
-    {
-        AfxMessageBox(TEXT("The server did not give an ID for the new Link Item.\n\n") +
-                          ServerFailureText((long)::GetLastError()) + TEXT("\n\nThe new Link Item has been ignored."),
-                      MB_ICONEXCLAMATION);
         return;
-    }
     CNeoLock lock;
     CPBatchLinkItem* pCondition = static_cast<CPBatchLinkItem*>(CPBatchLinkItem::Create());
     pCondition->setID(id);

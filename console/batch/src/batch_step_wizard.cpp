@@ -372,11 +372,9 @@ CPProcessBase* CBatchStepWizard::CreateStep()
     } else {
         return NULL;
     }
-    NeoID id = gServerConnection->NewObjectID();
+    const NeoID id = NewObjectIDFor("Batch Step");
     if (id == 0) {
         step->unrefer();
-        AfxMessageBox("The server gave no id for the new step; the step was not created.",
-                      MB_OK | MB_ICONEXCLAMATION);
         return NULL;
     }
     step->setID(id);

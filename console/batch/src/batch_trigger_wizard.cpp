@@ -376,13 +376,9 @@ CPTriggerItemBase* CBatchTriggerWizard::CreateTrigger()
         return NULL;
     CWaitCursor wait;
     CNeoLock lock;
-    NeoID id = gServerConnection->NewObjectID();
-    if (id == 0) {
-        AfxMessageBox("The server did not give an ID for the new Trigger.\n\n" +
-                          ServerFailureText((long)::GetLastError()) + "\n\nThe new Trigger has been ignored.",
-                      MB_OK | MB_ICONEXCLAMATION);
+    const NeoID id = NewObjectIDFor("Trigger");
+    if (id == 0)
         return NULL;
-    }
     if (m_kind == kChosenDirectory) {
         CPTriggerDirNotify* trigger = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
         trigger->setID(id);

@@ -320,15 +320,16 @@ CGoLink* CBatchView::CreateLink(CGoPort* pFrom, CGoPort* pTo)
                       MB_ICONINFORMATION);
         return NULL;
     }
-    // A link, and its first condition, without an ID from the server could
-    // never be stored.
-    NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
-    long failure = (long)::GetLastError();
-    BOOL added = FALSE;
-    LONG nKey = 0;
-    if (id != 0)
+    // The link and its first condition each need an ID from the server.
+    const NeoID id = NewObjectIDFor("Link");
+    const NeoID conditionID = id != 0 ? NewObjectIDFor("Link") : 0;
+    if (conditionID == 0)
     {
-        nKey = pDoc->NextDiagramKey();
+        delete pLink;
+        return NULL;
+    }
+    const LONG nKey = pDoc->NextDiagramKey();
+    {
         CNeoLock lock;
         CNeoRef<CPBatchLink> stored(static_cast<CPBatchLink*>(CPBatchLink::Create()));
         stored->setID(id);
@@ -337,16 +338,7 @@ CGoLink* CBatchView::CreateLink(CGoPort* pFrom, CGoPort* pTo)
         stored->SetSourceID(pFromPart->getID());
         stored->SetTargetID(pToPart->getID());
         stored->SetDiagramKey(nKey);
-        added = pDoc->AddLink(stored.get());
-        failure = (long)::GetLastError();
-    }
-    if (!added)
-    {
-        delete pLink;
-        AfxMessageBox(TEXT("The server did not give an ID for the new Link.\n\n") + ServerFailureText(failure) +
-                          TEXT("\n\nThe new Link has been ignored."),
-                      MB_ICONEXCLAMATION);
-        return NULL;
+        pDoc->AddLink(stored.get(), conditionID);
     }
     pLink->SetUserValue(nKey);
     pDoc->AddObjectTail(pLink);

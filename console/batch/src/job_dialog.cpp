@@ -429,12 +429,8 @@ BOOL CJobDialog::OnInitDialog()
     CNeoLock lock;
     switch (m_mode) {
     case kNewTemplate: {
-        // A template without an ID from the server could never be stored.
-        const NeoID id = gServerConnection->NewObjectID();
+        const NeoID id = NewObjectIDFor("Process Template");
         if (id == 0) {
-            AfxMessageBox("The server did not give an ID for a new Process Template.\n\n" +
-                              ServerFailureText((long)::GetLastError()),
-                          MB_OK | MB_ICONEXCLAMATION);
             EndDialog(IDCANCEL);
             return TRUE;
         }

@@ -536,6 +536,17 @@ CString ServerFailureText(long status)
     }
 }
 
+NeoID NewObjectIDFor(const char* what)
+{
+    const NeoID id = gServerConnection != NULL ? gServerConnection->NewObjectID() : 0;
+    if (id == 0)
+        AfxMessageBox(Formatted("The server did not give an ID for the new %s.\n\n", what) +
+                          ServerFailureText((long)::GetLastError()) +
+                          Formatted("\n\nThe new %s has been ignored.", what),
+                      MB_OK | MB_ICONEXCLAMATION);
+    return id;
+}
+
 BOOL SayWhenStatusFailed(long status)
 {
     if (status == 0)
@@ -548,17 +559,14 @@ BOOL MayStoreAgain(NeoClassID classID, NeoID id, const CString& what)
 {
     if (gServerConnection == NULL)
         return TRUE;
-    long status;
-    if (classID == kClassBatch) {
-        // A batch is asked for its status alone, not read whole.
-        gServerConnection->GetBatchStatus(id);
-        status = (long)GetLastError();
-    } else {
-        CNeoLock lock;
-        ConsoleDatabase scratch;
-        status = gServerConnection->GetObjectByID(scratch.get(), classID, id);
-    }
-    if (status != (long)kStatusNotFound)
+    CNeoLock lock;
+    ConsoleDatabase scratch;
+    return MayStoreAgain(gServerConnection->GetObjectByID(scratch.get(), classID, id), what);
+}
+
+BOOL MayStoreAgain(long lookup, const CString& what)
+{
+    if (lookup != (long)kStatusNotFound)
         return TRUE;
     return AfxMessageBox(what + " is no longer on the server: it was deleted there, perhaps from "
                                 "another console, after this window read it.\n\nStore it on the "

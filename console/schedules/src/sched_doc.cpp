@@ -247,7 +247,7 @@ void CSchedFormDoc::OnCloseDocument()
         m_bMayClose = TRUE;
     }
     if (owner)
-        owner->ForgetScheduleDocument(this);
+        owner->ForgetEmbeddedWindow(this);
     CDocument::OnCloseDocument();
 }
 
@@ -281,16 +281,10 @@ CPScheduleItem* CSchedFormDoc::GetItem(int index) const
 
 BOOL CSchedFormDoc::AddItem(CPScheduleItem* item)
 {
-    const NeoID id = gServerConnection->NewObjectID();
+    const NeoID id = NewObjectIDFor("Schedule Period");
     if (id == 0) {
-        const long failure = (long)::GetLastError();
-        {
-            CNeoLock lock;
-            item->unrefer();
-        }
-        AfxMessageBox("The server did not give an ID for the new Schedule Period.\n\n" +
-                          ServerFailureText(failure) + "\n\nThe new period has been ignored.",
-                      MB_OK | MB_ICONEXCLAMATION);
+        CNeoLock lock;
+        item->unrefer();
         return FALSE;
     }
     {

@@ -26,7 +26,6 @@ BEGIN_MESSAGE_MAP(CScheduleView, CListViewEx)
     ON_WM_CONTEXTMENU()
     ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
     ON_WM_TIMER()
-    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 namespace
@@ -135,7 +134,6 @@ void CScheduleView::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
     Row* kept = RowAt(item.iItem);
     if (!(item.mask & LVIF_TEXT) || item.iSubItem != kColumnNext || item.cchTextMax <= 0 || kept == NULL)
         return;
-    ForgetLastMinutesTexts();
     if (!kept->nextKnown) {
         kept->next = kept->record.GetNextRunText();
         kept->nextKnown = TRUE;
@@ -161,18 +159,14 @@ void CScheduleView::OnTimer(UINT_PTR nIDEvent)
         return;
     }
     // A next run is worked out to the minute: once the minute turns, the
-    // shown ones are worked out again, as their rows are drawn.
+    // shown ones are worked out again, as their rows are drawn. The timer
+    // alone notices the turn, so that no row drawn before it keeps the
+    // others from being redrawn.
     if (ForgetLastMinutesTexts()) {
         CListCtrl& list = GetListCtrl();
         const int first = list.GetTopIndex();
         list.SendMessage(LVM_REDRAWITEMS, first, first + list.GetCountPerPage());
     }
-}
-
-void CScheduleView::OnDestroy()
-{
-    KillTimer(kMinuteTimer);
-    CListViewEx::OnDestroy();
 }
 
 INT_PTR CScheduleView::RunWizard(CSchedWizard& wizard)

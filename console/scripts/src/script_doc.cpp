@@ -383,7 +383,7 @@ void CScriptDoc::OnCloseDocument()
         m_bMayClose = TRUE;
     }
     if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
-        owner->ForgetScriptDocument(this);
+        owner->ForgetEmbeddedWindow(this);
     ReleaseContext();
     CDocument::OnCloseDocument();
 }

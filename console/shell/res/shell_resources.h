@@ -84,13 +84,6 @@
 #define ID_DIAGRAM_ZOOM_IN 32894
 #define ID_DIAGRAM_ZOOM_OUT 32896
 
-// The schedule window's commands (their status prompts).
-#define ID_SCHEDULE_NEW_PERIOD 32815
-#define ID_SCHEDULE_PERIOD_PROPERTIES 32817
-#define ID_SCHEDULE_DELETE_PERIOD 32818
-#define ID_SCHEDULE_SELECT_ALL 32819
-#define ID_SCHEDULE_REFRESH 32821
-
 // Server script commands (toolbar buttons); the runner's own come with the
 // script window.
 #include <scripts/script_resources.h>

@@ -78,19 +78,12 @@ BatchPartEditor* PartEditorOf(long batchID)
 }
 
 // After a delete or rename that the server did not take: says that nothing
-// was changed, and why: with the server's status, or in words when the
-// server cannot be reached.
+// was changed, and why (ServerFailureText).
 void SayNotTaken(const char* change, const CString& name, long status)
 {
     CString text;
-    if (gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0)
-        text.Format("The server did not %s \"%s\". Nothing was changed.\n\n%s", change,
-                    (const char*)name,
-                    (const char*)gServerConnection->GetLostText(gServerConnection->GetLinkFailure()));
-    else
-        text.Format("The server did not %s \"%s\" (error %ld). Nothing was changed.", change,
-                    (const char*)name, status);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    text.Format("The server did not %s \"%s\". Nothing was changed.\n\n", change, (const char*)name);
+    AfxMessageBox(text + ServerFailureText(status), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The children of an item, taken before they are changed.

@@ -111,10 +111,9 @@ public:
     CGoObject* FindDiagramObject(CPPersistBase* object);
     void AddPart(CPTriggerItemBase* trigger);
     void AddStep(CPProcessBase* step);
-    // Adds the link with its first condition, whose ID the server gives;
-    // FALSE, with nothing added, when it gives none (its failure is then
-    // the thread's last error).
-    BOOL AddLink(CPBatchLink* link);
+    // Adds the link with its first condition, which takes `conditionID`
+    // (an ID the server gave).
+    void AddLink(CPBatchLink* link, NeoID conditionID);
     BOOL LinkExists(CPPersistBase* from, CPPersistBase* to);
     BOOL DeleteObject(LONG nKey, BOOL bUnused = FALSE);
     CPTriggerItemBase* FirstTrigger();
@@ -171,8 +170,7 @@ public:
     void DeletePart(long classID, long id) override;
 
     // EmbeddingOwner (the script and schedule windows)
-    void ForgetScriptDocument(CDocumentBase* window) override;
-    void ForgetScheduleDocument(CDocumentBase* window) override;
+    void ForgetEmbeddedWindow(CDocumentBase* window) override;
     void AddPendingDelete(CPPersistBase* object) override;
 
 protected:

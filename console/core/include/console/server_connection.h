@@ -175,12 +175,20 @@ BOOL SayWhenServerLost(long status);
 // the code, with the code.
 CString ServerFailureText(long status);
 
-// Before a save stores again the object (class, id) that its window read
-// from the server: when the server no longer has it (another console
-// deleted it), says so of `what` ("The Schedule \"Weekdays\"") and asks
-// whether to store it anew. FALSE on No: nothing is to be stored. TRUE
-// otherwise, also when the server could not be asked (the store then says
-// why it failed).
+// A new object ID from the server for a new `what` ("Trigger"). 0 when the
+// server gave none, after saying why in a box and that the new `what` has
+// been ignored: an object without the server's ID could never be stored.
+NeoID NewObjectIDFor(const char* what);
+
+// Before a save stores again an object that its window read from the
+// server, with `lookup` the status of asking the server for it just now:
+// when the server no longer has it (another console deleted it), says so of
+// `what` ("The Schedule \"Weekdays\"") and asks whether to store it anew.
+// FALSE on No: nothing is to be stored. TRUE otherwise, also when the
+// server could not be asked (the store then says why it failed).
+BOOL MayStoreAgain(long lookup, const CString& what);
+// The same for the object (class, id), which it reads from the server to
+// find whether the server still has it.
 BOOL MayStoreAgain(NeoClassID classID, NeoID id, const CString& what);
 
 // After a status change that returned `status`: a failure is said in a box
