@@ -225,14 +225,17 @@ TEST_F(MainFrameTest, TheStatusBarPromptsForTheHighlightedItemAndTheHoveredButto
     ASSERT_GE(nStep, 0);
     CPoint at = pBar->GetButton(nStep)->GetRect().CenterPoint();
     pBar->ClientToScreen(&at);
-    INPUT move = {};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = MulDiv(at.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
-    move.mi.dy = MulDiv(at.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    // From off the bar, so that the pointer moves onto the button even where
+    // an earlier test on this display left it there.
+    CRect client;
+    pFrame->GetClientRect(&client);
+    pFrame->ClientToScreen(&client);
+    MoveMouseTo(client.CenterPoint());
+    INPUT move = MouseInputAt(at, 0);
     ::SendInput(1, &move, sizeof move);
     const CString kStepPrompt = TEXT("Add a step where you click next");
-    // The application's loop: the bar sees the mouse's moves before its window.
+    // The application's loop, which lets the bar see the mouse's moves
+    // before its window.
     EXPECT_TRUE(PumpUntil([&] { return status.GetPaneText(0) == kStepPrompt; }, 5000))
         << "Add Batch Step hovered: \"" << (LPCTSTR)status.GetPaneText(0) << "\"";
     EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("console_toolbar_prompt"));

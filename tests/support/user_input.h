@@ -29,30 +29,24 @@ inline void PressKeys(const std::vector<WORD>& keys, bool bRollOff = false)
     ::SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
 }
 
-// Moves the pointer to the screen point, handles the thread's messages until
-// the system has it there, and clicks there with the left button (or the
-// right one). The click waits for the move: under load, a move still on its
-// way when the button went down reached a menu's tracking between the press
-// and the release and took the press off the item clicked. The press and
-// the release carry the point too: a late report of an earlier position of
-// the pointer (the display's) could still move it after the wait, and a
-// press without a point of its own went down there, on a menu bar's item
-// once, whose menu then held the test.
-inline void ClickAt(POINT screen, bool bRightButton = false)
+// The pointer's move to the screen point, or a button's press or release
+// there (MOUSEEVENTF_LEFTDOWN and the like).
+inline INPUT MouseInputAt(POINT screen, DWORD dwButton)
 {
-    INPUT inputs[3] = {};
-    for (INPUT& input : inputs)
-    {
-        input.type = INPUT_MOUSE;
-        input.mi.dx = MulDiv(screen.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
-        input.mi.dy = MulDiv(screen.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
-    }
-    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags =
-        MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
-    inputs[2].mi.dwFlags =
-        MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | (bRightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
-    ::SendInput(1, inputs, sizeof(INPUT));
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(screen.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(screen.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | dwButton;
+    return input;
+}
+
+// Moves the pointer to the screen point and handles the thread's messages
+// until the system has it there and no input is left to read.
+inline void MoveMouseTo(POINT screen)
+{
+    INPUT move = MouseInputAt(screen, 0);
+    ::SendInput(1, &move, sizeof(INPUT));
     const DWORD bound = WaitBound(2000);
     for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < bound;)
     {
@@ -67,7 +61,22 @@ inline void ClickAt(POINT screen, bool bRightButton = false)
             break;
         ::Sleep(10);
     }
-    ::SendInput(2, inputs + 1, sizeof(INPUT));
+}
+
+// Moves the pointer to the screen point (MoveMouseTo) and clicks there with
+// the left button (or the right one). The click waits for the move: under
+// load, a move still on its way when the button went down reached a menu's
+// tracking between the press and the release and took the press off the
+// item clicked. The press and the release carry the point too: a late
+// report of an earlier position of the pointer (the display's) could still
+// move it after the wait, and a press without a point of its own went down
+// there, on a menu bar's item once, whose menu then held the test.
+inline void ClickAt(POINT screen, bool bRightButton = false)
+{
+    MoveMouseTo(screen);
+    INPUT click[2] = {MouseInputAt(screen, bRightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
+                      MouseInputAt(screen, bRightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)};
+    ::SendInput(2, click, sizeof(INPUT));
 }
 
 // Clicks the window's client point.
