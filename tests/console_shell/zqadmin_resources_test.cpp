@@ -118,8 +118,12 @@ wchar_t Mnemonic(const std::wstring& text)
 }
 
 // Walks the popup and its sub-popups: each popup that repeats a letter adds
-// "<menu id> <path>: <letters>" to the list.
-void CollectRepeats(HMENU hMenu, const std::string& path, std::set<std::string>& repeats)
+// "<menu id> <path>: <letters>" to the list, and each item of a popup that
+// names something in words (its text begins with a letter) but has no
+// letter of its own adds "<menu id> <path> > <item>: no letter". A shortcut
+// menu's top level only names its popup, which is never shown as an item.
+void CollectMnemonicFaults(HMENU hMenu, const std::string& path, std::set<std::string>& faults,
+                           bool bTop = true)
 {
     std::map<wchar_t, int> uses;
     for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i)
@@ -128,15 +132,17 @@ void CollectRepeats(HMENU hMenu, const std::string& path, std::set<std::string>&
         ::GetMenuStringW(hMenu, i, text, 128, MF_BYPOSITION);
         if (wchar_t letter = Mnemonic(text))
             ++uses[letter];
+        else if (!bTop && std::iswalpha(text[0]))
+            faults.insert(path + " > " + Narrow(text) + ": no letter");
         if (HMENU hSub = ::GetSubMenu(hMenu, i))
-            CollectRepeats(hSub, path + " > " + Narrow(text), repeats);
+            CollectMnemonicFaults(hSub, path + " > " + Narrow(text), faults, false);
     }
     std::string letters;
     for (const auto& use : uses)
         if (use.second > 1)
             letters += (char)use.first;
     if (!letters.empty())
-        repeats.insert(path + ": " + letters);
+        faults.insert(path + ": " + letters);
 }
 
 // Reads a dialog template's string or ordinal field and steps over it.
@@ -230,7 +236,8 @@ std::vector<Control> ControlsOf(const BYTE* pTemplate)
 // console has always given them: the main menu's File ("&New", "Execute
 // &Now"), Toolbars ("&Standard", "&Server Scripting") and Help ("&Tutorial",
 // "Con&tact Us..."), repeated by the batch window's menu, and the schedule
-// window's popup ("P&roperties", "&Refresh Schedule").
+// window's popup ("P&roperties", "&Refresh Schedule"). Every item named in
+// words has a letter, so that the keys alone reach it.
 TEST(ZqadminResources, EachPopupGivesItsItemsTheirOwnMnemonics)
 {
     const std::set<std::string> kStanding = {
@@ -246,15 +253,15 @@ TEST(ZqadminResources, EachPopupGivesItsItemsTheirOwnMnemonics)
     ASSERT_TRUE(exe.Get() != NULL);
     std::vector<WORD> ids = exe.Ids(MAKEINTRESOURCEW(4));  // RT_MENU
     EXPECT_GE(ids.size(), 8u) << "the console's menus";
-    std::set<std::string> repeats;
+    std::set<std::string> faults;
     for (WORD id : ids)
     {
         HMENU hMenu = ::LoadMenuIndirectW(exe.Data(MAKEINTRESOURCEW(4), id));
         ASSERT_TRUE(hMenu != NULL) << "menu " << id;
-        CollectRepeats(hMenu, std::to_string(id), repeats);
+        CollectMnemonicFaults(hMenu, std::to_string(id), faults);
         ::DestroyMenu(hMenu);
     }
-    EXPECT_EQ(kStanding, repeats);
+    EXPECT_EQ(kStanding, faults);
 }
 
 // Every group of a dialog template that holds an automatic radio button
