@@ -2,6 +2,8 @@
 
 #include "handlemap.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
@@ -41,45 +43,80 @@ namespace
 const UINT kCalcChildScroll = 0x003F;  // WM_MDICALCCHILDSCROLL: the client works out its scroll bars
 const TCHAR kClientProcProp[] = TEXT("Vantorel.MDIClientProc");
 
-// Whether a shown child reaches past the client's edge, no child being maximised.
-bool AnyChildPastTheEdge(HWND hClient)
+// Shows or hides one of the client's scroll bars. Shown, it scrolls over
+// the children's extent from nFirst to nLast (client coordinates) together
+// with the nVisible pixels the client shows, its position where the client
+// now begins within it: the system's scrolling of the children reads them.
+void SetClientScrollBar(HWND hClient, int nBar, bool bShown, int nFirst, int nLast, int nVisible)
 {
-    RECT client;
-    ::GetClientRect(hClient, &client);
-    bool bPast = false;
-    for (HWND hChild = ::GetWindow(hClient, GW_CHILD); hChild != NULL; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
-    {
-        LONG style = ::GetWindowLong(hChild, GWL_STYLE);
-        if (style & WS_MAXIMIZE)
-            return false;
-        RECT rect;
-        ::GetWindowRect(hChild, &rect);
-        ::MapWindowPoints(NULL, hClient, (POINT*)&rect, 2);
-        bPast = bPast || ((style & WS_VISIBLE) && (rect.left < client.left || rect.top < client.top ||
-                                                   rect.right > client.right || rect.bottom > client.bottom));
-    }
-    return bPast;
+    const LONG shownStyle = nBar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+    if (bShown != ((::GetWindowLong(hClient, GWL_STYLE) & shownStyle) != 0))
+        ::ShowScrollBar(hClient, nBar, bShown);
+    if (!bShown)
+        return;
+    const int nMin = std::min(nFirst, 0), nMax = std::max(nLast, nVisible);
+    SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_POS};
+    info.nMin = 0;
+    info.nMax = nMax - nMin - nVisible;
+    info.nPos = -nMin;
+    ::SetScrollInfo(hClient, nBar, &info, TRUE);
 }
 
-// The system's MDI client hides its scroll bars for a maximised child or
-// children that fit, which takes their styles off, and afterwards sets its
-// bars only where it has the styles: a child moved past an edge later
-// showed none. So the bars are shown again, before the client works them
-// out, where a child reaches past the edge.
-void ShowBarsForChildrenPastTheEdge(HWND hClient)
+// The client's scroll bars show exactly while a shown child (an icon too)
+// reaches past the client's edge, and none while a child is maximised.
+// The edge is that of the client area with no bar, less the room of the
+// other bar where that one shows: measured with the bars as they stand, as
+// the system measures, each bar kept the other once both showed.
+void UpdateClientScrollBars(HWND hClient)
 {
-    if (AnyChildPastTheEdge(hClient))
-        ::ShowScrollBar(hClient, SB_BOTH, TRUE);
+    CRect extent(0, 0, 0, 0);
+    for (HWND hChild = ::GetWindow(hClient, GW_CHILD); hChild != NULL; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        const LONG style = ::GetWindowLong(hChild, GWL_STYLE);
+        if ((style & (WS_VISIBLE | WS_MAXIMIZE)) == (WS_VISIBLE | WS_MAXIMIZE))
+        {
+            SetClientScrollBar(hClient, SB_HORZ, false, 0, 0, 0);
+            SetClientScrollBar(hClient, SB_VERT, false, 0, 0, 0);
+            return;
+        }
+        if (!(style & WS_VISIBLE))
+            continue;
+        CRect rect;
+        ::GetWindowRect(hChild, &rect);
+        ::MapWindowPoints(NULL, hClient, (POINT*)&rect, 2);
+        extent.UnionRect(&extent, &rect);
+    }
+    const int cxBar = ::GetSystemMetrics(SM_CXVSCROLL), cyBar = ::GetSystemMetrics(SM_CYHSCROLL);
+    CRect area;
+    ::GetClientRect(hClient, &area);
+    const LONG style = ::GetWindowLong(hClient, GWL_STYLE);
+    if (style & WS_VSCROLL)
+        area.right += cxBar;
+    if (style & WS_HSCROLL)
+        area.bottom += cyBar;
+    bool bHorz = extent.left < 0 || extent.right > area.right;
+    bool bVert = extent.top < 0 || extent.bottom > area.bottom;
+    if (bHorz && !bVert)
+        bVert = extent.bottom > area.bottom - cyBar;
+    if (bVert && !bHorz)
+        bHorz = extent.right > area.right - cxBar;
+    SetClientScrollBar(hClient, SB_HORZ, bHorz, extent.left, extent.right, area.Width() - (bVert ? cxBar : 0));
+    SetClientScrollBar(hClient, SB_VERT, bVert, extent.top, extent.bottom, area.Height() - (bHorz ? cyBar : 0));
 }
 
 LRESULT CALLBACK MDIClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WNDPROC pfnClient = (WNDPROC)::GetProp(hWnd, kClientProcProp);
-    if (message == kCalcChildScroll)
-        ShowBarsForChildrenPastTheEdge(hWnd);
-    else if (message == WM_NCDESTROY)
+    if (message == WM_NCDESTROY)
         ::RemoveProp(hWnd, kClientProcProp);
-    return ::CallWindowProc(pfnClient, hWnd, message, wParam, lParam);
+    LRESULT lResult = ::CallWindowProc(pfnClient, hWnd, message, wParam, lParam);
+    // The system works the bars out on these, with the bars as they stand
+    // (and takes a bar's style off when it hides it, after which it sets
+    // that bar no more): they are worked out again here.
+    const bool bScrollEnd = (message == WM_HSCROLL || message == WM_VSCROLL) && LOWORD(wParam) == SB_ENDSCROLL;
+    if (message == kCalcChildScroll || bScrollEnd)
+        UpdateClientScrollBars(hWnd);
+    return lResult;
 }
 
 // The caption button's state a bar item of the MDI client is drawn with;
@@ -420,15 +457,9 @@ void CMDIChildWnd::OnMove(int x, int y)
     CFrameWnd::OnMove(x, y);
     // The system's MDI client works out its scroll bars again after a
     // child's size changes, not after a move: asked here, so that a child
-    // moved past an edge can be scrolled to.
-    using CalcChildScrollProc = void(WINAPI*)(HWND, INT);
-    static const auto pfnCalcChildScroll =
-        (CalcChildScrollProc)(void*)::GetProcAddress(::GetModuleHandle(TEXT("user32.dll")), "CalcChildScroll");
-    HWND hClient = ::GetParent(m_hWnd);
-    if (pfnCalcChildScroll == NULL || IsZoomed() || IsIconic())
-        return;
-    ShowBarsForChildrenPastTheEdge(hClient);
-    pfnCalcChildScroll(hClient, SB_BOTH);
+    // moved past an edge can be scrolled to, and one moved back in lets the
+    // bars go.
+    UpdateClientScrollBars(::GetParent(m_hWnd));
 }
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const

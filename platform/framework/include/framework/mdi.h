@@ -7,7 +7,10 @@
 // frame's accelerators, the active child's and the MDI system keys are
 // translated before a message is dispatched. Commands go to the active
 // child (its view, document and template, then the child frame), then the
-// main frame, then the application.
+// main frame, then the application. The MDI client shows a scroll bar
+// exactly while a shown child (an icon too) reaches past its edge that
+// way, the edge being that of the client area with no bar, less the other
+// bar's room where that bar shows; none while a child is maximised.
 // Everything runs on the thread that made the frames.
 #pragma once
 
