@@ -9,6 +9,7 @@
 #include "recorder.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -160,44 +161,69 @@ TEST(SECDockDragTest, DragsDockFloatAndReturnAsTheToolkitRulesSay)
     }
 }
 
-// In a maximised frame the border lies off the screen: a bar dragged to the
-// screen's edge, the client area's outermost pixel, docks at an empty left
-// or right edge there.
-TEST(SECDockDragTest, AnEmptyEdgeOfAMaximisedFrameTakesABarAtTheScreensEdge)
+// An empty left or right edge takes a bar dragged there with the mouse on
+// the frame's border beside it or within the client area's 19 pixels there
+// (the thinnest row), wherever on the bar it was pressed; in a maximised
+// frame, whose border lies off the screen, at the screen's edge and as far
+// in. Further in, the bar floats.
+TEST(SECDockDragTest, AnEmptyEdgeTakesABarWithinTheThinnestRowsReach)
 {
     MdiMain main;
-    main.pFrame->ShowWindow(SW_SHOWMAXIMIZED);
-    main.pFrame->RecalcLayout();
-    SettleWindows();
-    CRect client, screen(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-    main.pFrame->GetClientRect(&client);
-    main.pFrame->ClientToScreen(&client);
+    main.pFrame->ShowControlBar(&main.navigator, FALSE, FALSE);
+    main.pFrame->ShowControlBar(&main.controller, FALSE, FALSE);
+    const int kReach = SECDockBar::kMinRowThickness;
+    enum Where { kBorder, kInside };
     const struct
     {
-        const char* name;
-        bool bEmptyLeft;  // the navigator and the controller hidden
-        CPoint target;
-        UINT nDockBarID;
+        bool bMaximised;
+        UINT nSide;
+        Where where;
+        int nIn;  // kInside: pixels from the client area's outermost one
+        UINT nDockBarID;  // 0: floating
     } steps[] = {
-        { "to the right edge", false, CPoint(client.right - 1, client.CenterPoint().y), AFX_IDW_DOCKBAR_RIGHT },
-        { "to the left edge, its bars hidden", true, CPoint(client.left, client.CenterPoint().y),
-          AFX_IDW_DOCKBAR_LEFT },
+        { false, AFX_IDW_DOCKBAR_LEFT, kBorder, 0, AFX_IDW_DOCKBAR_LEFT },
+        { false, AFX_IDW_DOCKBAR_LEFT, kInside, 9, AFX_IDW_DOCKBAR_LEFT },
+        { false, AFX_IDW_DOCKBAR_LEFT, kInside, kReach - 1, AFX_IDW_DOCKBAR_LEFT },
+        { false, AFX_IDW_DOCKBAR_LEFT, kInside, 30, 0 },
+        { false, AFX_IDW_DOCKBAR_RIGHT, kBorder, 0, AFX_IDW_DOCKBAR_RIGHT },
+        { false, AFX_IDW_DOCKBAR_RIGHT, kInside, 14, AFX_IDW_DOCKBAR_RIGHT },
+        { false, AFX_IDW_DOCKBAR_RIGHT, kInside, kReach - 1, AFX_IDW_DOCKBAR_RIGHT },
+        { false, AFX_IDW_DOCKBAR_RIGHT, kInside, 30, 0 },
+        { true, AFX_IDW_DOCKBAR_LEFT, kInside, 0, AFX_IDW_DOCKBAR_LEFT },
+        { true, AFX_IDW_DOCKBAR_LEFT, kInside, 9, AFX_IDW_DOCKBAR_LEFT },
+        { true, AFX_IDW_DOCKBAR_LEFT, kInside, 30, 0 },
+        { true, AFX_IDW_DOCKBAR_RIGHT, kInside, 0, AFX_IDW_DOCKBAR_RIGHT },
+        { true, AFX_IDW_DOCKBAR_RIGHT, kInside, 9, AFX_IDW_DOCKBAR_RIGHT },
+        { true, AFX_IDW_DOCKBAR_RIGHT, kInside, 30, 0 },
     };
+    const CRect screen(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
     for (const auto& step : steps)
     {
-        SCOPED_TRACE(step.name);
-        ASSERT_TRUE(screen.PtInRect(step.target)) << "the screen's edge is the client area's";
-        if (step.bEmptyLeft)
-        {
-            main.pFrame->ShowControlBar(&main.navigator, FALSE, FALSE);
-            main.pFrame->ShowControlBar(&main.controller, FALSE, FALSE);
-        }
-        DragBar(main.tools, step.target, 0, 0);
+        const bool bLeft = step.nSide == AFX_IDW_DOCKBAR_LEFT;
+        SCOPED_TRACE(std::string(step.bMaximised ? "maximised, " : "") + (bLeft ? "left " : "right ") +
+                     (step.where == kBorder ? "border" : std::to_string(step.nIn) + " pixels in"));
+        main.pFrame->ShowWindow(step.bMaximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+        main.pFrame->DockControlBarEx(&main.tools, AFX_IDW_DOCKBAR_TOP, 0, 1, 1.0f, kTopThickness);
+        main.pFrame->RecalcLayout();
+        SettleWindows();
+        CRect client, frame;
+        main.pFrame->GetClientRect(&client);
+        main.pFrame->ClientToScreen(&client);
+        main.pFrame->GetWindowRect(&frame);
+        CPoint target(bLeft ? client.left + step.nIn : client.right - 1 - step.nIn, client.CenterPoint().y);
+        if (step.where == kBorder)
+            target.x = bLeft ? frame.left + 1 : frame.right - 2;
+        ASSERT_TRUE(screen.PtInRect(target)) << "the mouse can go there";
+        DragBar(main.tools, target, 0, 0);
         AfxIdleUpdateFrames();
-        EXPECT_STREQ(PlaceName(Place::kDocked), PlaceName(PlaceOf(main.tools)));
-        EXPECT_EQ(step.nDockBarID, DockBarID(main.tools));
+        EXPECT_STREQ(PlaceName(step.nDockBarID != 0 ? Place::kDocked : Place::kFloating),
+                     PlaceName(PlaceOf(main.tools)));
+        EXPECT_EQ(step.nDockBarID != 0 ? step.nDockBarID : (UINT)AFX_IDW_DOCKBAR_FLOAT, DockBarID(main.tools));
+        if (step.bMaximised && step.nIn == 9 && !bLeft)
+        {
+            EXPECT_NE("", Picture::OfWindow(main.pFrame->m_hWnd).SavePng("frames_docked_maximised"));
+        }
     }
-    EXPECT_NE("", Picture::OfWindow(main.pFrame->m_hWnd).SavePng("frames_docked_maximised"));
 }
 
 // Hiding a bar of a shared row and showing it again leaves the row's split

@@ -69,9 +69,9 @@ BOOL SECDockContext::InDeadZone() const
 
 // Where the mouse must be for a vertical dock bar to take the bar: its
 // window; for an empty one (0 pixels wide) the strip from the frame's outer
-// edge to the client area's outermost pixel on that side, the one pixel
-// that the frame counts the empty dock bar as. That pixel is on the screen
-// also where the frame's border is not, as in a maximised frame.
+// edge to as far into the client area as the thinnest row a dock bar holds,
+// so that a person need not find the edge's one pixel, which a maximised
+// frame keeps at the screen's edge.
 CRect SECDockContext::MouseTargetOf(CDockBar* pDockBar) const
 {
     CRect window;
@@ -80,9 +80,25 @@ CRect SECDockContext::MouseTargetOf(CDockBar* pDockBar) const
         return window;
     CRect frame;
     m_pDockSite->GetWindowRect(&frame);
+    const int nReach = SECDockBar::kMinRowThickness;
     if (pDockBar->GetDlgCtrlID() == AFX_IDW_DOCKBAR_LEFT)
-        return CRect(frame.left, window.top, window.left + 1, window.bottom);
-    return CRect(window.left - 1, window.top, frame.right, window.bottom);
+        return CRect(frame.left, window.top, window.left + nReach, window.bottom);
+    return CRect(window.left - nReach, window.top, frame.right, window.bottom);
+}
+
+// The empty dock bar of the side (CBRS_ALIGN_LEFT or CBRS_ALIGN_RIGHT) whose
+// strip holds the mouse, whether or not the bar's rectangle reaches the
+// edge; NULL when there is none.
+CDockBar* SECDockContext::EmptyEdgeAtMouse(DWORD dwSide) const
+{
+    const int nReach = SECDockBar::kMinRowThickness;
+    CRect around(m_ptLast.x - nReach, m_ptLast.y, m_ptLast.x + nReach + 1, m_ptLast.y + 1);
+    CDockBar* pDockBar = NULL;
+    if (m_pDockSite->CanDock(around, m_dwDockStyle & dwSide, &pDockBar) == 0 || pDockBar == NULL)
+        return NULL;
+    CRect window;
+    pDockBar->GetWindowRect(&window);
+    return window.Width() == 0 && MouseTargetOf(pDockBar).PtInRect(m_ptLast) ? pDockBar : NULL;
 }
 
 // A vertical dock bar takes the bar only while it holds the mouse: a tall
@@ -98,6 +114,8 @@ DWORD SECDockContext::CanDock()
             DWORD dwDock = m_pDockSite->CanDock(rect, m_dwDockStyle & dwSide, &pDockBar);
             if (dwDock != 0 && pDockBar != NULL && MouseTargetOf(pDockBar).PtInRect(m_ptLast))
                 return dwDock;
+            if (EmptyEdgeAtMouse(dwSide) != NULL)
+                return dwSide;
         }
         return (DWORD)0;
     };
@@ -124,6 +142,14 @@ DWORD SECDockContext::CanDock()
         dwDock = vertical(m_rectDragVert) == dwOther ? dwOther : 0;
     }
     return dwDock;
+}
+
+CDockBar* SECDockContext::GetDockBar(DWORD dwOverDockStyle)
+{
+    CDockBar* pDockBar = CDockContext::GetDockBar(dwOverDockStyle);
+    if (pDockBar == NULL && Vert(dwOverDockStyle))
+        pDockBar = EmptyEdgeAtMouse(dwOverDockStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT));
+    return pDockBar;
 }
 
 CDockBar* SECDockContext::TargetDockBar()

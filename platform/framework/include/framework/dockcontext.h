@@ -45,7 +45,8 @@ public:
     virtual void OnKey(int nChar, BOOL bDown);
     // The CBRS_ALIGN_* side of the dock bar under the drag rectangles, or 0.
     virtual DWORD CanDock();
-    CDockBar* GetDockBar(DWORD dwOverDockStyle);
+    // The dock bar of the side that CanDock named.
+    virtual CDockBar* GetDockBar(DWORD dwOverDockStyle);
     virtual void DrawFocusRect(BOOL bRemoveRect = FALSE);
 
     // Drag state.

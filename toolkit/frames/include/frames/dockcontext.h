@@ -26,6 +26,7 @@ public:
 
     void CancelLoop() override;
     DWORD CanDock() override;
+    CDockBar* GetDockBar(DWORD dwOverDockStyle) override;
     void DrawFocusRect(BOOL bRemoveRect = FALSE) override;
     void EndDrag() override;
     void Stretch(CPoint pt) override;
@@ -44,6 +45,9 @@ protected:
     BOOL InDeadZone() const;
     // Where the mouse must be for the left or right dock bar to take the bar.
     CRect MouseTargetOf(CDockBar* pDockBar) const;
+    // The empty left or right dock bar (dwSide) whose strip of
+    // MouseTargetOf holds the mouse, or NULL.
+    CDockBar* EmptyEdgeAtMouse(DWORD dwSide) const;
     // The dock bar the drag is over, none inside the dead zone.
     CDockBar* TargetDockBar();
     // Docks the bar at its most recently used dock place.

@@ -40,8 +40,9 @@
 //   floating bar released less than 5 pixels (|dx| + |dy|) from where it
 //   was pressed stays where it was; Ctrl floats; a left or right dock bar
 //   takes the bar only while the mouse is inside it, an empty one while the
-//   mouse is on the frame's border beside it or on the client area's
-//   outermost pixel there (at the screen's edge in a maximised frame). A
+//   mouse is on the frame's border beside it or within the client area's
+//   19 pixels there (the thinnest row), also in a maximised frame, whether
+//   or not the bar's rectangle reaches the edge. A
 //   floating toolkit bar sizes in both dimensions within its minimum (the
 //   system's menu-button and small-caption sizes with frame borders) and
 //   the full screen. A
