@@ -476,6 +476,45 @@ TEST(SECMDIFrameTest, FloatingFramesFollowTheMainFrameWhileTheyHoldVisibleBars)
     }
 }
 
+// Minimised with its caption button, the frame's floating frames leave the
+// screen with it; restored, by a click on its icon or by another program
+// (a second console brings the first forward so), they come back, but a
+// frame whose bar was hidden stays hidden.
+TEST(SECMDIFrameTest, FloatingFramesComeBackWhenTheFrameIsRestoredFromItsIcon)
+{
+    const struct
+    {
+        const char* name;
+        bool bBarHidden;
+        std::function<void(HWND)> restore;
+    } ways[] = {
+        { "its icon clicked", false, [](HWND hMain) { ::SendMessage(hMain, WM_SYSCOMMAND, SC_RESTORE, 0); } },
+        { "restored by another program", false, [](HWND hMain) { ::ShowWindow(hMain, SW_RESTORE); } },
+        { "its bar hidden, restored by another program", true,
+          [](HWND hMain) { ::ShowWindow(hMain, SW_RESTORE); } },
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        MdiMain main;
+        main.pFrame->FloatControlBar(&main.tools, main.At(220, 120));
+        CFrameWnd* pMini = FrameOf(main.tools);
+        if (way.bBarHidden)
+            main.pFrame->ShowControlBar(&main.tools, FALSE, FALSE);
+        SettleWindows();
+        main.pFrame->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        SettleWindows();
+        ASSERT_TRUE(main.pFrame->IsIconic());
+        EXPECT_FALSE(pMini->IsWindowVisible()) << "minimised";
+        way.restore(main.pFrame->m_hWnd);
+        SettleWindows();
+        ASSERT_FALSE(main.pFrame->IsIconic());
+        EXPECT_EQ(!way.bBarHidden, !!pMini->IsWindowVisible()) << "restored";
+        // A View menu ticks a bar by its style: ticked exactly while it shows.
+        EXPECT_EQ((main.tools.GetStyle() & WS_VISIBLE) != 0, !!main.tools.IsWindowVisible());
+    }
+}
+
 TEST(SECMDIFrameTest, TheBarMenuOffersFloatInMainWindowToBarsAllowedIt)
 {
     MdiMain main;

@@ -647,8 +647,21 @@ LRESULT CFrameWnd::OnEndSession(WPARAM wParam, LPARAM)
 void CFrameWnd::OnSize(UINT nType, int cx, int cy)
 {
     CWnd::OnSize(nType, cx, cy);
-    if (nType != SIZE_MINIMIZED)
-        RecalcLayout();
+    if (nType == SIZE_MINIMIZED)
+    {
+        m_bMinimized = TRUE;
+        return;
+    }
+    // The system hides the frame's floating frames as its minimise command
+    // minimises it and shows them again only when its restore command
+    // restores it: restored otherwise (another program's ShowWindow), the
+    // frame brings them back itself.
+    if (m_bMinimized)
+    {
+        m_bMinimized = FALSE;
+        ::ShowOwnedPopups(m_hWnd, TRUE);
+    }
+    RecalcLayout();
 }
 
 void CFrameWnd::RecalcLayout(BOOL bNotify)

@@ -145,7 +145,8 @@ public:
     virtual CMiniDockFrameWnd* CreateFloatingFrame(DWORD dwStyle);
     // Sends WM_FLOATSTATUS to the frame's floating frames. They follow the
     // frame: shown and hidden, enabled and disabled with it (a modal dialog
-    // disables them too).
+    // disables them too), and back on the screen when it is restored from
+    // its icon, however it is restored.
     void NotifyFloatingWindows(DWORD dwFlags);
     // The frame and the MFS_SYNCACTIVE floating frames it owns act as one
     // window: all their captions are active while one of them is the
@@ -214,6 +215,7 @@ public:
     BOOL m_bStayActive = FALSE;
     HWND m_hFocusSeen = NULL;  // the focus at the last idle update
     BOOL m_bMenuKeyTaken = FALSE;  // the pressed Alt or F10 served a command or a context menu
+    BOOL m_bMinimized = FALSE;     // minimised at the last WM_SIZE
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
