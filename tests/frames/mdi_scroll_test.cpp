@@ -33,6 +33,7 @@ void PrintTo(const Bars& bars, std::ostream* os)
 
 const Bars kNoBars = { false, false };
 const Bars kBothBars = { true, true };
+const Bars kHorzBar = { true, false };
 
 // The console's main frame with three children tiled (reaching the
 // client's right and bottom edges), in front of every other window, as the
@@ -82,7 +83,12 @@ public:
     // the display is quiet: what shows then.
     Bars SettleOn(Bars bars) const
     {
-        PumpUntil([&] { return Shown() == bars && !::GetInputState(); }, 2000);
+        PumpUntil(
+            [&] {
+                AfxIdleUpdateFrames();  // the frame's delayed layout, as the program's idle time runs it
+                return Shown() == bars && !::GetInputState();
+            },
+            2000);
         SettleWindows();
         return Shown();
     }
@@ -205,6 +211,8 @@ TEST(MdiScrollBarsTest, ShowExactlyWhileAChildReachesPastTheClientsEdge)
                   f.Command((HWND)::SendMessage(f.hClient, WM_MDIGETACTIVE, 0, 0), SC_RESTORE);
               },
               kNoBars } } },
+        // The bar leaves the top edge for the right one: the client is
+        // higher, and narrower than the children.
         { "a_bar_at_the_right_floated",
           { { "a bar dragged to the right edge, where it docks",
               [](MdiScrollBars& f) {
@@ -213,7 +221,7 @@ TEST(MdiScrollBarsTest, ShowExactlyWhileAChildReachesPastTheClientsEdge)
                   f.DragBar(f.main.tools, CPoint(frame.right - 2, frame.CenterPoint().y),
                             [&] { return DockBarID(f.main.tools) == AFX_IDW_DOCKBAR_RIGHT; });
               },
-              kBothBars },
+              kHorzBar },
             { "the bar dragged into the client, where it floats",
               [](MdiScrollBars& f) {
                   CPoint middle = f.ClientRect().CenterPoint();
