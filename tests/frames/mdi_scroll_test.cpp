@@ -44,6 +44,7 @@ public:
     MdiMain main{ kMainWidth, kMainHeight };
     std::vector<HWND> children;
     HWND hClient;
+    HWND hTop = NULL, hBottom = NULL;  // tiled, the child made last is on top
 
     MdiScrollBars()
     {
@@ -62,6 +63,8 @@ public:
         }
         main.pFrame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
         SettleWindows();
+        hTop = children.back();
+        hBottom = children.front();
     }
     ~MdiScrollBars()
     {
@@ -167,14 +170,14 @@ TEST(MdiScrollBarsTest, ShowExactlyWhileAChildReachesPastTheClientsEdge)
     // past the client's edge too.
     const Step kTopChildPastTheRight = { "the top child dragged past the right edge",
                                          [](MdiScrollBars& f) {
-                                             CRect rect = f.ChildRect(f.children[0]);
-                                             f.DragCaption(f.children[0], rect.TopLeft() + CSize(60, 0));
+                                             CRect rect = f.ChildRect(f.hTop);
+                                             f.DragCaption(f.hTop, rect.TopLeft() + CSize(60, 0));
                                          },
                                          kBothBars };
     const Step kBottomChildPastBoth = { "the bottom child dragged past the right and bottom edges",
                                         [](MdiScrollBars& f) {
-                                            CRect rect = f.ChildRect(f.children[2]);
-                                            f.DragCaption(f.children[2], rect.TopLeft() + CSize(120, 60));
+                                            CRect rect = f.ChildRect(f.hBottom);
+                                            f.DragCaption(f.hBottom, rect.TopLeft() + CSize(120, 60));
                                         },
                                         kBothBars };
     const Step kClosed = { "the active child closed", [](MdiScrollBars& f) { f.CloseActive(); }, kNoBars };
@@ -186,7 +189,7 @@ TEST(MdiScrollBarsTest, ShowExactlyWhileAChildReachesPastTheClientsEdge)
         { "closed_past_both_edges", { kBottomChildPastBoth, kClosed } },
         { "closed_past_the_right_edge", { kTopChildPastTheRight, kClosed } },
         { "closed_beside_an_icon",
-          { { "the top child minimised", [](MdiScrollBars& f) { f.Command(f.children[0], SC_MINIMIZE); },
+          { { "the top child minimised", [](MdiScrollBars& f) { f.Command(f.hTop, SC_MINIMIZE); },
               kNoBars },
             { "the middle child dragged past the right edge",
               [](MdiScrollBars& f) {
@@ -199,7 +202,7 @@ TEST(MdiScrollBarsTest, ShowExactlyWhileAChildReachesPastTheClientsEdge)
               kNoBars } } },
         { "maximised_closed_and_the_next_restored",
           { kBottomChildPastBoth,
-            { "maximised", [](MdiScrollBars& f) { f.Command(f.children[2], SC_MAXIMIZE); }, kNoBars },
+            { "maximised", [](MdiScrollBars& f) { f.Command(f.hBottom, SC_MAXIMIZE); }, kNoBars },
             { "closed: the next child comes up maximised",
               [](MdiScrollBars& f) {
                   f.CloseActive();
