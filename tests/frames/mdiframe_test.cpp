@@ -510,6 +510,10 @@ TEST(SECMDIFrameTest, FloatingFramesComeBackWhenTheFrameIsRestoredFromItsIcon)
         SettleWindows();
         ASSERT_FALSE(main.pFrame->IsIconic());
         EXPECT_EQ(!way.bBarHidden, !!pMini->IsWindowVisible()) << "restored";
+        if (!way.bBarHidden)
+        {
+            EXPECT_TRUE(IsAbove(pMini->m_hWnd, main.pFrame->m_hWnd)) << "above the frame";
+        }
         // A View menu ticks a bar by its style: ticked exactly while it shows.
         EXPECT_EQ((main.tools.GetStyle() & WS_VISIBLE) != 0, !!main.tools.IsWindowVisible());
     }

@@ -655,11 +655,16 @@ void CFrameWnd::OnSize(UINT nType, int cx, int cy)
     // The system hides the frame's floating frames as its minimise command
     // minimises it and shows them again only when its restore command
     // restores it: restored otherwise (another program's ShowWindow), the
-    // frame brings them back itself.
+    // frame brings them back itself, above it once the display has shown
+    // it (the system's own showing may leave them below it). The system's
+    // mark of what it hid is cleared first, so that its next restore shows
+    // no frame hidden since.
     if (m_bMinimized)
     {
         m_bMinimized = FALSE;
         ::ShowOwnedPopups(m_hWnd, TRUE);
+        NotifyFloatingWindows(FS_HIDE);
+        NotifyFloatingWindows(FS_SHOW);
     }
     RecalcLayout();
 }
