@@ -2,6 +2,8 @@
 
 #include <service/remote_call.h>
 
+#include <vector>
+
 namespace {
 
 // The longest a commit waits for calls that were coming when it was
@@ -18,8 +20,8 @@ struct SectionLock {
 
 }  // namespace
 
-CommitGroup::CommitGroup()
-    : m_database(NULL), m_gathered(CreateEventA(NULL, FALSE, FALSE, NULL)),
+CommitGroup::CommitGroup(DWORD diskWaitMs)
+    : m_database(NULL), m_diskWaitMs(diskWaitMs), m_gathered(CreateEventA(NULL, FALSE, FALSE, NULL)),
       m_wake(CreateEventA(NULL, FALSE, FALSE, NULL)), m_coming(0), m_ended(0), m_leading(false),
       m_gathering(false), m_stopped(false), m_lastFailure(0), m_waiting(NULL)
 {
@@ -49,18 +51,44 @@ int CommitGroup::Coming() const
 
 void CommitGroup::Stop(long status)
 {
-    const unsigned long durable = m_database ? m_database->durableBlock() : 0;
     SectionLock lock(m_section);
     m_stopped = true;
     if (m_lastFailure == 0)
         m_lastFailure = status;
-    Answer(durable);
+    GiveUp();
     SetEvent(m_wake);
 }
 
+void CommitGroup::GiveUp()
+{
+    if (!m_waiting)
+        return;
+    std::vector<CNeoUndoRecord*> records;
+    for (Change* call = m_waiting; call; call = call->m_next)
+        records.push_back(call->m_undo);
+    unsigned long durable;
+    try {
+        durable = m_database->dropNotOnDisk(records);
+    } catch (CNeoException* e) {
+        // A database that is not open any more keeps nothing anyway.
+        e->Delete();
+        durable = m_database->durableBlock();
+    }
+    Answer(durable, true);
+}
+
+bool CommitGroup::WaitedLongEnough() const
+{
+    const DWORD now = GetTickCount();
+    for (const Change* call = m_waiting; call; call = call->m_next)
+        if (now - call->m_endedAt >= m_diskWaitMs)
+            return true;
+    return false;
+}
+
 CommitGroup::Change::Change(CommitGroup& group)
-    : m_group(group), m_event(CreateEventA(NULL, FALSE, FALSE, NULL)), m_ended(false), m_block(0),
-      m_done(false), m_status(0), m_next(NULL)
+    : m_group(group), m_event(CreateEventA(NULL, FALSE, FALSE, NULL)), m_ended(false), m_endedAt(0),
+      m_undo(NULL), m_block(0), m_done(false), m_status(0), m_next(NULL)
 {
     SectionLock lock(m_group.m_section);
     ++m_group.m_coming;
@@ -76,18 +104,23 @@ CommitGroup::Change::~Change()
                 SetEvent(m_group.m_gathered);
         }
     }
+    // Outside the section: letting the record go takes the library lock.
+    delete m_undo;
     CloseHandle(m_event);
 }
 
 void CommitGroup::Change::BodyDone()
 {
-    // Under the library lock: any commit from now on writes these changes.
-    const unsigned long block = m_group.m_database->pendingBlock();
-    SectionLock lock(m_group.m_section);
+    // Under the library lock: any commit from now on writes these changes,
+    // in the block the record names.
     if (m_ended)
         return;
+    CNeoUndoRecord* undo = m_group.m_database->takeUndoPoint();
+    SectionLock lock(m_group.m_section);
+    m_undo = undo;
     m_ended = true;
-    m_block = block;
+    m_endedAt = GetTickCount();
+    m_block = undo->block();
     --m_group.m_coming;
     ++m_group.m_ended;
     m_next = m_group.m_waiting;
@@ -113,12 +146,12 @@ long CommitGroup::Change::WaitOnDisk()
     return m_status;
 }
 
-void CommitGroup::Answer(unsigned long durable)
+void CommitGroup::Answer(unsigned long durable, bool all)
 {
     for (Change** link = &m_waiting; *link;) {
         Change* call = *link;
         bool onDisk = call->m_block <= durable;
-        if (!onDisk && !m_stopped) {
+        if (!onDisk && !all) {
             link = &call->m_next;
             continue;
         }
@@ -172,9 +205,23 @@ void CommitGroup::Lead()
         EnterCriticalSection(&m_section);
         if (!m_stopped)
             m_lastFailure = status;
-        Answer(durable);
+        Answer(durable, false);
         if (status == 0 || m_stopped || !m_waiting)
             break;
+        if (WaitedLongEnough()) {
+            // The disk has refused them for the disk wait: they are answered
+            // with its failure, and nothing of them is left.
+            LeaveCriticalSection(&m_section);
+            MediatedCall(
+                [&] {
+                    SectionLock lock(m_section);
+                    if (!m_stopped)
+                        GiveUp();
+                },
+                [] {});
+            EnterCriticalSection(&m_section);
+            break;
+        }
         // The disk refused it: the calls wait, and it is made again.
         LeaveCriticalSection(&m_section);
         WaitForSingleObject(m_wake, kRetryMs);

@@ -62,9 +62,10 @@ struct CallInFlight {
 // Runs a body that uses a database, holding a ThreadMediatorGuard; once the
 // stop has begun, a body that has not begun does not run. A body that
 // changes stored objects either ends and the call waits, without the guard,
-// until a commit has carried its changes to disk, or fails part way and its
-// changes are undone before the guard is left: a failed call leaves nothing
-// of itself, and takes no part in a commit.
+// until a commit has carried its changes to disk (or the commit group gives
+// them up with its undo point, which it takes over), or fails part way and
+// its changes are undone before the guard is left: a failed call leaves
+// nothing of itself, and takes no part in a commit.
 template <class Body>
 long DatabaseCall(Body body, CallKind kind = kReads)
 {
@@ -97,7 +98,6 @@ long DatabaseCall(Body body, CallKind kind = kReads)
                 gServerDatabase->undoToPoint();
                 return;
             }
-            gServerDatabase->clearUndoPoint();
             change.BodyDone();
         });
     return status ? status : change.WaitOnDisk();

@@ -227,7 +227,8 @@ TEST_F(ConsoleAgainstServer, EachWrapperGivesTheServersStatus)
 
 // What the server refuses with a status of its own is said in its own words,
 // never with the system's text for the same number (232 is the system's
-// "The pipe is being closed.", 167 a file region that cannot be locked).
+// "The pipe is being closed.", 167 a file region that cannot be locked), and
+// so is a full disk, after which the server has kept nothing of the call.
 TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
 {
     CNeoLock lock;
@@ -242,6 +243,7 @@ TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
         {167, "busy on the server"},
         {8, "memory"},
         {ERROR_INVALID_DATA, "another kind"},
+        {ERROR_DISK_FULL, "disk is full: nothing was changed"},
     };
     for (const auto& c : cases) {
         const std::string text = (const char*)ServerFailureText(c.status);

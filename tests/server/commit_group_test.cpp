@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,9 +30,11 @@ public:
 };
 CNeoMetaClass gNoteMeta(kNoteID, kNeoPersistID, "CNote", CNote::Create, 0, 0);
 
-// Flushes asked of the file, and steps; the next `gFailing` steps named
-// `gFailStep` fail with ERROR_DISK_FULL (all of them when negative).
+// Flushes and writes asked of the file, and steps; the next `gFailing`
+// steps named `gFailStep` fail with ERROR_DISK_FULL (all of them when
+// negative).
 std::atomic<int> gFlushes(0);
+std::atomic<int> gWrites(0);
 std::atomic<int> gSteps(0);
 std::atomic<int> gFailing(0);
 std::string gFailStep;
@@ -40,6 +43,8 @@ DWORD CountAndFailSteps(const char* step)
     ++gSteps;
     if (std::string(step) == "flush")
         ++gFlushes;
+    if (std::string(step) == "write")
+        ++gWrites;
     if (gFailing == 0 || gFailStep != step)
         return 0;
     if (gFailing > 0)
@@ -59,13 +64,14 @@ DWORD SlowFlush(const char* step)
     return 0;
 }
 
-// One change call as the server makes it: the body adds a note (and sets
-// `bodyDone` when given).
+// One change call as the server makes it: the body adds a note under an
+// undo point (and sets `bodyDone` when given).
 long AddNote(CommitGroup& group, CNeoDatabase& db, long number, HANDLE bodyDone = NULL)
 {
     CommitGroup::Change change(group);
     {
         ThreadMediatorGuard guard;
+        db.setUndoPoint();
         CNote* note = new CNote;
         note->fNumber = number;
         db.addObject(note);
@@ -135,50 +141,104 @@ TEST(CommitGroup, CallsArrivingTogetherShareOneFlushAndAreAnsweredOnceOnDisk)
     }
 }
 
-// Calls that wait while the disk refuses every commit are answered at the
-// stop with the failure, and the group writes nothing after: closed without
-// a commit, the database keeps none of their changes.
-TEST(CommitGroup, AStopAnswersTheCallsThatWaitForADiskThatRefusesThem)
+// The numbers of the notes a database holds, in ID order.
+std::string Notes(CNeoDatabase& db)
+{
+    CNeoLock lock;
+    std::string numbers;
+    std::unique_ptr<CNeoIndexIterator> all(db.getIterator(kNoteID, NULL));
+    for (CNeoPersist* object = all->first(); object; object = all->nextObject()) {
+        numbers += std::to_string(static_cast<CNote*>(object)->fNumber) + " ";
+        object->unrefer();
+    }
+    return numbers;
+}
+
+// A change made outside the calls, as the server's engine makes them.
+void AddEngineNote(CNeoDatabase& db, long number)
+{
+    ThreadMediatorGuard guard;
+    CNote* note = new CNote;
+    note->fNumber = number;
+    db.addObject(note);
+    note->unrefer();
+}
+
+// Calls that wait while the disk refuses their commit are answered with the
+// failure, at the stop or once they have waited the disk wait, and nothing
+// of them is left: not in memory, where the engine's change made meanwhile
+// stays pending, and not in the file, also where the disk took the block
+// and refused only its flush.
+TEST(CommitGroup, CallsAnsweredWithTheDisksFailureLeaveNothingOfThemselves)
 {
     const int kCalls = 3;
-    const std::string path = TempPath("commit-group-stop.db");
-    CNeoDatabase db;
-    db.setStream(new CNeoFileStream(&db, path.c_str()));
-    db.open();
-    db.getUniqueID(kCalls + 1);
-    CommitGroup group;
-    group.SetDatabase(&db);
-    gSteps = 0;
-    gFailStep = "write";
-    gFailing = -1;
-    gNeoFileFault = CountAndFailSteps;
-    std::vector<long> statuses(kCalls, -1);
-    std::vector<std::thread> calls;
-    for (int i = 0; i < kCalls; ++i)
-        calls.emplace_back([&, i] { statuses[i] = AddNote(group, db, i); });
-    // Each call has ended its body, and the disk has refused a commit: the
-    // commit is being made again.
-    for (DWORD waited = 0; (group.Coming() > 0 || gSteps < 2) && waited < WaitBound(30000);
-         waited += 10)
-        Sleep(10);
-    int stepsAtStop;
-    {
-        ThreadMediatorGuard guard;
-        group.Stop(kStatusStopping);
-        stepsAtStop = gSteps;
+    const DWORD kShortDiskWait = 1500;
+    const struct {
+        const char* what;
+        const char* failStep;
+        bool stop;  // else the disk wait ends it
+    } cases[] = {
+        {"every write refused, then the stop", "write", true},
+        {"every flush refused, then the stop", "flush", true},
+        {"every write refused for the disk wait", "write", false},
+        {"every flush refused for the disk wait", "flush", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = TempPath("commit-group-refused.db");
+        CNeoDatabase db;
+        db.setStream(new CNeoFileStream(&db, path.c_str()));
+        db.open();
+        db.getUniqueID(kCalls + 2);
+        AddEngineNote(db, 100);
+        db.commit();
+        CommitGroup group(c.stop ? CommitGroup::kDiskWaitMs : kShortDiskWait);
+        group.SetDatabase(&db);
+        gSteps = 0;
+        gWrites = 0;
+        gFailStep = c.failStep;
+        gFailing = -1;
+        gNeoFileFault = CountAndFailSteps;
+        std::vector<long> statuses(kCalls, -1);
+        std::vector<std::thread> calls;
+        for (int i = 0; i < kCalls; ++i)
+            calls.emplace_back([&, i] { statuses[i] = AddNote(group, db, i); });
+        AddEngineNote(db, 200);
+        if (c.stop) {
+            // Each call has ended its body, and the disk has refused a
+            // commit: the commit is being made again.
+            for (DWORD waited = 0; (group.Coming() > 0 || gSteps < 3) && waited < WaitBound(30000);
+                 waited += 10)
+                Sleep(10);
+            int writesAtStop;
+            {
+                ThreadMediatorGuard guard;
+                group.Stop(kStatusStopping);
+                writesAtStop = gWrites;
+            }
+            for (std::thread& call : calls)
+                call.join();
+            EXPECT_EQ(gWrites, writesAtStop) << "written after the stop";
+        } else {
+            for (std::thread& call : calls)
+                call.join();
+        }
+        for (int i = 0; i < kCalls; ++i)
+            EXPECT_EQ(statuses[i], ERROR_DISK_FULL) << "call " << i;
+        gNeoFileFault = NULL;
+        gFailing = 0;
+        EXPECT_EQ(Notes(db), "100 200 ") << "in memory";
+        if (!c.stop) {
+            // The database goes on: the engine's change and the next call land.
+            EXPECT_EQ(AddNote(group, db, 3), 0);
+            EXPECT_EQ(Notes(db), "100 200 3 ");
+        }
+        db.close();
+        db.open(kNeoReadWrite, FALSE);
+        EXPECT_EQ(Notes(db), c.stop ? "100 " : "100 200 3 ") << "in the file";
+        db.close();
+        DeleteFileA(path.c_str());
     }
-    for (std::thread& call : calls)
-        call.join();
-    for (int i = 0; i < kCalls; ++i)
-        EXPECT_EQ(statuses[i], ERROR_DISK_FULL) << "call " << i;
-    EXPECT_EQ(gSteps, stepsAtStop) << "written after the stop";
-    gNeoFileFault = NULL;
-    gFailing = 0;
-    db.close();
-    db.open(kNeoReadWrite, FALSE);
-    EXPECT_EQ(db.countObjects(kNoteID), 0);
-    db.close();
-    DeleteFileA(path.c_str());
 }
 
 TEST(CommitGroup, AFlushInProgressHoldsUpNeitherReadersNorOtherCallsBodies)

@@ -266,15 +266,21 @@ protected:
 class ChangeCallsOnAFillingDisk : public ChangeCalls {
 protected:
     ChangeCallsOnAFillingDisk() : ChangeCalls("full_disk_zqserver.exe") {}
-    ~ChangeCallsOnAFillingDisk() { DeleteFileA(FullMark().c_str()); }
+    ~ChangeCallsOnAFillingDisk()
+    {
+        DeleteFileA(FullMark().c_str());
+        DeleteFileA(FlushMark().c_str());
+    }
 
     std::string FullMark() const { return m_server.folder + "\\disk full"; }
-    void FillDisk()
+    std::string FlushMark() const { return m_server.folder + "\\flushes refused"; }
+    void Mark(const std::string& path)
     {
-        HANDLE mark = CreateFileA(FullMark().c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        HANDLE mark = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
         ASSERT_NE(mark, INVALID_HANDLE_VALUE);
         CloseHandle(mark);
     }
+    void FillDisk() { Mark(FullMark()); }
     void FreeDisk() { ASSERT_TRUE(DeleteFileA(FullMark().c_str())); }
 };
 
@@ -311,6 +317,33 @@ TEST_F(ChangeCallsOnAFillingDisk, EveryAnswerSaysWhatTheFileHolds)
     m_server.Kill();
     EndClients();
     ExpectTheFileAsAnswered({{refused, false, refusedStatus}});
+}
+
+// Four clients store and delete while the disk takes the database's writes
+// but refuses every flush, and the server is stopped as Ctrl+C stops it: the
+// calls it had not put on disk are answered with the disk's failure, and the
+// file holds nothing of them, though their blocks were written.
+TEST_F(ChangeCallsOnAFillingDisk, AStopWhileFlushesAreRefusedKeepsNothingOfTheCallsItFailed)
+{
+    StartServer();
+    StartClients(4, 0, true);
+    WaitForAnswers(2);
+    Mark(FlushMark());
+    // Long enough for each client to have a call waiting on the disk.
+    Sleep(1000);
+    std::string output;
+    EXPECT_EQ(m_server.StopDebug(output), 0) << "the stop did not end:\n" << output;
+    EndClients();
+    int failed = 0;
+    for (const auto& client : m_clients)
+        for (const StoringClient::Answer& answer : client->Answers()) {
+            EXPECT_TRUE(answer.status == kStatusDone || answer.status == ERROR_DISK_FULL ||
+                        answer.status == (long)kStatusStopping || NotAnswered(answer.status))
+                << answer.plan.name << " answered " << answer.status;
+            failed += answer.status == ERROR_DISK_FULL ? 1 : 0;
+        }
+    EXPECT_GT(failed, 0) << "no call waited on the refused flushes";
+    ExpectTheFileAsAnswered({});
 }
 
 // Eight clients store batches of fifty steps while the server is stopped as

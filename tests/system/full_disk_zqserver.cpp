@@ -1,8 +1,11 @@
 // zqserver as it runs with its database folder on a disk that fills: while a
 // file named "disk full" lies beside the program, every step of its database
 // file's layer that writes (a write, a flush, a growth, a compaction's new
-// file) is refused with ERROR_DISK_FULL, as a full disk refuses them; a view
-// of the file for reading is still given. The rest is the server as it is.
+// file) is refused with ERROR_DISK_FULL, as a full disk refuses them; reads
+// and a view of the file for reading are still given. While a file named
+// "flushes refused" lies there, only the flushes are refused, as by a disk
+// that takes writes into its cache and then cannot put them on the disk.
+// The rest is the server as it is.
 #include <server/agent_link.h>
 #include <server/server_service.h>
 
@@ -15,13 +18,19 @@ ServerService theService(theApp);
 
 namespace {
 
-std::string gFullMark;
+std::string gFullMark, gFlushMark;
+
+bool Marked(const std::string& mark)
+{
+    return GetFileAttributesA(mark.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 DWORD RefusedWhileFull(const char* step)
 {
-    return strcmp(step, "map") != 0 && GetFileAttributesA(gFullMark.c_str()) != INVALID_FILE_ATTRIBUTES
-               ? ERROR_DISK_FULL
-               : 0;
+    if (strcmp(step, "map") == 0 || strcmp(step, "read") == 0)
+        return 0;
+    return Marked(gFullMark) || (strcmp(step, "flush") == 0 && Marked(gFlushMark)) ? ERROR_DISK_FULL
+                                                                                    : 0;
 }
 
 }  // namespace
@@ -33,6 +42,7 @@ int main(int argc, char** argv)
     if (char* name = strrchr(path, '\\'))
         name[1] = '\0';
     gFullMark = std::string(path) + "disk full";
+    gFlushMark = std::string(path) + "flushes refused";
     gNeoFileFault = RefusedWhileFull;
     AgentLinkTransport agents;
     SetAgentTransport(&agents);

@@ -1060,3 +1060,81 @@ TEST_F(zqdb32File, AKeyFileThatLeadsToAWrongRecordIsRefusedWhenUsedAndDroppedAtC
     fDB.close();
     DeleteFileA(keys.c_str());
 }
+
+// A key file whose index rows are whole but wrong, its checksum made good
+// again: rows that do not hold together are refused at open, which then
+// reads every record; a row that does, but gives an object a key it does
+// not have, is found out when the object is built, at the latest by
+// close(), which then writes no key file. Either way the next open answers
+// every search rightly.
+TEST_F(zqdb32File, AKeyFileWithWrongIndexRowsIsNotUsedOrWrittenAgain)
+{
+    const long kCount = 4100;
+    const std::string keys = fPath + ".keys";
+    NeoID first = 0, second = 0;
+    for (long i = 0; i < kCount; ++i) {
+        NeoID id = add(MakeThing(kThingID, ("thing-" + std::to_string(i)).c_str(), 0, i));
+        if (i == 0)
+            first = id;
+        if (i == 1)
+            second = id;
+    }
+    const NeoID other = add(MakeThing(kOtherID, "other", 0, 7));
+    fDB.commit();
+    fDB.close();
+    const Bytes image = ReadFileBytes(fPath), rightKeys = ReadFileBytes(keys);
+    size_t numbers = 0;
+    ASSERT_TRUE(KeyFileIndexAt(rightKeys, kNumberTag, &numbers));
+    const unsigned long rows = Get32(rightKeys, (unsigned long)numbers);
+    ASSERT_EQ(rows, (unsigned long)kCount);
+    // The number index lists its keys' bytes in order: the row of thing 0
+    // (key 00 00 00 00) comes first, and the last row is thing 4095's
+    // (key ff 0f 00 00).
+    auto rowAt = [&](unsigned long row) { return (unsigned long)numbers + 8 + 20 * row; };
+    ASSERT_EQ(Get32(rightKeys, rowAt(0) + 16), (unsigned long)first);
+    auto setWord = [](Bytes& b, unsigned long at, unsigned long value) { Put32(b, at, value); };
+
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        bool refusedAtOpen;  // else found out when the object is built
+    } cases[] = {
+        {"a row naming another object, listed already", [&](Bytes& b) { setWord(b, rowAt(0) + 16, second); }, true},
+        {"a row naming no object", [&](Bytes& b) { setWord(b, rowAt(0) + 16, 999999); }, true},
+        {"a row naming an object of a class the index does not file",
+         [&](Bytes& b) { setWord(b, rowAt(0) + 16, other); }, true},
+        {"a key out of order", [&](Bytes& b) { b[rowAt(0) + 4] ^= 0x80; }, true},
+        {"a number with a key of three bytes", [&](Bytes& b) { setWord(b, rowAt(0), 3); }, true},
+        {"a row left out", [&](Bytes& b) {
+             b.erase(b.begin() + rowAt(0), b.begin() + rowAt(1));
+             setWord(b, (unsigned long)numbers, rows - 1);
+         }, true},
+        {"the last row's key raised, still in order", [&](Bytes& b) { b[rowAt(rows - 1) + 7] ^= 0x40; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(fPath, image);
+        Bytes lying = rightKeys;
+        c.change(lying);
+        FixKeyFileCrc(lying);
+        WriteFileBytes(keys, lying);
+        const long before = CThing::gReads;
+        fDB.open(kNeoReadWrite, FALSE);
+        EXPECT_EQ(CThing::gReads - before, c.refusedAtOpen ? kCount + 1 : 0);
+        fDB.close();
+        EXPECT_EQ(c.refusedAtOpen, GetFileAttributesA(keys.c_str()) != INVALID_FILE_ATTRIBUTES)
+            << "a key file was written from rows not checked";
+        fDB.open(kNeoReadWrite, FALSE);
+        for (long i : {0L, 4095L, kCount - 1}) {
+            CNeoLongSelect byNumber(kNumberTag, i);
+            CNeoRef<CThing> found(static_cast<CThing*>(fDB.findObject(kThingID, &byNumber)));
+            EXPECT_EQ(found ? found->name() : "none", "thing-" + std::to_string(i));
+        }
+        CNeoLongSelect seven(kNumberTag, 7);
+        CNeoFoundObjects sevens;
+        fDB.findObject(kThingID, &seven, TRUE, NULL, &sevens);
+        EXPECT_EQ(sevens.GetSize(), 1) << "the thing numbered 7, not the other object";
+        fDB.close();
+    }
+    DeleteFileA(keys.c_str());
+}

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 
 #include <algorithm>
+#include <string.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ FaultPlan gPlan;
 
 DWORD PlannedFault(const char* step)
 {
+    if (strcmp(step, "read") == 0)
+        return 0;  // the steps that change the disk
     ++gPlan.steps;
     gPlan.seen.push_back(step);
     bool fail = gPlan.failAt > 0 && (gPlan.steps == gPlan.failAt ||
@@ -73,6 +76,11 @@ std::string FailedAsInjected()
 }
 
 enum Operation { kCommit, kTwoStepCommit, kCompactingCommit, kReservation };
+
+bool IsCompactionStep(const std::string& step)
+{
+    return step == "write new" || step == "flush new" || step == "rename";
+}
 
 class zqdb32Faults : public FileDatabaseTest {
 protected:
@@ -163,8 +171,16 @@ TEST_F(zqdb32Faults, AFailedStepLeavesTheLastOrTheNextCommit)
                     break;
                 }
                 steps = failAt;
-                EXPECT_EQ(0u, outcome.find(FailedAsInjected())) << outcome << "\nsteps: " << gPlan.steps;
                 const std::string failedStep = gPlan.seen[failAt - 1];
+                // A compaction only saves room: its steps failing fail no commit.
+                bool onlyCompaction = true;
+                for (size_t j = failAt - 1; j < gPlan.seen.size(); ++j)
+                    if (j == (size_t)failAt - 1 || afterFault == kDiskGone)
+                        onlyCompaction &= IsCompactionStep(gPlan.seen[j]);
+                if (onlyCompaction)
+                    EXPECT_EQ("done", outcome) << failedStep << " failed";
+                else
+                    EXPECT_EQ(0u, outcome.find(FailedAsInjected())) << outcome << "\nsteps: " << gPlan.steps;
                 if (afterFault == kRetry) {
                     EXPECT_EQ("done", Outcome(call)) << "after " << failedStep << " failed";
                 } else {
@@ -210,4 +226,51 @@ TEST_F(zqdb32Faults, ABlockWhoseFlushFailedCountsAsOnDiskOnlyOnceWrittenAgainAnd
     fDB.close();
     fDB.open();
     EXPECT_TRUE(ReadState(fDB) == fWorkload.stateAfter(1));
+}
+
+// Refuses a compaction's new file while gRefuseNewFile is set, and counts
+// the compactions that replaced the file.
+bool gRefuseNewFile = false;
+long gRenames = 0;
+DWORD RefuseNewFile(const char* step)
+{
+    if (strcmp(step, "rename") == 0)
+        ++gRenames;
+    return gRefuseNewFile && strcmp(step, "write new") == 0 ? kInjectedError : 0;
+}
+
+// A compaction only saves room: while its new file cannot be written, the
+// commits that would compact append their blocks as without it, either kind
+// of commit, and a later commit compacts once the file can be written.
+TEST_F(zqdb32Faults, ACompactionThatCannotBeWrittenFailsNoCommit)
+{
+    findCompactingCommit();
+    ASSERT_GT(fCompacting, 1);
+    restore(fBeforeCompacting);
+    DatabaseState state = fWorkload.stateAfter(fCompacting - 1);
+    gRefuseNewFile = true;
+    gRenames = 0;
+    gNeoFileFault = RefuseNewFile;
+    long n = fCompacting;
+    for (; n < fCompacting + 10; ++n) {
+        fWorkload.apply(n, state, &fDB);
+        auto call = [&] {
+            if (n % 2)
+                fDB.commit();
+            else
+                fDB.flushCommit(fDB.writeCommit());
+        };
+        EXPECT_EQ("done", Outcome(call)) << "commit " << n;
+    }
+    EXPECT_EQ(gRenames, 0);
+    gRefuseNewFile = false;
+    for (; gRenames == 0 && n < kMaxCommits; ++n) {
+        fWorkload.apply(n, state, &fDB);
+        fDB.commit();
+    }
+    EXPECT_GT(gRenames, 0) << "the compaction was not tried again";
+    Disarm();
+    fDB.close();
+    fDB.open();
+    EXPECT_TRUE(ReadState(fDB) == fWorkload.stateAfter(n - 1));
 }

@@ -4,6 +4,7 @@
 #include "fixtures.h"
 
 #include <functional>
+#include <string.h>
 #include <map>
 #include <memory>
 
@@ -164,6 +165,50 @@ TEST_F(zqdb32Undo, ACommitWaitsForThePointToEnd)
     CNeoRef<CThing> b(FindThing(fDB, id));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->fNumber, 8);
+}
+
+DWORD RefuseReads(const char* step)
+{
+    return strcmp(step, "read") == 0 ? ERROR_READ_FAULT : 0;
+}
+
+// An undo that cannot read the record of an object it puts back: the object
+// nobody holds leaves memory, is found under the keys it had at the point
+// and read again from its record, and nothing of its change is committed.
+TEST_F(zqdb32Undo, AnObjectWhoseRecordCannotBeReadBackLeavesNothingOfItsChange)
+{
+    for (auto& held : fHeld)
+        held.second->unrefer();
+    fHeld.clear();
+    fDB.commit();
+    const NeoID id = [&] {
+        CNeoStringSelect byName(kNameTag, "beta");
+        CNeoRef<CThing> beta(static_cast<CThing*>(fDB.findObject(kThingID, &byName)));
+        return beta->getID();
+    }();
+    const std::string before = shown();
+    fDB.setUndoPoint();
+    {
+        CNeoRef<CThing> beta(FindThing(fDB, id));
+        beta->fName.setText("changed");
+        beta->fNumber = 99;
+        beta->setDirty();
+    }
+    gNeoFileFault = RefuseReads;
+    std::string refused;
+    try {
+        fDB.undoToPoint();
+    } catch (CNeoException* e) {
+        refused = std::to_string(e->getCode()) + " " + std::to_string(e->getOSError());
+        e->Delete();
+    }
+    gNeoFileFault = NULL;
+    EXPECT_EQ(refused, std::to_string(CNeoException::kIO) + " " + std::to_string(ERROR_READ_FAULT));
+    EXPECT_FALSE(fDB.isDirty()) << "the failed change is left to be committed";
+    EXPECT_EQ(shown(), before);
+    fDB.commit();
+    reopen();
+    EXPECT_EQ(shown(), before);
 }
 
 }  // namespace

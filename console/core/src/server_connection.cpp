@@ -529,6 +529,9 @@ CString ServerFailureText(long status)
     case (long)kStatusPasswordNotKnown:
         return "The server was not given the password of a run-as account. Type the account's "
                "password and save again.";
+    case ERROR_DISK_FULL:
+        return "The server's disk is full: nothing was changed. Free space on the server's disk "
+               "and try again.";
     case kLanguageException:
         return "The server's answer could not be read.";
     default:

@@ -602,18 +602,77 @@ struct CNeoDatabase::Index {
                 return;
         }
     }
+    // Whether a listed entry comes before another in index order.
+    bool before(const Listed& a, const Listed& b) const
+    {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        int order = compare(a, b.prefix, b.length > 8 ? &longKeys[b.at] : NULL, b.length);
+        return order < 0 || (order == 0 && a.id < b.id);
+    }
     // Puts the list in order once it holds the entries read at open.
     void sortListed()
     {
-        auto before = [&](const Listed& a, const Listed& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            int order = compare(a, b.prefix, b.length > 8 ? &longKeys[b.at] : NULL, b.length);
-            return order < 0 || (order == 0 && a.id < b.id);
-        };
-        if (!std::is_sorted(listed.begin(), listed.end(), before))
-            std::sort(listed.begin(), listed.end(), before);
+        auto ordered = [&](const Listed& a, const Listed& b) { return before(a, b); };
+        if (!std::is_sorted(listed.begin(), listed.end(), ordered))
+            std::sort(listed.begin(), listed.end(), ordered);
     }
+    // Each listed entry strictly after the one before it.
+    bool isInOrder() const
+    {
+        for (size_t i = 1; i < listed.size(); ++i)
+            if (!before(listed[i - 1], listed[i]))
+                return false;
+        return true;
+    }
+    // Takes out every entry of an ID, whatever its key.
+    void eraseID(NeoID id)
+    {
+        std::vector<std::string> keys;
+        for (const Listed& entry : listed)
+            if (entry.id == id && !entry.erased)
+                keys.push_back(keyOf(entry));
+        for (const auto& a : added)
+            if (a.second == id)
+                keys.push_back(a.first);
+        for (const std::string& key : keys)
+            erase(key, id);
+    }
+};
+
+struct CNeoDatabase::Block {
+    std::vector<unsigned char> payload;
+    std::vector<std::pair<NeoID, unsigned long>> written;  // ID, offset in payload
+    std::vector<unsigned char> bytes;                      // as written, with zeros after it
+    unsigned long start, end;
+    // What noteWritten() replaced: per written object the offset and length
+    // of its record before, the removals it carried, and the log's checksum.
+    std::vector<std::pair<unsigned long, unsigned long>> replaced;
+    std::vector<NeoID> removed;
+    unsigned long logCheckBefore;
+};
+
+struct CNeoDatabase::UndoPoint {
+    // How an object was filed at the point, noted before its first change.
+    struct Before {
+        bool filed;
+        NeoClassID classID;
+        unsigned long offset, length;  // of its record on disk
+        IndexKeys keys;                // as indexed
+        bool keysPending;
+        bool changed, removed;         // pending (fChanged, fRemoved)
+        CNeoPersist* object;
+        bool held;  // removed since: held by the point until it ends
+    };
+    std::map<NeoID, Before> touched;
+    // The records of the objects changed and not committed at the point.
+    std::map<NeoID, std::vector<unsigned char>> pending;
+    // Once taken: the database (NULL once it closed), the block that carries
+    // the changes, the order of taking, and whether it was put back.
+    CNeoDatabase* database = NULL;
+    unsigned long block = 0;
+    unsigned long taken = 0;
+    bool putBack = false;
 };
 
 struct CNeoDatabase::ClassInfo {
@@ -625,8 +684,9 @@ CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
-      fStaleEnd(0), fDurableSequence(0), fUnflushedStart(0), fFlushError(0), fLiveBytes(0),
-      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fUndo(NULL), fImage(NULL), fImageEnd(0)
+      fStaleEnd(0), fDurableSequence(0), fUnflushed(NULL), fFlushError(0), fLiveBytes(0),
+      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fCompactRetryEnd(0), fUndo(NULL),
+      fPointsTaken(0), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
 }
@@ -637,8 +697,15 @@ CNeoDatabase::~CNeoDatabase()
         CNeoLock lock;
         close();
         delete fStream;
+        forgetUnflushed();
     }
     DeleteCriticalSection(&fFlushLock);
+}
+
+void CNeoDatabase::forgetUnflushed()
+{
+    delete fUnflushed;
+    fUnflushed = NULL;
 }
 
 CString CNeoDatabase::describe() const
@@ -723,8 +790,9 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     }
     SectionHold flushing(fFlushLock);
     fDurableSequence = fCommitSequence;
-    fUnflushed.clear();
+    forgetUnflushed();
     fFlushError = 0;
+    fCompactRetryEnd = 0;
     fOpen = TRUE;
 }
 
@@ -1139,30 +1207,77 @@ bool CNeoDatabase::fillFrom(const unsigned char* bytes, size_t size)
     if (!in.ok || filed != objects)
         return false;
 
-    // The entries of each index, in index order: a list of whole rows.
+    // The entries of each index, in index order: a list of whole rows. The
+    // rows must hold together: in order, each naming an object of a class
+    // the index files, each such object once, numbers with four-byte keys.
+    // Each object's keys are checked against its rows when it is built.
+    std::vector<size_t> filedBy(fIndexes.size());
+    for (const auto& byClass : fByClass)
+        for (Index* index : classInfo(byClass.first).indexes)
+            filedBy[index->number] += byClass.second.size();
+    std::vector<NeoID> ids;
     for (Index* index : fIndexes) {
         const unsigned long count = in.next32(), longBytes = in.next32();
         const unsigned char* row = in.rows(count, kKeyFileEntryRow);
         const unsigned char* longKeys = in.take(longBytes);
-        if (!row || !longKeys)
+        if (!row || !longKeys || count != filedBy[index->number])
             return false;
         index->longKeys.assign(longKeys, longKeys + longBytes);
         index->listed.resize(count);
+        ids.clear();
         for (Index::Listed& entry : index->listed) {
             const unsigned long length = Get32(row), at = Get32(row + 12);
             if (length > 8 && (at > longBytes || length > longBytes - at))
                 return false;
+            if (index->valueType == kNeoStringKey ? length > 255 : length != 4)
+                return false;
             uint64_t first8;
             memcpy(&first8, row + 4, 8);
             entry = Index::Listed{__builtin_bswap64(first8), length, at, (NeoID)Get32(row + 16), false};
+            auto filed = fEntries.find(entry.id);
+            if (filed == fEntries.end())
+                return false;
+            const std::vector<Index*>& indexes = classInfo(filed->second->classID).indexes;
+            if (std::find(indexes.begin(), indexes.end(), index) == indexes.end())
+                return false;
+            ids.push_back(entry.id);
             row += kKeyFileEntryRow;
         }
-        index->sortListed();
+        if (!index->isInOrder())
+            return false;
+        std::sort(ids.begin(), ids.end());
+        if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+            return false;
     }
     if (in.left != 0)
         return false;
     fNextID = std::max(fNextID, std::max(nextID, highest + 1));
     return true;
+}
+
+bool CNeoDatabase::keyFileDue() const
+{
+    return !keyFilePath().IsEmpty() && fEntries.size() >= kKeyFileObjects && fChanged.empty() &&
+           fRemoved.empty() && fHeldChanged.empty() && !fKeyFileFailed;
+}
+
+void CNeoDatabase::checkKeyRows()
+{
+    if (!keyFileDue())
+        return;
+    // Every row goes out again only once checked against its object: the
+    // objects that came from the key file and were not used since are built.
+    for (const auto& entry : fEntries) {
+        if (!entry.second->keysPending || cached(entry.first))
+            continue;
+        try {
+            read(entry.first, entry.second, NULL);
+        } catch (CNeoException* e) {
+            e->Delete();
+        }
+        if (fKeyFileFailed)
+            return;
+    }
 }
 
 void CNeoDatabase::writeKeyFile()
@@ -1173,8 +1288,7 @@ void CNeoDatabase::writeKeyFile()
     // A key file left from an earlier state would be refused, and one that
     // led to a record it does not describe is not to be written again; none
     // is better.
-    if (fEntries.size() < kKeyFileObjects || !fChanged.empty() || !fRemoved.empty() ||
-        !fHeldChanged.empty() || fKeyFileFailed) {
+    if (!keyFileDue()) {
         DeleteFileA(path);
         return;
     }
@@ -1239,6 +1353,9 @@ void CNeoDatabase::writeKeyFile()
 void CNeoDatabase::forgetAll()
 {
     dropUndoPoint();
+    for (UndoPoint* point : fKept)
+        point->database = NULL;
+    fKept.clear();
     releaseImage();
     for (auto& cachedObject : fCache) {
         CNeoPersist* object = cachedObject.second;
@@ -1269,6 +1386,8 @@ void CNeoDatabase::close(BOOL)
 {
     CNeoLock lock;
     SectionHold flushing(fFlushLock);
+    if (fOpen)
+        checkKeyRows();
     // A file in view cannot be cut; every object the view would still give
     // is read from the file after this.
     releaseImage();
@@ -1380,8 +1499,23 @@ CNeoPersist* CNeoDatabase::read(NeoID id, Entry* entry, const unsigned char* rec
     object->fDatabase = this;
     fCache[id] = object;
     if (entry->keysPending) {
-        entry->keys = keysOf(entry->classID, object);
         entry->keysPending = false;
+        IndexKeys keys = keysOf(entry->classID, object);
+        // The rows opened with must file it under the keys it has: open()
+        // found one row of it in each index that files its class.
+        bool asListed = keys.size() == classInfo(entry->classID).indexes.size();
+        for (const auto& key : keys) {
+            auto listed = key.first->listedEntry(key.second, id);
+            asListed = asListed && listed != key.first->listed.end() && !listed->erased;
+        }
+        if (!asListed) {
+            fKeyFileFailed = true;
+            for (Index* index : classInfo(entry->classID).indexes)
+                index->eraseID(id);
+            for (const auto& key : keys)
+                key.first->insert(key.second, id);
+        }
+        entry->keys.swap(keys);
     }
     return object;
 }
@@ -1742,13 +1876,6 @@ BOOL CNeoDatabase::isDirty() const
     return !fChanged.empty() || !fRemoved.empty() || fFlushError != 0;
 }
 
-struct CNeoDatabase::Block {
-    std::vector<unsigned char> payload;
-    std::vector<std::pair<NeoID, unsigned long>> written;  // ID, offset in payload
-    std::vector<unsigned char> bytes;                      // as written, with zeros after it
-    unsigned long start, end;
-};
-
 void CNeoDatabase::writeBlock(Block& block)
 {
     // Build the whole block first: a failing writeObject leaves the file as it was.
@@ -1801,14 +1928,17 @@ void CNeoDatabase::writeBlock(Block& block)
     block.end = end;
 }
 
-void CNeoDatabase::noteWritten(const Block& block)
+void CNeoDatabase::noteWritten(Block& block)
 {
+    block.logCheckBefore = fLogCheck;
+    block.removed.assign(fRemoved.begin(), fRemoved.end());
     fCommittedEnd = block.end;
     fLogCheck = ChainBlock(fLogCheck, &block.bytes[0]);
     fStaleEnd = 0;
     ++fCommitSequence;
     for (const auto& w : block.written) {
         Entry* entry = fEntries[w.first];
+        block.replaced.emplace_back(entry->offset, entry->length);
         if (entry->offset)
             fLiveBytes -= kObjectRecordHeader + entry->length;
         entry->offset = block.start + kBlockHeader + w.second;
@@ -1826,13 +1956,74 @@ void CNeoDatabase::noteWritten(const Block& block)
 
 void CNeoDatabase::settleLog()
 {
-    if (fUnflushed.empty())
+    if (!fUnflushed)
         return;
     if (fFlushError) {
-        fStream->setMark(fUnflushedStart);
-        fStream->writeChunk(&fUnflushed[0], (unsigned long)fUnflushed.size());
+        fStream->setMark(fUnflushed->start);
+        fStream->writeChunk(&fUnflushed->bytes[0], (unsigned long)fUnflushed->bytes.size());
     }
     flushUnflushed();
+}
+
+void CNeoDatabase::cutBackToDisk()
+{
+    if (Block* block = fUnflushed) {
+        // Each object whose record is still this block's is changed again,
+        // with the record it had before as its last on disk. An object kept
+        // in memory for it (purge() leaves them) has the block's fields.
+        for (size_t i = 0; i < block->written.size(); ++i) {
+            const NeoID id = block->written[i].first;
+            auto found = fEntries.find(id);
+            if (found == fEntries.end() ||
+                found->second->offset != block->start + kBlockHeader + block->written[i].second)
+                continue;
+            Entry* entry = found->second;
+            fLiveBytes -= kObjectRecordHeader + entry->length;
+            entry->offset = block->replaced[i].first;
+            entry->length = block->replaced[i].second;
+            if (entry->offset)
+                fLiveBytes += kObjectRecordHeader + entry->length;
+            fChanged.insert(id);
+            if (CNeoPersist* object = cached(id)) {
+                object->fDirty = TRUE;
+                if (object->fUseCount > 0)
+                    fHeldChanged.insert(object);
+            }
+        }
+        for (NeoID id : block->removed)
+            if (!fEntries.count(id))
+                fRemoved.insert(id);
+        fCommittedEnd = block->start;
+        fLogCheck = block->logCheckBefore;
+        --fCommitSequence;
+        forgetUnflushed();
+    }
+    fFlushError = 0;
+    fDurableSequence = fCommitSequence;
+    // Nothing past the log on disk may be replayed by a later open. Where
+    // the file cannot be cut, zeros go over the header of a block there, and
+    // the next commit writes zeros over the rest. A file in view cannot be
+    // cut: objects not built yet are read from the file after this.
+    releaseImage();
+    try {
+        fStream->setLength(fCommittedEnd, TRUE);
+        fStoredLength = fCommittedEnd;
+        fStaleEnd = 0;
+        fStream->flush();
+    } catch (CNeoException* e) {
+        e->Delete();
+        try {
+            fStaleEnd = std::max(fStaleEnd, fStream->getLength());
+            fStoredLength = std::max(fStoredLength, fStaleEnd);
+            if (fStaleEnd >= fCommittedEnd + kBlockHeader) {
+                const unsigned char zeros[kBlockHeader] = {};
+                fStream->setMark(fCommittedEnd);
+                fStream->writeChunk(zeros, kBlockHeader);
+            }
+        } catch (CNeoException* again) {
+            again->Delete();
+        }
+    }
 }
 
 void CNeoDatabase::flushUnflushed()
@@ -1844,15 +2035,23 @@ void CNeoDatabase::flushUnflushed()
         throw;
     }
     fFlushError = 0;
-    fUnflushed.clear();
+    forgetUnflushed();
     ++fDurableSequence;
 }
 
 void CNeoDatabase::compactIfWasteful()
 {
     unsigned long garbage = fCommittedEnd - kDataStart - fLiveBytes;
-    if (garbage > fLiveBytes + kCompactSlack)
+    if (garbage <= fLiveBytes + kCompactSlack || fCommittedEnd < fCompactRetryEnd)
+        return;
+    // A compaction only saves room: where it cannot be done (no room for
+    // the new file, a folder that refuses it), the log goes on as it is.
+    try {
         compact();
+    } catch (CNeoException* e) {
+        e->Delete();
+        fCompactRetryEnd = fCommittedEnd + kCompactSlack;
+    }
 }
 
 void CNeoDatabase::commit(BOOL, BOOL, void*)
@@ -1884,11 +2083,10 @@ unsigned long CNeoDatabase::writeCommit()
         return fCommitSequence;
     // Compaction flushes: it comes while every block is on disk.
     compactIfWasteful();
-    Block block;
-    writeBlock(block);
-    noteWritten(block);
-    fUnflushed.swap(block.bytes);
-    fUnflushedStart = block.start;
+    std::unique_ptr<Block> block(new Block);
+    writeBlock(*block);
+    noteWritten(*block);
+    fUnflushed = block.release();
     return fCommitSequence;
 }
 
@@ -1897,6 +2095,10 @@ void CNeoDatabase::flushCommit(unsigned long block)
     SectionHold flushing(fFlushLock);
     if (block <= fDurableSequence)
         return;
+    if (!fUnflushed)
+        CNeoException::Throw(CNeoException::kIO,
+                             describe() + ": a commit that did not reach the disk was given up",
+                             ERROR_WRITE_FAULT);
     if (fFlushError)
         CNeoException::Throw(CNeoException::kIO,
                              describe() + ": the flush of a commit failed; the next commit writes it again",
@@ -1948,15 +2150,26 @@ void CNeoDatabase::compact()
     fStream->replaceImage(&image[0], (unsigned long)image.size());
     // Every block is in the new file, which is on disk.
     fDurableSequence = fCommitSequence;
-    fUnflushed.clear();
+    forgetUnflushed();
     fFlushError = 0;
     fStoredLength = (unsigned long)image.size();
     fStaleEnd = 0;
     fSequence += 1;
     fCommittedEnd = fCheckpointEnd = end;
     fLogCheck = ChainBlock(0, &block[0]);
+    // The records that kept undo points name move with them.
+    std::vector<std::pair<unsigned long*, const Entry*>> named;
+    for (UndoPoint* point : fKept)
+        for (auto& t : point->touched) {
+            auto entry = fEntries.find(t.first);
+            if (t.second.filed && entry != fEntries.end() && entry->second->offset == t.second.offset)
+                named.emplace_back(&t.second.offset, entry->second);
+        }
     for (const auto& m : moved)
         m.first->offset = kDataStart + kBlockHeader + m.second;
+    for (const auto& n : named)
+        *n.first = n.second->offset;
+    fCompactRetryEnd = 0;
 }
 
 void CNeoDatabase::readRecordsInto(std::vector<std::pair<Entry*, unsigned long>> records,
@@ -2002,8 +2215,11 @@ void CNeoDatabase::purge(long amount)
         if ((long)evict.size() >= amount)
             break;
         CNeoPersist* object = c.second;
-        if (object->fUseCount < 1 && !object->fDirty && !object->fBusy &&
-            fEntries[c.first]->offset && object->isPurgeable())
+        // An object whose record is in a block not yet on disk stays: if
+        // the block is given up, the object holds its only copy.
+        const unsigned long offset = fEntries[c.first]->offset;
+        if (object->fUseCount < 1 && !object->fDirty && !object->fBusy && offset &&
+            !(fUnflushed && offset >= fUnflushed->start) && object->isPurgeable())
             evict.push_back(c.first);
     }
     for (NeoID id : evict) {
@@ -2027,21 +2243,6 @@ unsigned long CNeoDatabase::durableBlock() const
 // ---------------------------------------------------------------------------
 // Undo
 
-struct CNeoDatabase::UndoPoint {
-    // How an object was filed at the point, noted before its first change.
-    struct Before {
-        bool filed;
-        NeoClassID classID;
-        unsigned long offset, length;  // of its record on disk
-        CNeoPersist* object;
-        bool held;  // removed since: held by the point until it ends
-    };
-    std::map<NeoID, Before> touched;
-    // The records of the objects changed and not committed at the point.
-    std::map<NeoID, std::vector<unsigned char>> pending;
-    CNeoPoolSet<NeoID> changed, removed;
-};
-
 void CNeoDatabase::refuseCommitWhileUndoPoint() const
 {
     if (fUndo)
@@ -2056,8 +2257,6 @@ void CNeoDatabase::setUndoPoint()
     if (fUndo)
         CNeoException::Throw(CNeoException::kBadArgument, describe() + ": an undo point is set already");
     std::unique_ptr<UndoPoint> point(new UndoPoint);
-    point->changed = fChanged;
-    point->removed = fRemoved;
     CNeoBufferStream out(fFormat);
     for (NeoID id : fChanged) {
         out.clear();
@@ -2074,11 +2273,13 @@ void CNeoDatabase::noteUndo(NeoID id, CNeoPersist* removed)
     auto noted = fUndo->touched.find(id);
     if (noted == fUndo->touched.end()) {
         auto entry = fEntries.find(id);
-        UndoPoint::Before before = {false, 0, 0, 0, NULL, false};
-        if (entry != fEntries.end())
-            before = {true, entry->second->classID, entry->second->offset, entry->second->length,
-                      cached(id), false};
-        noted = fUndo->touched.emplace(id, before).first;
+        UndoPoint::Before before = {false, 0, 0, 0, {}, false, false, fRemoved.count(id) != 0, NULL, false};
+        if (entry != fEntries.end()) {
+            const Entry* e = entry->second;
+            before = {true, e->classID, e->offset, e->length, e->keys, e->keysPending,
+                      fChanged.count(id) != 0, fRemoved.count(id) != 0, cached(id), false};
+        }
+        noted = fUndo->touched.emplace(id, std::move(before)).first;
     }
     UndoPoint::Before& before = noted->second;
     if (removed && removed == before.object && !before.held) {
@@ -2087,22 +2288,53 @@ void CNeoDatabase::noteUndo(NeoID id, CNeoPersist* removed)
     }
 }
 
-void CNeoDatabase::dropUndoPoint()
+void CNeoDatabase::releasePoint(UndoPoint* point)
 {
-    UndoPoint* point = fUndo;
-    fUndo = NULL;
-    if (!point)
-        return;
     for (auto& t : point->touched)
         if (t.second.held)
             t.second.object->unrefer();
     delete point;
 }
 
+void CNeoDatabase::dropUndoPoint()
+{
+    UndoPoint* point = fUndo;
+    fUndo = NULL;
+    if (point)
+        releasePoint(point);
+}
+
 void CNeoDatabase::clearUndoPoint()
 {
     CNeoLock lock;
     dropUndoPoint();
+}
+
+CNeoUndoRecord* CNeoDatabase::takeUndoPoint()
+{
+    CNeoLock lock;
+    if (!fUndo)
+        CNeoException::Throw(CNeoException::kBadArgument, describe() + ": no undo point is set");
+    std::unique_ptr<CNeoUndoRecord> record(new CNeoUndoRecord(fUndo));
+    fUndo = NULL;
+    record->fPoint->database = this;
+    record->fPoint->block = fChanged.empty() && fRemoved.empty() ? fCommitSequence : fCommitSequence + 1;
+    record->fPoint->taken = ++fPointsTaken;
+    fKept.insert(record->fPoint);
+    return record.release();
+}
+
+CNeoUndoRecord::~CNeoUndoRecord()
+{
+    CNeoLock lock;
+    if (fPoint->database)
+        fPoint->database->fKept.erase(fPoint);
+    CNeoDatabase::releasePoint(fPoint);
+}
+
+unsigned long CNeoUndoRecord::block() const
+{
+    return fPoint->block;
 }
 
 void CNeoDatabase::undoToPoint()
@@ -2112,44 +2344,100 @@ void CNeoDatabase::undoToPoint()
     if (!fUndo)
         CNeoException::Throw(CNeoException::kBadArgument, describe() + ": no undo point is set");
     // What is put back is not noted again.
-    UndoPoint& point = *fUndo;
-    UndoPoint* noting = fUndo;
+    UndoPoint* point = fUndo;
     fUndo = NULL;
     CNeoException* unread = NULL;
+    putBack(*point, unread);
+    releasePoint(point);
+    if (unread)
+        throw unread;
+}
+
+unsigned long CNeoDatabase::dropNotOnDisk(const std::vector<CNeoUndoRecord*>& records)
+{
+    CNeoLock lock;
+    requireOpen();
+    refuseCommitWhileUndoPoint();
+    SectionHold flushing(fFlushLock);
+    const unsigned long durable = fDurableSequence;
+    std::vector<UndoPoint*> points;
+    for (CNeoUndoRecord* record : records)
+        if (record->fPoint->database == this && record->fPoint->block > durable && !record->fPoint->putBack)
+            points.push_back(record->fPoint);
+    std::sort(points.begin(), points.end(),
+              [](const UndoPoint* a, const UndoPoint* b) { return a->taken > b->taken; });
+    // A record that cannot be read leaves its object to be read again: the
+    // caller answers for changes that are gone either way.
+    CNeoException* unread = NULL;
+    for (UndoPoint* point : points) {
+        putBack(*point, unread);
+        point->putBack = true;
+    }
+    if (unread)
+        unread->Delete();
+    cutBackToDisk();
+    return durable;
+}
+
+void CNeoDatabase::putBack(UndoPoint& point, CNeoException*& unread)
+{
     for (auto& t : point.touched) {
         const NeoID id = t.first;
         const UndoPoint::Before& before = t.second;
-        CNeoPersist* now = fEntries.count(id) ? cached(id) : NULL;
-        CNeoPersist* object = before.object;
+        auto found = fEntries.find(id);
+        CNeoPersist* now = found != fEntries.end() ? load(id) : NULL;
+        // The object to put back: the same one, held by the point when it was
+        // removed since; else the one filed under the ID now, of its class.
+        CNeoPersist* object = before.held ? before.object : NULL;
+        if (!before.held && before.filed && now && found->second->classID == before.classID)
+            object = now;
         if (now && now != object)
             removeObject(now, TRUE);
-        if (!before.filed || !object)
+        auto pendingAtPoint = [&] {
+            if (before.changed)
+                fChanged.insert(id);
+            else
+                fChanged.erase(id);
+            if (before.removed)
+                fRemoved.insert(id);
+            else
+                fRemoved.erase(id);
+        };
+        if (!before.filed) {
+            pendingAtPoint();
             continue;
+        }
         // Filed as it was then, with the record it had then.
         Entry*& entry = fEntries[id];
         if (!entry) {
             entry = new Entry{before.classID, 0, 0, {}, false};
             fByClass[before.classID].insert(id);
-            fCache[id] = object;
-            object->fDatabase = this;
+            if (object) {
+                fCache[id] = object;
+                object->fDatabase = this;
+            }
         }
-        if (entry->offset != before.offset) {
-            entry->offset = before.offset;
-            entry->length = before.length;
-            if (before.offset)
-                fLiveBytes += kObjectRecordHeader + before.length;
-        }
+        if (entry->offset)
+            fLiveBytes -= kObjectRecordHeader + entry->length;
+        entry->offset = before.offset;
+        entry->length = before.length;
+        if (before.offset)
+            fLiveBytes += kObjectRecordHeader + before.length;
         auto pending = point.pending.find(id);
+        const bool wasPending = pending != point.pending.end();
         try {
             std::vector<unsigned char> bytes;
-            const bool wasPending = pending != point.pending.end();
             const unsigned char* record = wasPending
                                               ? pending->second.data()
                                               : recordBytes(before.offset, before.length, 0, bytes);
-            CNeoBufferStream in(record,
-                                wasPending ? (unsigned long)pending->second.size() : before.length,
-                                fFormat);
-            object->readObject(&in, kNeoNullTag);
+            const unsigned long length = wasPending ? (unsigned long)pending->second.size() : before.length;
+            if (object) {
+                CNeoBufferStream in(record, length, fFormat);
+                object->readObject(&in, kNeoNullTag);
+            } else {
+                // Not in memory (its entry is new): built as when first used.
+                object = read(id, entry, record);
+            }
             object->fDirty = wasPending;
             if (!object->fDirty)
                 object->fMark = (long)before.offset;
@@ -2158,22 +2446,32 @@ void CNeoDatabase::undoToPoint()
                 e->Delete();
             else
                 unread = e;
-            object->fDirty = TRUE;
-            point.changed.insert(id);
+            // Its changes cannot be put back in place: the object leaves
+            // memory and is read again from its record when next used,
+            // filed meanwhile under the keys it had at the point.
+            if (object && cached(id) == object) {
+                fCache.erase(id);
+                fHeldChanged.erase(object);
+                object->fDatabase = NULL;
+                if (object->fUseCount < 1)
+                    delete object;
+            }
+            unindexObject(id);
+            for (const auto& key : before.keys)
+                key.first->insert(key.second, id);
+            entry->keys = before.keys;
+            entry->keysPending = before.keysPending;
+            pendingAtPoint();
+            continue;
         }
         if (object->fDirty && object->fUseCount > 0)
             fHeldChanged.insert(object);
         else
             fHeldChanged.erase(object);
         indexObject(id, object);
+        pendingAtPoint();
     }
-    fChanged = point.changed;
-    fRemoved = point.removed;
     ++fMembership;
-    fUndo = noting;
-    dropUndoPoint();
-    if (unread)
-        throw unread;
 }
 
 // ---------------------------------------------------------------------------

@@ -214,6 +214,30 @@ void CNeoContainerStream::replaceImage(const void* bytes, unsigned long length)
 // ---------------------------------------------------------------------------
 NeoFileFaultHook gNeoFileFault = NULL;
 
+namespace {
+
+// Writes all of `count` bytes at the file pointer. A file system that takes
+// a write only in part (it is full) is given the rest; one that takes
+// nothing at all is full (ERROR_DISK_FULL), whatever else it said.
+BOOL WriteWhole(HANDLE file, const void* bytes, unsigned long count)
+{
+    const unsigned char* at = static_cast<const unsigned char*>(bytes);
+    for (unsigned long left = count; left > 0;) {
+        DWORD done = 0;
+        if (!WriteFile(file, at, left, &done, NULL))
+            return FALSE;
+        if (done == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+        at += done;
+        left -= done;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL CNeoFileStream::allowed(const char* step)
 {
     DWORD error = gNeoFileFault ? gNeoFileFault(step) : 0;
@@ -282,7 +306,8 @@ void CNeoFileStream::readChunk(void* buffer, unsigned long count)
     if (!isOpen())
         open(FALSE);
     DWORD done = 0;
-    if (count && (!seekToMark() || !ReadFile(fFile, buffer, count, &done, NULL) || done != count)) {
+    if (count && (!allowed("read") || !seekToMark() || !ReadFile(fFile, buffer, count, &done, NULL) ||
+                  done != count)) {
         if (done != count && GetLastError() == 0)
             SetLastError(ERROR_HANDLE_EOF);
         fail("the database file cannot be read");
@@ -294,9 +319,7 @@ void CNeoFileStream::writeChunk(const void* buffer, unsigned long count)
 {
     if (!isOpen())
         open(TRUE);
-    DWORD done = 0;
-    if (count && (!allowed("write") || !seekToMark() ||
-                  !WriteFile(fFile, buffer, count, &done, NULL) || done != count))
+    if (count && (!allowed("write") || !seekToMark() || !WriteWhole(fFile, buffer, count)))
         fail("the database file cannot be written");
     fMark += count;
 }
@@ -352,9 +375,8 @@ void CNeoFileStream::replaceImage(const void* bytes, unsigned long length)
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         fail("the compacted database file cannot be created");
-    DWORD done = 0;
-    BOOL ok = allowed("write new") && WriteFile(file, bytes, length, &done, NULL) &&
-              done == length && allowed("flush new") && FlushFileBuffers(file);
+    BOOL ok = allowed("write new") && WriteWhole(file, bytes, length) && allowed("flush new") &&
+              FlushFileBuffers(file);
     DWORD error = GetLastError();
     CloseHandle(file);
     if (!ok) {

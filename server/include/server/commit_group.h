@@ -12,21 +12,27 @@
 // - A call is answered 0 only once its changes are on disk: the commit block
 //   that carries them (pendingBlock() when its body ended), whoever wrote it,
 //   has completed its flush.
-// - A call whose changes are in memory is never answered with a failure
-//   while they may still be written: a commit that fails is made again, every
-//   half second, for as long as the disk refuses it, and the calls wait. Their
-//   changes stay pending in memory meanwhile, and other commits of the
-//   database may write them too.
+// - A commit that fails is made again, every half second, and the calls
+//   wait, their changes pending in memory (other commits of the database may
+//   write them too), for at most the disk wait (30 seconds unless the group
+//   is given another): once the call that waits longest has waited that
+//   long and the disk still refuses, every waiting call is answered with the
+//   status of the last commit that failed.
+// - A call is answered with a failure only with nothing of it left: its
+//   changes are undone in memory (dropNotOnDisk(), with the undo point its
+//   body ran under), and what a refused commit wrote of them is cut from the
+//   file, so that no later commit, close() or open() brings them back.
 // - Stop() ends the waiting: each call is answered 0 when its changes are on
-//   disk, else with the status of the last commit that failed to write them.
-//   From then on the group writes nothing, so that a call answered with a
-//   failure stays undone once the database closes without its changes.
+//   disk, else, as above, with the status of the last commit that failed to
+//   write them (or the stop's, when none was tried). From then on the group
+//   writes nothing.
 // - Commits run one at a time; while the disk takes them, every call waits
 //   for at most the commit in progress and the one that carries it.
 //
 // USE
 //     CommitGroup::Change change(group);      // before taking the lock
-//     ... body under the lock, then change.BodyDone() still under it ...
+//     database->setUndoPoint();               // under the lock
+//     ... body, then change.BodyDone() still under the lock ...
 //     long status = change.WaitOnDisk();     // after releasing the lock
 #ifndef SERVER_COMMIT_GROUP_H
 #define SERVER_COMMIT_GROUP_H
@@ -35,7 +41,10 @@
 
 class CommitGroup {
 public:
-    CommitGroup();
+    // The longest a call waits while the disk refuses its commit.
+    static const DWORD kDiskWaitMs = 30000;
+
+    explicit CommitGroup(DWORD diskWaitMs = kDiskWaitMs);
     ~CommitGroup();
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;
@@ -58,7 +67,9 @@ public:
         ~Change();
         Change(const Change&) = delete;
         Change& operator=(const Change&) = delete;
-        // Under the library lock, once the body has made its changes.
+        // Under the library lock, once the body has made its changes: takes
+        // over the database's undo point, set before the body, so that the
+        // changes can be given up if the disk never takes them.
         void BodyDone();
         // Without the library lock: 0 once the changes are on disk, or the
         // status Stop() gives. A call whose body never ran waits for nothing
@@ -70,6 +81,8 @@ public:
         CommitGroup& m_group;
         HANDLE m_event;          // set when the call is answered or is to lead
         bool m_ended;            // the body ended
+        DWORD m_endedAt;         // tick count then
+        CNeoUndoRecord* m_undo;  // what undoing its changes takes
         unsigned long m_block;   // the commit block that carries its changes
         bool m_done;
         long m_status;
@@ -82,11 +95,16 @@ private:
     // return).
     void Lead();
     // Answers the waiting calls whose changes are on disk (in blocks up to
-    // `durable`), and, once the group has stopped, every other with the
-    // last failure.
-    void Answer(unsigned long durable);
+    // `durable`), and, when `all`, every other with the last failure.
+    void Answer(unsigned long durable, bool all);
+    // Under the library lock and the section: gives up the changes of the
+    // waiting calls that are not on disk and answers every waiting call.
+    void GiveUp();
+    // Whether the call that waits longest has waited the disk wait.
+    bool WaitedLongEnough() const;
 
     CNeoDatabase* m_database;
+    const DWORD m_diskWaitMs;
     mutable CRITICAL_SECTION m_section;  // taken after gNeoCritical, never before
     HANDLE m_gathered;                   // a coming call ended its body
     HANDLE m_wake;                       // ends a wait between two tries

@@ -171,8 +171,9 @@ BOOL SayWhenServerLost(long status);
 
 // Words for a call of the connection that failed with `status`, asked right
 // after it: the lost server's text (GetLostText) when the call did not reach
-// it, what the server's own refusals mean, otherwise the system's text for
-// the code, with the code.
+// it, what the server's own refusals mean (and a full disk on the server,
+// which keeps nothing of the call), otherwise the system's text for the
+// code, with the code.
 CString ServerFailureText(long status);
 
 // A new object ID from the server for a new `what` ("Trigger"). 0 when the

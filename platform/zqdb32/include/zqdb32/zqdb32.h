@@ -20,10 +20,15 @@
 //   file refused) leaves the database as if it had not been called: its
 //   changes stay pending in memory for the next commit, and the file holds,
 //   after a reopen, the commit before it or, if its block reached the disk
-//   whole before the failure, this one; never a mix. A commit whose own
-//   flush completed but whose compaction then failed throws too: its changes
-//   are on disk, the file keeps its log, and the next commit compacts again.
-//   A failed ID reservation hands out no ID and leaves the file as it was.
+//   whole before the failure, this one; never a mix. A compaction that
+//   fails fails no commit: the commit's block is appended to the log as
+//   without one, and the compaction is tried again once the log has grown
+//   by another 64 KB. A failed ID reservation hands out no ID and leaves
+//   the file as it was.
+// - Changes that commits failed to carry to disk can be given up:
+//   dropNotOnDisk() undoes those of the change calls it is given (see UNDO)
+//   and cuts the file back to the end of its last block on disk, so that no
+//   later open, commit or close() writes or replays any of them.
 // - A damaged file (bad header slots, a file shorter than its checkpoint, a
 //   block before the checkpoint that fails its checksum, a broken block with
 //   a valid later commit after it, impossible lengths or unknown classes) is
@@ -57,18 +62,25 @@
 //   the practical limit.
 // - Key file: close() of a file of at least 4,096 objects with no change
 //   pending writes where each object's record lies and the entries of its
-//   indexes beside it (the file's path and ".keys"). It is tied to the whole
+//   indexes beside it (the file's path and ".keys"), once every entry was
+//   checked against its object: an object that open() built from its
+//   record, or that was built from a key file and gave the keys its rows
+//   name (close() builds those not used since open()). It is tied to the whole
 //   log: the checksum of every commit block, in order, and with them the
 //   salt of the image, its length and its last commit number. The next
 //   open() takes both from it, without reading the records, when it is
 //   whole and was written for exactly the file's log and the registered
-//   classes and keys, and then builds each object from its record (kept in
-//   view, or read from the file when the system gives no view) when it is
-//   first used. A record whose own header does not name the object, its
+//   classes and keys, and its rows hold together (each index's rows in
+//   order, each naming an object of a class the index files, each such
+//   object once, numbers with keys of four bytes), and then builds each
+//   object from its record (kept in view, or read from the file when the
+//   system gives no view) when it is first used. A record whose own header does not name the object, its
 //   class and its length as the key file does, or that does not read back
 //   as its class, is then refused by that find (kDamaged), not by open();
 //   keyFileFailed() says so, and close() then deletes the key file, so that
-//   opening again reads every record and answers as without it. Any other
+//   opening again reads every record and answers as without it. An object
+//   built with other keys than its rows name is filed under its own keys,
+//   and keyFileFailed() says so too. Any other
 //   key file (also one of a copy of the file that took other commits, or
 //   of an older version of the library) is left unused and open() reads
 //   every record and builds every object as without one. The checksums of
@@ -115,7 +127,17 @@
 //   committed; the rest costs nothing until undoToPoint() reads the records
 //   of the objects changed since. When such a record cannot be read,
 //   undoToPoint() puts back all the others and then throws; that object
-//   keeps its changes.
+//   leaves memory (one still held becomes a free object, as at close()),
+//   filed under the keys it had at the point, and is read again from its
+//   record when next used: nothing of its changes is left to be committed.
+// - takeUndoPoint() keeps the changes as clearUndoPoint() does, but hands
+//   back a record of what undoing them takes, so that changes that commits
+//   then fail to carry to disk can still be given up: dropNotOnDisk(records)
+//   puts back, newest first, the changes of each record whose block (the
+//   one that carries its changes) is not on disk, as undoToPoint() would
+//   have at the end of its point. A change that a later point or a commit
+//   made to the same objects goes with them; other changes not on disk
+//   stay pending for the next commit. Deleting a record lets it go.
 //
 // OBJECTS IN MEMORY
 // - While an object is referenced (use count above 0), findObject returns that
@@ -135,7 +157,8 @@
 //
 // TEST HOOK
 // gNeoFileFault (below) lets a test fail any single step of the file layer,
-// and refuse the view of a file that open() asks for.
+// a read of the file included, and refuse the view of a file that open()
+// asks for.
 //
 // LOCKING (see gNeoCritical below)
 #ifndef ZQDB32_ZQDB32_H
@@ -181,6 +204,7 @@ const NeoClassID kNeoContainerLocationID = -39;
 class CNeoDatabase;
 class CNeoPersist;
 class CNeoStream;
+class CNeoUndoRecord;
 
 // ---------------------------------------------------------------------------
 // Errors: every failure of the library is thrown as a CNeoException pointer
@@ -474,11 +498,12 @@ protected:
 
 // TEST HOOK: when set, a database file asks it before each step that changes
 // the disk ("write", "flush", "resize", and a compaction's "write new",
-// "flush new" and "rename"); a non-zero answer fails that step as if the
-// operating system had refused it with that error code (the step throws
-// CNeoException kIO). It is also asked before a view of the file is made
-// ("map"), where a non-zero answer gives no view, as when the system has
-// no room for one. NULL, the default, in programs.
+// "flush new" and "rename") and before each read of the file ("read"); a
+// non-zero answer fails that step as if the operating system had refused it
+// with that error code (the step throws CNeoException kIO). It is also
+// asked before a view of the file is made ("map"), where a non-zero answer
+// gives no view, as when the system has no room for one. NULL, the default,
+// in programs.
 typedef DWORD (*NeoFileFaultHook)(const char* step);
 extern NeoFileFaultHook gNeoFileFault;
 
@@ -952,7 +977,8 @@ public:
     // commit, ID reservation or close(), under the lock, has written the
     // block again and flushed it: no block is reported on disk on the
     // strength of a flush made after one that failed. Until then isDirty()
-    // is TRUE.
+    // is TRUE. A block that dropNotOnDisk() gave up is never flushed: its
+    // flushCommit() throws (kIO).
     unsigned long writeCommit();
     void flushCommit(unsigned long block);
     // Commits what is pending, then rewrites the file with only its current
@@ -976,6 +1002,17 @@ public:
     void setUndoPoint();
     void undoToPoint();
     void clearUndoPoint();
+    // Ends the point keeping its changes, as clearUndoPoint() does, and
+    // returns what undoing them takes (delete it when no longer needed).
+    CNeoUndoRecord* takeUndoPoint();
+    // Gives up the changes that no flush has carried to disk: undoes those
+    // of the records whose block is not on disk, newest first, makes every
+    // other change of an unflushed block pending again, and cuts the file
+    // back to the end of its last block on disk (where the system refuses
+    // that, zeros go over the block's header). Returns durableBlock(): the
+    // records up to it were on disk and are left as they are. No undo point
+    // may be set (kBadArgument).
+    unsigned long dropNotOnDisk(const std::vector<CNeoUndoRecord*>& records);
 
     // Number of objects of the class (with subclasses).
     long countObjects(NeoClassID classID) const;
@@ -985,6 +1022,7 @@ public:
 private:
     friend class CNeoPersist;
     friend class CNeoIndexIterator;
+    friend class CNeoUndoRecord;
     struct Entry;
     struct Index;
     struct ClassInfo;
@@ -1021,11 +1059,15 @@ private:
     // log, unflushed; nothing is recorded as committed when it throws.
     struct Block;
     void writeBlock(Block& block);
-    // Brings the directory up to date with a block that was written.
-    void noteWritten(const Block& block);
+    // Brings the directory up to date with a block that was written, noting
+    // in it what it replaced.
+    void noteWritten(Block& block);
     // With fFlushLock held: flushes an unflushed block, writing it again
     // first after a failed flush (that needs gNeoCritical too).
     void settleLog();
+    // With both locks held: makes the changes of an unflushed block pending
+    // again and cuts the file back to the end of the log on disk.
+    void cutBackToDisk();
     // With fFlushLock held: flushes the unflushed block.
     void flushUnflushed();
     void compactIfWasteful();
@@ -1036,6 +1078,11 @@ private:
     CString keyFilePath() const;
     bool fillFromKeyFile();
     bool fillFrom(const unsigned char* bytes, size_t size);
+    // Whether close() is to write a key file, once every row is checked.
+    bool keyFileDue() const;
+    // Builds each object whose rows came from the key file and were not
+    // checked since (a wrong one sets keyFileFailed()).
+    void checkKeyRows();
     void writeKeyFile();
     void reserveIDs(NeoID upTo);
     void compact();
@@ -1076,28 +1123,55 @@ private:
     // The flush of the log and the block that writeCommit() left unflushed:
     // changed under fFlushLock, taken after gNeoCritical or alone.
     mutable CRITICAL_SECTION fFlushLock;
-    unsigned long fDurableSequence;          // blocks up to this one are on disk
-    std::vector<unsigned char> fUnflushed;   // the block after it, as written
-    unsigned long fUnflushedStart;
-    DWORD fFlushError;                       // of its failed flush, or 0
+    unsigned long fDurableSequence;  // blocks up to this one are on disk
+    Block* fUnflushed;               // the block after it, as written, or NULL
+    void forgetUnflushed();
+    DWORD fFlushError;               // of its failed flush, or 0
     unsigned long fLiveBytes;    // bytes of the records still current
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
     bool fKeyFileFailed;  // see keyFileFailed()
+    // The log's end below which a compaction that failed is not tried again.
+    unsigned long fCompactRetryEnd;
     // The undo point: what undoToPoint() puts back, NULL without a point.
     struct UndoPoint;
     UndoPoint* fUndo;
+    // Points handed out by takeUndoPoint() and not yet deleted, whose
+    // record offsets a compaction moves with the records.
+    std::set<UndoPoint*> fKept;
+    unsigned long fPointsTaken;
     // Before an object's first change since the point: how it was filed
     // then; an object being removed (`removed`) is held until the point ends.
     void noteUndo(NeoID id, CNeoPersist* removed = NULL);
+    // Puts back what the point noted; the first record that cannot be read
+    // is kept in `unread` (see UNDO at the top of this file).
+    void putBack(UndoPoint& point, CNeoException*& unread);
     // Lets the objects the point holds go and forgets the point.
     void dropUndoPoint();
+    static void releasePoint(UndoPoint* point);
     void refuseCommitWhileUndoPoint() const;
     // The image as open() read it: a view of the file, kept while objects
     // are built on first use (its bytes up to fImageEnd are the file's).
     void releaseImage();
     const unsigned char* fImage;
     unsigned long fImageEnd;
+};
+
+// What undoing the changes of one undo point takes (takeUndoPoint()).
+// Deleting it lets go of the objects it holds.
+class CNeoUndoRecord {
+public:
+    ~CNeoUndoRecord();
+    CNeoUndoRecord(const CNeoUndoRecord&) = delete;
+    CNeoUndoRecord& operator=(const CNeoUndoRecord&) = delete;
+    // The commit block that carries its changes (pendingBlock() as its
+    // point ended).
+    unsigned long block() const;
+
+private:
+    friend class CNeoDatabase;
+    explicit CNeoUndoRecord(CNeoDatabase::UndoPoint* point) : fPoint(point) {}
+    CNeoDatabase::UndoPoint* fPoint;
 };
 
 // ---------------------------------------------------------------------------
