@@ -210,6 +210,35 @@ TEST_F(ScriptDocTest, ACompileErrorIsShownOnceAndItsContextEnds)
     m_doc->RemoveView(&messages);
 }
 
+// A text longer than the engine takes is refused before it compiles: the box
+// says what the engine answered, the output says why.
+TEST_F(ScriptDocTest, AScriptTooLongForTheEngineIsRefusedWithItsReason)
+{
+    struct MessageView : public CView {
+        void OnDraw(CDC*) override {}
+        void OnUpdate(CView*, LPARAM lHint, CObject* pHint) override
+        {
+            if (lHint == kHintEngineMessage)
+                texts.push_back(((const EngineMessage*)pHint)->errorText);
+        }
+        std::vector<std::string> texts;
+    } messages;
+    m_doc->AddView(&messages);
+    Load("Print 1\n" + std::string(kEngineMaxScriptLength, ' '));
+    {
+        AnsweredBoxes boxes;
+        m_doc->Run();
+        ASSERT_EQ(1u, boxes.texts.size());
+        EXPECT_EQ("An internal buffer is full. (Server Script error: 80040004)", boxes.texts[0]);
+    }
+    EXPECT_EQ(std::vector<std::string>{"The script is too long: a script has at most 2097152 "
+                                       "characters"},
+              messages.texts);
+    EXPECT_EQ("000", State());
+    EXPECT_EQ(0u, m_doc->GetContext());
+    m_doc->RemoveView(&messages);
+}
+
 TEST_F(ScriptDocTest, ExtensionFunctionsReachTheDocumentsStep)
 {
     // The step that the engine's extension call-back reaches is the

@@ -963,9 +963,10 @@ Flow Interpreter::HandleError(const ScriptError& error)
     }
 }
 
-void Interpreter::Report(short kind, const std::string& text, int line, long number)
+void ReportMessage(EngineMessageCallback callback, EngineHandle handle, short kind,
+                   const std::string& text, long line, long number)
 {
-    if (!onMessage)
+    if (!callback)
         return;
     EngineMessage message = {};
     message.context = handle;
@@ -976,7 +977,12 @@ void Interpreter::Report(short kind, const std::string& text, int line, long num
         message.text = text.c_str();
     else
         message.errorText = text.c_str();
-    onMessage(&message);
+    callback(&message);
+}
+
+void Interpreter::Report(short kind, const std::string& text, int line, long number)
+{
+    ReportMessage(onMessage, handle, kind, text, line, number);
 }
 
 void Interpreter::Print(const std::string& text)

@@ -193,6 +193,11 @@ private:
     int m_spinEdges = 0;
 };
 
+// Hands a message to the host's call-back, if there is one: the text is the
+// printed text of kind 0, else the error text.
+void ReportMessage(EngineMessageCallback callback, EngineHandle handle, short kind,
+                   const std::string& text, long line, long number);
+
 // Text of a value for Print and for EngineGetVariable.
 std::string DisplayText(const Value& v);
 

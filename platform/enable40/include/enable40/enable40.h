@@ -76,6 +76,7 @@
 //   space"); an array at most 16,777,216 elements and 60 dimensions (error
 //   7, "Out of memory", as is memory running out).
 // - An array passed to automation holds arrays at most 100 deep (error 28).
+// - A script text has at most kEngineMaxScriptLength (2 MB) characters.
 // - At most 64 files are open per engine.
 #ifndef ENABLE40_ENABLE40_H
 #define ENABLE40_ENABLE40_H
@@ -175,8 +176,13 @@ ENABLE40_API long __stdcall EngineSetYieldCallback(EngineHandle context,
                                                    EngineYieldCallback callback);
 ENABLE40_API long __stdcall EngineSetExtensionCallback(EngineHandle context,
                                                        EngineExtensionCallback callback);
+// The longest script text, in characters (bytes, NUL not counted).
+enum { kEngineMaxScriptLength = 2 * 1024 * 1024 };
+
 // Ordinal 11: the source text (NUL-terminated), copied; kEngineBadState
-// for NULL.
+// for NULL. A text longer than kEngineMaxScriptLength is refused with
+// kEngineBufferFull and a kMessageGeneral message saying so, and leaves the
+// engine without a text (EngineCompile: kEngineBadState).
 ENABLE40_API long __stdcall EngineSetScript(EngineHandle context, const char* text);
 // Ordinal 15: compiles the text set last; a compiled script starts afresh
 // (variables empty, files closed).
