@@ -186,4 +186,17 @@ TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)
     EXPECT_EQ("3:6", runner.Errors());
 }
 
+// A variable in its own parentheses passes as a value, without Call too.
+TEST(ByReference, AVariableInItsOwnParenthesesPassesAsAValue)
+{
+    gEchoTypes.clear();
+    ScriptRunner runner;
+    EngineSetExtensionCallback(runner.handle, Extension);
+    long result = runner.CompileAndRun("small = CInt(-1)\ntext = \"t\"\n"
+                                       "Echo (small)\nx = Echo((text), small)");
+    EXPECT_EQ(ResultName(kEngineOK), ResultName(result)) << runner.FirstErrorText();
+    std::vector<VARTYPE> expected = {VT_I2, VT_BSTR, VT_BYREF | VT_I2};
+    EXPECT_EQ(expected, gEchoTypes);
+}
+
 }  // namespace

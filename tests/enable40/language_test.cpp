@@ -162,6 +162,26 @@ TEST(Language, ArrayElementsPassByReference)
         Check(c);
 }
 
+// An argument in its own parentheses is a value: P (w) without Call, and
+// (w) anywhere, pass by value; Call P(w) and F(w) pass by reference.
+TEST(Language, AnArgumentInItsOwnParenthesesPassesByValue)
+{
+    const Case cases[] = {
+        {"variables and elements",
+         "Sub P(q)\n q = q & \"+changed\"\nEnd Sub\n"
+         "Sub P2(q, r)\n q = q & \"+changed\" : r = r & \"+changed\"\nEnd Sub\n"
+         "Function F(q)\n q = q & \"+changed\"\nEnd Function\n"
+         "Dim a(1)\nw = \"w\" : a(1) = \"a\"\nP (w) : P (a(1)) : P(w)\nPrint w, a(1)\n"
+         "Call P((w)) : x = F((w)) : P2 (w), a(1)\nPrint w, a(1)\n"
+         "Call P(w) : x = F(w)\nPrint w",
+         kEngineOK, "w\ta|w\ta+changed|w+changed+changed", kNoErrors},
+        {"a constant in parentheses still folds", "Const k = 2\nConst c = (k) * 3\nPrint c",
+         kEngineOK, "6", kNoErrors},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
 TEST(Language, ErrorsCarryTheirKindAndLine)
 {
     const Case cases[] = {

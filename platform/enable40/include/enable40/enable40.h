@@ -46,21 +46,24 @@
 // THE LANGUAGE
 // Structured BASIC: ' and Rem comments; _ continues a line, : separates
 // statements. Sub and Function (each starting its line; ByVal, ByRef: the
-// default), Dim, ReDim [Preserve], Const, Erase, variables and arrays typed
-// As Integer, Long, Single, Double, String, Boolean, Date, Object or
-// Variant (the default);
-// If (block and one-line), Select Case, For/Next, For Each, Do/Loop with
-// While or Until, While/Wend, Exit, GoTo, Call; On Error Resume Next, On
-// Error GoTo label|0 with the Err object; Print (kind 0 messages); text
-// files through Open ... For Input|Output|Append As #n, Line Input #,
-// Print #, EOF, FreeFile and Close; CreateObject and GetObject with
-// late-bound calls (methods, properties, Set, Nothing, Is, For Each over
-// collections). Plain variables pass by reference to objects, typed arrays
-// as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant arrays as VT_VARIANT); an
-// array declared and never sized (Dim ids() As Long) passes as an empty
-// one-dimensional array of its type, which the callee can size and fill.
-// A call of a name that the script does not define goes to the extension
-// call-back; automation failures become run-time errors.
+// default; an argument in its own parentheses passes by value: F((x)), and
+// without Call P (x) and P (x), y), Dim, ReDim [Preserve], Const, Erase,
+// variables and arrays typed As Integer, Long, Single, Double, String,
+// Boolean, Date, Object or Variant (the default); If (block and one-line),
+// Select Case, For/Next, For Each, Do/Loop with While or Until, While/Wend,
+// Exit, GoTo, Call; On Error Resume Next, On Error GoTo label|0 with the Err
+// object; Print (kind 0 messages); text files through Open ... For
+// Input|Output|Append As #n, Line Input #, Print #, EOF, FreeFile and Close;
+// CreateObject and GetObject with late-bound calls (methods, properties, Set,
+// Nothing, Is, For Each over collections). A built-in function, a procedure
+// or a constant as the target of an assignment (Len = 3, For Timer = ...) is
+// the compile error "Illegal assignment". Plain variables pass by reference
+// to objects, typed arrays as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant
+// arrays as VT_VARIANT); an array declared and never sized (Dim ids() As
+// Long) passes as an empty one-dimensional array of its type, which the
+// callee can size and fill. A call of a name that the script does not define
+// goes to the extension call-back; automation failures become run-time
+// errors.
 //
 // LIMITS
 // - Procedure calls nest at most 1000 deep (error 28, "Out of stack space"),
