@@ -106,6 +106,13 @@ TEST(Language, StatementsAndProcedures)
          "Dim a(1), i\nFunction F()\n i = 1\n F = \"!\"\nEnd Function\n"
          "i = 0 : a(0) = \"x\" : a(1) = \"y\"\na(i) = a(i) & F()\nPrint a(0), a(1), i",
          kEngineOK, "x!\ty\t1", kNoErrors},
+        {"an assignment through an object reads its arguments before its value",
+         "Dim i\nFunction F()\n i = 2\n F = \"value\"\nEnd Function\n"
+         "Set d = CreateObject(\"Scripting.Dictionary\")\n"
+         "Set e = CreateObject(\"Scripting.Dictionary\")\n"
+         "i = 1 : d(i) = F()\ni = 1 : e.Item(i) = F()\n"
+         "Print d.Exists(1), d.Exists(2), e.Exists(1), e.Exists(2), i",
+         kEngineOK, "True\tFalse\tTrue\tFalse\t2", kNoErrors},
         {"redim preserve to another number of dimensions is refused and keeps the array",
          "ReDim a(2, 2)\na(1, 1) = \"kept\"\nOn Error Resume Next\nReDim Preserve a(5)\n"
          "Print Err.Number, a(1, 1), UBound(a, 1), UBound(a, 2)\nErr.Clear\n"

@@ -352,27 +352,25 @@ Flow AssignStmt::Exec(Interpreter& in)
             in.Store(name, value->Eval(in), isSet);
             return kNext;
         }
-        // The value and the indexes may run script code that changes the
-        // variable: it is looked up again after them.
+        // The indexes or arguments are read first, left to right, then the
+        // value. Both may run script code that changes the variable: it is
+        // looked up again after them.
         const Value& before = in.Slot(name).Target();
         if (before.type == kObject) {
             if (!before.obj)
                 Fail(kErrObjectNotSet);
-            // The object's arguments go with its call, after the value.
+            OutgoingArguments arguments(in, name->args, OutgoingArguments::kValues);
             Value v = value->Eval(in);
             Value& slot = in.Slot(name).Target();
             if (slot.type != kObject)
                 Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
             if (!slot.obj)
                 Fail(kErrObjectNotSet);
-            in.InvokeDefault(slot.obj, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
-                             name->args, &v);
+            in.Assign(slot.obj, nullptr, isSet, arguments, v);
             return kNext;
         }
         if (before.type != kArray)
             Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
-        // An element: its indexes are read first, left to right, then the
-        // value.
         Interpreter::Indexes indexes;
         in.EvalIndexes(name->args, indexes);
         Value v = value->Eval(in);
@@ -400,9 +398,9 @@ Flow AssignStmt::Exec(Interpreter& in)
         Fail(kErrObjectRequired, ErrorDescription(kErrObjectRequired) + ": '" + member->name + "'");
     if (!o.obj)
         Fail(kErrObjectNotSet);
+    OutgoingArguments arguments(in, member->args, OutgoingArguments::kValues);
     Value v = value->Eval(in);
-    in.Invoke(o.obj, member->name, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
-              member->args, &v);
+    in.Assign(o.obj, &member->name, isSet, arguments, v);
     return kNext;
 }
 
@@ -914,7 +912,7 @@ Value Interpreter::CallExtension(NameExpr* name)
         return Value();
     if (!onExtension)
         Fail(kErrSubNotDefined, ErrorDescription(kErrSubNotDefined) + ": '" + name->name + "'");
-    OutgoingArguments arguments(*this, name->args, true);
+    OutgoingArguments arguments(*this, name->args, OutgoingArguments::kTypedReferences);
     VARIANT result;
     VariantInit(&result);
     long status = onExtension(handle, name->name.c_str(), arguments.Params(), &result);
@@ -1165,7 +1163,7 @@ bool Interpreter::GetVariable(const std::string& name, std::string* text)
 // ---------------------------------------------------------------------------
 // Automation.
 
-OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, bool exactTypes)
+OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, Passing passing)
 {
     size_t count = args.size();
     m_storage.resize(count);
@@ -1178,7 +1176,7 @@ OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, bool exact
         VARIANT& stored = m_storage[k];
         VARIANT& passed = m_arguments[count - 1 - k];
         auto* name = dynamic_cast<NameExpr*>(args[k].get());
-        if (!name || !name->IsVariable()) {
+        if (passing == kValues || !name || !name->IsVariable()) {
             ToVariant(args[k]->Eval(in), &stored);
             passed = stored;  // a shallow copy: the storage owns it
             continue;
@@ -1197,7 +1195,7 @@ OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, bool exact
             passed.pparray = &stored.parray;
         } else {
             ToVariant(target, &stored);
-            bool ownType = exactTypes || declared != kVariant;
+            bool ownType = passing == kTypedReferences || declared != kVariant;
             if (ownType && stored.vt != VT_EMPTY && stored.vt != VT_NULL) {
                 passed.vt = VT_BYREF | stored.vt;
                 passed.byref = &stored.lVal;  // every scalar lives at the same place
@@ -1235,8 +1233,11 @@ void OutgoingArguments::WriteBack()
     }
 }
 
-Value Interpreter::Invoke(IDispatch* object, const std::string& member, WORD flags, ExprList& args,
-                          const Value* assigned)
+namespace
+{
+const char kDefaultMember[] = "default member";
+
+DISPID MemberId(IDispatch* object, const std::string& member)
 {
     BSTR wide = Wide(member);
     DISPID id = 0;
@@ -1244,22 +1245,41 @@ Value Interpreter::Invoke(IDispatch* object, const std::string& member, WORD fla
     SysFreeString(wide);
     if (FAILED(hr))
         Fail(kErrNoSuchMember, ErrorDescription(kErrNoSuchMember) + ": '" + member + "'");
-    return InvokeId(object, id, member, flags, args, assigned);
+    return id;
+}
+}  // namespace
+
+Value Interpreter::Invoke(IDispatch* object, const std::string& member, WORD flags, ExprList& args)
+{
+    return InvokeId(object, MemberId(object, member), member, flags, args);
 }
 
-Value Interpreter::InvokeDefault(IDispatch* object, WORD flags, ExprList& args,
-                                 const Value* assigned)
+Value Interpreter::InvokeDefault(IDispatch* object, WORD flags, ExprList& args)
 {
-    return InvokeId(object, DISPID_VALUE, "default member", flags, args, assigned);
+    return InvokeId(object, DISPID_VALUE, kDefaultMember, flags, args);
 }
 
 Value Interpreter::InvokeId(IDispatch* object, DISPID id, const std::string& member, WORD flags,
-                            ExprList& args, const Value* assigned)
+                            ExprList& args)
 {
     // The object stays alive while its arguments run script code.
     object->AddRef();
     Value holder = Value::Object(object);
-    OutgoingArguments arguments(*this, args, false);
+    OutgoingArguments arguments(*this, args, OutgoingArguments::kReferences);
+    return InvokeId(object, id, member, flags, arguments, nullptr);
+}
+
+void Interpreter::Assign(IDispatch* object, const std::string* member, bool isSet,
+                         OutgoingArguments& arguments, const Value& assigned)
+{
+    DISPID id = member ? MemberId(object, *member) : DISPID_VALUE;
+    InvokeId(object, id, member ? *member : kDefaultMember,
+             isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, arguments, &assigned);
+}
+
+Value Interpreter::InvokeId(IDispatch* object, DISPID id, const std::string& member, WORD flags,
+                            OutgoingArguments& arguments, const Value* assigned)
+{
     DISPPARAMS* params = arguments.Params();
     DISPID put = DISPID_PROPERTYPUT;
     VARIANT value;
@@ -1284,15 +1304,14 @@ Value Interpreter::InvokeId(IDispatch* object, DISPID id, const std::string& mem
     }
     VARIANT result;
     VariantInit(&result);
+    Clear clearResult{&result};
     EXCEPINFO info = {};
     HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, params,
                                 assigned ? NULL : &result, &info, NULL);
     if (FAILED(hr))
         throw AutomationError(hr, info, member);
     arguments.WriteBack();
-    Value v = FromVariant(result);
-    VariantClear(&result);
-    return v;
+    return FromVariant(result);
 }
 
 }  // namespace script

@@ -26,8 +26,9 @@
 // - A statement that indexes an array evaluates its indexes (and the value
 //   it assigns) before it looks the array up: code they run may re-dimension,
 //   erase or reassign it, and the statement then sees the array as it is
-//   (error 9 for an index it no longer has). An assignment to an element
-//   reads its indexes first, left to right, then the value. An element
+//   (error 9 for an index it no longer has). An assignment to an element or
+//   through an object (a(i) = v, d(i) = v, o.Item(i) = v) reads its indexes
+//   or arguments first, left to right, then the value. An element
 //   passed to a ByRef parameter is copied in and, when the procedure
 //   returns, written back to the element at the indexes it had, in the array
 //   as the procedure left it (error 9 where it has no such element). Built-
@@ -58,12 +59,12 @@
 // Nothing, Is, For Each over collections). A built-in function, a procedure
 // or a constant as the target of an assignment (Len = 3, For Timer = ...) is
 // the compile error "Illegal assignment". Plain variables pass by reference
-// to objects, typed arrays as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant
-// arrays as VT_VARIANT); an array declared and never sized (Dim ids() As
-// Long) passes as an empty one-dimensional array of its type, which the
-// callee can size and fill. A call of a name that the script does not define
-// goes to the extension call-back; automation failures become run-time
-// errors.
+// to objects (the arguments of an assignment through an object pass as
+// values), typed arrays as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant arrays
+// as VT_VARIANT); an array declared and never sized (Dim ids() As Long)
+// passes as an empty one-dimensional array of its type, which the callee can
+// size and fill. A call of a name that the script does not define goes to the
+// extension call-back; automation failures become run-time errors.
 //
 // LIMITS
 // - Procedure calls nest at most 1000 deep (error 28, "Out of stack space"),
