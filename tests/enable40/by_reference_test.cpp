@@ -169,6 +169,20 @@ TEST(ByReference, ArraysNeverSizedPassAsEmptyTypedArraysTheCalleeFills)
         {"0 longs", "", "0 longs"});
 }
 
+// An array one of whose elements a procedure has by reference keeps its
+// storage: it takes the callee's elements in place, and refuses a new shape.
+TEST(ByReference, AnArrayHeldByACallTakesTheCalleesElementsInPlace)
+{
+    ExpectProbeRun("Set p = GetProbe()\nDim names(2) As String\nDim ids(4) As Long\n"
+                   "Sub Hold(x)\n p.Take names\n Print x, Join(names, \",\")\nEnd Sub\n"
+                   "Sub HoldIds(x)\n On Error Resume Next\n p.Take ids\n"
+                   " Print Err.Number, UBound(ids), x\nEnd Sub\n"
+                   "names(1) = \"b\"\nHold names(1)\nids(1) = 21\nHoldIds ids(1)",
+                   "y\tx,y,z|10\t4\t21",
+                   {VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4},
+                   {";b;;", "5 longs"});
+}
+
 TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)
 {
     gEchoTypes.clear();

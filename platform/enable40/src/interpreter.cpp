@@ -116,6 +116,14 @@ Value InitialValue(VType declared, bool isArray)
     return isArray ? UnsizedArray(declared) : DefaultValue(declared);
 }
 
+// A value holding an array whose elements calls under way hold by
+// reference: it may be neither replaced nor re-dimensioned (error 10).
+void FailIfHeld(const Value& v)
+{
+    if (v.type == kArray && v.arr->locks)
+        Fail(kErrArrayLocked);
+}
+
 bool Truth(const Value& v)
 {
     const Value& t = v.Target();
@@ -417,7 +425,8 @@ Flow DimStmt::Exec(Interpreter& in)
         counts.push_back(high + 1);
     }
     Value& slot = in.Slot(name).Target();
-    if (redim && slot.type == kArray && (slot.arr->fixedSize || slot.arr->locked))
+    FailIfHeld(slot);
+    if (redim && slot.type == kArray && slot.arr->fixedSize)
         Fail(kErrArrayLocked);
     // Preserve keeps the elements by their indexes: it cannot change the
     // number of dimensions of a sized array.
@@ -461,15 +470,18 @@ Flow EraseStmt::Exec(Interpreter& in)
     Value& slot = in.Slot(name).Target();
     if (slot.type != kArray)
         Fail(kErrTypeMismatch);
-    if (slot.arr->locked)
-        Fail(kErrArrayLocked);
-    ArrayData* array = in.OwnArray(slot);
-    if (array->fixedSize) {
-        for (Value& v : array->items)
-            v = DefaultValue(array->elementType);
-    } else {
-        slot = UnsizedArray(array->elementType);
+    if (!slot.arr->fixedSize) {
+        FailIfHeld(slot);
+        slot = UnsizedArray(slot.arr->elementType);
+        return kNext;
     }
+    // A fixed array keeps its storage: its elements are emptied in place,
+    // where elements passed by reference see it.
+    ArrayData* array = in.OwnArray(slot);
+    for (const Value& v : array->items)
+        FailIfHeld(v);
+    for (Value& v : array->items)
+        v = DefaultValue(array->elementType);
     return kNext;
 }
 
@@ -751,6 +763,7 @@ void Interpreter::Store(NameExpr* name, Value value, bool isSet)
     Value& slot = Slot(name);
     VType declared = slot.type == kRef ? slot.refDeclared : name->declared;
     Value& target = slot.Target();
+    FailIfHeld(target);
     const Value& v = value.Target();
     if (isSet) {
         if (v.type != kObject)
@@ -765,7 +778,7 @@ void Interpreter::Store(NameExpr* name, Value value, bool isSet)
         again = declared == kVariant ? std::move(plain) : Coerce(plain, declared);
         return;
     }
-    if (target.type == kArray && (target.arr->fixedSize || target.arr->locked) && v.type == kArray)
+    if (target.type == kArray && target.arr->fixedSize && v.type == kArray)
         Fail(kErrArrayLocked);
     if (declared == kVariant) {
         if (value.type == kRef)
@@ -805,12 +818,8 @@ Value& Interpreter::Element(ArrayData& array, const Indexes& indexes)
 
 ArrayData* Interpreter::OwnArray(Value& slot)
 {
-    if (slot.arr->refs > 1) {
-        ArrayData* copy = new ArrayData(*slot.arr);
-        copy->refs = 1;
-        copy->locked = false;
-        slot = Value::Array(copy);
-    }
+    if (slot.arr->refs > 1)
+        slot = Value::Array(CopyArray(*slot.arr));
     return slot.arr;
 }
 
@@ -832,7 +841,9 @@ void Interpreter::StoreElement(NameExpr* name, const Indexes& indexes, const Val
 {
     ArrayData* array = OwnArray(ArraySlot(name));
     Value stored = Coerce(value, array->elementType);
-    Element(*array, indexes) = std::move(stored);
+    Value& element = Element(*array, indexes);
+    FailIfHeld(element);
+    element = std::move(stored);
 }
 
 Value Interpreter::Call(Procedure* procedure, ExprList& args)
@@ -846,15 +857,18 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
     BackEdge();
     size_t count = procedure->slotTypes.size();
     std::unique_ptr<Value[]> locals(new Value[count]);
-    // Array elements passed by reference: each is copied in and written back
-    // after the call, at the indexes it had, into the array as the call left
-    // it (no pointer into an array that the call may re-dimension is kept).
-    struct ElementArgument {
-        size_t slot;
-        NameExpr* name;
-        Indexes indexes;
-    };
-    std::vector<ElementArgument> elements;
+    // An array element passed by reference is a reference to the element
+    // itself, as a variable is. Its array is held for the call: it keeps its
+    // storage and is never shared (ArrayData::locks), so the reference stays
+    // valid whatever the call does.
+    struct HeldArrays {
+        std::vector<ArrayData*> arrays;
+        ~HeldArrays()
+        {
+            for (ArrayData* array : arrays)
+                --array->locks;
+        }
+    } held;
     for (size_t k = 0; k < args.size(); ++k) {
         const Parameter& p = procedure->parameters[k];
         Value& slot = locals[k + 1];
@@ -864,14 +878,18 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
             slot = caller.type == kRef ? caller : Value::Reference(&caller, name->declared);
             continue;
         }
-        Value v;
         if (p.byRef && name && (name->kind == kLocalName || name->kind == kGlobalName) &&
             !name->args.empty() && Slot(name).Target().type == kArray) {
-            elements.push_back(ElementArgument{k + 1, name, {}});
-            v = ReadElement(name, elements.back().indexes);
-        } else {
-            v = args[k]->Eval(*this);
+            Indexes indexes;
+            EvalIndexes(name->args, indexes);
+            ArrayData* array = OwnArray(ArraySlot(name));
+            Value& element = Element(*array, indexes);
+            held.arrays.push_back(array);
+            ++array->locks;
+            slot = Value::Reference(&element, array->elementType);
+            continue;
         }
+        Value v = args[k]->Eval(*this);
         slot = p.declared == kVariant ? Value(v.Target()) : Coerce(v, p.declared);
     }
     for (size_t k = args.size() + 1; k < count; ++k)
@@ -899,8 +917,6 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
         Restore restore{*this, caller, currentLine};
         procedure->body.Exec(*this);
     }
-    for (const ElementArgument& element : elements)
-        StoreElement(element.name, element.indexes, locals[element.slot]);
     return std::move(locals[0]);
 }
 
@@ -1224,8 +1240,23 @@ void OutgoingArguments::WriteBack()
         VARIANT& stored = m_storage[ref.index];
         Value& target = ref.target->Target();
         if (ref.isArray) {
-            if (stored.parray)
-                target = FromSafeArray(stored.parray, ref.elementType);
+            if (!stored.parray)
+                continue;
+            Value given = FromSafeArray(stored.parray, ref.elementType);
+            if (target.type != kArray || !target.arr->locks) {
+                target = std::move(given);
+                continue;
+            }
+            // An array held for a call under way takes the callee's elements
+            // in place; it cannot take another shape.
+            ArrayData& array = *target.arr;
+            const ArrayData& from = *given.arr;
+            if (from.counts != array.counts || from.lower != array.lower)
+                Fail(kErrArrayLocked);
+            for (const Value& item : array.items)
+                FailIfHeld(item);
+            for (size_t n = 0; n < array.items.size(); ++n)
+                array.items[n] = from.items[n];
             continue;
         }
         Value v = FromVariant(stored);

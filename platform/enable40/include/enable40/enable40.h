@@ -28,12 +28,16 @@
 //   erase or reassign it, and the statement then sees the array as it is
 //   (error 9 for an index it no longer has). An assignment to an element or
 //   through an object (a(i) = v, d(i) = v, o.Item(i) = v) reads its indexes
-//   or arguments first, left to right, then the value. An element
-//   passed to a ByRef parameter is copied in and, when the procedure
-//   returns, written back to the element at the indexes it had, in the array
-//   as the procedure left it (error 9 where it has no such element). Built-
-//   ins, For bounds and For Each hold the values they were given. Joining strings with & costs their
-//   length, however many terms one statement joins.
+//   or arguments first, left to right, then the value. An element passed to a
+//   ByRef parameter passes as the element itself, as a variable does: what
+//   the procedure stores into it, by the parameter or by the array, is in the
+//   element at once. Its array is held until the procedure returns: ReDim,
+//   Erase of a dynamic array, assigning over the array and an automation call
+//   handing it back in another shape are error 10 ("This array is fixed or
+//   temporarily locked"); Erase of a fixed array empties its elements in
+//   place. Built-ins, For bounds and For Each hold the values they were
+//   given. Joining strings with & costs their length, however many terms one
+//   statement joins.
 // - Stepping: the first step after a compile executes nothing and names the
 //   first statement; each later step executes the statement named last
 //   (EngineStepOver: with every procedure it calls) and names the next one.
