@@ -3,9 +3,10 @@
 // with Timer: on Enable40.dll through its ordinals, and the same text as a
 // .vbs on the platform's VBScript through `cscript //nologo`.
 // Then one statement that joins many one-character strings (s = "a" & "a"
-// & ...), compiled and run on the engine: terms per second at 1,000,000
-// terms beside the same figure at 10,000 terms measured in the same run. A
-// cost that grows with the number of terms keeps the two within 2x.
+// & ...), compiled and run on the engine: terms per second at 300,000 terms
+// (a text of 1.8 MB, near the longest the engine takes) beside the same
+// figure at 10,000 terms measured in the same run. A cost that grows with
+// the number of terms keeps the two within 2x.
 // Last, arrays nested 1,000,000 deep (a = Array(a)): the seconds that
 // EngineDestroy takes to free them after a script that ends holding them,
 // and after a run that the host aborts halfway through the script letting
@@ -103,7 +104,7 @@ double OurSeconds()
 }
 
 const int kFewTerms = 10000;
-const int kManyTerms = 1000000;
+const int kManyTerms = 300000;
 
 // Terms per second of compiling and running the statement, or a negative
 // number when the script failed or joined the wrong length.

@@ -169,6 +169,20 @@ TEST(ByReference, ArraysNeverSizedPassAsEmptyTypedArraysTheCalleeFills)
         {"0 longs", "", "0 longs"});
 }
 
+// An array one of whose elements a procedure has by reference keeps its
+// storage: it takes the callee's elements in place, and refuses a new shape.
+TEST(ByReference, AnArrayHeldByACallTakesTheCalleesElementsInPlace)
+{
+    ExpectProbeRun("Set p = GetProbe()\nDim names(2) As String\nDim ids(4) As Long\n"
+                   "Sub Hold(x)\n p.Take names\n Print x, Join(names, \",\")\nEnd Sub\n"
+                   "Sub HoldIds(x)\n On Error Resume Next\n p.Take ids\n"
+                   " Print Err.Number, UBound(ids), x\nEnd Sub\n"
+                   "names(1) = \"b\"\nHold names(1)\nids(1) = 21\nHoldIds ids(1)",
+                   "y\tx,y,z|10\t4\t21",
+                   {VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4},
+                   {";b;;", "5 longs"});
+}
+
 TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)
 {
     gEchoTypes.clear();
@@ -184,6 +198,19 @@ TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)
     EXPECT_EQ(expected, gEchoTypes);
     // The call-back's error code is the run-time error.
     EXPECT_EQ("3:6", runner.Errors());
+}
+
+// A variable in its own parentheses passes as a value, without Call too.
+TEST(ByReference, AVariableInItsOwnParenthesesPassesAsAValue)
+{
+    gEchoTypes.clear();
+    ScriptRunner runner;
+    EngineSetExtensionCallback(runner.handle, Extension);
+    long result = runner.CompileAndRun("small = CInt(-1)\ntext = \"t\"\n"
+                                       "Echo (small)\nx = Echo((text), small)");
+    EXPECT_EQ(ResultName(kEngineOK), ResultName(result)) << runner.FirstErrorText();
+    std::vector<VARTYPE> expected = {VT_I2, VT_BSTR, VT_BYREF | VT_I2};
+    EXPECT_EQ(expected, gEchoTypes);
 }
 
 }  // namespace

@@ -43,6 +43,22 @@ TEST(EngineHandles, AreNeverReusedAndDestroyedOnesAreRefused)
     EXPECT_EQ(kEngineOK, EngineDestroy(second));
 }
 
+// A text longer than the limit is refused before anything compiles it,
+// with a message that says why, and the text set before it goes too.
+TEST(EngineScriptText, AboveTheLimitIsRefused)
+{
+    const std::string kPrint = "Print 1\n";
+    std::string longest = kPrint + std::string(kEngineMaxScriptLength - kPrint.size(), ' ');
+    ScriptRunner runner;
+    EXPECT_EQ(kEngineOK, EngineSetScript(runner.handle, longest.c_str()));
+    longest += ' ';
+    EXPECT_EQ(ResultName(kEngineBufferFull), ResultName(EngineSetScript(runner.handle, longest.c_str())));
+    EXPECT_EQ("1:0", runner.Errors());
+    EXPECT_EQ("The script is too long: a script has at most 2097152 characters",
+              runner.FirstErrorText());
+    EXPECT_EQ(ResultName(kEngineBadState), ResultName(EngineCompile(runner.handle)));
+}
+
 // Stepping reports the next line to run after each step.
 TEST(EngineStepping, StepIntoEntersProceduresAndStepOverRunsThemWhole)
 {

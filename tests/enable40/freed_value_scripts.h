@@ -1,6 +1,7 @@
 // Scripts whose expressions run code that re-dimensions, erases or
 // reassigns what their statement is using (an array being indexed, an
-// object being assigned through, a value held by a built-in or a loop).
+// object being assigned through, a value held by a built-in or a loop, an
+// element passed by reference).
 // Each ends as one run-time error at one line, after the lines it printed:
 // the engine's tests run them on the engine, the agent's as script steps.
 #ifndef TESTS_ENABLE40_FREED_VALUE_SCRIPTS_H
@@ -52,6 +53,13 @@ inline const FreedValueScript kFreedValueScripts[] = {
     {"a built-in keeps the string that its second argument replaces",
      "Dim s\ns = \"abc\"\nFunction F()\n s = 5\n F = 2\nEnd Function\nPrint Mid(s, F())\nPrint s(1)",
      "bc\r\n", "Run-time error 13 at line 8"},
+    {"a procedure re-dimensions the array whose element it has by reference",
+     "Dim a()\nReDim a(3)\nSub P(x)\n Print x\n ReDim a(0)\n x = 1\nEnd Sub\na(2) = \"held\"\nP a(2)",
+     "held\r\n", "Run-time error 10 at line 5"},
+    {"a procedure replaces the array that holds the array whose element it has",
+     "Dim a(1)\na(1) = Array(1, 2, 3)\nSub S(q)\n P q(2)\nEnd Sub\nSub P(r)\n a(1) = 0\n r = 5\n"
+     "End Sub\nS a(1)",
+     "", "Run-time error 10 at line 7"},
     {"a loop keeps the array that its body re-dimensions",
      "Dim a\na = Array(1, 2)\nFor Each v In a\n Print v\n ReDim a(0)\nNext\nPrint a(1)", "1\r\n2\r\n",
      "Run-time error 9 at line 7"},

@@ -106,6 +106,13 @@ TEST(Language, StatementsAndProcedures)
          "Dim a(1), i\nFunction F()\n i = 1\n F = \"!\"\nEnd Function\n"
          "i = 0 : a(0) = \"x\" : a(1) = \"y\"\na(i) = a(i) & F()\nPrint a(0), a(1), i",
          kEngineOK, "x!\ty\t1", kNoErrors},
+        {"an assignment through an object reads its arguments before its value",
+         "Dim i\nFunction F()\n i = 2\n F = \"value\"\nEnd Function\n"
+         "Set d = CreateObject(\"Scripting.Dictionary\")\n"
+         "Set e = CreateObject(\"Scripting.Dictionary\")\n"
+         "i = 1 : d(i) = F()\ni = 1 : e.Item(i) = F()\n"
+         "Print d.Exists(1), d.Exists(2), e.Exists(1), e.Exists(2), i",
+         kEngineOK, "True\tFalse\tTrue\tFalse\t2", kNoErrors},
         {"redim preserve to another number of dimensions is refused and keeps the array",
          "ReDim a(2, 2)\na(1, 1) = \"kept\"\nOn Error Resume Next\nReDim Preserve a(5)\n"
          "Print Err.Number, a(1, 1), UBound(a, 1), UBound(a, 2)\nErr.Clear\n"
@@ -150,13 +157,74 @@ TEST(Language, ArrayElementsPassByReference)
         {"at the index it had when the call began",
          "Dim a(1), i\nSub P(q)\n i = 1\n q = \"set\"\nEnd Sub\ni = 0\nP a(i)\nPrint a(0), IsEmpty(a(1))",
          kEngineOK, "set\tTrue", kNoErrors},
-        {"into the array as the procedure left it",
-         "Dim a()\nReDim a(3)\nSub P(q)\n ReDim Preserve a(5)\n q = 1\nEnd Sub\nP a(2)\n"
-         "Print a(2), UBound(a)",
-         kEngineOK, "1\t5", kNoErrors},
-        {"an element that the procedure took away is error 9 at the call",
-         "Dim a()\nReDim a(3)\nSub P(q)\n ReDim a(0)\n q = 1\nEnd Sub\nPrint 1\nP a(2)\nPrint 2",
-         kEngineRuntimeError, "1", "3:8"},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+// The parameter is the element itself, as it is the variable itself for a
+// variable: whatever the procedure does, the element and the parameter are
+// one value, and where a variable can be compared the two give the same.
+TEST(Language, AnElementPassedByReferenceIsTheElementItself)
+{
+    const Case cases[] = {
+        {"the procedure stores into the element by the array's name",
+         "Dim a(2)\nSub P(x)\n a(1) = \"stored-by-name\"\nEnd Sub\n"
+         "a(1) = \"orig\"\nP a(1)\nPrint \"[\" & a(1) & \"]\"",
+         kEngineOK, "[stored-by-name]", kNoErrors},
+        {"it stores through the array also passed by reference",
+         "Dim a(2)\nSub ViaArray(x, arr)\n arr(1) = \"stored-via-array\"\n Print \"[\" & x & \"]\"\n"
+         "End Sub\na(1) = \"orig\"\nViaArray a(1), a\nPrint \"[\" & a(1) & \"]\"",
+         kEngineOK, "[stored-via-array]|[stored-via-array]", kNoErrors},
+        {"it erases the fixed array",
+         "Dim a(2)\nSub E(x)\n Erase a\n Print \"[\" & x & \"]\"\nEnd Sub\n"
+         "a(1) = \"orig\"\nE a(1)\nPrint IsEmpty(a(1))",
+         kEngineOK, "[]|True", kNoErrors},
+        {"one element for two parameters, as one variable for two",
+         "Dim a(2), v\nSub Twice(x, y)\n x = \"set-through-x\"\nEnd Sub\n"
+         "a(1) = \"orig\" : v = \"orig\"\nTwice a(1), a(1)\nTwice v, v\n"
+         "Print \"[\" & a(1) & \"] [\" & v & \"]\"",
+         kEngineOK, "[set-through-x] [set-through-x]", kNoErrors},
+        {"recursion on the element, as on a variable",
+         "Dim a(2), v\nSub R(x, n)\n If n > 0 Then R a(1), n - 1\n x = x + 1\nEnd Sub\n"
+         "Sub RV(x, n)\n If n > 0 Then RV v, n - 1\n x = x + 1\nEnd Sub\n"
+         "a(1) = 0 : v = 0\nR a(1), 3\nRV v, 3\nPrint a(1), v",
+         kEngineOK, "4\t4", kNoErrors},
+        {"an error leaves the procedure under On Error Resume Next",
+         "Dim a(2), v\nSub Fails(x)\n x = x & \"+updated\"\n Err.Raise 5\nEnd Sub\n"
+         "On Error Resume Next\na(1) = \"orig\" : v = \"orig\"\nFails a(1)\nFails v\nPrint a(1), v",
+         kEngineOK, "orig+updated\torig+updated", kNoErrors},
+        {"copies of the array that the procedure makes are their own",
+         "Dim a(2)\nSub P(x)\n b = a\n For Each e In a\n  a(1) = \"in-loop\"\n Next\n"
+         " x = x & \"!\"\n b(2) = \"b only\"\n Print b(1), b(2), a(2)\nEnd Sub\n"
+         "a(1) = \"orig\"\nP a(1)\nPrint a(1)",
+         kEngineOK, "orig\tb only\t|in-loop!", kNoErrors},
+        {"the array is held during the call and free again after it",
+         "Dim a()\nReDim a(2)\nSub P(x)\n On Error Resume Next\n ReDim a(5)\n Print Err.Number\n"
+         " Err.Clear\n ReDim Preserve a(5)\n Print Err.Number\n Err.Clear\n Erase a\n"
+         " Print Err.Number\n Err.Clear\n a = 5\n Print Err.Number\n x = \"set\"\nEnd Sub\n"
+         "P a(1)\nReDim Preserve a(5)\nPrint a(1), UBound(a)",
+         kEngineOK, "10|10|10|10|set\t5", kNoErrors},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+// An argument in its own parentheses is a value: P (w) without Call, and
+// (w) anywhere, pass by value; Call P(w) and F(w) pass by reference.
+TEST(Language, AnArgumentInItsOwnParenthesesPassesByValue)
+{
+    const Case cases[] = {
+        {"variables and elements",
+         "Sub P(q)\n q = q & \"+changed\"\nEnd Sub\n"
+         "Sub P2(q, r)\n q = q & \"+changed\" : r = r & \"+changed\"\nEnd Sub\n"
+         "Function F(q)\n q = q & \"+changed\"\nEnd Function\n"
+         "Dim a(1)\nw = \"w\" : a(1) = \"a\"\nP (w) : P (a(1)) : P(w)\nPrint w, a(1)\n"
+         "Call P((w)) : x = F((w)) : P2 (w), a(1)\nPrint w, a(1)\n"
+         "Call P(w) : x = F(w)\nPrint w",
+         kEngineOK, "w\ta|w\ta+changed|w+changed+changed", kNoErrors},
+        {"a constant in parentheses still folds", "Const k = 2\nConst c = (k) * 3\nPrint c",
+         kEngineOK, "6", kNoErrors},
     };
     for (const Case& c : cases)
         Check(c);

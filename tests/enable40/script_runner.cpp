@@ -128,6 +128,7 @@ std::string ResultName(long result)
         {kEngineOK, "kEngineOK"},
         {kEngineBadContext, "kEngineBadContext"},
         {kEngineBadState, "kEngineBadState"},
+        {kEngineBufferFull, "kEngineBufferFull"},
         {kEngineSyntaxError, "kEngineSyntaxError"},
         {kEngineRuntimeError, "kEngineRuntimeError"},
         {kEngineAborted, "kEngineAborted"},

@@ -39,6 +39,7 @@ class ScriptSteps : public AgentManagers
 
 TEST_F(ScriptSteps, OutputExitCodeAndMessagesFollowTheScript)
 {
+    const std::string tooLong = "Print 1\n" + std::string(kEngineMaxScriptLength, ' ');
     struct Case {
         const char* what;
         const char* script;
@@ -57,6 +58,8 @@ TEST_F(ScriptSteps, OutputExitCodeAndMessagesFollowTheScript)
         {"GetExitCode with an argument", "x = GetExitCode(1)", "", 0, "Wrong number of arguments"},
         {"a compile error", "If Then", "", 0, "Compile error"},
         {"no script text", "", "", 0, "Exit code: 255"},
+        {"a script too long for the engine", tooLong.c_str(), "", 0,
+         "The script is too long: a script has at most 2097152 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

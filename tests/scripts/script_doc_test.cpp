@@ -178,17 +178,25 @@ TEST_F(ScriptDocTest, AnEndlessLoopLeavesTheTicksAndStepsAndStopEndsIt)
     EXPECT_EQ("000", State());
 }
 
+// The engine's messages as the document's views get them.
+struct MessageView : public CView {
+    void OnDraw(CDC*) override {}
+    void OnUpdate(CView*, LPARAM lHint, CObject* pHint) override
+    {
+        if (lHint != kHintEngineMessage)
+            return;
+        const EngineMessage* message = (const EngineMessage*)pHint;
+        kinds.push_back(message->kind);
+        if (message->errorText)
+            texts.push_back(message->errorText);
+    }
+    std::vector<int> kinds;
+    std::vector<std::string> texts;  // error texts
+};
+
 TEST_F(ScriptDocTest, ACompileErrorIsShownOnceAndItsContextEnds)
 {
-    struct MessageView : public CView {
-        void OnDraw(CDC*) override {}
-        void OnUpdate(CView*, LPARAM lHint, CObject* pHint) override
-        {
-            if (lHint == kHintEngineMessage)
-                kinds.push_back(((const EngineMessage*)pHint)->kind);
-        }
-        std::vector<int> kinds;
-    } messages;
+    MessageView messages;
     m_doc->AddView(&messages);
     Load("Print 1\nIf Then\nPrint 2");
     {
@@ -207,6 +215,28 @@ TEST_F(ScriptDocTest, ACompileErrorIsShownOnceAndItsContextEnds)
     EXPECT_EQ("100", State());
     TickUntilStopped();
     EXPECT_EQ("010", State());
+    m_doc->RemoveView(&messages);
+}
+
+// A text longer than the engine takes is refused before it compiles: the box
+// says what the engine answered, the output says why.
+TEST_F(ScriptDocTest, AScriptTooLongForTheEngineIsRefusedWithItsReason)
+{
+    MessageView messages;
+    m_doc->AddView(&messages);
+    Load("Print 1\n" + std::string(kEngineMaxScriptLength, ' '));
+    {
+        AnsweredBoxes boxes;
+        m_doc->Run();
+        ASSERT_EQ(1u, boxes.texts.size());
+        EXPECT_EQ("An internal buffer is full. (Server Script error: 80040004)", boxes.texts[0]);
+    }
+    EXPECT_EQ(std::vector<int>{kMessageGeneral}, messages.kinds);
+    EXPECT_EQ(std::vector<std::string>{"The script is too long: a script has at most 2097152 "
+                                       "characters"},
+              messages.texts);
+    EXPECT_EQ("000", State());
+    EXPECT_EQ(0u, m_doc->GetContext());
     m_doc->RemoveView(&messages);
 }
 

@@ -676,6 +676,8 @@ private:
             Value v = FoldConstant(u->operand.get());
             return u->negate ? Negate(v) : Not(v);
         }
+        if (auto* p = dynamic_cast<ParenExpr*>(e))
+            return FoldConstant(p->operand.get());
         if (auto* b = dynamic_cast<BinaryExpr*>(e)) {
             Value v = FoldConstant(b->first.get());
             for (BinaryExpr::Term& term : b->rest) {
@@ -777,10 +779,18 @@ private:
             Error(Peek().line, "Expected '='");
         // A call: arguments without parentheses may follow.
         ExprList* args = nullptr;
-        if (auto* n = dynamic_cast<NameExpr*>(target.get()))
+        bool parens = false;
+        if (auto* n = dynamic_cast<NameExpr*>(target.get())) {
             args = &n->args;
-        else if (auto* m = dynamic_cast<MemberExpr*>(target.get()))
+            parens = n->parens;
+        } else if (auto* m = dynamic_cast<MemberExpr*>(target.get())) {
             args = &m->args;
+            parens = m->parens;
+        }
+        // Without Call, P (x) and P (x), y give x in its own parentheses:
+        // it passes by value.
+        if (parens && args->size() == 1)
+            (*args)[0] = Parenthesised(std::move((*args)[0]));
         if (!AtStatementEnd()) {
             if (!args)
                 Error(line, "Expected statement");
@@ -1224,6 +1234,18 @@ private:
         ExpectSymbol(")");
     }
 
+    // An expression in its own parentheses: a name becomes a value.
+    ExprPtr Parenthesised(ExprPtr e)
+    {
+        auto* name = dynamic_cast<NameExpr*>(e.get());
+        if (!name || name->kind == kErrName)
+            return e;
+        auto* p = new ParenExpr;
+        p->line = e->line;
+        p->operand = std::move(e);
+        return ExprPtr(p);
+    }
+
     ExprPtr ParsePostfix()
     {
         ExprPtr e = ParsePrimary();
@@ -1292,7 +1314,7 @@ private:
                 Take();
                 ExprPtr e = ParseExpression();
                 ExpectSymbol(")");
-                return e;
+                return Parenthesised(std::move(e));
             }
             Error(line, "Expected expression");
         case tName: {
@@ -1375,12 +1397,12 @@ private:
                 Error(n->line, "Illegal assignment: '" + n->name + "'");
             return;
         }
-        if (!p.assigned) {
-            if (const Builtin* b = FindBuiltin(n->name)) {
-                n->kind = kBuiltinName;
-                n->builtin = b;
-                return;
-            }
+        if (const Builtin* b = FindBuiltin(n->name)) {
+            if (p.assigned)
+                Error(n->line, "Illegal assignment: '" + n->name + "'");
+            n->kind = kBuiltinName;
+            n->builtin = b;
+            return;
         }
         // Assigned somewhere in its scope: an implicit variable.
         if (scope.assigned.count(key) || m_global.assigned.count(key)) {

@@ -1,8 +1,11 @@
 // The DLL's operations: the table of engines and the calls into them.
 #include "interpreter.h"
 
+#include <string.h>
+
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -124,6 +127,17 @@ long __stdcall EngineSetScript(EngineHandle context, const char* text)
         return kEngineBadContext;
     if (!text || engine->busy)
         return kEngineBadState;
+    // A text that would compile for seconds, out of reach of the yield
+    // call-back, is refused; the text set before it is dropped too.
+    if (strnlen(text, kEngineMaxScriptLength + 1) > (size_t)kEngineMaxScriptLength) {
+        engine->source = std::string();
+        engine->hasSource = false;
+        script::ReportMessage(engine->onMessage, context, kMessageGeneral,
+                              "The script is too long: a script has at most " +
+                                  std::to_string(kEngineMaxScriptLength) + " characters",
+                              0, 0);
+        return kEngineBufferFull;
+    }
     engine->source = text;
     engine->hasSource = true;
     return kEngineOK;
@@ -141,15 +155,8 @@ long __stdcall EngineCompile(EngineHandle context)
     try {
         engine->program = script::Compile(engine->source);
     } catch (script::CompileError& error) {
-        if (engine->onMessage) {
-            std::string text = "Compile error: " + error.text;
-            EngineMessage message = {};
-            message.context = context;
-            message.kind = kMessageCompileError;
-            message.line = error.line;
-            message.errorText = text.c_str();
-            engine->onMessage(&message);
-        }
+        script::ReportMessage(engine->onMessage, context, kMessageCompileError,
+                              "Compile error: " + error.text, error.line, 0);
         return kEngineSyntaxError;
     } catch (std::bad_alloc&) {
         return kEngineBufferFull;

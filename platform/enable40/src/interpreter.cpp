@@ -116,6 +116,14 @@ Value InitialValue(VType declared, bool isArray)
     return isArray ? UnsizedArray(declared) : DefaultValue(declared);
 }
 
+// A value holding an array whose elements calls under way hold by
+// reference: it may be neither replaced nor re-dimensioned (error 10).
+void FailIfHeld(const Value& v)
+{
+    if (v.type == kArray && v.arr->locks)
+        Fail(kErrArrayLocked);
+}
+
 bool Truth(const Value& v)
 {
     const Value& t = v.Target();
@@ -352,27 +360,25 @@ Flow AssignStmt::Exec(Interpreter& in)
             in.Store(name, value->Eval(in), isSet);
             return kNext;
         }
-        // The value and the indexes may run script code that changes the
-        // variable: it is looked up again after them.
+        // The indexes or arguments are read first, left to right, then the
+        // value. Both may run script code that changes the variable: it is
+        // looked up again after them.
         const Value& before = in.Slot(name).Target();
         if (before.type == kObject) {
             if (!before.obj)
                 Fail(kErrObjectNotSet);
-            // The object's arguments go with its call, after the value.
+            OutgoingArguments arguments(in, name->args, OutgoingArguments::kValues);
             Value v = value->Eval(in);
             Value& slot = in.Slot(name).Target();
             if (slot.type != kObject)
                 Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
             if (!slot.obj)
                 Fail(kErrObjectNotSet);
-            in.InvokeDefault(slot.obj, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
-                             name->args, &v);
+            in.Assign(slot.obj, nullptr, isSet, arguments, v);
             return kNext;
         }
         if (before.type != kArray)
             Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
-        // An element: its indexes are read first, left to right, then the
-        // value.
         Interpreter::Indexes indexes;
         in.EvalIndexes(name->args, indexes);
         Value v = value->Eval(in);
@@ -400,9 +406,9 @@ Flow AssignStmt::Exec(Interpreter& in)
         Fail(kErrObjectRequired, ErrorDescription(kErrObjectRequired) + ": '" + member->name + "'");
     if (!o.obj)
         Fail(kErrObjectNotSet);
+    OutgoingArguments arguments(in, member->args, OutgoingArguments::kValues);
     Value v = value->Eval(in);
-    in.Invoke(o.obj, member->name, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
-              member->args, &v);
+    in.Assign(o.obj, &member->name, isSet, arguments, v);
     return kNext;
 }
 
@@ -419,7 +425,8 @@ Flow DimStmt::Exec(Interpreter& in)
         counts.push_back(high + 1);
     }
     Value& slot = in.Slot(name).Target();
-    if (redim && slot.type == kArray && (slot.arr->fixedSize || slot.arr->locked))
+    FailIfHeld(slot);
+    if (redim && slot.type == kArray && slot.arr->fixedSize)
         Fail(kErrArrayLocked);
     // Preserve keeps the elements by their indexes: it cannot change the
     // number of dimensions of a sized array.
@@ -463,15 +470,18 @@ Flow EraseStmt::Exec(Interpreter& in)
     Value& slot = in.Slot(name).Target();
     if (slot.type != kArray)
         Fail(kErrTypeMismatch);
-    if (slot.arr->locked)
-        Fail(kErrArrayLocked);
-    ArrayData* array = in.OwnArray(slot);
-    if (array->fixedSize) {
-        for (Value& v : array->items)
-            v = DefaultValue(array->elementType);
-    } else {
-        slot = UnsizedArray(array->elementType);
+    if (!slot.arr->fixedSize) {
+        FailIfHeld(slot);
+        slot = UnsizedArray(slot.arr->elementType);
+        return kNext;
     }
+    // A fixed array keeps its storage: its elements are emptied in place,
+    // where elements passed by reference see it.
+    ArrayData* array = in.OwnArray(slot);
+    for (const Value& v : array->items)
+        FailIfHeld(v);
+    for (Value& v : array->items)
+        v = DefaultValue(array->elementType);
     return kNext;
 }
 
@@ -753,6 +763,7 @@ void Interpreter::Store(NameExpr* name, Value value, bool isSet)
     Value& slot = Slot(name);
     VType declared = slot.type == kRef ? slot.refDeclared : name->declared;
     Value& target = slot.Target();
+    FailIfHeld(target);
     const Value& v = value.Target();
     if (isSet) {
         if (v.type != kObject)
@@ -767,7 +778,7 @@ void Interpreter::Store(NameExpr* name, Value value, bool isSet)
         again = declared == kVariant ? std::move(plain) : Coerce(plain, declared);
         return;
     }
-    if (target.type == kArray && (target.arr->fixedSize || target.arr->locked) && v.type == kArray)
+    if (target.type == kArray && target.arr->fixedSize && v.type == kArray)
         Fail(kErrArrayLocked);
     if (declared == kVariant) {
         if (value.type == kRef)
@@ -807,12 +818,8 @@ Value& Interpreter::Element(ArrayData& array, const Indexes& indexes)
 
 ArrayData* Interpreter::OwnArray(Value& slot)
 {
-    if (slot.arr->refs > 1) {
-        ArrayData* copy = new ArrayData(*slot.arr);
-        copy->refs = 1;
-        copy->locked = false;
-        slot = Value::Array(copy);
-    }
+    if (slot.arr->refs > 1)
+        slot = Value::Array(CopyArray(*slot.arr));
     return slot.arr;
 }
 
@@ -834,7 +841,9 @@ void Interpreter::StoreElement(NameExpr* name, const Indexes& indexes, const Val
 {
     ArrayData* array = OwnArray(ArraySlot(name));
     Value stored = Coerce(value, array->elementType);
-    Element(*array, indexes) = std::move(stored);
+    Value& element = Element(*array, indexes);
+    FailIfHeld(element);
+    element = std::move(stored);
 }
 
 Value Interpreter::Call(Procedure* procedure, ExprList& args)
@@ -848,15 +857,18 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
     BackEdge();
     size_t count = procedure->slotTypes.size();
     std::unique_ptr<Value[]> locals(new Value[count]);
-    // Array elements passed by reference: each is copied in and written back
-    // after the call, at the indexes it had, into the array as the call left
-    // it (no pointer into an array that the call may re-dimension is kept).
-    struct ElementArgument {
-        size_t slot;
-        NameExpr* name;
-        Indexes indexes;
-    };
-    std::vector<ElementArgument> elements;
+    // An array element passed by reference is a reference to the element
+    // itself, as a variable is. Its array is held for the call: it keeps its
+    // storage and is never shared (ArrayData::locks), so the reference stays
+    // valid whatever the call does.
+    struct HeldArrays {
+        std::vector<ArrayData*> arrays;
+        ~HeldArrays()
+        {
+            for (ArrayData* array : arrays)
+                --array->locks;
+        }
+    } held;
     for (size_t k = 0; k < args.size(); ++k) {
         const Parameter& p = procedure->parameters[k];
         Value& slot = locals[k + 1];
@@ -866,14 +878,18 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
             slot = caller.type == kRef ? caller : Value::Reference(&caller, name->declared);
             continue;
         }
-        Value v;
         if (p.byRef && name && (name->kind == kLocalName || name->kind == kGlobalName) &&
             !name->args.empty() && Slot(name).Target().type == kArray) {
-            elements.push_back(ElementArgument{k + 1, name, {}});
-            v = ReadElement(name, elements.back().indexes);
-        } else {
-            v = args[k]->Eval(*this);
+            Indexes indexes;
+            EvalIndexes(name->args, indexes);
+            ArrayData* array = OwnArray(ArraySlot(name));
+            Value& element = Element(*array, indexes);
+            held.arrays.push_back(array);
+            ++array->locks;
+            slot = Value::Reference(&element, array->elementType);
+            continue;
         }
+        Value v = args[k]->Eval(*this);
         slot = p.declared == kVariant ? Value(v.Target()) : Coerce(v, p.declared);
     }
     for (size_t k = args.size() + 1; k < count; ++k)
@@ -901,8 +917,6 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
         Restore restore{*this, caller, currentLine};
         procedure->body.Exec(*this);
     }
-    for (const ElementArgument& element : elements)
-        StoreElement(element.name, element.indexes, locals[element.slot]);
     return std::move(locals[0]);
 }
 
@@ -914,7 +928,7 @@ Value Interpreter::CallExtension(NameExpr* name)
         return Value();
     if (!onExtension)
         Fail(kErrSubNotDefined, ErrorDescription(kErrSubNotDefined) + ": '" + name->name + "'");
-    OutgoingArguments arguments(*this, name->args, true);
+    OutgoingArguments arguments(*this, name->args, OutgoingArguments::kTypedReferences);
     VARIANT result;
     VariantInit(&result);
     long status = onExtension(handle, name->name.c_str(), arguments.Params(), &result);
@@ -963,9 +977,10 @@ Flow Interpreter::HandleError(const ScriptError& error)
     }
 }
 
-void Interpreter::Report(short kind, const std::string& text, int line, long number)
+void ReportMessage(EngineMessageCallback callback, EngineHandle handle, short kind,
+                   const std::string& text, long line, long number)
 {
-    if (!onMessage)
+    if (!callback)
         return;
     EngineMessage message = {};
     message.context = handle;
@@ -976,7 +991,12 @@ void Interpreter::Report(short kind, const std::string& text, int line, long num
         message.text = text.c_str();
     else
         message.errorText = text.c_str();
-    onMessage(&message);
+    callback(&message);
+}
+
+void Interpreter::Report(short kind, const std::string& text, int line, long number)
+{
+    ReportMessage(onMessage, handle, kind, text, line, number);
 }
 
 void Interpreter::Print(const std::string& text)
@@ -1159,7 +1179,7 @@ bool Interpreter::GetVariable(const std::string& name, std::string* text)
 // ---------------------------------------------------------------------------
 // Automation.
 
-OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, bool exactTypes)
+OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, Passing passing)
 {
     size_t count = args.size();
     m_storage.resize(count);
@@ -1172,7 +1192,7 @@ OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, bool exact
         VARIANT& stored = m_storage[k];
         VARIANT& passed = m_arguments[count - 1 - k];
         auto* name = dynamic_cast<NameExpr*>(args[k].get());
-        if (!name || !name->IsVariable()) {
+        if (passing == kValues || !name || !name->IsVariable()) {
             ToVariant(args[k]->Eval(in), &stored);
             passed = stored;  // a shallow copy: the storage owns it
             continue;
@@ -1191,7 +1211,7 @@ OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, bool exact
             passed.pparray = &stored.parray;
         } else {
             ToVariant(target, &stored);
-            bool ownType = exactTypes || declared != kVariant;
+            bool ownType = passing == kTypedReferences || declared != kVariant;
             if (ownType && stored.vt != VT_EMPTY && stored.vt != VT_NULL) {
                 passed.vt = VT_BYREF | stored.vt;
                 passed.byref = &stored.lVal;  // every scalar lives at the same place
@@ -1220,8 +1240,23 @@ void OutgoingArguments::WriteBack()
         VARIANT& stored = m_storage[ref.index];
         Value& target = ref.target->Target();
         if (ref.isArray) {
-            if (stored.parray)
-                target = FromSafeArray(stored.parray, ref.elementType);
+            if (!stored.parray)
+                continue;
+            Value given = FromSafeArray(stored.parray, ref.elementType);
+            if (target.type != kArray || !target.arr->locks) {
+                target = std::move(given);
+                continue;
+            }
+            // An array held for a call under way takes the callee's elements
+            // in place; it cannot take another shape.
+            ArrayData& array = *target.arr;
+            const ArrayData& from = *given.arr;
+            if (from.counts != array.counts || from.lower != array.lower)
+                Fail(kErrArrayLocked);
+            for (const Value& item : array.items)
+                FailIfHeld(item);
+            for (size_t n = 0; n < array.items.size(); ++n)
+                array.items[n] = from.items[n];
             continue;
         }
         Value v = FromVariant(stored);
@@ -1229,8 +1264,11 @@ void OutgoingArguments::WriteBack()
     }
 }
 
-Value Interpreter::Invoke(IDispatch* object, const std::string& member, WORD flags, ExprList& args,
-                          const Value* assigned)
+namespace
+{
+const char kDefaultMember[] = "default member";
+
+DISPID MemberId(IDispatch* object, const std::string& member)
 {
     BSTR wide = Wide(member);
     DISPID id = 0;
@@ -1238,22 +1276,41 @@ Value Interpreter::Invoke(IDispatch* object, const std::string& member, WORD fla
     SysFreeString(wide);
     if (FAILED(hr))
         Fail(kErrNoSuchMember, ErrorDescription(kErrNoSuchMember) + ": '" + member + "'");
-    return InvokeId(object, id, member, flags, args, assigned);
+    return id;
+}
+}  // namespace
+
+Value Interpreter::Invoke(IDispatch* object, const std::string& member, WORD flags, ExprList& args)
+{
+    return InvokeId(object, MemberId(object, member), member, flags, args);
 }
 
-Value Interpreter::InvokeDefault(IDispatch* object, WORD flags, ExprList& args,
-                                 const Value* assigned)
+Value Interpreter::InvokeDefault(IDispatch* object, WORD flags, ExprList& args)
 {
-    return InvokeId(object, DISPID_VALUE, "default member", flags, args, assigned);
+    return InvokeId(object, DISPID_VALUE, kDefaultMember, flags, args);
 }
 
 Value Interpreter::InvokeId(IDispatch* object, DISPID id, const std::string& member, WORD flags,
-                            ExprList& args, const Value* assigned)
+                            ExprList& args)
 {
     // The object stays alive while its arguments run script code.
     object->AddRef();
     Value holder = Value::Object(object);
-    OutgoingArguments arguments(*this, args, false);
+    OutgoingArguments arguments(*this, args, OutgoingArguments::kReferences);
+    return InvokeId(object, id, member, flags, arguments, nullptr);
+}
+
+void Interpreter::Assign(IDispatch* object, const std::string* member, bool isSet,
+                         OutgoingArguments& arguments, const Value& assigned)
+{
+    DISPID id = member ? MemberId(object, *member) : DISPID_VALUE;
+    InvokeId(object, id, member ? *member : kDefaultMember,
+             isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, arguments, &assigned);
+}
+
+Value Interpreter::InvokeId(IDispatch* object, DISPID id, const std::string& member, WORD flags,
+                            OutgoingArguments& arguments, const Value* assigned)
+{
     DISPPARAMS* params = arguments.Params();
     DISPID put = DISPID_PROPERTYPUT;
     VARIANT value;
@@ -1278,15 +1335,14 @@ Value Interpreter::InvokeId(IDispatch* object, DISPID id, const std::string& mem
     }
     VARIANT result;
     VariantInit(&result);
+    Clear clearResult{&result};
     EXCEPINFO info = {};
     HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, params,
                                 assigned ? NULL : &result, &info, NULL);
     if (FAILED(hr))
         throw AutomationError(hr, info, member);
     arguments.WriteBack();
-    Value v = FromVariant(result);
-    VariantClear(&result);
-    return v;
+    return FromVariant(result);
 }
 
 }  // namespace script

@@ -30,9 +30,12 @@ struct Frame {
 class OutgoingArguments
 {
 public:
-    // exactTypes: variables pass by reference with their value's own type
-    // (VT_BYREF|VT_I2, ...) instead of VT_BYREF|VT_VARIANT.
-    OutgoingArguments(Interpreter& in, ExprList& args, bool exactTypes);
+    // How variables pass: by reference as VT_BYREF|VT_VARIANT (a variable
+    // declared with a type: with that type), by reference with their value's
+    // own type (VT_BYREF|VT_I2, ...), or as values like any expression.
+    enum Passing { kReferences, kTypedReferences, kValues };
+    // Reads the arguments, left to right.
+    OutgoingArguments(Interpreter& in, ExprList& args, Passing passing);
     ~OutgoingArguments();
     DISPPARAMS* Params() { return &m_params; }
     void WriteBack();
@@ -139,11 +142,14 @@ public:
     void Print(const std::string& text);
     void Report(short kind, const std::string& text, int line, long number);
 
-    // Automation.
-    Value Invoke(IDispatch* object, const std::string& member, WORD flags, ExprList& args,
-                 const Value* assigned = nullptr);
-    Value InvokeDefault(IDispatch* object, WORD flags, ExprList& args,
-                        const Value* assigned = nullptr);
+    // Automation: a call or property get of a member, or of the default
+    // member.
+    Value Invoke(IDispatch* object, const std::string& member, WORD flags, ExprList& args);
+    Value InvokeDefault(IDispatch* object, WORD flags, ExprList& args);
+    // Puts (isSet: puts by reference) the value into the member (null: the
+    // default member) with the arguments read before the value.
+    void Assign(IDispatch* object, const std::string* member, bool isSet,
+                OutgoingArguments& arguments, const Value& assigned);
 
     // Files, numbered 1 to 511.
     struct OpenFile {
@@ -158,7 +164,9 @@ public:
 
 private:
     Value InvokeId(IDispatch* object, DISPID id, const std::string& member, WORD flags,
-                   ExprList& args, const Value* assigned);
+                   ExprList& args);
+    Value InvokeId(IDispatch* object, DISPID id, const std::string& member, WORD flags,
+                   OutgoingArguments& arguments, const Value* assigned);
     static void __stdcall FiberMain(void* self);
     void RunProgram();
     void StepPause(int line);
@@ -192,6 +200,11 @@ private:
     DWORD m_spinStart = 0;
     int m_spinEdges = 0;
 };
+
+// Hands a message to the host's call-back, if there is one: the text is the
+// printed text of kind 0, else the error text.
+void ReportMessage(EngineMessageCallback callback, EngineHandle handle, short kind,
+                   const std::string& text, long line, long number);
 
 // Text of a value for Print and for EngineGetVariable.
 std::string DisplayText(const Value& v);

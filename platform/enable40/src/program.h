@@ -82,6 +82,13 @@ struct NameExpr : Expr {
     }
 };
 
+// A variable or an element in its own parentheses, (x): its value, which
+// passes by value where the name alone would pass by reference.
+struct ParenExpr : Expr {
+    ExprPtr operand;
+    Value Eval(Interpreter& in) override { return operand->Eval(in); }
+};
+
 // object.Member[(args)]: a late-bound call, or a member of Err.
 struct MemberExpr : Expr {
     ExprPtr object;

@@ -211,11 +211,22 @@ void Value::AddRef()
             obj->AddRef();
         break;
     case kArray:
-        ++arr->refs;
+        if (arr->locks)
+            arr = CopyArray(*arr);
+        else
+            ++arr->refs;
         break;
     default:
         break;
     }
+}
+
+ArrayData* CopyArray(const ArrayData& array)
+{
+    ArrayData* copy = new ArrayData(array);
+    copy->refs = 1;
+    copy->locks = 0;
+    return copy;
 }
 
 void Value::Release()

@@ -194,9 +194,15 @@ struct ArrayData {
     std::vector<long> lower;   // per dimension
     std::vector<long> counts;  // per dimension
     std::vector<Value> items;  // first dimension varies fastest
-    bool locked = false;       // iterated by For Each / a dynamic array fixed by Dim
-    bool fixedSize = false;    // Dim a(n): ReDim refuses it
+    // Elements passed by reference to calls under way, which hold pointers
+    // into `items`: while above 0 the array keeps its storage (no ReDim,
+    // Erase of a dynamic array or replacement: error 10) and is never
+    // shared (a copy of its Value copies the elements).
+    long locks = 0;
+    bool fixedSize = false;  // Dim a(n): ReDim refuses it
 };
+// An unshared, unlocked copy of an array.
+ArrayData* CopyArray(const ArrayData& array);
 
 // Text between the script (ANSI) and automation (BSTR).
 std::string Narrow(BSTR text);

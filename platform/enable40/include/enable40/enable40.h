@@ -26,13 +26,18 @@
 // - A statement that indexes an array evaluates its indexes (and the value
 //   it assigns) before it looks the array up: code they run may re-dimension,
 //   erase or reassign it, and the statement then sees the array as it is
-//   (error 9 for an index it no longer has). An assignment to an element
-//   reads its indexes first, left to right, then the value. An element
-//   passed to a ByRef parameter is copied in and, when the procedure
-//   returns, written back to the element at the indexes it had, in the array
-//   as the procedure left it (error 9 where it has no such element). Built-
-//   ins, For bounds and For Each hold the values they were given. Joining strings with & costs their
-//   length, however many terms one statement joins.
+//   (error 9 for an index it no longer has). An assignment to an element or
+//   through an object (a(i) = v, d(i) = v, o.Item(i) = v) reads its indexes
+//   or arguments first, left to right, then the value. An element passed to a
+//   ByRef parameter passes as the element itself, as a variable does: what
+//   the procedure stores into it, by the parameter or by the array, is in the
+//   element at once. Its array is held until the procedure returns: ReDim,
+//   Erase of a dynamic array, assigning over the array and an automation call
+//   handing it back in another shape are error 10 ("This array is fixed or
+//   temporarily locked"); Erase of a fixed array empties its elements in
+//   place. Built-ins, For bounds and For Each hold the values they were
+//   given. Joining strings with & costs their length, however many terms one
+//   statement joins.
 // - Stepping: the first step after a compile executes nothing and names the
 //   first statement; each later step executes the statement named last
 //   (EngineStepOver: with every procedure it calls) and names the next one.
@@ -46,21 +51,24 @@
 // THE LANGUAGE
 // Structured BASIC: ' and Rem comments; _ continues a line, : separates
 // statements. Sub and Function (each starting its line; ByVal, ByRef: the
-// default), Dim, ReDim [Preserve], Const, Erase, variables and arrays typed
-// As Integer, Long, Single, Double, String, Boolean, Date, Object or
-// Variant (the default);
-// If (block and one-line), Select Case, For/Next, For Each, Do/Loop with
-// While or Until, While/Wend, Exit, GoTo, Call; On Error Resume Next, On
-// Error GoTo label|0 with the Err object; Print (kind 0 messages); text
-// files through Open ... For Input|Output|Append As #n, Line Input #,
-// Print #, EOF, FreeFile and Close; CreateObject and GetObject with
-// late-bound calls (methods, properties, Set, Nothing, Is, For Each over
-// collections). Plain variables pass by reference to objects, typed arrays
-// as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant arrays as VT_VARIANT); an
-// array declared and never sized (Dim ids() As Long) passes as an empty
-// one-dimensional array of its type, which the callee can size and fill.
-// A call of a name that the script does not define goes to the extension
-// call-back; automation failures become run-time errors.
+// default; an argument in its own parentheses passes by value: F((x)), and
+// without Call P (x) and P (x), y), Dim, ReDim [Preserve], Const, Erase,
+// variables and arrays typed As Integer, Long, Single, Double, String,
+// Boolean, Date, Object or Variant (the default); If (block and one-line),
+// Select Case, For/Next, For Each, Do/Loop with While or Until, While/Wend,
+// Exit, GoTo, Call; On Error Resume Next, On Error GoTo label|0 with the Err
+// object; Print (kind 0 messages); text files through Open ... For
+// Input|Output|Append As #n, Line Input #, Print #, EOF, FreeFile and Close;
+// CreateObject and GetObject with late-bound calls (methods, properties, Set,
+// Nothing, Is, For Each over collections). A built-in function, a procedure
+// or a constant as the target of an assignment (Len = 3, For Timer = ...) is
+// the compile error "Illegal assignment". Plain variables pass by reference
+// to objects (the arguments of an assignment through an object pass as
+// values), typed arrays as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant arrays
+// as VT_VARIANT); an array declared and never sized (Dim ids() As Long)
+// passes as an empty one-dimensional array of its type, which the callee can
+// size and fill. A call of a name that the script does not define goes to the
+// extension call-back; automation failures become run-time errors.
 //
 // LIMITS
 // - Procedure calls nest at most 1000 deep (error 28, "Out of stack space"),
@@ -76,6 +84,7 @@
 //   space"); an array at most 16,777,216 elements and 60 dimensions (error
 //   7, "Out of memory", as is memory running out).
 // - An array passed to automation holds arrays at most 100 deep (error 28).
+// - A script text has at most kEngineMaxScriptLength (2 MB) characters.
 // - At most 64 files are open per engine.
 #ifndef ENABLE40_ENABLE40_H
 #define ENABLE40_ENABLE40_H
@@ -175,8 +184,13 @@ ENABLE40_API long __stdcall EngineSetYieldCallback(EngineHandle context,
                                                    EngineYieldCallback callback);
 ENABLE40_API long __stdcall EngineSetExtensionCallback(EngineHandle context,
                                                        EngineExtensionCallback callback);
+// The longest script text, in characters (bytes, NUL not counted).
+enum { kEngineMaxScriptLength = 2 * 1024 * 1024 };
+
 // Ordinal 11: the source text (NUL-terminated), copied; kEngineBadState
-// for NULL.
+// for NULL. A text longer than kEngineMaxScriptLength is refused with
+// kEngineBufferFull and a kMessageGeneral message saying so, and leaves the
+// engine without a text (EngineCompile: kEngineBadState).
 ENABLE40_API long __stdcall EngineSetScript(EngineHandle context, const char* text);
 // Ordinal 15: compiles the text set last; a compiled script starts afresh
 // (variables empty, files closed).
