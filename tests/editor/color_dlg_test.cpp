@@ -7,6 +7,7 @@
 #include <editor/editor_color_dlg.h>
 #include <frame_fixture.h>
 #include <gui_test_app.h>
+#include <user_input.h>
 
 #include <shlwapi.h>
 
@@ -394,6 +395,44 @@ TEST_F(ColourDialogTest, OkRepaintsTheBackgroundOfEveryOpenSourceView)
             EXPECT_EQ(c.dwColour, ScreenPixel(pView, at)) << c.pszWhat << ", pane " << nPane;
         }
     }
+    pTemplate->RemoveDocument(&host.doc);
+    TheTestApp().RemoveDocTemplates();
+}
+
+// Apply, clicked as a person does, shows the choice in every open source
+// view and keeps the dialog open; a Cancel afterwards keeps what was applied.
+TEST_F(ColourDialogTest, ApplyRepaintsTheOpenViewsAndKeepsTheDialog)
+{
+    EditorHost host("Sub Main()\nEnd Sub", CSize(240, 120), EditorHost::kSourceSplitter, RUNTIME_CLASS(TableView));
+    CMultiDocTemplate* pTemplate = new CMultiDocTemplate(0, RUNTIME_CLASS(CSourceDocMfc), RUNTIME_CLASS(CFrameWnd),
+                                                         RUNTIME_CLASS(TableView));
+    TheTestApp().AddDocTemplate(pTemplate);
+    pTemplate->AddDocument(&host.doc);
+    SettleWindows();
+
+    ScriptedColorDlg dlg([&](ScriptedColorDlg& d) {
+        d.MoveAside();
+        d.Choose(IDC_COLOR_ITEMS, 0);
+        d.Choose(IDC_COLOR_BACK, kBackgroundChoice);
+        SettleWindows();
+        CRect button;
+        d.GetDlgItem(IDC_COLOR_APPLY)->GetClientRect(&button);
+        ClickInWindow(d.GetDlgItem(IDC_COLOR_APPLY)->m_hWnd, button.CenterPoint());
+        SettleWindows();
+        EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "the dialog stays";
+        EXPECT_EQ(0x00FFFFu, GetSourceBackground());
+        for (int nPane : { 0, 1 })
+        {
+            CSourceViewMfc* pView = host.View(nPane);
+            CPoint at = pView->PositionToPoint(12, 3);
+            at.Offset(2, 2);
+            EXPECT_EQ(0x00FFFFu, ScreenPixel(pView, at)) << "pane " << nPane;
+        }
+        EXPECT_NE(-1, Profile("ForeDef0")) << "the table is saved";
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(0x00FFFFu, GetSourceBackground()) << "what Apply applied stays";
     pTemplate->RemoveDocument(&host.doc);
     TheTestApp().RemoveDocTemplates();
 }
