@@ -88,12 +88,6 @@ CPPersistBase* CBatchView::PartOf(CGoObject* pObject) const
     return pDoc->FindByDiagramKey(pObject->GetUserValue());
 }
 
-BOOL CBatchView::IsActiveView() const
-{
-    CFrameWnd* pFrame = GetParentFrame();
-    return pFrame != NULL && pFrame->GetActiveView() == this;
-}
-
 // ---------------------------------------------------------------------------
 // Framework steps
 
@@ -121,19 +115,20 @@ void CBatchView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDe
 void CBatchView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     CGoGridView::OnUpdate(pSender, lHint, pHint);
-    if (IsActiveView())
-        ShowZoom(TRUE);
+    ShowZoom(TRUE);
 }
 
 void CBatchView::SetZoom(int nPercent, float fPageFraction)
 {
     CGoGridView::SetZoom(nPercent, fPageFraction);
-    if (IsActiveView())
-        ShowZoom(TRUE);
+    ShowZoom(TRUE);
 }
 
 void CBatchView::ShowZoom(BOOL bShow)
 {
+    // The pane is the front window's: a window behind it keeps its zoom to itself.
+    if (bShow && !IsFrontView(this))
+        return;
     if (ConsoleStatusPanes* pPanes = GetConsoleStatusPanes())
         pPanes->SetZoomText(GetZoom(), bShow);
 }

@@ -163,6 +163,10 @@ void CScriptView::OnRButtonUp(UINT nFlags, CPoint point)
 
 void CScriptView::ShowCaretPos(BOOL bShow)
 {
+    // The pane is the front window's: a caret moved behind it (the runner
+    // stopping at a breakpoint) is not shown over another window.
+    if (bShow && !IsFrontView(this))
+        return;
     if (ConsoleStatusPanes* panes = GetConsoleStatusPanes()) {
         SourcePos caret = GetCaret();
         panes->SetCaretPosText(IndexToDisplay(caret.column, caret.line) + 1, caret.line + 1, bShow);
