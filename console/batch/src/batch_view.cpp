@@ -9,6 +9,7 @@
 
 #include <console/server_connection.h>
 #include <console/status_panes.h>
+#include <frames/bmpmenu.h>
 #include <model/batch.h>
 #include <model/steps.h>
 #include <model/triggers.h>
@@ -481,7 +482,7 @@ CPoint CBatchView::FreePlace(CDC* pDC) const
 
 void CBatchView::TrackBackgroundMenu(CMenu* pPopup, CPoint ptScreen)
 {
-    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, this);
+    SECBmpMenuPlugIn::TrackPopup(pPopup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, this);
 }
 
 BOOL CBatchView::OnBackgroundDblClk(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC)

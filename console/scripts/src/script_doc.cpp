@@ -7,6 +7,7 @@
 #include <console/server_connection.h>
 #include <editor/editor_color_dlg.h>
 #include <editor/source_view_wnd.h>
+#include <frames/bmpmenu.h>
 
 #include <model/steps.h>
 
@@ -912,5 +913,5 @@ void CScriptDoc::ShowContextMenu(int x, int y, CWnd* pView)
     if (!menu.LoadMenu(IDR_SCRIPT_POPUP))
         return;
     if (CMenu* popup = menu.GetSubMenu(0))
-        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, pView);
+        SECBmpMenuPlugIn::TrackPopup(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, pView);
 }

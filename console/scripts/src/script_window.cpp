@@ -3,6 +3,7 @@
 
 #include <console/status_panes.h>
 #include <editor/token_style.h>
+#include <frames/bmpmenu.h>
 
 #include <algorithm>
 
@@ -330,7 +331,7 @@ void CScriptOutputView::OnRButtonUp(UINT nFlags, CPoint point)
         if (CMenu* popup = menu.GetSubMenu(0)) {
             CPoint screen = point;
             ClientToScreen(&screen);
-            popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+            SECBmpMenuPlugIn::TrackPopup(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
         }
     Default();
 }
