@@ -1067,7 +1067,9 @@ TEST_F(ScriptWindowTest, LongLinesImportedRunAsTheFilesLines)
         EXPECT_EQ("Print 1", lines.front());
         EXPECT_EQ("Print 3", lines.back());
         Command(ID_SCRIPT_CLEAR_OUTPUT);
+        AnsweredBoxes compileErrors;
         ASSERT_TRUE(RunUntilStopped());
+        EXPECT_EQ(std::vector<std::string>{}, compileErrors.texts);
         EXPECT_EQ(c.output, Output());
     }
     ::DeleteFileA(importPath.c_str());
