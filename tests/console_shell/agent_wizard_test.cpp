@@ -1,7 +1,7 @@
 // The agent wizard against a real zqserver and zqagent: the local machine,
 // its agent object deleted, is heard on the server's mailslot and listed
-// checked; the scan finds it once; Finish stores it; closing the wizard in
-// mid-scan waits for the scan's end.
+// checked; each scan asked for finds it once and says so; Finish stores it;
+// closing the wizard in mid-scan waits for the scan's end.
 #include "shell_test_app.h"
 
 #include <shell/agent_wizard.h>
@@ -101,7 +101,7 @@ protected:
     PipedProgram m_agent{ProgramBesideMe("zqagent.exe"), "-debug"};
 };
 
-TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnceAndStoredByFinish)
+TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnRequestAndStoredByFinish)
 {
     ASSERT_TRUE(UnregisterLocalAgent());
     CAgentWizard wizard;
@@ -114,29 +114,54 @@ TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnceAndStoredByFinish)
     EXPECT_TRUE(heard[0].second) << "a heard machine is listed checked";
     wizard.UpdateWindow();
     Picture::OfWindow(wizard.m_hWnd).SavePng("agent_wizard_choose");
+    auto said = [&] {
+        CString text;
+        wizard.m_choose.GetDlgItemText(IDC_SCAN_STATE, text);
+        return std::string(text);
+    };
+    HWND scan = wizard.m_choose.GetDlgItem(IDC_SCAN)->m_hWnd;
+    HWND stop = wizard.m_choose.GetDlgItem(IDC_STOP_SCAN)->m_hWnd;
+    // No scan runs until one is asked for, and the page says so.
+    EXPECT_EQ(std::string::npos, said().find("being scanned")) << said();
+    EXPECT_TRUE(::IsWindowEnabled(scan));
+    EXPECT_FALSE(::IsWindowEnabled(stop));
 
     // The scan probes this machine's agent: it answers, its name is free,
-    // and it is listed already, so the list stays as it is. Space on the
-    // focused Scan Workstations starts it; the button goes grey, and the
-    // keyboard stays with the wizard: on Stop Scan while the scan runs, on
-    // Next once it has ended.
-    HWND scan = wizard.m_choose.GetDlgItem(IDC_SCAN)->m_hWnd;
-    wizard.SendMessage(WM_NEXTDLGCTL, (WPARAM)scan, TRUE);
-    ASSERT_EQ(scan, ::GetFocus());
-    ::PostMessage(scan, WM_KEYDOWN, VK_SPACE, 0x00390001);
-    ::PostMessage(scan, WM_KEYUP, VK_SPACE, 0xC0390001);
-    ASSERT_TRUE(PumpUntil([&] { return wizard.m_choose.IsScanning() || wizard.m_choose.IsScanned(); }, kScanWait));
-    if (wizard.m_choose.IsScanning()) {
-        EXPECT_EQ(wizard.m_choose.GetDlgItem(IDC_STOP_SCAN)->m_hWnd, ::GetFocus()) << "while scanning";
+    // and it is listed already, so the list stays as it is and the page
+    // says so. Space on the focused Scan Workstations starts it; the button
+    // goes grey while it runs, and the keyboard stays with the wizard: on
+    // Stop Scan while the scan runs, on Next once it has ended. The button
+    // is back after the scan, also after Back and Next, and scans again.
+    const std::string kEnded =
+        "The scan has ended: 1 machine(s) with a new Vantorel Agent answered, 1 already listed.";
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE("scan " + std::to_string(pass));
+        wizard.SendMessage(WM_NEXTDLGCTL, (WPARAM)scan, TRUE);
+        ASSERT_EQ(scan, ::GetFocus());
+        ::PostMessage(scan, WM_KEYDOWN, VK_SPACE, 0x00390001);
+        ::PostMessage(scan, WM_KEYUP, VK_SPACE, 0xC0390001);
+        MSG msg;
+        ASSERT_TRUE(PumpUntil([&] { return !::PeekMessage(&msg, scan, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); },
+                              kScanWait));
+        if (wizard.m_choose.IsScanning()) {
+            EXPECT_EQ(stop, ::GetFocus()) << "while scanning";
+            EXPECT_FALSE(::IsWindowEnabled(scan)) << "while scanning";
+            EXPECT_EQ(0u, said().find("Your network is being scanned")) << said();
+        }
+        EXPECT_FALSE(wizard.GetDlgItem(IDCANCEL) == NULL);
+        ASSERT_TRUE(PumpUntil([&] { return !wizard.m_choose.IsScanning() && said() == kEnded; }, kScanWait))
+            << said();
+        EXPECT_TRUE(wizard.m_choose.IsScanned());
+        EXPECT_EQ(::GetDlgItem(wizard.m_hWnd, kNextButton), ::GetFocus()) << "after the scan";
+        EXPECT_EQ(heard, wizard.m_choose.GetEntries());
+        EXPECT_TRUE(::IsWindowEnabled(scan)) << "after the scan";
+        EXPECT_FALSE(::IsWindowEnabled(stop)) << "after the scan";
+        wizard.UpdateWindow();
+        Picture::OfWindow(wizard.m_hWnd).SavePng("agent_wizard_scanned");
+        ASSERT_TRUE(wizard.SetActivePage(kFinishPage));
+        ASSERT_TRUE(wizard.SetActivePage(kChoosePage));
+        EXPECT_TRUE(::IsWindowEnabled(scan)) << "after Back and Next";
     }
-    EXPECT_FALSE(wizard.GetDlgItem(IDCANCEL) == NULL);
-    ASSERT_TRUE(PumpUntil([&] { return wizard.m_choose.IsScanned(); }, kScanWait));
-    EXPECT_FALSE(wizard.m_choose.IsScanning());
-    EXPECT_EQ(::GetDlgItem(wizard.m_hWnd, kNextButton), ::GetFocus()) << "after the scan";
-    EXPECT_EQ(heard, wizard.m_choose.GetEntries());
-    CString said;
-    wizard.m_choose.GetDlgItemText(IDC_SCAN_STATE, said);
-    EXPECT_STREQ("The scan has ended: no machine with a new Vantorel Agent answered.", said);
 
     // Finish only with a machine ticked.
     HWND finish = ::GetDlgItem(wizard.m_hWnd, kFinishButton);

@@ -4,6 +4,7 @@
 // save that fails) keeps the console and the documents not yet closed; Yes
 // saves, No drops.
 #include "batch_parts.h"
+#include "console_templates.h"
 #include "server_fixture.h"
 #include "shell_documents.h"
 #include "shell_test_app.h"
@@ -41,41 +42,6 @@ int AnswerInTurn(LPCTSTR lpszText, UINT)
     g_answers.erase(g_answers.begin());
     return answer;
 }
-
-// The console's own batch, schedule and script windows for one test: the
-// templates the other tests hold come back afterwards.
-class ConsoleTemplates
-{
-public:
-    ConsoleTemplates()
-        : m_templates{{kClassBatch, new CMultiDocTemplate(136, RUNTIME_CLASS(CBatchDoc), RUNTIME_CLASS(CChildFrame),
-                                                          RUNTIME_CLASS(CBatchView))},
-                      {kClassSchedule, new CMultiDocTemplate(151, RUNTIME_CLASS(CSchedFormDoc),
-                                                             RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CScheduleView))},
-                      {kClassProcessScript,
-                       new CMultiDocTemplate(IDR_SCRIPT_TEMPLATE, RUNTIME_CLASS(CScriptDoc),
-                                             RUNTIME_CLASS(CScriptChildFrame), RUNTIME_CLASS(CScriptView))}}
-    {
-        // The diagram windows draw with the globals that start-up sets up.
-        static_cast<CGoGlobals&>(TheShellApp()).Init();
-        for (auto& entry : m_templates) {
-            m_held.push_back(GetDocumentTemplate(entry.first));
-            SetDocumentTemplate(entry.first, entry.second);
-        }
-    }
-    ~ConsoleTemplates()
-    {
-        for (size_t i = 0; i < m_templates.size(); ++i) {
-            SetDocumentTemplate(m_templates[i].first, m_held[i]);
-            delete m_templates[i].second;
-        }
-        static_cast<CGoGlobals&>(TheShellApp()).Exit();
-    }
-
-private:
-    std::vector<std::pair<long, CMultiDocTemplate*>> m_templates;
-    std::vector<CMultiDocTemplate*> m_held;
-};
 
 // The document's views of the class, in the document's order.
 template <class View>

@@ -1,12 +1,14 @@
 // The editor colour dialog: what the colour boxes list and select, the
 // controls shown for each item, choices stored into the dialog's copy of
-// the token table and written back (and saved) only on OK, the background
-// of open source views repainted, and the picture editor_colors.png.
+// the token table and written back (and saved) only on OK or Apply, the
+// background of open source views repainted (Apply keeping the dialog
+// open), and the picture editor_colors.png.
 #include "view_fixture.h"
 
 #include <editor/editor_color_dlg.h>
 #include <frame_fixture.h>
 #include <gui_test_app.h>
+#include <user_input.h>
 
 #include <shlwapi.h>
 
@@ -352,7 +354,10 @@ COLORREF ScreenPixel(CWnd* pView, CPoint at)
     return cr;
 }
 
-TEST_F(ColourDialogTest, OkRepaintsTheBackgroundOfEveryOpenSourceView)
+// OK, and Apply clicked as a person does, show the chosen background in
+// every open source view; Apply keeps the dialog open, and a Cancel after it
+// keeps what was applied.
+TEST_F(ColourDialogTest, OkAndApplyRepaintTheBackgroundOfEveryOpenSourceView)
 {
     EditorHost host("Sub Main()\nEnd Sub", CSize(240, 120), EditorHost::kSourceSplitter, RUNTIME_CLASS(TableView));
     CMultiDocTemplate* pTemplate = new CMultiDocTemplate(0, RUNTIME_CLASS(CSourceDocMfc), RUNTIME_CLASS(CFrameWnd),
@@ -365,11 +370,23 @@ TEST_F(ColourDialogTest, OkRepaintsTheBackgroundOfEveryOpenSourceView)
     {
         const char* pszWhat;
         int nChoice;  // in the background box
+        bool bApply;  // Apply, then Cancel; else OK
         HBRUSH hBrushValue;  // NULL: a brush of the colour
         DWORD dwColour;
     } cases[] = {
-        { "yellow", kBackgroundChoice, NULL, 0x00FFFF },
-        { "system window colour", 0, (HBRUSH)(COLOR_WINDOW + 1), (DWORD)::GetSysColor(COLOR_WINDOW) },
+        { "yellow", kBackgroundChoice, false, NULL, 0x00FFFF },
+        { "system window colour", 0, false, (HBRUSH)(COLOR_WINDOW + 1), (DWORD)::GetSysColor(COLOR_WINDOW) },
+        { "yellow applied", kBackgroundChoice, true, NULL, 0x00FFFF },
+    };
+    // An empty line right of the text shows the window background.
+    auto expectBackground = [&](const Case& c, const char* pszWhen) {
+        for (int nPane : { 0, 1 })
+        {
+            CSourceViewMfc* pView = host.View(nPane);
+            CPoint at = pView->PositionToPoint(12, 3);
+            at.Offset(2, 2);
+            EXPECT_EQ(c.dwColour, ScreenPixel(pView, at)) << c.pszWhat << ", pane " << nPane << pszWhen;
+        }
     };
     for (const Case& c : cases)
     {
@@ -377,22 +394,27 @@ TEST_F(ColourDialogTest, OkRepaintsTheBackgroundOfEveryOpenSourceView)
             d.MoveAside();
             d.Choose(IDC_COLOR_ITEMS, 0);
             d.Choose(IDC_COLOR_BACK, c.nChoice);
-            d.Press(IDOK);
+            if (!c.bApply)
+            {
+                d.Press(IDOK);
+                return;
+            }
+            SettleWindows();
+            CRect button;
+            d.GetDlgItem(IDC_COLOR_APPLY)->GetClientRect(&button);
+            ClickInWindow(d.GetDlgItem(IDC_COLOR_APPLY)->m_hWnd, button.CenterPoint());
+            SettleWindows();
+            EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "the dialog stays";
+            expectBackground(c, ", the dialog open");
+            d.Press(IDCANCEL);
         });
-        EXPECT_EQ(IDOK, dlg.DoModal()) << c.pszWhat;
+        EXPECT_EQ(c.bApply ? IDCANCEL : IDOK, dlg.DoModal()) << c.pszWhat;
         if (c.hBrushValue != NULL)
         {
             EXPECT_EQ(c.hBrushValue, CSourceView::s_hBackgroundBrush) << c.pszWhat;
         }
         SettleWindows();
-        for (int nPane : { 0, 1 })
-        {
-            // An empty line right of the text shows the window background.
-            CSourceViewMfc* pView = host.View(nPane);
-            CPoint at = pView->PositionToPoint(12, 3);
-            at.Offset(2, 2);
-            EXPECT_EQ(c.dwColour, ScreenPixel(pView, at)) << c.pszWhat << ", pane " << nPane;
-        }
+        expectBackground(c, "");
     }
     pTemplate->RemoveDocument(&host.doc);
     TheTestApp().RemoveDocTemplates();

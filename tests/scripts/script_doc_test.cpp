@@ -379,11 +379,12 @@ TEST_F(ScriptDocTest, MutatedStoredScriptsOpenWithinTheirBytes)
 TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
 {
     // A read-only file gives an editable script; a line too long for the
-    // editor is wrapped when the user says OK to the notice, and the script
-    // is changed; Cancel there keeps the script as it was.
-    const std::string kLong(1500, 'x');
+    // editor (a comment) is wrapped when the user says OK to the notice, and
+    // the script is changed; Cancel there keeps the script as it was.
+    const std::string kLong = "'" + std::string(1499, 'x');
     const char kWrapped[] = "The file contains a line which exceeds the maximum allowable length. This line (and "
-                            "all other long lines) will be wrapped onto following lines.";
+                            "all other long lines) will be wrapped onto following lines, so that the script does "
+                            "what the file's does:\nLine 2: its comment goes on as a comment (').";
     const struct {
         const char* what;
         std::string bytes;
@@ -393,7 +394,7 @@ TEST_F(ScriptDocTest, ImportLeavesAnEditableModifiedScript)
     } cases[] = {
         {"a read-only file", "Print 1\r\nPrint 2", IDOK, {"Print 1", "Print 2"}, {}},
         {"a long line", "Print 1\r\n" + kLong + "\r\nPrint 3", IDOK,
-         {"Print 1", kLong.substr(0, 1024), kLong.substr(1024), "Print 3"}, {kWrapped}},
+         {"Print 1", kLong.substr(0, 1023), "'" + kLong.substr(1023), "Print 3"}, {kWrapped}},
         {"a long line cancelled", "Print 1\r\n" + kLong, IDCANCEL, {"Print 0"}, {kWrapped}},
     };
     const std::string path = TempPath("import.bas");

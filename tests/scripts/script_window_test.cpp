@@ -921,7 +921,7 @@ TEST_F(ScriptWindowTest, ALongLineImportCancelledAtItsNoticeLeavesTheWindowAsItW
     const std::string importPath = TempPath("long.bas");
     {
         std::ofstream out(importPath, std::ios::binary);
-        out << "Print 1\r\n" << std::string(1500, 'x') << "\r\nPrint 3";
+        out << "Print 1\r\n' " << std::string(1500, 'x') << "\r\nPrint 3";
     }
     std::vector<std::string> before;
     for (int line = 0; line < m_pDoc->GetLineCount(); ++line)
@@ -999,6 +999,79 @@ TEST_F(ScriptWindowTest, ImportAndExportThroughTheirDialogs)
     EXPECT_EQ("Print 1\r\nPrint 2", FileBytes(exportPath + ".bas"));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(exportPath.c_str()));
     ::DeleteFileA((exportPath + ".bas").c_str());
+    ::DeleteFileA(importPath.c_str());
+}
+
+// A file whose lines are too long for the editor, imported through the
+// notice: each long line becomes lines the engine reads as that line, and
+// the script runs as the file's would; the notice names each such line and
+// how it goes on. Code with no blank to break it at is refused, and the
+// script stays as it was.
+TEST_F(ScriptWindowTest, LongLinesImportedRunAsTheFilesLines)
+{
+    const std::string kSum = "x = 1" + [] {
+        std::string terms;
+        for (int i = 0; i < 400; ++i)
+            terms += " + 1";
+        return terms;
+    }();
+    const std::string kNoBlank = "x=1" + [] {
+        std::string terms;
+        for (int i = 0; i < 600; ++i)
+            terms += "+1";
+        return terms;
+    }();
+    const struct {
+        const char* what;
+        std::string line2;  // between "Print 1" and "Print 3"
+        const char* said;   // in the notice
+        std::vector<std::string> output;  // empty: refused
+    } cases[] = {
+        {"a comment", "' " + std::string(2000, 'x'), "Line 2: its comment goes on as a comment (').", {"1", "3"}},
+        {"a Rem comment", "Print 2 : Rem " + std::string(2000, 'x'), "Line 2: its comment goes on as a comment",
+         {"1", "2", "3"}},
+        {"a string", "Print \"" + std::string(1500, 'y') + "\"",
+         "Line 2: a string is closed and joined to its rest (\" & _).", {"1", std::string(1500, 'y'), "3"}},
+        {"a string of doubled quotes", "Print \"" + std::string(1300, '"') + "\"", "Line 2: a string is closed",
+         {"1", std::string(650, '"'), "3"}},
+        {"a statement", kSum + " : Print x", "Line 2: the statement goes on after a line continuation (_).",
+         {"1", "401", "3"}},
+        {"code without a blank", kNoBlank, "Line 2 of the file is longer than 1023 characters", {}},
+    };
+    const std::string importPath = TempPath("wrapped.bas");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(importPath, std::ios::binary | std::ios::trunc);
+            out << "Print 1\r\n" << c.line2 << "\r\nPrint 3";
+        }
+        std::vector<std::string> before;
+        for (int line = 0; line < m_pDoc->GetLineCount(); ++line)
+            before.push_back(m_pDoc->GetLineText(line));
+        BoxClicks::Answer({IDOK, IDOK});
+        FileDialogTyping::Answer("Server Script Import", importPath);
+        Command(ID_SCRIPT_IMPORT);
+        SettleWindows();
+        ASSERT_EQ(2u, BoxClicks::s_texts.size()) << "the warning and the notice";
+        EXPECT_NE(std::string::npos, BoxClicks::s_texts[1].find(c.said)) << BoxClicks::s_texts[1];
+        std::vector<std::string> lines;
+        for (int line = 0; line < m_pDoc->GetLineCount(); ++line) {
+            lines.push_back(m_pDoc->GetLineText(line));
+            EXPECT_LT(lines.back().size(), 1024u) << "line " << line + 1;
+        }
+        if (c.output.empty()) {
+            EXPECT_EQ(before, lines) << "refused";
+            continue;
+        }
+        ASSERT_GT(lines.size(), 3u) << "wrapped";
+        EXPECT_EQ("Print 1", lines.front());
+        EXPECT_EQ("Print 3", lines.back());
+        Command(ID_SCRIPT_CLEAR_OUTPUT);
+        AnsweredBoxes compileErrors;
+        ASSERT_TRUE(RunUntilStopped());
+        EXPECT_EQ(std::vector<std::string>{}, compileErrors.texts);
+        EXPECT_EQ(c.output, Output());
+    }
     ::DeleteFileA(importPath.c_str());
 }
 

@@ -21,6 +21,9 @@ struct ShownMenu
     std::vector<std::string> items;
     RECT rect = {};       // the popup on the screen
     Picture picture;      // hFrame with the popup over it
+    Picture popup;        // the popup alone
+    std::vector<RECT> itemRects;    // each item in the popup's picture
+    std::vector<bool> ownerDrawn;   // each item's, as shown
     HWND hFrame = NULL;
     int nTicks = 0;
     bool bDone = false;   // the menu was read and ended, or never came
@@ -44,11 +47,24 @@ inline void CALLBACK TakeShownMenu(HWND, UINT, UINT_PTR, DWORD)
             ::GetMenuStringA(hMenu, i, szText, sizeof szText, MF_BYPOSITION);
             bool bGreyed = szText[0] != 0 && (::GetMenuState(hMenu, i, MF_BYPOSITION) & MF_GRAYED);
             g_shownMenu.items.push_back(std::string(szText) + (bGreyed ? " (greyed)" : ""));
+            MENUITEMINFOA mii = {};
+            mii.cbSize = sizeof mii;
+            mii.fMask = MIIM_FTYPE;
+            ::GetMenuItemInfoA(hMenu, i, TRUE, &mii);
+            g_shownMenu.ownerDrawn.push_back((mii.fType & MFT_OWNERDRAW) != 0);
         }
         ::GetWindowRect(hPopup, &g_shownMenu.rect);
+        for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i)
+        {
+            RECT item = {};
+            ::GetMenuItemRect(NULL, hMenu, i, &item);
+            ::OffsetRect(&item, -g_shownMenu.rect.left, -g_shownMenu.rect.top);
+            g_shownMenu.itemRects.push_back(item);
+        }
         ::RedrawWindow(hPopup, NULL, NULL, RDW_UPDATENOW);
         RECT bounds;
         g_shownMenu.picture = Picture::OfWindows({ g_shownMenu.hFrame, hPopup }, &bounds);
+        g_shownMenu.popup = Picture::OfWindow(hPopup);
     }
     // Also a menu mode that shows no popup ends.
     ::EndMenu();

@@ -3,6 +3,8 @@
 #include <batch/batch_nodes.h>
 #include <batch/batch_resources.h>
 
+#include <frames/bmpmenu.h>
+
 IMPLEMENT_SERIAL(CBatchDiagramNode, CGoArea, 3)
 IMPLEMENT_SERIAL(CBatchProcNode, CBatchDiagramNode, 3)
 IMPLEMENT_SERIAL(CBatchTriggerNode, CBatchDiagramNode, 3)
@@ -184,7 +186,7 @@ BOOL CBatchDiagramNode::TrackNodeMenu(UINT nMenuID, UINT nOptionalItem, BOOL bEn
         return TRUE;
     CPoint ptScreen = ptDevice;
     pView->ClientToScreen(&ptScreen);
-    menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, pView);
+    SECBmpMenuPlugIn::TrackPopup(menu.GetSubMenu(0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, pView);
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 
 #include <console/server_connection.h>
 #include <console/status_panes.h>
+#include <frames/bmpmenu.h>
 #include <model/batch.h>
 #include <model/steps.h>
 #include <model/triggers.h>
@@ -88,12 +89,6 @@ CPPersistBase* CBatchView::PartOf(CGoObject* pObject) const
     return pDoc->FindByDiagramKey(pObject->GetUserValue());
 }
 
-BOOL CBatchView::IsActiveView() const
-{
-    CFrameWnd* pFrame = GetParentFrame();
-    return pFrame != NULL && pFrame->GetActiveView() == this;
-}
-
 // ---------------------------------------------------------------------------
 // Framework steps
 
@@ -121,19 +116,20 @@ void CBatchView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDe
 void CBatchView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     CGoGridView::OnUpdate(pSender, lHint, pHint);
-    if (IsActiveView())
-        ShowZoom(TRUE);
+    ShowZoom(TRUE);
 }
 
 void CBatchView::SetZoom(int nPercent, float fPageFraction)
 {
     CGoGridView::SetZoom(nPercent, fPageFraction);
-    if (IsActiveView())
-        ShowZoom(TRUE);
+    ShowZoom(TRUE);
 }
 
 void CBatchView::ShowZoom(BOOL bShow)
 {
+    // The pane is the front window's: a window behind it keeps its zoom to itself.
+    if (bShow && !IsFrontView(this))
+        return;
     if (ConsoleStatusPanes* pPanes = GetConsoleStatusPanes())
         pPanes->SetZoomText(GetZoom(), bShow);
 }
@@ -486,7 +482,7 @@ CPoint CBatchView::FreePlace(CDC* pDC) const
 
 void CBatchView::TrackBackgroundMenu(CMenu* pPopup, CPoint ptScreen)
 {
-    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, this);
+    SECBmpMenuPlugIn::TrackPopup(pPopup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, this);
 }
 
 BOOL CBatchView::OnBackgroundDblClk(UINT nFlags, int xDevice, int yDevice, int x, int y, CDC* pDC)

@@ -14,3 +14,10 @@ ConsoleStatusPanes* GetConsoleStatusPanes()
 {
     return gStatusPanes;
 }
+
+BOOL IsFrontView(CView* pView)
+{
+    CFrameWnd* pMain = DYNAMIC_DOWNCAST(CFrameWnd, AfxGetMainWnd());
+    CFrameWnd* pFront = pMain != NULL ? pMain->GetActiveFrame() : NULL;
+    return pView != NULL && pFront != NULL && pFront->GetActiveView() == pView;
+}

@@ -246,6 +246,7 @@ BEGIN_MESSAGE_MAP(CEditorColorDlg, CDialog)
     ON_CBN_SELCHANGE(IDC_COLOR_FORE, OnForeChanged)
     ON_CBN_SELCHANGE(IDC_COLOR_BACK, OnBackChanged)
     ON_CBN_SELCHANGE(IDC_COLOR_STYLE, OnStyleChanged)
+    ON_BN_CLICKED(IDC_COLOR_APPLY, OnApply)
 END_MESSAGE_MAP()
 
 CEditorColorDlg::CEditorColorDlg(UINT nIDTemplate, CWnd* pParentWnd)
@@ -415,6 +416,11 @@ void CEditorColorDlg::OnOK()
 {
     Apply();
     CDialog::OnOK();
+}
+
+void CEditorColorDlg::OnApply()
+{
+    Apply();
 }
 
 // ---------------------------------------------------------------- CScriptColorDlg

@@ -471,50 +471,67 @@ BOOL CSourceBuffer::Load(LPCSTR pszPath)
         Reset();
         throw CSrcFileException();
     }
-    // Lines end at LF, with a CR before it removed; a line of the maximum
-    // length or more goes on in the next line.
-    const char* p = data.data();
-    const char* pEnd = p + data.size();
-    int nLine = 0;
-    BOOL bEndedWithBreak = TRUE;
-    BOOL bWarned = FALSE;
-    BOOL bResult = TRUE;
-    std::string text;
-    while (p < pEnd)
+    // Lines end at LF, with a CR before it removed.
+    std::vector<std::string> lines;
+    for (size_t start = 0;;)
     {
-        text.clear();
-        bEndedWithBreak = FALSE;
-        while (p < pEnd && (int)text.size() < m_nMaxLineLength)
+        size_t lf = data.find('\n', start);
+        if (lf == std::string::npos)
         {
-            if (*p == '\n' || (*p == '\r' && p + 1 < pEnd && p[1] == '\n'))
-            {
-                p += *p == '\r' ? 2 : 1;
-                bEndedWithBreak = TRUE;
-                break;
-            }
-            text += *p++;
+            lines.push_back(data.substr(start));
+            break;
         }
-        EnsureLine(nLine);
-        SetLineText(nLine, text.data(), (int)text.size());
-        if ((int)text.size() >= m_nMaxLineLength && !bWarned)
-        {
-            if (!ConfirmLongLines())
-            {
-                Reset();
-                m_nLastError = SE_LOAD_CANCELLED;
-                return FALSE;
-            }
-            bWarned = TRUE;
-            m_nLastError = SE_LINES_WRAPPED;
-            bResult = FALSE;
-        }
-        ++nLine;
+        size_t end = lf > start && data[lf - 1] == '\r' ? lf - 1 : lf;
+        lines.push_back(data.substr(start, end - start));
+        start = lf + 1;
     }
-    if (bEndedWithBreak)
-        EnsureLine(nLine);
+    // A line of the maximum length or more goes on in following lines; a
+    // piece of the maximum length is followed by a line even where the
+    // file's line break comes right after it.
+    BOOL bLong = FALSE, bWrapped = TRUE;
+    std::vector<std::string> text;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if ((int)lines[i].size() < m_nMaxLineLength)
+        {
+            text.push_back(lines[i]);
+            continue;
+        }
+        bLong = TRUE;
+        std::vector<std::string> pieces;
+        if (!WrapLongLine((int)i, lines[i], pieces) || pieces.empty())
+        {
+            bWrapped = FALSE;
+            continue;
+        }
+        text.insert(text.end(), pieces.begin(), pieces.end());
+        if ((int)pieces.back().size() >= m_nMaxLineLength && i + 1 < lines.size())
+            text.push_back(std::string());
+    }
+    if (bLong && (!ConfirmLongLines() || !bWrapped))
+    {
+        Reset();
+        m_nLastError = SE_LOAD_CANCELLED;
+        return FALSE;
+    }
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        EnsureLine((int)i);
+        SetLineText((int)i, text[i].data(), (int)text[i].size());
+    }
+    if (bLong)
+        m_nLastError = SE_LINES_WRAPPED;
     SetModified(FALSE);
     RescanLines(0, GetLineCount());
-    return bResult;
+    return !bLong;
+}
+
+BOOL CSourceBuffer::WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces)
+{
+    (void)nLine;
+    for (size_t from = 0; from < text.size(); from += m_nMaxLineLength)
+        pieces.push_back(text.substr(from, m_nMaxLineLength));
+    return TRUE;
 }
 
 BOOL CSourceBuffer::Save(LPCSTR pszPath)

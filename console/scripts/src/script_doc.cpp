@@ -7,6 +7,7 @@
 #include <console/server_connection.h>
 #include <editor/editor_color_dlg.h>
 #include <editor/source_view_wnd.h>
+#include <frames/bmpmenu.h>
 
 #include <model/steps.h>
 
@@ -22,12 +23,105 @@ const long kStatusDone = 0;
 const char kImportWarning[] =
     "Warning! Importing a script replaces the current script.\n\nClick the OK button to continue importing.";
 
+const char kLongLinesNotice[] =
+    "The file contains a line which exceeds the maximum allowable length. This line (and all other long lines) "
+    "will be wrapped onto following lines, so that the script does what the file's does:";
+const char kLineNotWrapped[] =
+    "Line %d of the file is longer than %d characters and cannot be wrapped onto following lines without "
+    "changing the script: its code has no blank where it could be broken.\n\nThe file was not imported.";
+const int kNoticeLines = 10;  // wrapped lines the notice names one by one
+
 // Which document each live engine context belongs to, for the engine's
 // message call-back. GUI thread only, like the runner.
 std::map<EngineHandle, CScriptDoc*>& Documents()
 {
     static std::map<EngineHandle, CScriptDoc*> documents;
     return documents;
+}
+
+// How the pieces of a line too long for the editor join again.
+enum WrapCut
+{
+    kCutNone = 0,
+    kCutComment = 1,    // the next piece goes on with "'"
+    kCutString = 2,     // this piece closes the string with " & _, the next reopens it
+    kCutStatement = 4,  // this piece ends with _ after a blank
+};
+
+const char* const kCutSuffix[] = {"", "", "\" & _", "", "_"};
+const char* const kCutPrefix[] = {"", "'", "\"", "", ""};
+
+// Where a script line may be cut, as the engine reads it: inside a comment
+// (after its ' or Rem), inside a string (not between the two quotes of a
+// doubled one) or, in code, right after a blank. cuts[p] is the cut
+// between characters p - 1 and p.
+std::vector<int> CutsOf(const std::string& line)
+{
+    enum { kCode, kString, kComment };
+    const size_t n = line.size();
+    std::vector<int> cuts(n + 1, kCutNone);
+    int state = kCode;
+    for (size_t i = 0; i < n;) {
+        const char c = line[i];
+        if (state == kComment) {
+            cuts[i++] = kCutComment;
+        } else if (state == kString) {
+            cuts[i] = kCutString;
+            if (c == '"' && i + 1 < n && line[i + 1] == '"') {
+                i += 2;  // a doubled quote stays whole
+                continue;
+            }
+            if (c == '"')
+                state = kCode;
+            ++i;
+        } else {
+            if (i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t'))
+                cuts[i] = kCutStatement;
+            if (c == '"' || c == '\'') {
+                state = c == '"' ? kString : kComment;
+                ++i;
+            } else if (isdigit((unsigned char)c)) {
+                // A number, so that a word right after it starts anew (1Rem).
+                while (i < n && (isdigit((unsigned char)line[i]) || line[i] == '.'))
+                    ++i;
+            } else if (isalpha((unsigned char)c) || c == '_') {
+                size_t end = i;
+                while (end < n && (isalnum((unsigned char)line[end]) || line[end] == '_'))
+                    ++end;
+                if (end - i == 3 && _strnicmp(line.c_str() + i, "rem", 3) == 0)
+                    state = kComment;
+                i = end;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return cuts;
+}
+
+// Cuts a script line into pieces of at most nMax characters that the engine
+// reads as the one line, each piece as long as it can be; cuts gets the
+// WrapCut kinds used. FALSE when nMax characters hold no place to cut.
+BOOL WrapScriptLine(const std::string& line, size_t nMax, std::vector<std::string>& pieces, int& kinds)
+{
+    const std::vector<int> cuts = CutsOf(line);
+    const size_t n = line.size();
+    std::string prefix;
+    size_t from = 0;
+    while (prefix.size() + n - from > nMax) {
+        size_t at = 0;
+        for (size_t p = std::min(n - 1, from + nMax - prefix.size()); p > from && at == 0; --p)
+            if (cuts[p] != kCutNone && prefix.size() + p - from + strlen(kCutSuffix[cuts[p]]) <= nMax)
+                at = p;
+        if (at == 0)
+            return FALSE;
+        pieces.push_back(prefix + line.substr(from, at - from) + kCutSuffix[cuts[at]]);
+        kinds |= cuts[at];
+        prefix = kCutPrefix[cuts[at]];
+        from = at;
+    }
+    pieces.push_back(prefix + line.substr(from));
+    return TRUE;
 }
 
 }  // namespace
@@ -689,13 +783,61 @@ void CScriptDoc::OnImport()
     Import(dlg.GetPathName());
 }
 
+BOOL CScriptDoc::WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces)
+{
+    int kinds = kCutNone;
+    if (!WrapScriptLine(text, GetMaxLineLength() - 1, pieces, kinds)) {
+        if (m_nUnwrappable < 0)
+            m_nUnwrappable = nLine;
+        return FALSE;
+    }
+    m_wrapped.push_back({nLine, kinds});
+    return TRUE;
+}
+
+BOOL CScriptDoc::ConfirmLongLines()
+{
+    std::vector<std::pair<int, int>> wrapped;
+    wrapped.swap(m_wrapped);
+    const int nUnwrappable = m_nUnwrappable;
+    m_nUnwrappable = -1;
+    CString text;
+    if (nUnwrappable >= 0) {
+        text.Format(kLineNotWrapped, nUnwrappable + 1, GetMaxLineLength() - 1);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    text = kLongLinesNotice;
+    for (size_t i = 0; i < wrapped.size() && i < (size_t)kNoticeLines; ++i) {
+        CString line;
+        line.Format("\nLine %d:", wrapped[i].first + 1);
+        const char* separator = " ";
+        for (const auto& kind : {std::make_pair(kCutComment, "its comment goes on as a comment (')"),
+                                 std::make_pair(kCutString, "a string is closed and joined to its rest (\" & _)"),
+                                 std::make_pair(kCutStatement, "the statement goes on after a line continuation (_)")})
+            if (wrapped[i].second & kind.first) {
+                line += separator;
+                line += kind.second;
+                separator = "; ";
+            }
+        text += line + ".";
+    }
+    if (wrapped.size() > (size_t)kNoticeLines) {
+        CString more;
+        more.Format("\nAnd %d more lines.", (int)wrapped.size() - kNoticeLines);
+        text += more;
+    }
+    return AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+}
+
 BOOL CScriptDoc::Import(LPCSTR pszPath)
 {
     // The imported text belongs to the script, not to the file: a
     // read-only file still gives an editable script, and the script is
     // changed until it is saved.
-    // Lines too long for the editor are wrapped and the text is loaded
-    // when the user says OK to that; Cancel, or a file that cannot be
+    // Lines too long for the editor are wrapped so that the engine reads
+    // them as before, and the text is loaded when the user says OK to that;
+    // Cancel, a line that cannot be wrapped so, or a file that cannot be
     // read, leaves the script as it was (its lines are kept aside meanwhile).
     // The views follow the text read so far while the notice is up, so
     // their carets and scroll positions are kept aside too, and so is the
@@ -771,5 +913,5 @@ void CScriptDoc::ShowContextMenu(int x, int y, CWnd* pView)
     if (!menu.LoadMenu(IDR_SCRIPT_POPUP))
         return;
     if (CMenu* popup = menu.GetSubMenu(0))
-        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, pView);
+        SECBmpMenuPlugIn::TrackPopup(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, pView);
 }

@@ -3,6 +3,7 @@
 
 #include <console/status_panes.h>
 #include <editor/token_style.h>
+#include <frames/bmpmenu.h>
 
 #include <algorithm>
 
@@ -163,6 +164,10 @@ void CScriptView::OnRButtonUp(UINT nFlags, CPoint point)
 
 void CScriptView::ShowCaretPos(BOOL bShow)
 {
+    // The pane is the front window's: a caret moved behind it (the runner
+    // stopping at a breakpoint) is not shown over another window.
+    if (bShow && !IsFrontView(this))
+        return;
     if (ConsoleStatusPanes* panes = GetConsoleStatusPanes()) {
         SourcePos caret = GetCaret();
         panes->SetCaretPosText(IndexToDisplay(caret.column, caret.line) + 1, caret.line + 1, bShow);
@@ -326,7 +331,7 @@ void CScriptOutputView::OnRButtonUp(UINT nFlags, CPoint point)
         if (CMenu* popup = menu.GetSubMenu(0)) {
             CPoint screen = point;
             ClientToScreen(&screen);
-            popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+            SECBmpMenuPlugIn::TrackPopup(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
         }
     Default();
 }

@@ -12,6 +12,8 @@
 namespace
 {
 const DWORD kScannedTypes = SV_TYPE_WORKSTATION | SV_TYPE_NT;
+const char kScanning[] =
+    "Your network is being scanned for new Vantorel Agents. This process may take a few minutes.";
 
 // Whether the machine's agent answers; whether the server has the name
 // already is asked on the GUI thread.
@@ -51,7 +53,7 @@ END_MESSAGE_MAP()
 
 CAgentChoosePage::CAgentChoosePage()
     : CPropertyPageBitmap(IDB_WIZARD_PANEL, IDD_AGENT_CHOOSE, IDD_AGENT_CHOOSE),
-      m_bScanned(FALSE), m_nFound(0), m_hThread(NULL), m_hWndPage(NULL), m_stop(false)
+      m_bScanned(FALSE), m_nAnswered(0), m_nFound(0), m_hThread(NULL), m_hWndPage(NULL), m_stop(false)
 {
 }
 
@@ -126,7 +128,7 @@ void CAgentChoosePage::SetScanButtons(BOOL bScanning)
 {
     HWND hBefore = ::GetFocus();
     GetSheet()->SetWizardButtons(bScanning ? 0 : PSWIZB_BACK | PSWIZB_NEXT);
-    GetDlgItem(IDC_SCAN)->EnableWindow(!bScanning && !m_bScanned);
+    GetDlgItem(IDC_SCAN)->EnableWindow(!bScanning);
     GetDlgItem(IDC_STOP_SCAN)->EnableWindow(bScanning);
     // A button greyed under the focus takes the keyboard with it: Stop Scan
     // takes the focus while the scan runs, the wizard's default button after.
@@ -150,10 +152,13 @@ void CAgentChoosePage::OnStopScan()
 
 void CAgentChoosePage::StartScan()
 {
-    if (m_bScanned || m_hThread != NULL)
+    if (m_hThread != NULL)
         return;
     m_stop = false;
+    m_nAnswered = m_nFound = 0;
     m_hThread = CreateThread(NULL, 0, ScanThread, this, 0, NULL);
+    if (m_hThread != NULL)
+        SetDlgItemText(IDC_SCAN_STATE, kScanning);
     SetScanButtons(m_hThread != NULL);
 }
 
@@ -194,9 +199,11 @@ LRESULT CAgentChoosePage::OnAgentAnswered(WPARAM, LPARAM lParam)
 {
     CString* name = (CString*)lParam;
     // An agent object of that name means the machine is registered.
-    if (gServerConnection != NULL && gServerConnection->IsNameFree(kClassAgent, *name) == 1 &&
-        AddName(*name, FALSE))
-        ++m_nFound;
+    if (gServerConnection != NULL && gServerConnection->IsNameFree(kClassAgent, *name) == 1) {
+        ++m_nAnswered;
+        if (AddName(*name, FALSE))
+            ++m_nFound;
+    }
     delete name;
     return 0;
 }
@@ -206,12 +213,17 @@ LRESULT CAgentChoosePage::OnScanEnded(WPARAM, LPARAM)
     JoinScan();
     m_bScanned = TRUE;
     SetScanButtons(FALSE);
+    // Machines listed already (heard by the server) count as answered too:
+    // the line says what the list shows.
     CString said;
-    if (m_nFound == 0)
+    if (m_nAnswered == 0)
         said = "The scan has ended: no machine with a new Vantorel Agent answered.";
+    else if (m_nFound == m_nAnswered)
+        said.Format("The scan has ended: %d machine(s) with a new Vantorel Agent answered, all added below.",
+                    m_nAnswered);
     else
-        said.Format("The scan has ended: %d machine(s) with a new Vantorel Agent were added below.",
-                    m_nFound);
+        said.Format("The scan has ended: %d machine(s) with a new Vantorel Agent answered, %d already listed.",
+                    m_nAnswered, m_nAnswered - m_nFound);
     SetDlgItemText(IDC_SCAN_STATE, said);
     return 0;
 }

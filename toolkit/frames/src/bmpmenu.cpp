@@ -1,4 +1,7 @@
 #include <frames/bmpmenu.h>
+#include <frames/framebase.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <climits>
@@ -137,6 +140,33 @@ void DrawLabel(CDC* pDC, const CRect& rect, const CString& strLabel)
     CBrush brush(pDC->GetTextColor());
     pDC->FillRect(&line, &brush);
 }
+
+// A window whose context menu a plug-in of its own draws while it is up.
+struct PopupOwner
+{
+    CWnd* pOwner;
+    SECBmpMenuPlugIn* pPlugIn;
+};
+const UINT_PTR kPopupOwnerSubclass = 0x5EC1;
+
+LRESULT CALLBACK PopupOwnerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    PopupOwner* pOwner = (PopupOwner*)data;
+    return SECWndPlugIn::HostWindowProc(pOwner->pOwner, pOwner->pPlugIn, message, wParam, lParam,
+                                        [&] { return ::DefSubclassProc(hWnd, message, wParam, lParam); });
+}
+
+// The bitmap menu plug-in of the window's top-level frame, or NULL.
+SECBmpMenuPlugIn* FramePlugInOf(CWnd* pWnd)
+{
+    CWnd* pTop = pWnd->GetTopLevelParent();
+    SECWndPlugIn* pPlugIn = NULL;
+    if (auto* pMDIFrame = dynamic_cast<SECFrameBase<CMDIFrameWnd>*>(pTop))
+        pPlugIn = pMDIFrame->GetPlugIn();
+    else if (auto* pFrame = dynamic_cast<SECFrameBase<CFrameWnd>*>(pTop))
+        pPlugIn = pFrame->GetPlugIn();
+    return DYNAMIC_DOWNCAST(SECBmpMenuPlugIn, pPlugIn);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- item info
@@ -186,6 +216,26 @@ SECBmpMenuPlugIn::~SECBmpMenuPlugIn()
     m_menus.clear();
     if (m_pBmpMgr != NULL)
         m_pBmpMgr->Release();
+}
+
+BOOL SECBmpMenuPlugIn::TrackPopup(CMenu* pPopup, UINT nFlags, int x, int y, CWnd* pOwner)
+{
+    SECBmpMenuPlugIn* pFramePlugIn = pOwner != NULL && pOwner->GetSafeHwnd() != NULL ? FramePlugInOf(pOwner) : NULL;
+    if (pFramePlugIn == NULL)
+        return pPopup->TrackPopupMenu(nFlags, x, y, pOwner);
+    // The owner's WM_INITMENUPOPUP, WM_MEASUREITEM, WM_DRAWITEM and
+    // WM_MENUCHAR reach a plug-in of the frame's kind first, as the frame's
+    // do; it gives the items back their strings when it goes.
+    SECBmpMenuPlugIn plugIn(pFramePlugIn->m_bCustomMarks);
+    plugIn.SetBitmapManager(pFramePlugIn->m_pBmpMgr);
+    plugIn.Attach(pOwner);
+    PopupOwner owner = { pOwner, &plugIn };
+    const HWND hOwner = pOwner->m_hWnd;
+    BOOL bHooked = ::SetWindowSubclass(hOwner, PopupOwnerProc, kPopupOwnerSubclass, (DWORD_PTR)&owner);
+    BOOL bResult = pPopup->TrackPopupMenu(nFlags, x, y, pOwner);
+    if (bHooked && ::IsWindow(hOwner))
+        ::RemoveWindowSubclass(hOwner, PopupOwnerProc, kPopupOwnerSubclass);
+    return bResult;
 }
 
 void SECBmpMenuPlugIn::SetBitmapManager(SECBmpMgr* pManager)

@@ -103,8 +103,8 @@ protected:
     CGoObject* SelectFirst();
     // The stored part of a diagram object (by its key), or NULL.
     CPPersistBase* PartOf(CGoObject* pObject) const;
-    BOOL IsActiveView() const;
-    // "Zoom <n>%" in the main frame's status pane, or an empty pane.
+    // "Zoom <n>%" in the main frame's status pane while this is the front
+    // view (IsFrontView), or an empty pane.
     void ShowZoom(BOOL bShow);
     void SetScale(int nPercent);
     void SetBatchStatus(long nStatus);

@@ -2,10 +2,13 @@
 // caret position and the batch diagram's zoom share one pane. The main
 // frame implements ConsoleStatusPanes and announces itself with
 // SetConsoleStatusPanes while its status bar lives; without one the calls
-// go nowhere. GUI thread only.
+// go nowhere. The pane belongs to the window in front: an editor shows its
+// text only while its view is the front view (IsFrontView) and empties the
+// pane when the view is deactivated, so that a window without a caret or a
+// zoom never shows another window's. GUI thread only.
 #pragma once
 
-#include <windows.h>
+#include <framework/framework.h>
 
 class ConsoleStatusPanes
 {
@@ -21,3 +24,7 @@ public:
 void SetConsoleStatusPanes(ConsoleStatusPanes* panes);
 // The announced panes, or NULL.
 ConsoleStatusPanes* GetConsoleStatusPanes();
+
+// Whether pView is the view the user works in: the active view of the main
+// window's active frame (its active MDI child, or the main window itself).
+BOOL IsFrontView(CView* pView);

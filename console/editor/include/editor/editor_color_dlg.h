@@ -4,8 +4,9 @@
 //
 // GUARANTEES
 // - CEditorColorDlg edits its own CTokenStyleTable (the screen set): a
-//   choice changes that copy only. OK runs Apply and ends the dialog with
-//   IDOK; Cancel ends it and applies nothing.
+//   choice changes that copy only. Apply runs Apply and keeps the dialog
+//   open; OK runs Apply and ends the dialog with IDOK; Cancel ends it and
+//   applies nothing more (what Apply applied stays).
 // - Each colour box lists a first text item (index 0: "Default", or the
 //   system colour it stands for) and one swatch per palette colour
 //   (index k = palette [k - 1]). Choosing item 0 unsets a token's colour;
@@ -104,6 +105,7 @@ protected:
     afx_msg void OnForeChanged();
     afx_msg void OnBackChanged();
     afx_msg void OnStyleChanged();
+    afx_msg void OnApply();
 
     // The table entry of item nItem (items 0 and 1 have their fixed ones).
     int EntryOf(int nItem) const;

@@ -24,9 +24,10 @@
 //   into a line break, a file that ends with a line break gets an empty last
 //   line, and Save writes CR LF between lines and nothing after the last, so
 //   loading and saving gives back the same bytes. Lines longer than 1023
-//   characters are wrapped after asking ConfirmLongLines (error 4), or the
-//   load is cancelled (error 3). A NUL byte fails the load with a
-//   CSrcFileException, never reads past its buffer.
+//   characters are wrapped (WrapLongLine, each once the whole file is read)
+//   after asking ConfirmLongLines (error 4), or the load is cancelled or
+//   refused (error 3). A NUL byte fails the load with a CSrcFileException,
+//   never reads past its buffer.
 // - A range deletion whose end lies past the last line is refused (it
 //   changes nothing, and DeleteRange leaves every line in place).
 //
@@ -350,7 +351,13 @@ public:
     // Does the action and keeps it for undo; deletes it when it failed or
     // the history is off. TRUE when done.
     virtual BOOL Execute(CSourceAction* pAction);
-    // TRUE to go on loading a file with too long lines (they get wrapped).
+    // The lines a file's line of the maximum length or more becomes (nLine:
+    // its index in the file): by default pieces of the maximum length, the
+    // rest in the last. FALSE when the line cannot be wrapped.
+    virtual BOOL WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces);
+    // Asked once, after every long line of a file was wrapped: TRUE to go
+    // on loading the file wrapped. When a line could not be wrapped the load
+    // is refused whatever the answer.
     virtual BOOL ConfirmLongLines() = 0;
     // Tokenizes lines from nFrom on until a line at or beyond nTo keeps its
     // stored end state; returns the last line scanned.

@@ -126,8 +126,8 @@ public:
 
     void ShowContextMenu(int x, int y, CWnd* pView);
     // Replaces the text with a file's (the Import command after its
-    // questions); FALSE when the file could not be read or the user
-    // cancelled at its long lines.
+    // questions); FALSE when the file could not be read, or has a long
+    // line that cannot be wrapped, or the user cancelled at its long lines.
     BOOL Import(LPCSTR pszPath);
     // Writes the text into a file (the Export command after its dialog),
     // lines joined by CR LF; the document stays as modified as it was.
@@ -152,6 +152,15 @@ public:
     void SetLineFlags(int nLine, WORD wFlags) override;
     CSourceLanguage* GetLanguage() override;
     void SetModified(BOOL bModified) override;
+    // A line too long for the editor becomes lines the engine reads as that
+    // line: a comment goes on as a comment, a string is closed and joined to
+    // its rest with & and a line continuation, a statement goes on after a
+    // line continuation at a blank. FALSE for code with no blank to break at.
+    BOOL WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces) override;
+    // The notice names each wrapped line and how it goes on; a line that
+    // cannot be wrapped is named in a refusal instead, and the file is not
+    // loaded.
+    BOOL ConfirmLongLines() override;
 
     // The line record, grown to the index when it lies past the end.
     ScriptLine& GetLine(int nLine);
@@ -220,4 +229,9 @@ protected:
     CPProcessScript* m_pSnapshot;
     BOOL m_bEmbedded;
     BOOL m_bCompileNeeded;
+    // What the wrapping of the file being loaded did, for its notice: each
+    // wrapped line's index with its WrapCut kinds, and the first line that
+    // could not be wrapped (-1: none).
+    std::vector<std::pair<int, int>> m_wrapped;
+    int m_nUnwrappable = -1;
 };

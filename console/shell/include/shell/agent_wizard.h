@@ -12,8 +12,13 @@
 //   page asks the server on the GUI thread. The scan ends by itself after
 //   one pass over the network's list; Stop Scan ends it after the machine
 //   being probed. Closing the wizard stops the scan and waits for its end.
-// - When the scan ends (by itself or stopped) the page's first line says so,
-//   with the number of machines it added, none included.
+// - The page's first line says what the scan does: how to start it before
+//   it runs, that the network is being scanned while it runs, and when it
+//   ends (by itself or stopped) how many machines with a new agent answered
+//   and how many of those were listed already, none included.
+// - Scan Workstations is available whenever no scan runs (also after a scan
+//   and after Back and Next), Stop Scan only while one runs; Back and Next
+//   wait for the end of a scan.
 // - Finish stores one new agent object per listed name in one StoreObjects.
 //   With no name ticked the Finish button is greyed and the Finish page says
 //   to go back. Server failures are not shown.
@@ -72,7 +77,8 @@ private:
 
     CListCtrl m_list;
     BOOL m_bScanned;
-    int m_nFound;  // machines the scan added
+    int m_nAnswered;  // machines of the last scan whose new agent answered
+    int m_nFound;     // of them, the machines it added to the list
     HANDLE m_hThread;
     HWND m_hWndPage;  // read by the scan thread
     std::atomic<bool> m_stop;

@@ -27,6 +27,12 @@
 //   gone are dropped at the host's idle update (WM_IDLEUPDATECMDUI).
 // - Destroying the plug-in turns every converted item of the menus that
 //   still exist back into the string item it was, with its text.
+// - TrackPopup tracks a context menu for any window (a view) as
+//   CMenu::TrackPopupMenu does, the window getting its messages and
+//   commands; where the window's top-level frame has bitmap menus, a plug-in
+//   of the same kind and images sees the window's menu messages while the
+//   popup is up, so that it looks and answers its keys as the frame's menus
+//   do. Its items are string items again once it returns.
 //
 // OWNERSHIP
 // - The plug-in owns the item infos and holds a reference to its bitmap
@@ -88,6 +94,9 @@ public:
                                 int nWidth, int nHeight);
 
     void ConvertPopup(HMENU hMenu, UINT nIndex, BOOL bSysMenu);
+    // pPopup->TrackPopupMenu (nFlags, x, y, pOwner), drawn as the bitmap
+    // menus of pOwner's top-level frame where it has them.
+    static BOOL TrackPopup(CMenu* pPopup, UINT nFlags, int x, int y, CWnd* pOwner);
     // Uses pManager's small images (adds a reference, releases the old).
     void SetBitmapManager(SECBmpMgr* pManager);
     SECBmpMgr* GetBitmapManager() const { return m_pBmpMgr; }

@@ -164,7 +164,9 @@
 //   EnableBmpMenus asks for bitmap menus: the frame then makes an
 //   SECBmpMenuPlugIn with the manager's images, which sees the frame's
 //   messages first and goes as the window is destroyed. Another window
-//   hosts a plug-in through SECWndPlugIn::HostWindowProc (plugin.h).
+//   hosts a plug-in through SECWndPlugIn::HostWindowProc (plugin.h). A
+//   view's context menu tracked with SECBmpMenuPlugIn::TrackPopup looks as
+//   its frame's bitmap menus do.
 // - A menu bar: before LoadFrame set the frame's m_pMenuBar to a new
 //   SECMenuBar (SECMDIMenuBar in an MDI frame; the frame owns it); in
 //   WM_CREATE the toolbar manager's CreateDefaultToolBars makes its window

@@ -1,0 +1,162 @@
+// The console's windows in its main frame against a real zqserver, as a
+// person uses them: the batch diagram's background menu is drawn as the
+// frame's menus are, its access letters underlined under the letters it
+// answers to; the status pane's caret place belongs to the window in front.
+#include "console_templates.h"
+#include "server_fixture.h"
+
+#include <batch/batch_view_resources.h>
+#include <frames/bmpmgr.h>
+#include <frames/tbmanager.h>
+
+#include <picture.h>
+#include <shown_menu.h>
+#include <user_input.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using ConsoleWindows = ConnectedConsole;
+
+template <class View>
+View* ViewOf(CDocument* pDoc)
+{
+    for (POSITION at = pDoc->GetFirstViewPosition(); at != NULL;)
+        if (View* pView = dynamic_cast<View*>(pDoc->GetNextView(at)))
+            return pView;
+    return NULL;
+}
+
+// Shift+F10 on a new batch's empty diagram shows its background menu. Each
+// item is drawn as the main frame's bitmap menus draw theirs: the item's
+// access letter is underlined where the menu font measures that letter in
+// the label, and the character before it is not.
+TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->SetForegroundWindow();
+    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    ASSERT_TRUE(pBatch != NULL);
+    CBatchView* pView = ViewOf<CBatchView>(pBatch);
+    ASSERT_TRUE(pView != NULL);
+    pView->SetFocus();
+    SettleWindows();
+    // The pointer stays off the menu: no item is highlighted.
+    MoveMouseTo(POINT{::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1});
+
+    const ShownMenu& shown = MenuShownBy(pFrame->m_hWnd, [] { PressKeys({VK_SHIFT, VK_F10}); });
+    ASSERT_FALSE(shown.popup.Empty()) << "the menu was shown";
+    EXPECT_FALSE(shown.picture.SavePng("batch_view_background_menu").empty());
+    ASSERT_EQ(8u, shown.ownerDrawn.size());
+    for (int i : {0, 1, 3, 4, 5, 7})
+        EXPECT_TRUE(shown.ownerDrawn[i]) << "item " << i << " drawn by the bitmap menus";
+
+    NONCLIENTMETRICS metrics = {};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    CFont font;
+    font.CreateFontIndirect(&metrics.lfMenuFont);
+    CClientDC dc(NULL);
+    CFont* pOld = dc.SelectObject(&font);
+    TEXTMETRIC tm = {};
+    dc.GetTextMetrics(&tm);
+    // The label starts after the image box (the small image and 4 pixels,
+    // 1 in from the item's left), a column and a pixel.
+    const int kLabelLeft = pFrame->GetToolBarManager()->GetBmpMgr()->GetSmallSize().cx + 7;
+    const COLORREF kText = ::GetSysColor(COLOR_MENUTEXT);
+    const struct {
+        int item;
+        std::string label;  // as shown
+        int letter;         // the underlined one
+    } cases[] = {
+        {0, "Add Batch Trigger", 11},
+        {1, "Add Batch Step", 10},
+        {7, "Save", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<int> ends(c.label.size());
+        int fit = 0;
+        SIZE size = {};
+        ::GetTextExtentExPointA(dc.GetSafeHdc(), c.label.c_str(), (int)c.label.size(), INT_MAX, &fit, ends.data(),
+                                &size);
+        const RECT& item = shown.itemRects[c.item];
+        const int x = item.left + kLabelLeft;
+        const int y = item.top + (item.bottom - item.top - tm.tmHeight) / 2 + tm.tmAscent + 1;
+        auto inked = [&](int from, int to) {
+            int count = 0;
+            for (int column = from; column < to; ++column)
+                count += shown.popup.At(column, y) == kText;
+            return count;
+        };
+        const int letterLeft = x + (c.letter > 0 ? ends[c.letter - 1] : 0);
+        const int letterRight = x + ends[c.letter] - 1;
+        EXPECT_EQ(letterRight - letterLeft, inked(letterLeft, letterRight)) << "the letter's underline";
+        if (c.letter > 0) {
+            EXPECT_EQ(0, inked(x + (c.letter > 1 ? ends[c.letter - 2] : 0), letterLeft))
+                << "none under the character before";
+        }
+    }
+    dc.SelectObject(pOld);
+    pBatch->SetModifiedFlag(FALSE);
+    pBatch->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// The status pane shows a script window's caret place only while that
+// window is in front: a schedule window, which has no caret, shows none,
+// also when the script runs behind it to a breakpoint, which moves the
+// script's caret.
+TEST_F(ConsoleWindows, TheCaretPlaceIsShownOnlyForTheWindowInFront)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->ShowWindow(SW_SHOW);
+    const SECStatusBar& status = pFrame->GetStatusBar();
+    CScriptDoc* pScript = DYNAMIC_DOWNCAST(CScriptDoc, TheShellApp().NewDocument(kClassProcessScript));
+    ASSERT_TRUE(pScript != NULL);
+    const char* kLines[] = {"Dim total", "For i = 1 To 20", "total = total + i", "Next", "Print total"};
+    for (int i = 0; i < (int)(sizeof kLines / sizeof kLines[0]); ++i)
+        pScript->GetLine(i).text = kLines[i];
+    pScript->GetLine(4).breakpoint = 1;
+    pScript->SetModified(TRUE);
+    CScriptView* pEditor = ViewOf<CScriptView>(pScript);
+    ASSERT_TRUE(pEditor != NULL);
+    CMDIChildWnd* pScriptFrame = DYNAMIC_DOWNCAST(CMDIChildWnd, pEditor->GetParentFrame());
+    pEditor->MoveCaret(4, 1, FALSE);
+    EXPECT_STREQ("Line 2, Column 5", status.GetPaneText(1));
+
+    CDocumentBase* pSchedule = TheShellApp().NewDocument(kClassSchedule);
+    ASSERT_TRUE(pSchedule != NULL);
+    CMDIChildWnd* pScheduleFrame = DYNAMIC_DOWNCAST(CMDIChildWnd, ViewOf<CView>(pSchedule)->GetParentFrame());
+    SettleWindows();
+    EXPECT_STREQ("", status.GetPaneText(1)) << "the schedule window in front";
+
+    // F5 in the script window, then the schedule window brought to the
+    // front before the runner takes its first statement.
+    pFrame->MDIActivate(pScriptFrame);
+    EXPECT_STREQ("Line 2, Column 5", status.GetPaneText(1));
+    pFrame->SendMessage(WM_COMMAND, ID_SCRIPT_RUN);
+    pFrame->MDIActivate(pScheduleFrame);
+    ASSERT_TRUE(PumpUntil([&] { return pScript->IsPaused(); }, 20000)) << "the breakpoint";
+    EXPECT_EQ(5, pEditor->GetCaret().line + 1) << "the runner moved the script's caret";
+    EXPECT_STREQ("", status.GetPaneText(1)) << "the schedule window in front";
+    EXPECT_FALSE(Picture::OfWindow(pFrame->m_hWnd).SavePng("caret_pane_schedule_in_front").empty());
+
+    pFrame->MDIActivate(pScriptFrame);
+    EXPECT_STREQ("Line 5, Column 1", status.GetPaneText(1)) << "the script window in front again";
+
+    pScript->Stop();
+    for (CDocumentBase* pDoc : {(CDocumentBase*)pScript, pSchedule}) {
+        pDoc->SetModifiedFlag(FALSE);
+        pDoc->OnCloseDocument();
+    }
+    TheShellApp().CloseFrame();
+}
+}  // namespace
