@@ -130,38 +130,37 @@ TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnRequestAndStoredByFi
     // and it is listed already, so the list stays as it is and the page
     // says so. Space on the focused Scan Workstations starts it; the button
     // goes grey while it runs, and the keyboard stays with the wizard: on
-    // Stop Scan while the scan runs, on Next once it has ended. The button
-    // is back after the scan, also after Back and Next, and scans again.
+    // Stop Scan while the scan runs, on Next once it has ended. A run of the
+    // wizard scans once: the button stays grey after the scan, also after
+    // Back and Next.
     const std::string kEnded =
         "The scan has ended: 1 machine(s) with a new Vantorel Agent answered, 1 already listed.";
-    for (int pass = 1; pass <= 2; ++pass) {
-        SCOPED_TRACE("scan " + std::to_string(pass));
-        wizard.SendMessage(WM_NEXTDLGCTL, (WPARAM)scan, TRUE);
-        ASSERT_EQ(scan, ::GetFocus());
-        ::PostMessage(scan, WM_KEYDOWN, VK_SPACE, 0x00390001);
-        ::PostMessage(scan, WM_KEYUP, VK_SPACE, 0xC0390001);
-        MSG msg;
-        ASSERT_TRUE(PumpUntil([&] { return !::PeekMessage(&msg, scan, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); },
-                              kScanWait));
-        if (wizard.m_choose.IsScanning()) {
-            EXPECT_EQ(stop, ::GetFocus()) << "while scanning";
-            EXPECT_FALSE(::IsWindowEnabled(scan)) << "while scanning";
-            EXPECT_EQ(0u, said().find("Your network is being scanned")) << said();
-        }
-        EXPECT_FALSE(wizard.GetDlgItem(IDCANCEL) == NULL);
-        ASSERT_TRUE(PumpUntil([&] { return !wizard.m_choose.IsScanning() && said() == kEnded; }, kScanWait))
-            << said();
-        EXPECT_TRUE(wizard.m_choose.IsScanned());
-        EXPECT_EQ(::GetDlgItem(wizard.m_hWnd, kNextButton), ::GetFocus()) << "after the scan";
-        EXPECT_EQ(heard, wizard.m_choose.GetEntries());
-        EXPECT_TRUE(::IsWindowEnabled(scan)) << "after the scan";
-        EXPECT_FALSE(::IsWindowEnabled(stop)) << "after the scan";
-        wizard.UpdateWindow();
-        Picture::OfWindow(wizard.m_hWnd).SavePng("agent_wizard_scanned");
-        ASSERT_TRUE(wizard.SetActivePage(kFinishPage));
-        ASSERT_TRUE(wizard.SetActivePage(kChoosePage));
-        EXPECT_TRUE(::IsWindowEnabled(scan)) << "after Back and Next";
+    wizard.SendMessage(WM_NEXTDLGCTL, (WPARAM)scan, TRUE);
+    ASSERT_EQ(scan, ::GetFocus());
+    ::PostMessage(scan, WM_KEYDOWN, VK_SPACE, 0x00390001);
+    ::PostMessage(scan, WM_KEYUP, VK_SPACE, 0xC0390001);
+    MSG msg;
+    ASSERT_TRUE(PumpUntil([&] { return !::PeekMessage(&msg, scan, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); },
+                          kScanWait));
+    if (wizard.m_choose.IsScanning()) {
+        EXPECT_EQ(stop, ::GetFocus()) << "while scanning";
+        EXPECT_FALSE(::IsWindowEnabled(scan)) << "while scanning";
+        EXPECT_EQ(0u, said().find("Your network is being scanned")) << said();
     }
+    EXPECT_FALSE(wizard.GetDlgItem(IDCANCEL) == NULL);
+    ASSERT_TRUE(PumpUntil([&] { return !wizard.m_choose.IsScanning() && said() == kEnded; }, kScanWait))
+        << said();
+    EXPECT_TRUE(wizard.m_choose.IsScanned());
+    EXPECT_EQ(::GetDlgItem(wizard.m_hWnd, kNextButton), ::GetFocus()) << "after the scan";
+    EXPECT_EQ(heard, wizard.m_choose.GetEntries());
+    EXPECT_FALSE(::IsWindowEnabled(scan)) << "after the scan";
+    EXPECT_FALSE(::IsWindowEnabled(stop)) << "after the scan";
+    wizard.UpdateWindow();
+    Picture::OfWindow(wizard.m_hWnd).SavePng("agent_wizard_scanned");
+    ASSERT_TRUE(wizard.SetActivePage(kFinishPage));
+    ASSERT_TRUE(wizard.SetActivePage(kChoosePage));
+    EXPECT_FALSE(::IsWindowEnabled(scan)) << "after Back and Next";
+    EXPECT_EQ(kEnded, said()) << "after Back and Next";
 
     // Finish only with a machine ticked.
     HWND finish = ::GetDlgItem(wizard.m_hWnd, kFinishButton);

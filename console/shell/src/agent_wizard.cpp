@@ -128,7 +128,7 @@ void CAgentChoosePage::SetScanButtons(BOOL bScanning)
 {
     HWND hBefore = ::GetFocus();
     GetSheet()->SetWizardButtons(bScanning ? 0 : PSWIZB_BACK | PSWIZB_NEXT);
-    GetDlgItem(IDC_SCAN)->EnableWindow(!bScanning);
+    GetDlgItem(IDC_SCAN)->EnableWindow(!bScanning && !m_bScanned);
     GetDlgItem(IDC_STOP_SCAN)->EnableWindow(bScanning);
     // A button greyed under the focus takes the keyboard with it: Stop Scan
     // takes the focus while the scan runs, the wizard's default button after.
@@ -152,10 +152,10 @@ void CAgentChoosePage::OnStopScan()
 
 void CAgentChoosePage::StartScan()
 {
-    if (m_hThread != NULL)
+    // One scan a run of the wizard.
+    if (m_bScanned || m_hThread != NULL)
         return;
     m_stop = false;
-    m_nAnswered = m_nFound = 0;
     m_hThread = CreateThread(NULL, 0, ScanThread, this, 0, NULL);
     if (m_hThread != NULL)
         SetDlgItemText(IDC_SCAN_STATE, kScanning);

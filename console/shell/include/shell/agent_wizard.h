@@ -16,9 +16,9 @@
 //   it runs, that the network is being scanned while it runs, and when it
 //   ends (by itself or stopped) how many machines with a new agent answered
 //   and how many of those were listed already, none included.
-// - Scan Workstations is available whenever no scan runs (also after a scan
-//   and after Back and Next), Stop Scan only while one runs; Back and Next
-//   wait for the end of a scan.
+// - A run of the wizard scans once: Scan Workstations is available until
+//   the scan starts and greyed from then on (also after Back and Next),
+//   Stop Scan only while it runs; Back and Next wait for its end.
 // - Finish stores one new agent object per listed name in one StoreObjects.
 //   With no name ticked the Finish button is greyed and the Finish page says
 //   to go back. Server failures are not shown.
