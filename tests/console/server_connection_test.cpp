@@ -241,7 +241,7 @@ TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
         {deleted, "no such object"},
         {167, "busy on the server"},
         {8, "memory"},
-        {ERROR_INVALID_DATA, "another kind"},
+        {ERROR_INVALID_DATA, "as sent or as stored"},
     };
     for (const auto& c : cases) {
         const std::string text = (const char*)ServerFailureText(c.status);
