@@ -155,8 +155,9 @@ RPC_STATUS StartRpcServer(CNeoDatabase* serverDatabase, const char* endpoint)
 
 void StopRpcServer()
 {
+    // The interface stays registered, so that a call arriving later is
+    // answered that the server stops, not that the interface is unknown.
     gStopping = TRUE;
-    StopPipeListener(ServerInterface_v1_0_s_ifspec, FALSE);
 }
 
 void EndRpcCalls(DWORD timeout)
@@ -165,6 +166,10 @@ void EndRpcCalls(DWORD timeout)
     CNeoCriticalRelease release;
     if (gCallsInFlight > 0)
         WaitForSingleObject(gCallsEnded, timeout);
+}
+
+void StopRpcListening()
+{
     // The runtime ends its connections: no thread of it is left mid-call,
     // holding a lock that the program's end needs.
     RpcMgmtStopServerListening(NULL);
