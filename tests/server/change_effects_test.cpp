@@ -14,6 +14,7 @@
 
 #include <server_interface.h>
 
+#include "full_disk.h"
 #include "model_test_util.h"
 #include "peer_programs.h"
 #include "sample_batch.h"
@@ -23,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,18 +44,6 @@ public:
 };
 CNeoMetaClass gUndeletableMeta(kUndeletableID, kClassPersistBase, "CUndeletable",
                                CUndeletable::Create, 0, 0);
-
-// Every write of the database file is refused while set, as by a full disk;
-// the refusals are counted.
-bool gDiskFull = false;
-std::atomic<int> gRefusedWrites(0);
-DWORD RefusedWhileFull(const char* step)
-{
-    if (!gDiskFull || std::string(step) != "write")
-        return 0;
-    ++gRefusedWrites;
-    return ERROR_DISK_FULL;
-}
 
 // A database file served by the routines, with a session, and a batch in
 // it that runs: its folder watched, a step of its run queued. The test
@@ -109,9 +97,7 @@ public:
     // as the server's stop does. The call's status.
     long RefusedUntilTheStop(const std::function<long()>& call, const std::function<bool()>& landed)
     {
-        gRefusedWrites = 0;
-        gDiskFull = true;
-        gNeoFileFault = RefusedWhileFull;
+        FullDisk full;
         long status = -1;
         std::thread caller([&] { status = call(); });
         bool refused = false;
@@ -119,7 +105,7 @@ public:
         for (DWORD start = GetTickCount(); !refused && GetTickCount() - start < bound; Sleep(10)) {
             CNeoLock lock;
             CFocusDatabases focus(db(), db());
-            refused = landed() && gRefusedWrites > 0;
+            refused = landed() && full.Refused() > 0;
         }
         EXPECT_TRUE(refused) << "the change was not refused by the disk";
         {
@@ -128,8 +114,6 @@ public:
             EndRpcCalls(bound);
         }
         caller.join();
-        gNeoFileFault = NULL;
-        gDiskFull = false;
         return status;
     }
 

@@ -1,3 +1,4 @@
+#include "full_disk.h"
 #include "recording_shell.h"
 
 #include <model/batch.h>
@@ -12,7 +13,6 @@
 
 #include <process.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -63,18 +63,6 @@ TEST(ServerShutdown, CommitsTheDatabaseAndEndsTheWorker)
     DeleteFileA(path);
 }
 
-// Writes of the database file are refused while set, as by a full disk;
-// the refusals are counted.
-bool gDiskFull = false;
-std::atomic<int> gRefusedWrites(0);
-DWORD RefusedWhileFull(const char* step)
-{
-    if (!gDiskFull || std::string(step) != "write")
-        return 0;
-    ++gRefusedWrites;
-    return ERROR_DISK_FULL;
-}
-
 // The whole server started in this process, serving its pipe, with
 // clients in processes of their own that each ask for the next document
 // number: a change.
@@ -83,8 +71,6 @@ protected:
     ServerInThisProcess() : m_service(m_app), m_path(FreshDatabasePath()) {}
     ~ServerInThisProcess() override
     {
-        gDiskFull = false;
-        gNeoFileFault = NULL;
         if (m_worker)
             CloseHandle(m_worker);
         DeleteFileA(m_path);
@@ -133,13 +119,12 @@ TEST_F(ServerInThisProcess, AShutdownAnswersTheChangeUnderWayAsTheFileHoldsIt)
 {
     StartWorker();
     std::unique_ptr<PipedProgram> underWay = Client();
-    gNeoFileFault = RefusedWhileFull;
-    gDiskFull = true;
+    std::unique_ptr<FullDisk> full(new FullDisk);
     underWay->Send("go");
     const DWORD bound = WaitBound(kStartWait);
-    for (DWORD start = GetTickCount(); gRefusedWrites == 0 && GetTickCount() - start < bound;)
+    for (DWORD start = GetTickCount(); full->Refused() == 0 && GetTickCount() - start < bound;)
         Sleep(10);
-    ASSERT_GT(gRefusedWrites, 0) << "the change was not refused by the disk";
+    ASSERT_GT(full->Refused(), 0) << "the change was not refused by the disk";
 
     ServiceShell::ControlHandler(SERVICE_CONTROL_SHUTDOWN);
     EXPECT_TRUE(WorkerEnded());
@@ -152,7 +137,7 @@ TEST_F(ServerInThisProcess, AShutdownAnswersTheChangeUnderWayAsTheFileHoldsIt)
     std::string output;
     EXPECT_NE(late.Finish(output, WaitBound(kEndWait)), -1) << "a call after the shutdown waits";
     EXPECT_EQ(output.find("status 0"), std::string::npos) << output;
-    gDiskFull = false;
+    full.reset();
     EXPECT_EQ(DocumentCountersOnDisk(), 0) << "a refused change is on disk";
 }
 
