@@ -29,10 +29,6 @@ const struct {
     {FILE_NOTIFY_CHANGE_SECURITY, "Security Change "},
 };
 
-// Commits while deleting a connector's logs, so that memory stays bounded.
-const int kLogsPerCommit = 20;
-const long kPurgeBudget = 1000;
-
 CString FormatTime(const COleDateTime& time)
 {
     return time.Format(kTimeFormatFlags, kTimeFormatLocale);
@@ -216,15 +212,7 @@ void CPBatchLogConnector::PruneLogs(CNeoDatabase* database, long maximum)
 
 void CPBatchLogConnector::DeleteWithChildren(CNeoDatabase* database)
 {
-    CNeoFoundObjects logs;
-    FindChildren(database, kClassBatchLog, getID(), TRUE, &logs);
-    for (int i = 0; i < logs.GetSize(); ++i) {
-        logs.at<CPPersistBase>(i)->RemoveWithChildren(database);
-        if (i % kLogsPerCommit == 0) {
-            database->purge(kPurgeBudget);
-            database->commit();
-        }
-    }
+    DeleteChildrenOfClass(database, kClassBatchLog);
 }
 
 // ---------------------------------------------------------------------------

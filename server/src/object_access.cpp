@@ -160,9 +160,51 @@ void RefuseClassConflicts(CNeoDatabase* server, CNeoDatabase* received)
     }
 }
 
+// Consoles hear that the batch was added once that is on disk.
+void TellAdded(CPBatch* batch, ChangeEffects& effects)
+{
+    const CString name = batch->GetName();
+    const NeoID id = batch->getID();
+    const long status = batch->GetStatus();
+    effects.Add([name, id, status] { gClientNotify.QueueStatus(kNotifyBatchAdded, name, id, status); });
+}
+
+// Nothing of a batch's run outlives the batch once its deletion is on disk:
+// consoles hear of it, and its watched folders, queued steps and logon end.
+// Until then the run goes on as it stands; the batch and its trigger items
+// are held for it, as they leave the database with the batch.
+void EndRunOnceDeleted(CPBatch* batch, ChangeEffects& effects)
+{
+    auto held = std::make_shared<CNeoFoundObjects>();
+    FindChildren(batch->getDatabase(), kClassTriggerItemBase, batch->getID(), TRUE, held.get());
+    const int triggerItems = held->GetSize();
+    batch->refer();
+    held->Add(batch);
+    const CString name = batch->GetName();
+    const NeoID id = batch->getID();
+    const long status = batch->GetStatus();
+    effects.Add([held, triggerItems, name, id, status] {
+        gClientNotify.QueueStatus(kNotifyBatchDeleted, name, id, status);
+        for (int i = 0; i < triggerItems; ++i)
+            held->at<CPTriggerItemBase>(i)->Arm(FALSE);
+        gStepQueue.RemoveBatch(id);
+        held->at<CPBatch>(triggerItems)->LogonRunAsUser(FALSE);
+    });
+}
+
 }  // namespace
 
-void ObjectAccess::DeleteObjects(ClientSession* session, long count, const long* ids)
+void ChangeEffects::Settle(bool onDisk)
+{
+    std::vector<std::function<void()>> effects;
+    effects.swap(m_effects);
+    if (onDisk)
+        for (const std::function<void()>& effect : effects)
+            effect();
+}
+
+void ObjectAccess::DeleteObjects(ClientSession* session, long count, const long* ids,
+                                 ChangeEffects& effects)
 {
     SessionFocus focus(session);
     CNeoDatabase* server = session->GetServerDatabase();
@@ -170,15 +212,8 @@ void ObjectAccess::DeleteObjects(ClientSession* session, long count, const long*
         CNeoRef<CPPersistBase> object(CPPersistBase::FindByID(server, kClassPersistBase, ids[i]));
         if (!object)
             continue;
-        CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, object.get());
-        if (batch) {
-            gClientNotify.QueueStatus(kNotifyBatchDeleted, batch->GetName(), batch->getID(),
-                                      batch->GetStatus());
-            // Nothing of the batch's run may outlive it: watched folders,
-            // queued steps and its logon.
-            batch->ArmTriggers(FALSE);
-            gStepQueue.RemoveBatch(batch->getID());
-            batch->LogonRunAsUser(FALSE);
+        if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, object.get())) {
+            EndRunOnceDeleted(batch, effects);
         } else if (object->GetRunInstance()) {
             // A run instance of a batch's run: the run no longer waits for it.
             BatchScheduler::NoteBatch(server, object->GetParentID());
@@ -254,7 +289,8 @@ void ObjectAccess::AddObjects(ClientSession* session, const RpcBlob* image)
     }
 }
 
-void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
+void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image,
+                                ChangeEffects& effects)
 {
     SessionFocus focus(session);
     SessionDatabase* received = session->GetSessionDatabase();
@@ -262,9 +298,6 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
     CNeoDatabase* server = session->GetServerDatabase();
     RefuseClassConflicts(server, received->GetDatabase());
     ResolvePasswords(session);
-    // Consoles hear of the batches added once all is stored: a store that
-    // fails part way is undone, and added nothing.
-    CNeoFoundObjects added;
     // Objects with a parent arrive through their parent's children.
     std::unique_ptr<CNeoIndexIterator> objects(received->GetDatabase()->getIterator(
         kClassPersistBase, new CNeoULongSelect(kNeoParentTag, 0)));
@@ -286,13 +319,8 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
         server->addObject(copy.get(), TRUE, NULL);
         copy->CopyChildren(server, received->GetDatabase(), incoming->getID());
         ProtectPasswordsWithChildren(server, copy.get());
-        if (DYNAMIC_DOWNCAST(CPBatch, copy.get()))
-            added.Add(copy.release());
-    }
-    for (int i = 0; i < added.GetSize(); ++i) {
-        CPBatch* batch = added.at<CPBatch>(i);
-        gClientNotify.QueueStatus(kNotifyBatchAdded, batch->GetName(), batch->getID(),
-                                  batch->GetStatus());
+        if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, copy.get()))
+            TellAdded(batch, effects);
     }
 }
 
@@ -314,14 +342,18 @@ void ObjectAccess::GetObjectByName(ClientSession* session, NeoClassID classID, c
     session->GetSessionDatabase()->SendObject(stored.get(), reply);
 }
 
-void ObjectAccess::RenameObject(ClientSession* session, NeoID id, const char* newName)
+void ObjectAccess::RenameObject(ClientSession* session, NeoID id, const char* newName,
+                                ChangeEffects& effects)
 {
     SessionFocus focus(session);
     CNeoIDSelect select(id);
     CNeoRef<CPPersistBase> stored(
         FindRequired(session->GetServerDatabase(), kClassPersistBase, &select));
-    gClientNotify.QueueRename(kNotifyObjectRenamed, stored->getClassID(), stored->getID(),
-                              stored->GetName(), newName);
+    const NeoClassID classID = stored->getClassID();
+    const CString oldName = stored->GetName(), name = newName;
+    effects.Add([classID, id, oldName, name] {
+        gClientNotify.QueueRename(kNotifyObjectRenamed, classID, id, oldName, name);
+    });
     stored->SetName(newName);
     // Without the mark the next commit would not write the new name.
     stored->setDirty(kNeoChanged);

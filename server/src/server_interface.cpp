@@ -65,9 +65,11 @@ struct CallInFlight {
 // until a commit has carried its changes to disk (or the commit group gives
 // them up with its undo point, which it takes over), or fails part way and
 // its changes are undone before the guard is left: a failed call leaves
-// nothing of itself, and takes no part in a commit.
+// nothing of itself, and takes no part in a commit. The change's `effects`
+// outside the database are done, under the guard again, only once it is on
+// disk.
 template <class Body>
-long DatabaseCall(Body body, CallKind kind = kReads)
+long DatabaseCall(Body body, CallKind kind = kReads, ChangeEffects* effects = NULL)
 {
     CallInFlight counted;
     if (gStopping)
@@ -100,21 +102,28 @@ long DatabaseCall(Body body, CallKind kind = kReads)
             }
             change.BodyDone();
         });
-    return status ? status : change.WaitOnDisk();
+    if (status == 0)
+        status = change.WaitOnDisk();
+    if (effects && !effects->Empty())
+        MediatedCall([&] { effects->Settle(status == 0); });
+    return status;
 }
 
 template <class Body>
-long SessionCall(ServerInterfaceContext context, Body body, CallKind kind = kReads)
+long SessionCall(ServerInterfaceContext context, Body body)
 {
     ClientSession* session = static_cast<ClientSession*>(context);
-    return DatabaseCall([&] { body(session); }, kind);
+    return DatabaseCall([&] { body(session); });
 }
 
-// A session call that changes stored objects: its 0 means on disk.
+// A session call that changes stored objects: its 0 means on disk, and its
+// body notes what it does outside the database in the effects it is given.
 template <class Body>
 long ChangeCall(ServerInterfaceContext context, Body body)
 {
-    return SessionCall(context, body, kChanges);
+    ClientSession* session = static_cast<ClientSession*>(context);
+    ChangeEffects effects;
+    return DatabaseCall([&] { body(session, effects); }, kChanges, &effects);
 }
 
 // A session call that answers with a blob; a failed call's blob is empty.
@@ -155,8 +164,9 @@ RPC_STATUS StartRpcServer(CNeoDatabase* serverDatabase, const char* endpoint)
 
 void StopRpcServer()
 {
+    // The interface stays registered, so that a call arriving later is
+    // answered that the server stops, not that the interface is unknown.
     gStopping = TRUE;
-    StopPipeListener(ServerInterface_v1_0_s_ifspec, FALSE);
 }
 
 void EndRpcCalls(DWORD timeout)
@@ -165,6 +175,10 @@ void EndRpcCalls(DWORD timeout)
     CNeoCriticalRelease release;
     if (gCallsInFlight > 0)
         WaitForSingleObject(gCallsEnded, timeout);
+}
+
+void StopRpcListening()
+{
     // The runtime ends its connections: no thread of it is left mid-call,
     // holding a lock that the program's end needs.
     RpcMgmtStopServerListening(NULL);
@@ -210,8 +224,8 @@ LONG CloseSession(ServerInterfaceContext* context)
 
 LONG DeleteObjects(ServerInterfaceContext context, LONG count, LONG ids[], LONG* status)
 {
-    *status = ChangeCall(context, [&](ClientSession* session) {
-        ObjectAccess::DeleteObjects(session, count, ids);
+    *status = ChangeCall(context, [&](ClientSession* session, ChangeEffects& effects) {
+        ObjectAccess::DeleteObjects(session, count, ids, effects);
     });
     return 0;
 }
@@ -243,7 +257,7 @@ LONG GetObjectsByClass(ServerInterfaceContext context, LONG mode, LONG classID, 
 
 LONG AddObjects(ServerInterfaceContext context, RpcBlob* image, LONG, LONG[], LONG* status)
 {
-    *status = ChangeCall(context, [&](ClientSession* session) {
+    *status = ChangeCall(context, [&](ClientSession* session, ChangeEffects&) {
         ObjectAccess::AddObjects(session, image);
     });
     return 0;
@@ -251,8 +265,8 @@ LONG AddObjects(ServerInterfaceContext context, RpcBlob* image, LONG, LONG[], LO
 
 LONG StoreObjects(ServerInterfaceContext context, RpcBlob* image, LONG, LONG[], LONG* status)
 {
-    *status = ChangeCall(context, [&](ClientSession* session) {
-        ObjectAccess::StoreObjects(session, image);
+    *status = ChangeCall(context, [&](ClientSession* session, ChangeEffects& effects) {
+        ObjectAccess::StoreObjects(session, image, effects);
     });
     return 0;
 }
@@ -279,10 +293,10 @@ LONG GetObjectByName(ServerInterfaceContext context, LONG classID, const char* n
 
 LONG RenameObject(ServerInterfaceContext context, LONG id, const char* newName, LONG* status)
 {
-    *status = ChangeCall(context, [&](ClientSession* session) {
+    *status = ChangeCall(context, [&](ClientSession* session, ChangeEffects& effects) {
         if (!TextFits(newName, kMaxNameLength))
             throw (unsigned long)kStatusRefused;
-        ObjectAccess::RenameObject(session, id, newName);
+        ObjectAccess::RenameObject(session, id, newName, effects);
     });
     return 0;
 }
@@ -425,7 +439,7 @@ LONG Reserved23(void)
 LONG NextDocumentNumber(ServerInterfaceContext context, LONG* number, LONG* status)
 {
     *number = 0;
-    *status = ChangeCall(context, [&](ClientSession* session) {
+    *status = ChangeCall(context, [&](ClientSession* session, ChangeEffects&) {
         *number = ObjectAccess::NextDocumentNumber(session);
     });
     return 0;
@@ -478,7 +492,7 @@ LONG GetBatchStatus(ServerInterfaceContext context, LONG batchID, LONG* batchSta
 
 LONG SetBatchStatus(ServerInterfaceContext context, LONG batchID, LONG batchStatus, LONG* status)
 {
-    *status = ChangeCall(context, [&](ClientSession* session) {
+    *status = ChangeCall(context, [&](ClientSession* session, ChangeEffects&) {
         ObjectAccess::SetBatchStatus(session, batchID, batchStatus);
     });
     return 0;

@@ -147,6 +147,17 @@ void ServerService::Commit()
 
 void ServerService::OnStop()
 {
+    StopServer();
+    ServiceShell::OnStop();
+}
+
+void ServerService::SaveBeforeShutdown()
+{
+    StopServer();
+}
+
+void ServerService::StopServer()
+{
     {
         // The stop sequence runs as a database thread holding the library lock.
         ThreadMediatorGuard guard;
@@ -160,13 +171,6 @@ void ServerService::OnStop()
         EndRpcCalls(kCallsEndWait);
         ThreadMediator::Stop();
     }
-    SetEvent(ServerStopEvent());
-    ServiceShell::OnStop();
-}
-
-void ServerService::SaveBeforeShutdown()
-{
-    Commit();
     SetEvent(ServerStopEvent());
 }
 
@@ -202,5 +206,6 @@ unsigned ServerService::RunWorker()
         m_app.CloseDatabase();
     }
     thread.handleSwapOut();
+    StopRpcListening();
     return 0;
 }

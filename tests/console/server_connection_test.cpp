@@ -242,7 +242,7 @@ TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
         {deleted, "no such object"},
         {167, "busy on the server"},
         {8, "memory"},
-        {ERROR_INVALID_DATA, "another kind"},
+        {ERROR_INVALID_DATA, "as sent or as stored"},
         {ERROR_DISK_FULL, "disk is full: nothing was changed"},
     };
     for (const auto& c : cases) {

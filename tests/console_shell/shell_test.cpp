@@ -443,6 +443,41 @@ TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
     }
 }
 
+// A batch's logs outlive it in the Batch Logs folder, listed under its
+// name, until Delete there: the question names them as the batch's logs,
+// and the server deletes them with their holder in one change.
+TEST_F(ShellAgainstServer, DeleteInTheBatchLogsFolderRemovesTheLogsOfADeletedBatch)
+{
+    ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
+    long id = atol(SecondClient("store logged").c_str());
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(m_connection.SetBatchStatus(id, kBatchExecuting), kDone);
+    m_navigator.BuildTree();
+    HTREEITEM logs = NULL;
+    ASSERT_TRUE(SettleUntil([&] {
+        m_navigator.FillFolder(m_navigator.GetFolder(kClassBatchLogConnector));
+        logs = m_navigator.GetTree().GetChildItem(m_navigator.GetFolder(kClassBatchLogConnector));
+        return logs != NULL && m_connection.GetBatchStatus(id) == kBatchIdle;
+    }, kRunWait)) << "the run did not end with its log";
+    const long connector = (long)m_navigator.GetTree().GetItemData(logs);
+    ASSERT_EQ(m_connection.DeleteObjects(1, &id), kDone);
+    CObList listed;
+    ASSERT_EQ(m_connection.ListBatchLogs(listed, 0, connector), 1) << "listed";
+    ASSERT_EQ(listed.GetCount(), 1);
+    const long log = static_cast<CSBatchLogDetails*>(listed.GetHead())->GetID();
+    DeleteTransferList(listed);
+
+    ASSERT_TRUE(m_navigator.GetTree().SelectItem(logs));
+    AnswerMessageBoxes(IDYES);
+    m_navigator.GetTree().SendMessage(WM_KEYDOWN, VK_DELETE);
+    EXPECT_EQ(AskedMessages(), std::vector<std::string>{"Delete the batch logs of logged?"});
+    EXPECT_TRUE(ItemsOf(kClassBatchLogConnector).empty());
+    ConsoleDatabase reread;
+    EXPECT_EQ(m_connection.GetObjectByID(reread.get(), kClassBatchLogConnector, connector), 232);
+    EXPECT_EQ(m_connection.GetObjectByID(reread.get(), kClassBatchLog, log), 232);
+    AnswerMessageBoxes(0);
+}
+
 // A delete or a rename the server does not take keeps the item, the open
 // window with its unsaved edits, the old name everywhere, and says that
 // nothing was changed, and why: in words when the server cannot be reached.

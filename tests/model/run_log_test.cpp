@@ -390,7 +390,10 @@ TEST_F(RunLogDatabase, PruningMakesRoomForOneMoreLog)
     }
 }
 
-TEST_F(RunLogDatabase, DeletingAConnectorCommitsEveryTwentyLogs)
+// Deleting a connector's logs is a change of its caller's, as a server call
+// makes it under an undo point: it commits nothing itself, so that it is
+// undone whole, or kept whole by the caller's commit.
+TEST_F(RunLogDatabase, DeletingAConnectorIsOneChangeOfItsCaller)
 {
     CPBatchLogConnector* connector = Add<CPBatchLogConnector>(0);
     connector->refer();
@@ -398,17 +401,25 @@ TEST_F(RunLogDatabase, DeletingAConnectorCommitsEveryTwentyLogs)
     NeoID otherID = other->getID();
     AddLogs(other, 1);
     std::vector<NeoID> logs = AddLogs(connector, 22);
+    const long items = db->countObjects(kClassBatchLogItemBase);
 
-    connector->DeleteWithChildren(db);
+    db->setUndoPoint();
+    ASSERT_NO_THROW(connector->DeleteWithChildren(db));
     EXPECT_TRUE(ChildIDs(db, kClassBatchLog, connector->getID()).empty());
     EXPECT_EQ(db->countObjects(kClassBatchLogItemBase), 3);  // the other connector's
+    db->undoToPoint();
+    EXPECT_EQ(ChildIDs(db, kClassBatchLog, connector->getID()), logs);
+    EXPECT_EQ(db->countObjects(kClassBatchLogItemBase), items);
+
+    db->setUndoPoint();
+    connector->DeleteWithChildren(db);
+    db->clearUndoPoint();
+    db->commit();
     NeoID connectorID = connector->getID();
     connector->unrefer();
-
-    // Commits followed the 1st and the 21st log; the 22nd is not yet written.
     Reopen();
-    EXPECT_EQ(ChildIDs(db, kClassBatchLog, connectorID), std::vector<NeoID>{logs.back()});
-    EXPECT_EQ(ChildIDs(db, kClassBatchLogItemBase, logs.back()).size(), 2u);
+    EXPECT_TRUE(ChildIDs(db, kClassBatchLog, connectorID).empty());
+    EXPECT_EQ(db->countObjects(kClassBatchLogItemBase), 3);
     EXPECT_EQ(ChildIDs(db, kClassBatchLog, otherID).size(), 1u);
 }
 

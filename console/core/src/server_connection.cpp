@@ -521,8 +521,9 @@ CString ServerFailureText(long status)
     case (long)kStatusNoMemory:
         return "The server did not have the memory for its answer.";
     case (long)kStatusInvalidData:
-        return "The server refused what was sent: it gave an object the ID of a stored object of "
-               "another kind.";
+        return "The server could not carry out the change: the data of an object, as sent or as "
+               "stored on the server, is not valid there (for example, an object sent with the ID "
+               "of a stored object of another kind).";
     case (long)kStatusNoStartStep:
         return "The batch job has no step to start: no link leads from its trigger to a step. "
                "Link the trigger to the step that runs first, save, and start the batch job again.";

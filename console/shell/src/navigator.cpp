@@ -584,10 +584,14 @@ void CNavigator::DeleteSelection()
     }
     if (level != kObjectLevel)
         return;
-    if (AfxMessageBox("Delete " + m_tree.GetItemText(selected) + "?",
-                      MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
     const long type = FolderTypeOf(selected);
+    // A batch's logs are listed under the batch's name: the question says
+    // that they, not the batch, go.
+    const CString what = type == kClassBatchLogConnector
+                             ? "the batch logs of " + m_tree.GetItemText(selected)
+                             : m_tree.GetItemText(selected);
+    if (AfxMessageBox("Delete " + what + "?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     long id = (long)m_tree.GetItemData(selected);
     CDocumentBase* document = FindDocument(type, id);
     // The windows opened from it ask first (a batch's script and schedule

@@ -106,7 +106,9 @@ public:
     // Deletes the oldest logs (with their items) until fewer than `maximum`
     // remain, making room for a new one.
     void PruneLogs(CNeoDatabase* database, long maximum);
-    // Removes every log with its items, committing as it goes.
+    // Removes every log with its items. Part of the caller's change: it
+    // commits nothing itself, so that a deletion under an undo point is
+    // undone whole or kept whole.
     virtual void DeleteWithChildren(CNeoDatabase* database);
 };
 

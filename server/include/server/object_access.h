@@ -5,7 +5,7 @@
 // client does not know, 259 a batch with no step to start); library
 // exceptions pass on. Callers hold a ThreadMediatorGuard, commit after a
 // call that changes objects and undo the changes of one that failed part
-// way.
+// way; what a change does outside the database waits in its ChangeEffects.
 #ifndef SERVER_OBJECT_ACCESS_H
 #define SERVER_OBJECT_ACCESS_H
 
@@ -13,9 +13,35 @@
 #include <server/server_client.h>
 #include <server_interface.h>
 
+#include <functional>
+#include <vector>
+
+// What a change does outside the database: consoles told of it, and for a
+// deleted batch its watched folders, queued steps and logon ended. The
+// workers note each effect here as their change goes; the caller has them
+// done only once the change is on disk, so that nothing outside the
+// database tells of or acts on a change that was answered with a failure.
+class ChangeEffects {
+public:
+    ChangeEffects() = default;
+    ChangeEffects(const ChangeEffects&) = delete;
+    ChangeEffects& operator=(const ChangeEffects&) = delete;
+
+    void Add(std::function<void()> effect) { m_effects.push_back(std::move(effect)); }
+    bool Empty() const { return m_effects.empty(); }
+    // Under the library lock: when the change is on disk, does the effects
+    // in the order they were noted; forgets them either way, letting go of
+    // the objects they hold.
+    void Settle(bool onDisk);
+
+private:
+    std::vector<std::function<void()>> m_effects;
+};
+
 class ObjectAccess {
 public:
-    static void DeleteObjects(ClientSession* session, long count, const long* ids);
+    static void DeleteObjects(ClientSession* session, long count, const long* ids,
+                              ChangeEffects& effects);
     // Throws 167 (and releases the marks it set) when one of them is busy.
     static void LockObjects(ClientSession* session, long count, const long* ids);
     static void UnlockObjects(ClientSession* session, long count, const long* ids);
@@ -26,12 +52,13 @@ public:
     static void AddObjects(ClientSession* session, const RpcBlob* image);
     // Throws 13, before anything is stored, when an object of the image has
     // an ID that the server holds for an object of another class.
-    static void StoreObjects(ClientSession* session, const RpcBlob* image);
+    static void StoreObjects(ClientSession* session, const RpcBlob* image, ChangeEffects& effects);
     static void GetObjectByID(ClientSession* session, NeoClassID classID, NeoID id,
                               RpcBlob* reply);
     static void GetObjectByName(ClientSession* session, NeoClassID classID, const char* name,
                                 RpcBlob* reply);
-    static void RenameObject(ClientSession* session, NeoID id, const char* newName);
+    static void RenameObject(ClientSession* session, NeoID id, const char* newName,
+                             ChangeEffects& effects);
     static BOOL IsNameFree(ClientSession* session, NeoClassID classID, const char* name);
     static long NextDocumentNumber(ClientSession* session);
     static NeoID NewObjectID(ClientSession* session);

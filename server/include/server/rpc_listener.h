@@ -11,17 +11,21 @@ class CNeoDatabase;
 // call's code.
 RPC_STATUS StartRpcServer(CNeoDatabase* serverDatabase,
                           const char* endpoint = SERVER_PIPE_ENDPOINT);
-// Unregisters the interface without waiting for running calls. From then on
-// a call that has not begun its work answers kStatusStopping and changes
-// nothing; calls that wait for a commit go on waiting. Under the library
-// lock, as the server's stop holds it.
+// The start of the server's stop, under the library lock: from then on a
+// call that has not begun its work answers kStatusStopping and changes
+// nothing, also one that arrives later (the interface stays registered);
+// calls that wait for a commit go on waiting.
 void StopRpcServer();
 // The end of the server's stop, after its last commit, under the library
 // lock: answers the calls that wait for a commit (0 when their changes are
 // on disk, else the failure that kept them off it) and waits, with the lock
-// left, at most `timeout` ms until every call has returned; then stops the
-// listening, so that no call is under way when the program ends.
+// left, at most `timeout` ms until every call has returned. Calls that
+// arrive later are still answered kStatusStopping.
 void EndRpcCalls(DWORD timeout);
+// The program's last step, once the database is closed: stops the
+// listening, so that no call is under way when the program ends. A call
+// that arrives afterwards meets the runtime's refusal.
+void StopRpcListening();
 
 // The sessions open now (for diagnostics).
 int OpenSessionCount();

@@ -1,6 +1,7 @@
 // ServerService: the zqserver service. Start-up checks the logon account's
 // privileges and opens the server database; the worker loop runs the
-// database's idle chores until the stop.
+// database's idle chores until the stop, then closes the database and ends
+// the listening for remote calls.
 #ifndef SERVER_SERVER_SERVICE_H
 #define SERVER_SERVER_SERVICE_H
 
@@ -17,7 +18,9 @@ public:
 
     virtual BOOL OnInit();
     virtual void OnStop();
-    // At system shutdown: commits the database and ends the worker.
+    // At system shutdown the server stops as at a stop (StopServer): a
+    // change under way is answered as it stands on disk, and none is taken
+    // after the last commit.
     virtual void SaveBeforeShutdown();
 
     // 1 when the process token lists "SeTcbPrivilege" and
@@ -35,6 +38,10 @@ public:
 
 private:
     unsigned RunWorker();
+    // The stop sequence: the listener takes no more work, the managers end,
+    // the last commit, every call answered; then the worker closes the
+    // database.
+    void StopServer();
     void Commit();
     void StopListenerThread();
 

@@ -45,7 +45,8 @@ public:
     virtual BOOL ReportStatus(DWORD state, DWORD exitCode, DWORD checkPoint, DWORD waitHint,
                               DWORD specificCode = 0);
     // At system shutdown, after OnShutdown and before the service reports
-    // stopped: the place to make data durable. The base does nothing.
+    // stopped: the place to end the service's work as its stop does, so
+    // that nothing is lost and no caller waits. The base does nothing.
     virtual void SaveBeforeShutdown();
 
     // The program's command line: none runs the service, -install, -remove
