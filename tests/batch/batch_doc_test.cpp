@@ -94,8 +94,15 @@ public:
     void CloseEmbedded() override
     {
         s_closed.push_back(std::string(IsModified() ? "modified " : "") + std::to_string(m_attached));
+        // A schedule window is given its type as it opens; a script window
+        // is not.
         if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
-            owner->ForgetEmbeddedWindow(this);
+        {
+            if (GetType() == kClassSchedule)
+                owner->ForgetScheduleDocument(this);
+            else
+                owner->ForgetScriptDocument(this);
+        }
         delete this;
     }
 

@@ -83,7 +83,8 @@ class OwnerDoc : public CDocumentBase, public EmbeddingOwner
 {
     DECLARE_DYNCREATE(OwnerDoc)
 public:
-    void ForgetEmbeddedWindow(CDocumentBase* window) override { forgotten.push_back(window); }
+    void ForgetScriptDocument(CDocumentBase*) override {}
+    void ForgetScheduleDocument(CDocumentBase* window) override { forgotten.push_back(window); }
     void AddPendingDelete(CPPersistBase* object) override { pendingDeletes.push_back(object->getID()); }
     std::vector<CDocumentBase*> forgotten;
     std::vector<NeoID> pendingDeletes;

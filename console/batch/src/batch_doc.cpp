@@ -938,14 +938,21 @@ CBatchDoc::WindowMap::iterator CBatchDoc::EntryOf(WindowMap& windows, CDocumentB
                         [window](const WindowMap::value_type& entry) { return entry.second == window; });
 }
 
-void CBatchDoc::ForgetEmbeddedWindow(CDocumentBase* window)
+void CBatchDoc::ForgetScriptDocument(CDocumentBase* window)
 {
-    for (WindowMap* windows : {&m_scriptWindows, &m_scheduleWindows})
-    {
-        auto at = EntryOf(*windows, window);
-        if (at != windows->end())
-            windows->erase(at);
-    }
+    ForgetWindow(m_scriptWindows, window);
+}
+
+void CBatchDoc::ForgetScheduleDocument(CDocumentBase* window)
+{
+    ForgetWindow(m_scheduleWindows, window);
+}
+
+void CBatchDoc::ForgetWindow(WindowMap& windows, CDocumentBase* window)
+{
+    auto at = EntryOf(windows, window);
+    if (at != windows.end())
+        windows.erase(at);
 }
 
 // ---------------------------------------------------------------------------

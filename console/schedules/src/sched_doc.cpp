@@ -247,7 +247,7 @@ void CSchedFormDoc::OnCloseDocument()
         m_bMayClose = TRUE;
     }
     if (owner)
-        owner->ForgetEmbeddedWindow(this);
+        owner->ForgetScheduleDocument(this);
     CDocument::OnCloseDocument();
 }
 

@@ -383,7 +383,7 @@ void CScriptDoc::OnCloseDocument()
         m_bMayClose = TRUE;
     }
     if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
-        owner->ForgetEmbeddedWindow(this);
+        owner->ForgetScriptDocument(this);
     ReleaseContext();
     CDocument::OnCloseDocument();
 }

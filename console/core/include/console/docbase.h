@@ -189,9 +189,11 @@ class EmbeddingOwner
 {
 public:
     virtual ~EmbeddingOwner() {}
-    // The window is closing: it leaves the owner's map, whatever object it
-    // shows by then (none, when its object has left the batch).
-    virtual void ForgetEmbeddedWindow(CDocumentBase* window) = 0;
+    // The script or schedule window is closing: it leaves the owner's map,
+    // whatever object it shows by then (none, when its object has left the
+    // batch).
+    virtual void ForgetScriptDocument(CDocumentBase* window) = 0;
+    virtual void ForgetScheduleDocument(CDocumentBase* window) = 0;
     // The object (stored on the server) was removed: its ID goes with the
     // batch's next store.
     virtual void AddPendingDelete(CPPersistBase* object) = 0;
