@@ -669,6 +669,33 @@ TEST_F(JobSheetAgainstServer, ATemplateDeletedOnTheServerIsStoredAgainOnlyOnYes)
     EXPECT_NE(StoredFields(id).find("exit=4 "), std::string::npos) << StoredFields(id);
 }
 
+// A template another console stored while its sheet was open (it
+// described it): OK says so and asks first. No keeps the sheet and stores
+// nothing; Yes stores the sheet's template over it, with the edit.
+TEST_F(JobSheetAgainstServer, ATemplateChangedElsewhereIsStoredOverOnlyOnYes)
+{
+    const long id = Store<CPProcessExe>("Shared", Typical);
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    ASSERT_EQ(0, RunSecondClient("describe 32 " + std::to_string(id) + " " + std::to_string(id) + " elsewhere"));
+    sheet.Set(kEnvironment, IDC_EXIT_CODE, "4");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        Messages::Shown().clear();
+        Messages::Answer() = answer;
+        EXPECT_EQ(sheet.Ok(), answer == IDYES);
+        ASSERT_EQ(Messages::Shown().size(), 1u);
+        EXPECT_EQ(Messages::Shown()[0].find("The Process Template \"Shared\" was changed on the server"), 0u)
+            << Messages::Shown()[0];
+        const std::string stored = StoredFields(id);
+        EXPECT_NE(stored.find(answer == IDNO ? "desc=elsewhere " : "desc=copies the logs "), std::string::npos)
+            << stored;
+    }
+    EXPECT_NE(StoredFields(id).find("exit=4 "), std::string::npos) << StoredFields(id);
+}
+
 // A stored template's password, which the server withholds, shows as a
 // mask: Test Access with the mask untouched says that the stored password
 // cannot be tested here; typing in the User ID empties the mask, and the

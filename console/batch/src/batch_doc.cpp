@@ -209,6 +209,7 @@ BOOL CBatchDoc::ReadBatch(long id)
         ShowError("The batch job could not be read from the server.", status);
         return FALSE;
     }
+    m_serverVersion.Take(GetDatabase(), id);
     m_pBatch->SetNewObject(FALSE);
     m_pBatch->setDirty(kNeoChanged);
     m_storedName = m_pBatch->GetName();
@@ -357,10 +358,10 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
         return FALSE;
     if (!ValidateBatch())
         return FALSE;
-    // The batch's status also tells whether the server still has the batch.
-    const long running = gServerConnection->GetBatchStatus(m_pBatch->getID());
-    if (!IsNew() && !MayStoreAgain((long)::GetLastError(), "The batch job \"" + GetTitle() + "\""))
+    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), m_serverVersion,
+                                   "The batch job \"" + GetTitle() + "\""))
         return FALSE;
+    const long running = gServerConnection->GetBatchStatus(m_pBatch->getID());
     if (running == kBatchExecuting)
     {
         if (AfxMessageBox("The batch job is currently executing. Stop the batch job as save anyway?",

@@ -216,6 +216,12 @@ void CDocumentBase::OnCloseDocument()
     CDocument::OnCloseDocument();
 }
 
+void CDocumentBase::SetTitleText(const CString& title)
+{
+    SetTitle(title);
+    m_serverVersion.Renamed(title);
+}
+
 void CDocumentBase::SetTitle(LPCTSTR lpszTitle)
 {
     if (m_bTitleSet)

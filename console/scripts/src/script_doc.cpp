@@ -305,6 +305,7 @@ BOOL CScriptDoc::OnOpenDocument(LPCTSTR lpszPathName)
             return FALSE;
         BindScript(script);
         m_pScript->SetNewObject(FALSE);
+        m_serverVersion.Take(GetDatabase(), m_nID);
     }
     if (m_pScript)
         LoadText(m_pScript);
@@ -332,7 +333,8 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
     // and says so: the text is not lost and the user can save again. The
     // script is read back by its ID: another script may have its name.
     const long id = (long)m_pScript->getID();
-    if (!IsNew() && !MayStoreAgain(kClassProcessScript, id, "The Server Script \"" + GetTitle() + "\""))
+    if (!IsNew() &&
+        !MayStoreAgain(kClassProcessScript, id, m_serverVersion, "The Server Script \"" + GetTitle() + "\""))
         return FALSE;
     StoreText(m_pScript);
     m_pScript->setDirty();
@@ -349,6 +351,7 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
         return FALSE;
     }
     BindScript(stored);
+    m_serverVersion.Take(GetDatabase(), id);
     UpdateAllViews(NULL, 0, NULL);
     SetModifiedFlag(FALSE);
     return CDocumentBase::OnSaveDocument(lpszPathName);

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <console/console_database.h>
+#include <console/server_version.h>
 
 #include <framework/framework.h>
 
@@ -104,8 +105,9 @@ public:
     // Reloads or redraws the document; the base does nothing.
     virtual void Refresh() {}
     // The server renamed the object: the document takes the name as its
-    // title.
-    virtual void SetTitleText(const CString& title) { SetTitle(title); }
+    // title, and as the name the server holds (its next save stores it
+    // without asking).
+    virtual void SetTitleText(const CString& title);
     // Stores the type and ID (the object itself is read by the open
     // routine); the next SetTitle gives the caption.
     virtual void SetObject(CPPersistBase* object, long type, long id);
@@ -176,6 +178,9 @@ protected:
     BOOL m_bMayClose;
     BOOL m_bNew;
     CDocumentBase* m_pOwnerBatchDoc;
+    // The object as the document last read it from the server: a save asks
+    // before it stores over another client's changes (MayStoreAgain).
+    ServerVersion m_serverVersion;
 
 private:
     void MakeDatabase();
