@@ -33,6 +33,14 @@ std::vector<long> ModeFlags(long mode)
     }
 }
 
+// An object a store renamed, told to the consoles once the store is done.
+struct Renamed {
+    NeoClassID classID;
+    NeoID id;
+    CString oldName;
+    CString newName;
+};
+
 BOOL PassesMode(long mode, long runInstance)
 {
     return mode == kDefinitionsAndRuns || (mode == kDefinitionsOnly && runInstance == 0) ||
@@ -262,9 +270,11 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
     CNeoDatabase* server = session->GetServerDatabase();
     RefuseClassConflicts(server, received->GetDatabase());
     ResolvePasswords(session);
-    // Consoles hear of the batches added once all is stored: a store that
-    // fails part way is undone, and added nothing.
+    // Consoles hear of the batches added, and of the objects the store
+    // renamed, once all is stored: a store that fails part way is undone,
+    // and changed nothing.
     CNeoFoundObjects added;
+    std::vector<Renamed> renamed;
     // Objects with a parent arrive through their parent's children.
     std::unique_ptr<CNeoIndexIterator> objects(received->GetDatabase()->getIterator(
         kClassPersistBase, new CNeoULongSelect(kNeoParentTag, 0)));
@@ -273,7 +283,10 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
         CNeoRef<CPPersistBase> stored(received->FindInServer(incoming->getClassID(), incoming.get()));
         // A password the client typed is protected.
         if (stored) {
+            const CString oldName = stored->GetName();
             stored->update(incoming.get());
+            if (stored->GetName() != oldName)
+                renamed.push_back({stored->getClassID(), stored->getID(), oldName, stored->GetName()});
             stored->CopyChildren(server, received->GetDatabase(), incoming->getID());
             ProtectPasswordsWithChildren(server, stored.get());
             if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, stored.get()))
@@ -294,6 +307,9 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image)
         gClientNotify.QueueStatus(kNotifyBatchAdded, batch->GetName(), batch->getID(),
                                   batch->GetStatus());
     }
+    for (const Renamed& object : renamed)
+        gClientNotify.QueueRename(kNotifyObjectRenamed, object.classID, object.id, object.oldName,
+                                  object.newName);
 }
 
 void ObjectAccess::GetObjectByID(ClientSession* session, NeoClassID classID, NeoID id,

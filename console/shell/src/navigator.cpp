@@ -257,8 +257,19 @@ void CNavigator::RenameItem(long type, long id, const char* name)
 {
     if (HTREEITEM item = FindItem(type, id))
         m_tree.SetItemText(item, name);
-    else if (CDocumentBase* document = FindDocument(type, id))
+    // A document that shows the name already (its own title, which it
+    // passes here to show on its item) has nothing to take.
+    CDocumentBase* document = FindDocument(type, id);
+    if (document != NULL && document->GetTitle() != name)
         document->SetTitleText(name);
+}
+
+void CNavigator::ObjectStored(long type, long id, const char* name)
+{
+    if (HTREEITEM item = FindItem(type, id))
+        m_tree.SetItemText(item, name);
+    if (type == kClassBatch && gBatchController)
+        gBatchController->ShowStoredBatch(name, id);
 }
 
 void CNavigator::AddPartItem(CPPersistBase* object, long type, long parentID)

@@ -11,9 +11,10 @@
 // - OnOpenDocument ignores its path, reads nothing, and clears the new and
 //   modified marks; it returns TRUE. Derived classes load their object
 //   first.
-// - OnSaveDocument ignores its path: it clears the new mark and moves the
+// - OnSaveDocument ignores its path: it clears the new mark, moves the
 //   navigator item and the document from (type, old ID) to the ID that
-//   GetObjectID now answers. Derived classes store their object first and
+//   GetObjectID now answers and tells the navigator that the object is
+//   stored under the title. Derived classes store their object first and
 //   return FALSE, without calling it, when that failed.
 // - OnCloseDocument of a modified document asks "Save changes to <title>"
 //   with Yes, No and Cancel. Cancel, or a Yes whose save fails or is
@@ -58,9 +59,15 @@ public:
     // the batch (type, parentID).
     virtual void AddPartItem(CPPersistBase* object, long type, long parentID) = 0;
     virtual void RemovePartItem(CPPersistBase* object, long type, long parentID) = 0;
-    // The item of (type, id) shows the name; without one, an open document
-    // of (type, id) takes it as its title.
+    // The item of (type, id) shows the name, and an open document of (type,
+    // id) that shows another takes it as its title (SetTitleText).
     virtual void RenameItem(long type, long id, const char* name) = 0;
+    // The document's object (type, id) was stored under the name: its item
+    // shows it, and so does a batch's Batch Controller row.
+    virtual void ObjectStored(long type, long id, const char* name)
+    {
+        (void)type, (void)id, (void)name;
+    }
     // The part (step, trigger, link) whose item is selected; FALSE when the
     // selection is no part.
     virtual BOOL GetSelectedPart(long& classID, long& id)
