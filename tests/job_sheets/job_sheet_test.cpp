@@ -405,6 +405,35 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
              s.Set(kConstraints, IDC_RESTART_UPPER, "x");
          },
          Text(IDS_RESTART_BOUND_INVALID), kConstraints},
+        // Numbers a stored field cannot hold are named as typed, not
+        // stored wrapped.
+        {"memory used beyond a stored number",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_WORKING_SET_CHECK);
+             s.Set(kConstraints, IDC_WORKING_SET, "99999999999");
+         },
+         Text(IDS_WORKING_SET_INVALID) + "\n\n99999999999 is outside the range 0 to 2147483647.", kConstraints},
+        {"CPU time one past the largest",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_CPU_CHECK);
+             s.Set(kConstraints, IDC_CPU, "2147483648");
+         },
+         Text(IDS_CPU_INVALID) + "\n\n2147483648 is outside the range 0 to 2147483647.", kConstraints},
+        {"restart between 5 and 2, which never matches",
+         [](JobSheet& s) {
+             s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
+             s.Set(kConstraints, IDC_RESTART_COUNT, "1");
+             s.Choose(kConstraints, IDC_RESTART_CONDITION, 4);
+             s.Set(kConstraints, IDC_RESTART_LOWER, "5");
+             s.Set(kConstraints, IDC_RESTART_UPPER, "2");
+         },
+         "The restart exit codes run downwards: 2 is below 5. Type the lower one first.", kConstraints},
+        {"the largest number",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_WORKING_SET_CHECK);
+             s.Set(kConstraints, IDC_WORKING_SET, "2147483647");
+         },
+         "", kRules},
         {"unchecked limits are not read",
          [](JobSheet& s) {
              s.Click(kConstraints, IDC_MEMORY_CHECK, false);
@@ -447,7 +476,7 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
         EXPECT_EQ(sheet.sheet.GetActiveIndex(), c.page);
         EXPECT_EQ(TemplateNamed(name), 0);
     }
-    EXPECT_EQ(accepted, 2);
+    EXPECT_EQ(accepted, 3);
 }
 
 // The program path is taken as the step wizard takes it: with blanks in
