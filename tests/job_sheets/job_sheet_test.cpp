@@ -5,6 +5,8 @@
 // server, whose account tests refuse at will.
 #include "sheet_fixture.h"
 
+#include <console/utility.h>
+
 #include <functional>
 
 using namespace sheets;
@@ -654,21 +656,39 @@ TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
     EXPECT_NE(Messages::Shown()[0].find("cannot be reached"), std::string::npos) << Messages::Shown()[0];
 }
 
-// Test Access tests the file the agent would start: a quoted path without
-// its quotes.
-TEST_F(JobSheetAgainstServer, TestAccessTestsAQuotedProgramWithoutItsQuotes)
+// Test Access tests the file the agent would start, a quoted path without
+// its quotes, as an account the agent can run it as: where the server's
+// logon proves nothing (under Wine any account logs on), an account that
+// does not exist fails the test, as it fails the step.
+TEST_F(JobSheetAgainstServer, TestAccessTestsAQuotedProgramAsAnAccountTheAgentCanUse)
 {
-    JobSheet sheet("Process Step Properties");
-    sheet.sheet.SetMode(kBatchStep);
-    ASSERT_TRUE(sheet.Open());
-    sheet.Set(kRules, IDC_PROGRAM_PATH, "\"C:\\windows\\system32\\cmd.exe\"");
-    sheet.Click(kRules, IDC_IMPERSONATE);
-    sheet.Set(kRules, IDC_ACCOUNT_USER, "ops");
-    sheet.Set(kRules, IDC_ACCOUNT_PASSWORD, "secret");
-    CWnd* rules = sheet.Page(kRules);
-    rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
-                       (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
-    EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_TEST_ACCESS_OK)});
+    char current[256] = "";
+    DWORD size = sizeof current;
+    ASSERT_TRUE(GetUserNameA(current, &size));
+    CString failed;
+    failed.Format(Text(IDS_TEST_ACCESS_FAILED).c_str(), (const char*)SystemErrorText(ERROR_NONE_MAPPED));
+    const struct {
+        std::string user;
+        std::string message;
+    } cases[] = {
+        {current, Text(IDS_TEST_ACCESS_OK)},
+        {"nosuchuser", (const char*)failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        Messages::Shown().clear();
+        JobSheet sheet("Process Step Properties");
+        sheet.sheet.SetMode(kBatchStep);
+        ASSERT_TRUE(sheet.Open());
+        sheet.Set(kRules, IDC_PROGRAM_PATH, "\"C:\\windows\\system32\\cmd.exe\"");
+        sheet.Click(kRules, IDC_IMPERSONATE);
+        sheet.Set(kRules, IDC_ACCOUNT_USER, c.user.c_str());
+        sheet.Set(kRules, IDC_ACCOUNT_PASSWORD, "secret");
+        CWnd* rules = sheet.Page(kRules);
+        rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
+                           (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
+        EXPECT_EQ(Messages::Shown(), std::vector<std::string>{c.message});
+    }
 }
 
 // A template another console deleted while its sheet was open: OK says so
