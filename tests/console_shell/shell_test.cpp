@@ -705,6 +705,42 @@ TEST_F(ShellAgainstServer, ABatchStoredHereShowsInThisConsolesBars)
     EXPECT_EQ(ItemsOf(kClassBatch), std::vector<std::string>{"mine, renamed"});
 }
 
+// A batch another console adds shows in the navigator at once, also under
+// the open "Batches" folder, as its row shows in the Batch Controller: the
+// tree paints its item where it lays it out.
+TEST_F(ShellAgainstServer, ABatchAddedElsewhereShowsUnderTheOpenFolder)
+{
+    Stored stored;
+    stored.AddBatch("first");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    tree.Expand(m_navigator.GetFolder(kClassBatch), TVE_EXPAND);
+    SettleWindows();
+    const long id = atol(SecondClient("store remote").c_str());
+    ASSERT_TRUE(SettleUntil([&] { return Rows().size() == 2u; }, kEventWait));
+    SettleWindows();
+    HTREEITEM item = m_navigator.FindItem(kClassBatch, id);
+    ASSERT_TRUE(item != NULL);
+    CRect row;
+    ASSERT_TRUE(tree.GetMainItemRect(tree.GetItemRow(item), &row, LVIR_LABEL));
+    // The row as the screen shows it, in the window's own coordinates.
+    CRect window;
+    tree.GetWindowRect(&window);
+    CPoint origin(0, 0);
+    tree.ClientToScreen(&origin);
+    row.OffsetRect(origin - window.TopLeft());
+    const Picture shown = Picture::AsShown(tree.m_hWnd);
+    shown.SavePng("console_shell_batch_added_elsewhere");
+    const COLORREF background = ::GetSysColor(COLOR_WINDOW);
+    int painted = 0;
+    for (int y = row.top; y < row.bottom; ++y)
+        for (int x = row.left; x < row.right; ++x)
+            painted += shown.At(x, y) != background && shown.At(x, y) != CLR_INVALID;
+    EXPECT_GT(painted, 0) << "the item \"remote\" is painted";
+}
+
 // Two batches of one name: a status event changes the row of its batch's
 // ID only.
 TEST_F(ShellAgainstServer, AStatusFindsItsRowByID)

@@ -235,6 +235,10 @@ void CNavigator::AddItem(const char* text, long type, long id)
         return;
     const Folder* kind = FolderOf(type);
     InsertItem(folder, text, kind->objectImage, kind->objectImage, (DWORD_PTR)id);
+    // The tree lays out and paints its rows only when asked: an item added
+    // on its own (an event, a new document) shows at once.
+    m_tree.ResetItemHeights();
+    m_tree.Invalidate();
 }
 
 void CNavigator::RemoveItem(long type, long id)
