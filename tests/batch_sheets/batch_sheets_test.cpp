@@ -1038,6 +1038,22 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
     EXPECT_STREQ(batch->GetPassword(), "");
 }
 
+// A rename made elsewhere, which the window takes as its title, is the
+// name Batch Properties shows and writes back: OK keeps it.
+TEST_F(BatchSheets, ANameTakenFromARenameElsewhereStaysThroughBatchProperties)
+{
+    m_doc->SetTitleText("renamed elsewhere");
+    {
+        Properties p(m_doc);
+        CString shown;
+        p.sheet.m_rules.GetDlgItemText(IDC_NAME, shown);
+        EXPECT_STREQ(shown, "renamed elsewhere");
+        Press(p.sheet, PSBTN_OK);
+    }
+    EXPECT_STREQ(m_doc->GetTitle(), "renamed elsewhere");
+    EXPECT_STREQ(m_doc->GetBatch()->GetName(), "renamed elsewhere");
+}
+
 // Test Access passes only an account the batch's steps could run as: where
 // the server's logon proves nothing (under Wine any account logs on), an
 // account that does not exist fails the test, as it fails the steps.

@@ -417,6 +417,12 @@ void CBatchDoc::SetTitleText(const CString& title)
 {
     CGoDocument::SetTitleText(title);
     m_storedName = title;
+    // Batch Properties shows the batch's own name and writes it back.
+    if (m_pBatch != NULL)
+    {
+        m_pBatch->SetName(title);
+        m_pBatch->setDirty(kNeoChanged);
+    }
 }
 
 BOOL CBatchDoc::CloseDependentWindows()

@@ -96,8 +96,9 @@ public:
     void OnCloseDocument() override;
     // A name given in Batch Properties and discarded leaves the navigator.
     void OnChangesDiscarded() override;
-    // The server's new name is the stored name from now on: discarded
-    // changes no longer bring back the old one.
+    // The server's new name is the title and the batch's name, and the
+    // stored name from now on: discarded changes no longer bring back the
+    // old one.
     void SetTitleText(const CString& title) override;
     BOOL CloseDependentWindows() override;
     long GetObjectClassID() override;
