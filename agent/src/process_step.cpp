@@ -113,19 +113,6 @@ BOOL IsSevenBitText(const BYTE* bytes, DWORD count)
     return TRUE;
 }
 
-// Whether the account resolves to a security identifier; the last error
-// says why not.
-BOOL AccountExists(const char* account)
-{
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD sidSize = sizeof sid;
-    char domain[256];
-    DWORD domainSize = sizeof domain;
-    SID_NAME_USE use;
-    return Os<AccountCalls>().LookupAccountName(NULL, account, sid, &sidSize, domain, &domainSize,
-                                                &use);
-}
-
 void CloseIfOpen(HANDLE& handle)
 {
     if (handle != NULL && handle != INVALID_HANDLE_VALUE)

@@ -147,10 +147,10 @@ const FieldTable& CPBatchLink::GetStoredFields() const
         Field<kFieldText, &CPBatchLink::m_terminationMessage>(),
         Field<kFieldID, &CPBatchLink::m_traversalMaximum>(),
         Field<kFieldID, &CPBatchLink::m_terminationExitCode>(),
-        Field<kFieldID, &CPBatchLink::m_traversalCount>(),
+        Field<kFieldID, &CPBatchLink::m_traversalCount>().RunState(),
         Field<kFieldID, &CPBatchLink::m_sourceID>().Answers(kTagLinkSource),
         Field<kFieldID, &CPBatchLink::m_targetID>().Answers(kTagLinkTarget),
-        Field<kFieldRaw, &CPBatchLink::m_lastExitCode>(),
+        Field<kFieldRaw, &CPBatchLink::m_lastExitCode>().RunState(),
     };
     static const FieldTable kTable(&CPPersistBase::GetStoredFields(), kFields);
     return kTable;

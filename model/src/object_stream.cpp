@@ -1,7 +1,9 @@
 #include <model/object_stream.h>
 
+#include <algorithm>
 #include <memory>
 #include <string.h>
+#include <vector>
 
 MemoryFile::MemoryFile(unsigned long growBy)
     : m_growBy(growBy), m_position(0), m_capacity(0), m_length(0), m_buffer(NULL),
@@ -244,4 +246,25 @@ void LoadImage(CNeoDatabase* image, const void* bytes, unsigned long length)
     stream->setMark(0);
     stream->writeChunk(bytes, length);
     OpenImage(image, stream.release());
+}
+
+std::string ClientContent(CNeoDatabase* database, NeoID unnamed)
+{
+    CNeoFoundObjects found;
+    database->findObject(kClassPersistBase, NULL, TRUE, NULL, &found);
+    std::vector<CPPersistBase*> objects;
+    for (int i = 0; i < found.GetSize(); ++i)
+        objects.push_back(found.at<CPPersistBase>(i));
+    std::sort(objects.begin(), objects.end(),
+              [](const CPPersistBase* a, const CPPersistBase* b) { return a->getID() < b->getID(); });
+    CNeoBufferStream content(NeoGetFormat(1));
+    for (CPPersistBase* object : objects) {
+        content.writeULong((unsigned long)object->getClassID(), kObjectTag);
+        content.writeID(object->getID(), kObjectTag);
+        object->GetStoredFields().ForEach([&](const StoredField& field) {
+            if (field.IsClientField() && !(object->getID() == unnamed && field.tag == kTagName))
+                field.Write(object, &content, kObjectTag);
+        });
+    }
+    return std::string((const char*)content.data(), content.length());
 }

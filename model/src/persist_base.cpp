@@ -34,7 +34,8 @@ const FieldTable& CPPersistBase::GetStoredFields() const
         Field<kFieldID, &CPPersistBase::m_parentID>(kNeoParentTag).Answers(kNeoParentTag),
         Field<kFieldID, &CPPersistBase::m_diagramKey>(kTagDiagramKey).Answers(kTagDiagramKey),
         Field<kFieldRaw, &CPPersistBase::m_runInstance>().Answers(kTagRunInstance),
-        Field<kFieldID, &CPPersistBase::m_counter>(),
+        // Counted by the server as a run dispatches a step or takes a link.
+        Field<kFieldID, &CPPersistBase::m_counter>().RunState(),
     };
     static const FieldTable kTable(NULL, kFields);
     return kTable;

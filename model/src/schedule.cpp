@@ -52,7 +52,7 @@ const FieldTable& CPScheduleItem::GetStoredFields() const
         Field<kFieldRaw, kEvaluator, &ScheduleEvaluator::m_type>(),
         Field<kFieldRaw, kEvaluator, &ScheduleEvaluator::m_afterType>(),
         Field<kFieldRaw, kEvaluator, &ScheduleEvaluator::m_validity>(),
-        Field<kFieldRaw, kEvaluator, &ScheduleEvaluator::m_runCounter>(),
+        Field<kFieldRaw, kEvaluator, &ScheduleEvaluator::m_runCounter>().RunState(),
         Field<kFieldRaw, kEvaluator, &ScheduleEvaluator::m_periodUnit>(),
         Field<kFieldRaw, kEvaluator, &ScheduleEvaluator::m_periodCount>(),
         Field<kFieldRaw, kEvaluator, &ScheduleEvaluator::m_runLimit>(),

@@ -42,7 +42,9 @@ void CPProcessBase::SetRetryRule(long op, unsigned long value, unsigned long upp
 const FieldTable& CPProcessBase::GetStoredFields() const
 {
     // The active instances, the waiting list and the agent that took the
-    // step are the dispatching side's: update leaves them alone.
+    // step are the dispatching side's: update leaves them alone. The run
+    // counter, run state, retry count and dispatch count change as the
+    // batch runs.
     static const StoredField kFields[] = {
         Field<kFieldText, &CPProcessBase::m_note1>(kTagNote1),
         Field<kFieldText, &CPProcessBase::m_serverMessage>(kTagServerMessage),
@@ -53,11 +55,11 @@ const FieldTable& CPProcessBase::GetStoredFields() const
         Field<kFieldRaw, &CPProcessBase::m_kernelTime>(),
         Field<kFieldRaw, &CPProcessBase::m_userTime>(),
         Field<kFieldRaw, &CPProcessBase::m_reserved1>(),
-        Field<kFieldRaw, &CPProcessBase::m_runCounter>(),
+        Field<kFieldRaw, &CPProcessBase::m_runCounter>().RunState(),
         Field<kFieldRaw, &CPProcessBase::m_reserved2>(),
         Field<kFieldRaw, &CPProcessBase::m_programKind>(),
         Field<kFieldRaw, &CPProcessBase::m_consoleValues>(),
-        Field<kFieldRaw, &CPProcessBase::m_runState>(),
+        Field<kFieldRaw, &CPProcessBase::m_runState>().RunState(),
         Field<kFieldRaw, &CPProcessBase::m_captureOptions>(),
         Field<kFieldRaw, &CPProcessBase::m_retryMaximum>(),
         Field<kFieldRaw, &CPProcessBase::m_retryOperator>(),
@@ -80,11 +82,11 @@ const FieldTable& CPProcessBase::GetStoredFields() const
         Field<kFieldID, &CPProcessBase::m_agentID>(kTagAgentID).NotUpdated(),
         Field<kFieldText, &CPProcessBase::m_alternateAccount>(),
         Field<kFieldText, &CPProcessBase::m_alternatePassword>().Password(),
-        Field<kFieldRaw, &CPProcessBase::m_retryCount>(),
+        Field<kFieldRaw, &CPProcessBase::m_retryCount>().RunState(),
         Field<kFieldText, &CPProcessBase::m_standardOutput>(),
         Field<kFieldText, &CPProcessBase::m_standardError>(),
         Field<kFieldID, &CPProcessBase::m_logItemID>(),
-        Field<kFieldID, &CPProcessBase::m_dispatchCount>(kNeoNullTag),
+        Field<kFieldID, &CPProcessBase::m_dispatchCount>(kNeoNullTag).RunState(),
         Field<kFieldText, &CPProcessBase::m_workingDirectory>(),
         // A kind-0 reader keeps its own value (the default 1).
         Field<kFieldRaw, &CPProcessBase::m_interactive>().OnlyInKind1(),

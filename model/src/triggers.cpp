@@ -82,7 +82,7 @@ const FieldTable& CPTriggerSchedule::GetStoredFields() const
     static const StoredField kFields[] = {
         Field<kFieldText, &CPTriggerSchedule::m_note>(),
         Field<kFieldID, &CPTriggerSchedule::m_scheduleID>(kNeoNullTag),
-        Field<kFieldTime, &CPTriggerSchedule::m_lastFireTime>(),
+        Field<kFieldTime, &CPTriggerSchedule::m_lastFireTime>().RunState(),
     };
     static const FieldTable kTable(&CPTriggerItemBase::GetStoredFields(), kFields);
     return kTable;

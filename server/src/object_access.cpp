@@ -169,6 +169,17 @@ void TellAdded(CPBatch* batch, ChangeEffects& effects)
     effects.Add([name, id, status] { gClientNotify.QueueStatus(kNotifyBatchAdded, name, id, status); });
 }
 
+// Consoles hear that the object took its new name once that is on disk.
+void TellRenamed(CPPersistBase* object, const CString& oldName, ChangeEffects& effects)
+{
+    const NeoClassID classID = object->getClassID();
+    const NeoID id = object->getID();
+    const CString name = object->GetName();
+    effects.Add([classID, id, oldName, name] {
+        gClientNotify.QueueRename(kNotifyObjectRenamed, classID, id, oldName, name);
+    });
+}
+
 // Nothing of a batch's run outlives the batch once its deletion is on disk:
 // consoles hear of it, and its watched folders, queued steps and logon end.
 // Until then the run goes on as it stands; the batch and its trigger items
@@ -306,7 +317,10 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image,
         CNeoRef<CPPersistBase> stored(received->FindInServer(incoming->getClassID(), incoming.get()));
         // A password the client typed is protected.
         if (stored) {
+            const CString oldName = stored->GetName();
             stored->update(incoming.get());
+            if (stored->GetName() != oldName)
+                TellRenamed(stored.get(), oldName, effects);
             stored->CopyChildren(server, received->GetDatabase(), incoming->getID());
             ProtectPasswordsWithChildren(server, stored.get());
             if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, stored.get()))
@@ -349,12 +363,9 @@ void ObjectAccess::RenameObject(ClientSession* session, NeoID id, const char* ne
     CNeoIDSelect select(id);
     CNeoRef<CPPersistBase> stored(
         FindRequired(session->GetServerDatabase(), kClassPersistBase, &select));
-    const NeoClassID classID = stored->getClassID();
-    const CString oldName = stored->GetName(), name = newName;
-    effects.Add([classID, id, oldName, name] {
-        gClientNotify.QueueRename(kNotifyObjectRenamed, classID, id, oldName, name);
-    });
+    const CString oldName = stored->GetName();
     stored->SetName(newName);
+    TellRenamed(stored.get(), oldName, effects);
     // Without the mark the next commit would not write the new name.
     stored->setDirty(kNeoChanged);
     if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, stored.get()))

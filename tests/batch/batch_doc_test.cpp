@@ -94,8 +94,15 @@ public:
     void CloseEmbedded() override
     {
         s_closed.push_back(std::string(IsModified() ? "modified " : "") + std::to_string(m_attached));
+        // A schedule window is given its type as it opens; a script window
+        // is not.
         if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
-            owner->ForgetEmbeddedWindow(this);
+        {
+            if (GetType() == kClassSchedule)
+                owner->ForgetScheduleDocument(this);
+            else
+                owner->ForgetScriptDocument(this);
+        }
         delete this;
     }
 
@@ -763,6 +770,67 @@ TEST_F(BatchDocTest, SaveAndExecuteNowOnAnExecutingBatchStopsItAndSavesWithoutSt
     std::vector<long> seen = StatusesUntilIdle(m_connection, doc->GetID());
     EXPECT_EQ(kBatchIdle, seen.back()) << "stopped";
     EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), kBatchExecuting)) << "and not started again";
+}
+
+// Another console (a process of its own) stored the batch after this one
+// read it: it deleted a step with its link, or described a step. The next
+// save of the moved node says so and asks first: No stores nothing and
+// keeps the work; Yes stores this window's batch whole. A run of the batch
+// since it was read changes what the server holds, but no client stored
+// anything: that save asks nothing.
+TEST_F(BatchDocTest, SavingOverAnotherConsolesChangesAsksFirst)
+{
+    ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    CPProcessExe* a = AddStep(doc, "A");
+    CPProcessExe* b = AddStep(doc, "B");
+    AddLink(doc, trigger, a);
+    CPBatchLink* ab = AddLink(doc, a, b);
+    const long aID = a->getID(), bID = b->getID(), abID = ab->getID();
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const long id = doc->GetID();
+    // The person moves node A and saves (File Save).
+    auto moveAndSave = [&] {
+        CGoObject* node = doc->FindDiagramObject(doc->FindObject(kClassProcessExe, aID));
+        ASSERT_TRUE(node != NULL);
+        node->SetLocation(node->GetLocation() + CPoint(40, 0));
+        doc->SetModifiedFlag(TRUE);
+        g_messages.clear();
+        doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
+    };
+
+    ASSERT_EQ(kDone, m_connection.SetBatchStatus(id, kBatchExecuting));
+    ASSERT_EQ(kBatchIdle, StatusesUntilIdle(m_connection, id).back()) << "A and B ran";
+    moveAndSave();
+    EXPECT_TRUE(g_messages.empty()) << g_messages[0];
+    EXPECT_FALSE(doc->IsModified());
+
+    const std::string question = "The batch job \"" + std::string(doc->GetTitle()) + "\" was changed on the server";
+    ASSERT_EQ(0, RunSecondClient("delete " + std::to_string(bID) + " " + std::to_string(abID)));
+    const std::vector<std::string> pruned = ServerImage(id);
+    ASSERT_EQ(Describe(doc->GetDatabase()).size(), pruned.size() + 3) << "B, its link and the link's condition";
+    for (int answer : { IDNO, IDYES })
+    {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        g_nAnswer = answer;
+        moveAndSave();
+        ASSERT_EQ(1u, g_messages.size());
+        EXPECT_EQ(0u, g_messages[0].find(question)) << g_messages[0];
+        EXPECT_EQ(answer == IDNO, !!doc->IsModified());
+        EXPECT_EQ(answer == IDNO, ServerImage(id) == pruned);
+    }
+    EXPECT_EQ(Describe(doc->GetDatabase()), ServerImage(id)) << "B and its link are back";
+    moveAndSave();
+    EXPECT_TRUE(g_messages.empty()) << "this window's own store is no one else's change";
+
+    ASSERT_EQ(0, RunSecondClient("describe " + std::to_string(kClassBatch) + " " + std::to_string(id) + " " +
+                                 std::to_string(aID) + " elsewhere"));
+    g_nAnswer = IDNO;
+    moveAndSave();
+    ASSERT_EQ(1u, g_messages.size());
+    EXPECT_EQ(0u, g_messages[0].find(question)) << g_messages[0];
+    EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(BatchDocTest, DamagedDiagramsOpenEmptyOrWithAMessageAndThePartsStay)

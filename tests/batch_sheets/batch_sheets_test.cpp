@@ -1000,7 +1000,7 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
         const struct {
             const char* user;
             const char* password;
-            const char* message;
+            std::string message;
         } cases[] = {
             {"  ", "x", "The impersonation test determines if the users account has access to "
                         "the specified executable file.\n\nThe test failed because no 'User "
@@ -1008,8 +1008,9 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
             {"ops", "", "The impersonation test determines if the users account has access to "
                         "the specified executable file.\n\nThe test failed because no "
                         "'Password:' was specified.\n\nPlease specify a valid 'Password:'"},
-            {" DOMAIN\\ops ", "x", "Congratulations!\n\nThe account details are valid and can "
-                                   "be used for impersonation"},
+            {" DOMAIN\\ops ", "x", "The impersonation test failed.\nSeveral security related factors could "
+                                   "have contributed to the failure. \n\nMessage:\n" +
+                                   std::string(SystemErrorText(ERROR_NONE_MAPPED))},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.user);
@@ -1035,6 +1036,55 @@ TEST_F(BatchSheets, RulesWriteNameAndAccountAndTestTheAccount)
     EXPECT_STREQ(batch->GetName(), "renamed batch");
     EXPECT_STREQ(batch->GetAccount(), "");
     EXPECT_STREQ(batch->GetPassword(), "");
+}
+
+// A rename made elsewhere, which the window takes as its title, is the
+// name Batch Properties shows and writes back: OK keeps it.
+TEST_F(BatchSheets, ANameTakenFromARenameElsewhereStaysThroughBatchProperties)
+{
+    m_doc->SetTitleText("renamed elsewhere");
+    {
+        Properties p(m_doc);
+        CString shown;
+        p.sheet.m_rules.GetDlgItemText(IDC_NAME, shown);
+        EXPECT_STREQ(shown, "renamed elsewhere");
+        Press(p.sheet, PSBTN_OK);
+    }
+    EXPECT_STREQ(m_doc->GetTitle(), "renamed elsewhere");
+    EXPECT_STREQ(m_doc->GetBatch()->GetName(), "renamed elsewhere");
+}
+
+// Test Access passes only an account the batch's steps could run as: where
+// the server's logon proves nothing (under Wine any account logs on), an
+// account that does not exist fails the test, as it fails the steps.
+TEST_F(BatchSheets, TestAccessPassesOnlyAnAccountTheStepsCanRunAs)
+{
+    char current[256] = "";
+    DWORD size = sizeof current;
+    ASSERT_TRUE(GetUserNameA(current, &size));
+    const struct {
+        std::string user;
+        std::string message;
+    } cases[] = {
+        {"nosuchuser", "The impersonation test failed.\nSeveral security related factors could have "
+                       "contributed to the failure. \n\nMessage:\n" +
+                           std::string(SystemErrorText(ERROR_NONE_MAPPED))},
+        {current, "Congratulations!\n\nThe account details are valid and can be used for impersonation"},
+    };
+    Properties p(m_doc);
+    CWnd* rules = &p.sheet.m_rules;
+    rules->CheckDlgButton(IDC_IMPERSONATE, BST_CHECKED);
+    rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPERSONATE, BN_CLICKED),
+                       (LPARAM)rules->GetDlgItem(IDC_IMPERSONATE)->m_hWnd);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        rules->SetDlgItemText(IDC_USER_ID, c.user.c_str());
+        rules->SetDlgItemText(IDC_PASSWORD, "secret");
+        g_messages.clear();
+        rules->GetDlgItem(IDC_TEST_ACCESS)->SendMessage(BM_CLICK);
+        Pump();
+        EXPECT_EQ(g_messages, std::vector<std::string>{c.message});
+    }
 }
 
 // A password the server withheld shows as a mask; the batch keeps it until

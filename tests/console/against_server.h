@@ -1,15 +1,24 @@
 // What the console's tests against a server share: this computer's name
 // (the server's own agent and the host they connect to), the connect that
 // waits for a starting server, the start of a server with that connect,
-// and a database that files new objects under
-// IDs from the server.
+// a database that files new objects under IDs from the server, and the
+// second client that changes objects as another console would.
 #pragma once
 
+#include "processes.h"
 #include "wait_bound.h"
 #include <console/console_database.h>
 #include <console/server_connection.h>
 
 #include <string>
+
+// Runs second_client.exe (copied beside the test) with the arguments, in a
+// process of its own: its exit code, the server's status of the change.
+inline int RunSecondClient(const std::string& arguments)
+{
+    std::string output;
+    return RunProgram("\"" + ProgramBesideMe("second_client.exe") + "\" " + arguments, output);
+}
 
 inline std::string ComputerName()
 {

@@ -1,9 +1,13 @@
 // A second client of the server, in a process of its own, as another
-// administrator's console would be: it changes a batch and ends.
+// administrator's console would be: it changes an object and ends.
 //   second_client store <name>          prints the stored batch's ID
 //   second_client rename <id> <name>
+//   second_client name <class> <id> <name>   stores the object under the name, as a save does
 //   second_client status <id> <status>
-//   second_client delete <id>
+//   second_client describe <class> <id> <part> <text>
+//       reads the object with its parts, describes the part of ID <part>
+//       (the object itself, or one of its parts) and stores the object
+//   second_client delete <id> [<id>...]
 // The exit code is the server's status (0 done), or 1 for a bad command.
 #include <batch_client.h>
 
@@ -12,6 +16,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -32,9 +38,28 @@ int main(int argc, char** argv)
         Guarded([&] { RenameObject(client.Context(), atol(argv[2]), argv[3], &status); });
     } else if (strcmp(command, "status") == 0 && argc == 4) {
         status = client.SetStatus(atol(argv[2]), atol(argv[3]));
+    } else if (strcmp(command, "name") == 0 && argc == 5) {
+        const NeoID id = atol(argv[3]);
+        status = client.StoreEdited(atol(argv[2]), id, [&](CNeoDatabase* image) {
+            CNeoRef<CPPersistBase> object(CPPersistBase::FindByID(image, kClassPersistBase, id));
+            if (object) {
+                object->SetName(argv[4]);
+                object->setDirty(kNeoChanged);
+            }
+        });
+    } else if (strcmp(command, "describe") == 0 && argc == 6) {
+        status = client.StoreEdited(atol(argv[2]), atol(argv[3]), [&](CNeoDatabase* image) {
+            CNeoRef<CPPersistBase> part(CPPersistBase::FindByID(image, kClassPersistBase, atol(argv[4])));
+            if (part) {
+                part->SetDescription(argv[5]);
+                part->setDirty(kNeoChanged);
+            }
+        });
     } else if (strcmp(command, "delete") == 0) {
-        LONG id = atol(argv[2]);
-        Guarded([&] { DeleteObjects(client.Context(), 1, &id, &status); });
+        std::vector<LONG> ids;
+        for (int i = 2; i < argc; ++i)
+            ids.push_back(atol(argv[i]));
+        Guarded([&] { DeleteObjects(client.Context(), (LONG)ids.size(), ids.data(), &status); });
     }
     fflush(stdout);
     return (int)status;

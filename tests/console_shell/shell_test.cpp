@@ -685,6 +685,97 @@ TEST_F(ShellAgainstServer, RowsFollowASecondClient)
     EXPECT_TRUE(ItemsOf(kClassBatch).empty());
 }
 
+// A rename by a second client, by its rename or by a save under another
+// name, reaches the item, the row and the title of the batch's open window
+// (which has an item), so that the window's next save keeps the new name.
+TEST_F(ShellAgainstServer, RenamesElsewhereReachAnOpenWindow)
+{
+    Stored stored;
+    const NeoID id = stored.AddBatch("shared");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    ServerDoc* open = OpenedServerDoc("shared");
+    RegisterDocument(open, kClassBatch, (long)id);
+    const struct {
+        const char* how;
+        std::string arguments;
+        const char* name;
+    } cases[] = {
+        {"renamed", "rename " + std::to_string(id) + " renamed", "renamed"},
+        {"stored under another name", "name 21 " + std::to_string(id) + " stored", "stored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        SecondClient(c.arguments);
+        ASSERT_TRUE(SettleUntil([&] { return ItemsOf(kClassBatch) == std::vector<std::string>{c.name}; },
+                                kEventWait));
+        EXPECT_EQ(Rows(), std::vector<std::string>{std::string(c.name) + " Idle"});
+        EXPECT_STREQ(open->GetTitle(), c.name);
+    }
+}
+
+// A batch this console stores shows in its own bars at once, also where the
+// server does not tell this console of changes: a new batch gets its row,
+// a batch stored under a new name shows it in its row and its item.
+TEST_F(ShellAgainstServer, ABatchStoredHereShowsInThisConsolesBars)
+{
+    m_notifications.Stop();
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    ServerDoc* doc = new ServerDoc;
+    doc->storeOnServer = TRUE;
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->SetTitle("");
+    doc->SetTitle("mine");
+    RegisterDocument(doc, kClassBatch, -1);
+    m_navigator.AddItem("mine", kClassBatch, -1);
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"mine Idle"});
+    EXPECT_EQ((long)m_controller.GetList()->GetItemData(0), doc->GetID());
+    // As Batch Properties leaves a new name in the window's title.
+    doc->SetTitle("mine, renamed");
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"mine, renamed Idle"});
+    EXPECT_EQ(ItemsOf(kClassBatch), std::vector<std::string>{"mine, renamed"});
+}
+
+// A batch another console adds shows in the navigator at once, also under
+// the open "Batches" folder, as its row shows in the Batch Controller: the
+// tree paints its item where it lays it out.
+TEST_F(ShellAgainstServer, ABatchAddedElsewhereShowsUnderTheOpenFolder)
+{
+    Stored stored;
+    stored.AddBatch("first");
+    ASSERT_EQ(stored.Store(), kDone);
+    m_navigator.BuildTree();
+    m_controller.Refresh();
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    tree.Expand(m_navigator.GetFolder(kClassBatch), TVE_EXPAND);
+    SettleWindows();
+    const long id = atol(SecondClient("store remote").c_str());
+    ASSERT_TRUE(SettleUntil([&] { return Rows().size() == 2u; }, kEventWait));
+    SettleWindows();
+    HTREEITEM item = m_navigator.FindItem(kClassBatch, id);
+    ASSERT_TRUE(item != NULL);
+    CRect row;
+    ASSERT_TRUE(tree.GetMainItemRect(tree.GetItemRow(item), &row, LVIR_LABEL));
+    // The row as the screen shows it, in the window's own coordinates.
+    CRect window;
+    tree.GetWindowRect(&window);
+    CPoint origin(0, 0);
+    tree.ClientToScreen(&origin);
+    row.OffsetRect(origin - window.TopLeft());
+    const Picture shown = Picture::AsShown(tree.m_hWnd);
+    shown.SavePng("console_shell_batch_added_elsewhere");
+    const COLORREF background = ::GetSysColor(COLOR_WINDOW);
+    int painted = 0;
+    for (int y = row.top; y < row.bottom; ++y)
+        for (int x = row.left; x < row.right; ++x)
+            painted += shown.At(x, y) != background && shown.At(x, y) != CLR_INVALID;
+    EXPECT_GT(painted, 0) << "the item \"remote\" is painted";
+}
+
 // Two batches of one name: a status event changes the row of its batch's
 // ID only.
 TEST_F(ShellAgainstServer, AStatusFindsItsRowByID)

@@ -6,6 +6,9 @@
 #include "zqadmin_driver.h"
 #include "zqserver_copy.h"
 
+#include <framework/cmdids.h>
+#include <seguard/seguard.h>
+
 #include <picture.h>
 #include <piped_program.h>
 #include <processes.h>
@@ -153,6 +156,50 @@ TEST(Zqadmin, ConnectedConsoleFillsBothBarsThenShowsTheTip)
     console.Close();
     EXPECT_EQ(0, console.WaitForExit(kExitWait));
 }
+// A rename by another console (this test's client) reaches the batch window
+// open in the console: its caption follows, and a save there keeps the new
+// name on the server instead of storing the old one again.
+TEST(Zqadmin, ABatchRenamedElsewhereKeepsItsNewNameThroughASaveHere)
+{
+    ZqserverCopy server;
+    ASSERT_TRUE(server.copied);
+    ASSERT_TRUE(server.StartDebug());
+    BatchClient client;
+    ASSERT_TRUE(client.Connect(kStartWait));
+    long status = -1;
+    const NeoID batchID = client.StoreBatch(ThreeStepPlan("nightly", 0), client.LocalAgentID(), &status);
+    ASSERT_NE(0, batchID) << status;
+    SetTipAtStartUp(false);
+    ZqadminProcess console;
+    ASSERT_TRUE(console.Start(Zqadmin()));
+    ASSERT_TRUE(console.Connect(LocalComputerName(), kStartWait));
+    ASSERT_TRUE(console.WaitForBatchRows(1, kStartWait));
+    HWND window = console.OpenFromNavigator(0, 0, kStartWait);
+    ASSERT_TRUE(window != NULL);
+    auto caption = [window] {
+        char text[256] = "";
+        ::GetWindowTextA(window, text, sizeof text);
+        return std::string(text);
+    };
+    ASSERT_EQ("nightly", caption());
+
+    LONG renamed = -1;
+    Guarded([&] { RenameObject(client.Context(), batchID, "renamed", &renamed); });
+    ASSERT_EQ(0, renamed);
+    for (DWORD start = GetTickCount(); caption() != "renamed" && GetTickCount() - start < kStartWait;)
+        Sleep(100);
+    EXPECT_EQ("renamed", caption());
+
+    // File Save in the console, answered once the save is done.
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(::SendMessageTimeoutA(console.MainWindow(), WM_COMMAND, ID_FILE_SAVE, 0, SMTO_NORMAL,
+                                      kStartWait, &answer));
+    EXPECT_EQ((std::vector<std::pair<std::string, NeoID>>{{"renamed", batchID}}), client.ListNames(kClassBatch));
+    console.Kill();
+    client.Disconnect();
+    server.Kill();
+}
+
 // A console closed maximised comes back maximised at its next start and
 // asks for its server there, as at every start.
 TEST(Zqadmin, AConsoleClosedMaximisedAsksForItsServerAtItsNextStart)

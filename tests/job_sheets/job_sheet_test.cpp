@@ -5,6 +5,8 @@
 // server, whose account tests refuse at will.
 #include "sheet_fixture.h"
 
+#include <console/utility.h>
+
 #include <functional>
 
 using namespace sheets;
@@ -405,6 +407,35 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
              s.Set(kConstraints, IDC_RESTART_UPPER, "x");
          },
          Text(IDS_RESTART_BOUND_INVALID), kConstraints},
+        // Numbers a stored field cannot hold are named as typed, not
+        // stored wrapped.
+        {"memory used beyond a stored number",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_WORKING_SET_CHECK);
+             s.Set(kConstraints, IDC_WORKING_SET, "99999999999");
+         },
+         Text(IDS_WORKING_SET_INVALID) + "\n\n99999999999 is outside the range 0 to 2147483647.", kConstraints},
+        {"CPU time one past the largest",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_CPU_CHECK);
+             s.Set(kConstraints, IDC_CPU, "2147483648");
+         },
+         Text(IDS_CPU_INVALID) + "\n\n2147483648 is outside the range 0 to 2147483647.", kConstraints},
+        {"restart between 5 and 2, which never matches",
+         [](JobSheet& s) {
+             s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
+             s.Set(kConstraints, IDC_RESTART_COUNT, "1");
+             s.Choose(kConstraints, IDC_RESTART_CONDITION, 4);
+             s.Set(kConstraints, IDC_RESTART_LOWER, "5");
+             s.Set(kConstraints, IDC_RESTART_UPPER, "2");
+         },
+         "The restart exit codes run downwards: 2 is below 5. Type the lower one first.", kConstraints},
+        {"the largest number",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_WORKING_SET_CHECK);
+             s.Set(kConstraints, IDC_WORKING_SET, "2147483647");
+         },
+         "", kRules},
         {"unchecked limits are not read",
          [](JobSheet& s) {
              s.Click(kConstraints, IDC_MEMORY_CHECK, false);
@@ -447,7 +478,7 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
         EXPECT_EQ(sheet.sheet.GetActiveIndex(), c.page);
         EXPECT_EQ(TemplateNamed(name), 0);
     }
-    EXPECT_EQ(accepted, 2);
+    EXPECT_EQ(accepted, 3);
 }
 
 // The program path is taken as the step wizard takes it: with blanks in
@@ -625,21 +656,39 @@ TEST_F(JobSheetAgainstServer, MissingTemplateAndFailedStoreAreReported)
     EXPECT_NE(Messages::Shown()[0].find("cannot be reached"), std::string::npos) << Messages::Shown()[0];
 }
 
-// Test Access tests the file the agent would start: a quoted path without
-// its quotes.
-TEST_F(JobSheetAgainstServer, TestAccessTestsAQuotedProgramWithoutItsQuotes)
+// Test Access tests the file the agent would start, a quoted path without
+// its quotes, as an account the agent can run it as: where the server's
+// logon proves nothing (under Wine any account logs on), an account that
+// does not exist fails the test, as it fails the step.
+TEST_F(JobSheetAgainstServer, TestAccessTestsAQuotedProgramAsAnAccountTheAgentCanUse)
 {
-    JobSheet sheet("Process Step Properties");
-    sheet.sheet.SetMode(kBatchStep);
-    ASSERT_TRUE(sheet.Open());
-    sheet.Set(kRules, IDC_PROGRAM_PATH, "\"C:\\windows\\system32\\cmd.exe\"");
-    sheet.Click(kRules, IDC_IMPERSONATE);
-    sheet.Set(kRules, IDC_ACCOUNT_USER, "ops");
-    sheet.Set(kRules, IDC_ACCOUNT_PASSWORD, "secret");
-    CWnd* rules = sheet.Page(kRules);
-    rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
-                       (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
-    EXPECT_EQ(Messages::Shown(), std::vector<std::string>{Text(IDS_TEST_ACCESS_OK)});
+    char current[256] = "";
+    DWORD size = sizeof current;
+    ASSERT_TRUE(GetUserNameA(current, &size));
+    CString failed;
+    failed.Format(Text(IDS_TEST_ACCESS_FAILED).c_str(), (const char*)SystemErrorText(ERROR_NONE_MAPPED));
+    const struct {
+        std::string user;
+        std::string message;
+    } cases[] = {
+        {current, Text(IDS_TEST_ACCESS_OK)},
+        {"nosuchuser", (const char*)failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        Messages::Shown().clear();
+        JobSheet sheet("Process Step Properties");
+        sheet.sheet.SetMode(kBatchStep);
+        ASSERT_TRUE(sheet.Open());
+        sheet.Set(kRules, IDC_PROGRAM_PATH, "\"C:\\windows\\system32\\cmd.exe\"");
+        sheet.Click(kRules, IDC_IMPERSONATE);
+        sheet.Set(kRules, IDC_ACCOUNT_USER, c.user.c_str());
+        sheet.Set(kRules, IDC_ACCOUNT_PASSWORD, "secret");
+        CWnd* rules = sheet.Page(kRules);
+        rules->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_ACCESS, BN_CLICKED),
+                           (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
+        EXPECT_EQ(Messages::Shown(), std::vector<std::string>{c.message});
+    }
 }
 
 // A template another console deleted while its sheet was open: OK says so
@@ -665,6 +714,33 @@ TEST_F(JobSheetAgainstServer, ATemplateDeletedOnTheServerIsStoredAgainOnlyOnYes)
         CNeoLock lock;
         ConsoleDatabase back;
         EXPECT_EQ(Read<CPProcessExe>(back, kClassProcessExe, id) != NULL, answer == IDYES);
+    }
+    EXPECT_NE(StoredFields(id).find("exit=4 "), std::string::npos) << StoredFields(id);
+}
+
+// A template another console stored while its sheet was open (it
+// described it): OK says so and asks first. No keeps the sheet and stores
+// nothing; Yes stores the sheet's template over it, with the edit.
+TEST_F(JobSheetAgainstServer, ATemplateChangedElsewhereIsStoredOverOnlyOnYes)
+{
+    const long id = Store<CPProcessExe>("Shared", Typical);
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    ASSERT_EQ(0, RunSecondClient("describe 32 " + std::to_string(id) + " " + std::to_string(id) + " elsewhere"));
+    sheet.Set(kEnvironment, IDC_EXIT_CODE, "4");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        Messages::Shown().clear();
+        Messages::Answer() = answer;
+        EXPECT_EQ(sheet.Ok(), answer == IDYES);
+        ASSERT_EQ(Messages::Shown().size(), 1u);
+        EXPECT_EQ(Messages::Shown()[0].find("The Process Template \"Shared\" was changed on the server"), 0u)
+            << Messages::Shown()[0];
+        const std::string stored = StoredFields(id);
+        EXPECT_NE(stored.find(answer == IDNO ? "desc=elsewhere " : "desc=copies the logs "), std::string::npos)
+            << stored;
     }
     EXPECT_NE(StoredFields(id).find("exit=4 "), std::string::npos) << StoredFields(id);
 }

@@ -138,6 +138,44 @@ TEST_F(ScriptSheetAgainstFakeServer, RefusedAccountIsKeptOnYesAndClearedOnNo)
     EXPECT_EQ(s.script->GetName(), "Cleanup");
 }
 
+// The Constraints page refuses what its fields cannot hold, as the process
+// sheet's does: the sheet stays open on the page and the script keeps its
+// limits.
+TEST_F(ScriptSheetAgainstFakeServer, ConstraintsRefuseNumbersTheScriptCannotHold)
+{
+    const struct {
+        const char* name;
+        UINT check;
+        UINT field;
+        const char* typed;
+        std::string message;
+    } cases[] = {
+        {"memory in words", IDC_MEMORY_CHECK, IDC_MEMORY, "lots", Text(IDS_MEMORY_INVALID)},
+        {"memory beyond a stored number", IDC_MEMORY_CHECK, IDC_MEMORY, "99999999999",
+         Text(IDS_MEMORY_INVALID) + "\n\n99999999999 is outside the range 0 to 2147483647."},
+        {"duration beyond a stored number", IDC_DURATION_CHECK, IDC_DURATION, "4294967297",
+         Text(IDS_DURATION_INVALID) + "\n\n4294967297 is outside the range 0 to 2147483647."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages::Shown().clear();
+        Script s("Cleanup");
+        s.script->SetStartMemoryLimit(4096);
+        ScriptSheet sheet("Script Properties");
+        sheet.sheet.SetObject(s.script.get());
+        ASSERT_TRUE(sheet.Open());
+        sheet.Show(kConstraints);
+        sheet.Click(kConstraints, c.check);
+        sheet.Set(kConstraints, c.field, c.typed);
+        sheet.Show(kAgents);
+        EXPECT_FALSE(sheet.Ok());
+        EXPECT_EQ(Messages::Shown(), std::vector<std::string>{c.message});
+        EXPECT_EQ(sheet.sheet.GetActiveIndex(), kConstraints);
+        EXPECT_EQ(s.script->GetStartMemoryLimit(), 4096);
+        EXPECT_EQ(s.script->GetDurationLimit(), 0);
+    }
+}
+
 // Renaming a script to another script's name is refused on "Rules" and the
 // script keeps its name; its own name needs no check.
 TEST_F(ScriptSheetAgainstServer, AnotherScriptsNameIsRefusedOnRules)

@@ -432,4 +432,108 @@ TEST(ObjectStream, WrittenTriggerImageTakesEachListedPartOnce)
     EXPECT_EQ(IDs(receiver.get()), (std::set<NeoID>{triggerID, steps[0], steps[1]}));
 }
 
+// Calls change(object) with the n-th object of a class in `db` in ID
+// order, held while it changes.
+template <class T, class Change>
+void ChangeNth(CNeoDatabase* db, NeoClassID classID, int n, Change change)
+{
+    CNeoFoundObjects found;
+    db->findObject(classID, NULL, TRUE, NULL, &found);
+    std::vector<T*> objects;
+    for (int i = 0; i < found.GetSize(); ++i)
+        objects.push_back(found.at<T>(i));
+    std::sort(objects.begin(), objects.end(), [](T* a, T* b) { return a->getID() < b->getID(); });
+    ASSERT_LT((size_t)n, objects.size());
+    change(objects[n]);
+}
+
+// A client's store of any field it sets changes the content; a run of the
+// batch (counters, run states, statuses) and a rename of the object the
+// content leaves unnamed do not.
+TEST(ObjectStream, ClientContentChangesWithWhatClientsStoreOnly)
+{
+    struct Case {
+        const char* change;
+        bool changes;
+        void (*apply)(CNeoDatabase* db);
+    } cases[] = {
+        {"a step's description", true,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPProcessBase>(db, kClassProcessBase, 1, [](CPProcessBase* s) { s->SetDescription("edited"); });
+         }},
+        {"a step's name", true,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPProcessBase>(db, kClassProcessBase, 0, [](CPProcessBase* s) { s->SetName("renamed"); });
+         }},
+        {"a link condition's value", true,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPBatchLinkItem>(db, kClassBatchLinkItem, 0,
+                                        [](CPBatchLinkItem* c) { c->SetCondition(2, 1, 0); });
+         }},
+        {"the diagram", true,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPBatch>(db, kClassBatch, 0, [](CPBatch* b) {
+                 ENeoBlob diagram;
+                 diagram.setText("moved");
+                 b->SetDiagramData(diagram);
+             });
+         }},
+        {"a step removed", true,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPProcessBase>(db, kClassProcessBase, 0, [db](CPProcessBase* s) { db->removeObject(s); });
+         }},
+        {"the batch's name", false,
+         [](CNeoDatabase* db) { ChangeNth<CPBatch>(db, kClassBatch, 0, [](CPBatch* b) { b->SetName("renamed"); }); }},
+        {"the batch's status, phase and run number", false,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPBatch>(db, kClassBatch, 0, [](CPBatch* b) {
+                 b->SetStatusValue(kBatchExecuting);
+                 b->SetPhaseValue(3);
+                 b->SetRunNumber(7);
+             });
+         }},
+        {"a step's run state and counters", false,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPProcessBase>(db, kClassProcessBase, 0, [](CPProcessBase* s) {
+                 s->SetRunState(kStepRunning);
+                 s->SetRunCounter(4);
+                 s->SetCounter(2);
+                 s->SetDispatchCount(3);
+                 s->SetRetryCount(1);
+             });
+         }},
+        {"a link taken", false,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPBatchLink>(db, kClassBatchLink, 0, [](CPBatchLink* l) {
+                 l->Evaluate(0);
+                 l->SetCounter(1);
+             });
+         }},
+        {"a schedule period that fired, and its trigger", false,
+         [](CNeoDatabase* db) {
+             ChangeNth<CPScheduleItem>(db, kClassScheduleItem, 0,
+                                       [](CPScheduleItem* p) { ++p->GetEvaluator().m_runCounter; });
+             ChangeNth<CPTriggerSchedule>(db, kClassTriggerSchedule, 0, [](CPTriggerSchedule* t) {
+                 t->SetLastFireTime(COleDateTime(2024, 5, 1, 0, 0, 0));
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        InMemoryDatabase db;
+        const NeoID batchID = BuildSampleBatch(db.get(), 3);
+        const std::string before = ClientContent(db.get(), batchID);
+        c.apply(db.get());
+        EXPECT_EQ(c.changes, ClientContent(db.get(), batchID) != before);
+    }
+
+    // Read twice, the same objects give the same content.
+    InMemoryDatabase server;
+    const NeoID batchID = BuildSampleBatch(server.get(), 3);
+    InMemoryDatabase first, second;
+    first.Load(server.Image());
+    second.Load(server.Image());
+    EXPECT_EQ(ClientContent(first.get(), batchID), ClientContent(second.get(), batchID));
+}
+
 }  // namespace

@@ -53,30 +53,31 @@ TEST(OrdinalRangeList, ParsesMergesAndFormats)
 // such value as typed is still found, for the wizard to name it.
 TEST(OrdinalRangeList, FindsTheFirstValueOutOfBounds)
 {
-    const long kNone = -1;
+    const char* const kNone = "";
     struct {
         const char* text;
         long low, high;
-        long found;
+        const char* found;  // as typed
     } cases[] = {
-        {"75", 0, kMinutes, 75},
+        {"75", 0, kMinutes, "75"},
         {"0,15,30-35", 0, kMinutes, kNone},
-        {"50-99", 0, kMinutes, 99},
-        {"1,15,40", 1, kDaysOfMonth, 40},
-        {"0", 1, kDaysOfMonth, 0},
-        {"8,24,30", 0, kHours, 24},  // the first in text order
+        {"50-99", 0, kMinutes, "99"},
+        {"1,15,40", 1, kDaysOfMonth, "40"},
+        {"0", 1, kDaysOfMonth, "0"},
+        {"8,24,30", 0, kHours, "24"},  // the first in text order
         {"366", 1, kDaysOfYear, kNone},
-        {"367", 1, kDaysOfYear, 367},
-        {"4294967297", 0, kHours, 2147483647},  // beyond a long
+        {"367", 1, kDaysOfYear, "367"},
+        {"4294967297", 0, kHours, "4294967297"},  // beyond a long
+        {"1, 99999999999 th", 0, kHours, "99999999999"},
         {"abc", 0, kHours, kNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         COrdinalRangeList list;
         list.Set(c.text, c.low, c.high);
-        long value = kNone;
-        EXPECT_EQ(list.FindOutOfBounds(&value), c.found != kNone);
-        EXPECT_EQ(value, c.found);
+        CString typed;
+        EXPECT_EQ(list.FindOutOfBounds(&typed), *c.found != '\0');
+        EXPECT_STREQ(typed, c.found);
     }
 }
 

@@ -121,6 +121,9 @@ TEST(SchedWizard, EachTypePageWritesItsRecordOrKeepsThePageWithItsMessage)
          kScheduleHourly, {0, 15, 30, 31, 32, 33, 34, 35}, {}, {}, {}, 0, 1, none},
         {"hourly 99 minutes", kScheduleHourly, [](CWnd* p) { Text(p, IDC_MINUTES, "99"); }, -1,
          {}, {}, {}, {}, 0, 0, "The specified minutes are invalid.\n\n99 is outside the range 0 to 59."},
+        {"hourly 99999999999 minutes, beyond a long", kScheduleHourly,
+         [](CWnd* p) { Text(p, IDC_MINUTES, "99999999999"); }, -1, {}, {}, {}, {}, 0, 0,
+         "The specified minutes are invalid.\n\n99999999999 is outside the range 0 to 59."},
         {"hourly 50-75 minutes", kScheduleHourly, [](CWnd* p) { Text(p, IDC_MINUTES, "50-75"); },
          -1, {}, {}, {}, {}, 0, 0,
          "The specified minutes are invalid.\n\n75 is outside the range 0 to 59."},
@@ -523,8 +526,8 @@ TEST(SchedWizard, OnceAndDurationPagesWriteTheTimeAndTheWindow)
         {"start in the past is not asked about", true, Date(2024, 5, 1, 0, 0),
          Date(2024, 6, 1, 0, 0), IDOK, false, kValidBetween, (long)OleDateToTime(Date(2024, 5, 1, 0, 0).m_dt),
          (long)OleDateToTime(Date(2024, 6, 1, 0, 0).m_dt), 0},
-        {"end before start, declined", true, Date(2024, 6, 1, 0, 0), Date(2024, 5, 1, 0, 0), IDNO,
-         true, kValidBetween, 0, 0, 1},
+        {"end before start, refused whatever the answer", true, Date(2024, 6, 1, 0, 0),
+         Date(2024, 5, 1, 0, 0), IDYES, true, kValidBetween, 0, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,10 +569,11 @@ TEST(SchedWizard, OnceAndDurationPagesWriteTheTimeAndTheWindow)
     AfxSetMessageBoxHandler(previous);
 }
 
-// "Start From:" ticked alone leaves "Until:" in the start's minute, a window
-// the server never finds the period in: Next says so, stays, and puts the
-// focus on "Until:"; a later end goes on.
-TEST(SchedWizard, AnUntilInTheStartsMinuteIsRefused)
+// "Start From:" ticked alone leaves "Until:" in the start's minute, and an
+// "Until:" may be set before the start: windows the server never finds the
+// period in. Next says so, whatever is answered, stays, and puts the focus
+// on "Until:"; a later end goes on.
+TEST(SchedWizard, AnUntilNotAfterTheStartsMinuteIsRefused)
 {
     AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(Record);
     SetClock(TestNow);
@@ -580,13 +584,28 @@ TEST(SchedWizard, AnUntilInTheStartsMinuteIsRefused)
     Pump();
     CSchedWizDuration& page = w.wizard.m_duration;
     page.GetDlgItem(IDC_START_FROM)->SendMessage(BM_CLICK);
-    g_messages.clear();
-    w.wizard.GetDlgItem(ID_WIZNEXT)->SendMessage(BM_CLICK);
-    Pump();
-    EXPECT_EQ(g_messages, std::vector<std::string>{"The end time must be later than the start time."});
-    EXPECT_EQ(w.wizard.GetActiveIndex(), kAfterTypePage);
-    EXPECT_EQ(::GetFocus(), page.m_until.m_hWnd);
-    EXPECT_EQ(w.period.GetEvaluator().m_start, 0) << "nothing written";
+    const struct {
+        const char* name;
+        bool setUntil;
+        COleDateTime until;
+    } cases[] = {
+        {"in the start's minute, as ticking left it", false, COleDateTime()},
+        {"a day before the start", true, Date(2024, 5, 13, 10, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setUntil)
+            page.m_until.SetDateTime(c.until);
+        g_messages.clear();
+        g_answer = IDYES;
+        w.wizard.GetDlgItem(ID_WIZNEXT)->SendMessage(BM_CLICK);
+        Pump();
+        EXPECT_EQ(g_messages, std::vector<std::string>{"The end time must be later than the start time."});
+        EXPECT_EQ(w.wizard.GetActiveIndex(), kAfterTypePage);
+        EXPECT_EQ(::GetFocus(), page.m_until.m_hWnd);
+        EXPECT_EQ(w.period.GetEvaluator().m_start, 0) << "nothing written";
+    }
+    g_answer = IDOK;
 
     page.m_until.SetDateTime(Date(2024, 5, 14, 10, 1));
     g_messages.clear();

@@ -83,7 +83,8 @@ class OwnerDoc : public CDocumentBase, public EmbeddingOwner
 {
     DECLARE_DYNCREATE(OwnerDoc)
 public:
-    void ForgetEmbeddedWindow(CDocumentBase* window) override { forgotten.push_back(window); }
+    void ForgetScriptDocument(CDocumentBase*) override {}
+    void ForgetScheduleDocument(CDocumentBase* window) override { forgotten.push_back(window); }
     void AddPendingDelete(CPPersistBase* object) override { pendingDeletes.push_back(object->getID()); }
     std::vector<CDocumentBase*> forgotten;
     std::vector<NeoID> pendingDeletes;
@@ -408,6 +409,41 @@ TEST_F(ScheduleWindows, ASaveOfAScheduleDeletedOnTheServerAsksFirst)
     CSchedFormDoc* reopened = OpenSchedule(id);
     ASSERT_TRUE(reopened != NULL);
     EXPECT_EQ(Names(reopened), (std::vector<std::string>{"first", "second"}));
+}
+
+// Another console stored the schedule after this window read it (it
+// described a period): the save says so and asks first. No stores nothing
+// and keeps the window modified; Yes stores this window's schedule over it.
+TEST_F(ScheduleWindows, ASaveOverAnotherConsolesChangesAsksFirst)
+{
+    CSchedFormDoc* doc = NewSchedule("Shared");
+    doc->AddItem(MakePeriod("first", kScheduleDaily));
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const long id = doc->GetObjectID();
+    ASSERT_EQ(doc->CollectItems(), 1);
+    const long periodID = doc->GetItem(0)->getID();
+    ASSERT_EQ(0, RunSecondClient("describe 23 " + std::to_string(id) + " " + std::to_string(periodID) +
+                                 " elsewhere"));
+    doc->AddItem(MakePeriod("second", kScheduleHourly));
+    doc->SetModifiedFlag(TRUE);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        g_messages.clear();
+        g_answer = answer;
+        doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0].find("The Schedule \"Shared\" was changed on the server"), 0u) << g_messages[0];
+        EXPECT_EQ(doc->IsModified(), answer == IDNO);
+        CSchedFormDoc* stored = OpenSchedule(id);
+        ASSERT_TRUE(stored != NULL);
+        ASSERT_EQ(stored->CollectItems(), answer == IDNO ? 1 : 2);
+        EXPECT_STREQ(stored->GetItem(0)->GetDescription(), answer == IDNO ? "elsewhere" : "");
+        stored->OnCloseDocument();
+    }
+    g_messages.clear();
+    doc->SetModifiedFlag(TRUE);
+    doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
+    EXPECT_TRUE(g_messages.empty()) << "this window's own store is no one else's change";
 }
 
 // Nothing is stored without an ID from the server. With the server gone, a

@@ -43,7 +43,8 @@ class OwnerDoc : public CDocumentBase, public EmbeddingOwner
 {
 public:
     OwnerDoc() { OnNewDocument(); }
-    void ForgetEmbeddedWindow(CDocumentBase* window) override { forgotten.push_back(window); }
+    void ForgetScriptDocument(CDocumentBase* window) override { forgotten.push_back(window); }
+    void ForgetScheduleDocument(CDocumentBase*) override {}
     void AddPendingDelete(CPPersistBase*) override {}
     std::vector<CDocumentBase*> forgotten;
 };

@@ -115,6 +115,39 @@ TEST_F(ScriptsAgainstServer, ASaveOfAScriptDeletedOnTheServerAsksFirst)
     delete doc;
 }
 
+// Another console stored the script after this window read it (it
+// described it): the save says so and asks first. No stores nothing and
+// keeps the text modified; Yes stores this window's script over it.
+TEST_F(ScriptsAgainstServer, ASaveOverAnotherConsolesChangesAsksFirst)
+{
+    ScriptDocProbe* doc = NewScript("Shared", "Print 1");
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const long id = doc->GetObjectID();
+    ASSERT_EQ(0, RunSecondClient("describe 31 " + std::to_string(id) + " " + std::to_string(id) + " elsewhere"));
+    doc->SetModified(TRUE);
+    auto storedDescription = [&] {
+        CNeoLock lock;
+        ConsoleDatabase scratch;
+        EXPECT_EQ(0, m_connection.GetObjectByID(scratch.get(), kClassProcessScript, id));
+        CNeoRef<CPPersistBase> stored(CPPersistBase::FindByID(scratch.get(), kClassProcessScript, id));
+        return stored ? std::string(stored->GetDescription()) : std::string("(none)");
+    };
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        AnsweredBoxes boxes(answer);
+        doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
+        ASSERT_EQ(1u, boxes.texts.size());
+        EXPECT_EQ(0u, boxes.texts[0].find("The Server Script \"Shared\" was changed on the server")) << boxes.texts[0];
+        EXPECT_EQ(answer == IDNO, !!doc->IsModified());
+        EXPECT_EQ(answer == IDNO ? "elsewhere" : "", storedDescription());
+    }
+    AnsweredBoxes boxes;
+    doc->SetModified(TRUE);
+    doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
+    EXPECT_TRUE(boxes.texts.empty()) << "this window's own store is no one else's change";
+    delete doc;
+}
+
 TEST_F(ScriptsAgainstServer, ASaveReadsItsOwnScriptBackWhenAnotherHasItsName)
 {
     ScriptDocProbe* first = NewScript("Twin", "Print 1");

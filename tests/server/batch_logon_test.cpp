@@ -1,6 +1,7 @@
 // TestBatchLogon and TestFileAccess as the logon facility lets them: the file
 // is tried as the user where logged-on tokens can be impersonated, else as
-// the service's own account; a failed OpenFile is reported either way.
+// the service's own account, and then only for an account that exists; a
+// failed OpenFile is reported either way.
 #include <oscalls/oscalls.h>
 #include <server_interface.h>
 
@@ -56,29 +57,44 @@ private:
 
 typedef std::vector<std::string> Calls;
 
+// The account this test runs as, which resolves on every platform.
+std::string CurrentUser()
+{
+    char name[256] = "";
+    DWORD size = sizeof name;
+    GetUserNameA(name, &size);
+    return name;
+}
+
 TEST(AccountTest, FileAccessAsTheLogonFacilityAllows)
 {
     char existing[MAX_PATH];
     ASSERT_NE(0u, GetModuleFileNameA(NULL, existing, sizeof existing));
     std::string missing = std::string(existing) + ".missing";
+    const std::string user = CurrentUser();
     struct Case {
         const char* name;
         bool canImpersonate;
         DWORD impersonationError;
+        std::string user;
         const char* file;
         LONG status;
         Calls calls;
     } cases[] = {
-        {"as the user", kCanImpersonate, kImpersonates, existing, kStatusDone,
+        {"as the user", kCanImpersonate, kImpersonates, "alice", existing, kStatusDone,
          {"logon", "impersonate", "revert", "close"}},
-        {"as the user, file missing", kCanImpersonate, kImpersonates, missing.c_str(),
+        {"as the user, file missing", kCanImpersonate, kImpersonates, "alice", missing.c_str(),
          ERROR_FILE_NOT_FOUND, {"logon", "impersonate", "revert", "close"}},
-        {"impersonation refused", kCanImpersonate, ERROR_ACCESS_DENIED, existing,
+        {"impersonation refused", kCanImpersonate, ERROR_ACCESS_DENIED, "alice", existing,
          ERROR_ACCESS_DENIED, {"logon", "impersonate", "close"}},
-        {"as the service", kCannotImpersonate, kImpersonates, existing, kStatusDone,
+        {"as the service", kCannotImpersonate, kImpersonates, user, existing, kStatusDone,
          {"logon", "close"}},
-        {"as the service, file missing", kCannotImpersonate, kImpersonates, missing.c_str(),
+        {"as the service, file missing", kCannotImpersonate, kImpersonates, user, missing.c_str(),
          ERROR_FILE_NOT_FOUND, {"logon", "close"}},
+        // The logon proves nothing there: an account that does not exist
+        // fails as its steps would, before the file is tried.
+        {"as the service, no such account", kCannotImpersonate, kImpersonates, "nosuchuser",
+         existing, ERROR_NONE_MAPPED, {"logon", "close"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,16 +102,34 @@ TEST(AccountTest, FileAccessAsTheLogonFacilityAllows)
         logon.canImpersonate = c.canImpersonate;
         logon.impersonationError = c.impersonationError;
         LONG status = -1;
-        EXPECT_EQ(kStatusDone, TestFileAccess("", "alice", "secret", c.file, &status));
+        EXPECT_EQ(kStatusDone, TestFileAccess("", c.user.c_str(), "secret", c.file, &status));
         EXPECT_EQ(c.status, status);
         EXPECT_EQ(c.calls, logon.calls);
     }
+}
 
-    RecordingLogon logon;
-    LONG status = -1;
-    EXPECT_EQ(kStatusDone, TestBatchLogon("", "alice", "secret", &status));
-    EXPECT_EQ(kStatusDone, status);
-    EXPECT_EQ(Calls({"logon", "close"}), logon.calls);
+TEST(AccountTest, BatchLogonPassesOnlyAnAccountItsStepsCanRunAs)
+{
+    struct Case {
+        const char* name;
+        bool canImpersonate;
+        std::string domain;
+        std::string user;
+        LONG status;
+    } cases[] = {
+        {"a token to act as", kCanImpersonate, "", "alice", kStatusDone},
+        {"as the service, an account that exists", kCannotImpersonate, "", CurrentUser(), kStatusDone},
+        {"as the service, no such account", kCannotImpersonate, "", "nosuchuser", ERROR_NONE_MAPPED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingLogon logon;
+        logon.canImpersonate = c.canImpersonate;
+        LONG status = -1;
+        EXPECT_EQ(kStatusDone, TestBatchLogon(c.domain.c_str(), c.user.c_str(), "secret", &status));
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(Calls({"logon", "close"}), logon.calls);
+    }
 }
 
 }  // namespace

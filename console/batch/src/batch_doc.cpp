@@ -209,6 +209,7 @@ BOOL CBatchDoc::ReadBatch(long id)
         ShowError("The batch job could not be read from the server.", status);
         return FALSE;
     }
+    m_serverVersion.Take(GetDatabase(), id);
     m_pBatch->SetNewObject(FALSE);
     m_pBatch->setDirty(kNeoChanged);
     m_storedName = m_pBatch->GetName();
@@ -357,10 +358,10 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
         return FALSE;
     if (!ValidateBatch())
         return FALSE;
-    // The batch's status also tells whether the server still has the batch.
-    const long running = gServerConnection->GetBatchStatus(m_pBatch->getID());
-    if (!IsNew() && !MayStoreAgain((long)::GetLastError(), "The batch job \"" + GetTitle() + "\""))
+    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), m_serverVersion,
+                                   "The batch job \"" + GetTitle() + "\""))
         return FALSE;
+    const long running = gServerConnection->GetBatchStatus(m_pBatch->getID());
     if (running == kBatchExecuting)
     {
         if (AfxMessageBox("The batch job is currently executing. Stop the batch job as save anyway?",
@@ -416,6 +417,12 @@ void CBatchDoc::SetTitleText(const CString& title)
 {
     CGoDocument::SetTitleText(title);
     m_storedName = title;
+    // Batch Properties shows the batch's own name and writes it back.
+    if (m_pBatch != NULL)
+    {
+        m_pBatch->SetName(title);
+        m_pBatch->setDirty(kNeoChanged);
+    }
 }
 
 BOOL CBatchDoc::CloseDependentWindows()
@@ -938,14 +945,21 @@ CBatchDoc::WindowMap::iterator CBatchDoc::EntryOf(WindowMap& windows, CDocumentB
                         [window](const WindowMap::value_type& entry) { return entry.second == window; });
 }
 
-void CBatchDoc::ForgetEmbeddedWindow(CDocumentBase* window)
+void CBatchDoc::ForgetScriptDocument(CDocumentBase* window)
 {
-    for (WindowMap* windows : {&m_scriptWindows, &m_scheduleWindows})
-    {
-        auto at = EntryOf(*windows, window);
-        if (at != windows->end())
-            windows->erase(at);
-    }
+    ForgetWindow(m_scriptWindows, window);
+}
+
+void CBatchDoc::ForgetScheduleDocument(CDocumentBase* window)
+{
+    ForgetWindow(m_scheduleWindows, window);
+}
+
+void CBatchDoc::ForgetWindow(WindowMap& windows, CDocumentBase* window)
+{
+    auto at = EntryOf(windows, window);
+    if (at != windows.end())
+        windows.erase(at);
 }
 
 // ---------------------------------------------------------------------------

@@ -452,6 +452,7 @@ BOOL CJobDialog::OnInitDialog()
             EndDialog(IDCANCEL);
             return TRUE;
         }
+        m_serverVersion.Take(m_database.get(), m_objectID);
         LoadPages();
         break;
     }
@@ -505,7 +506,8 @@ BOOL CJobDialog::ApplyChanges()
         return FALSE;
     }
     if (m_mode != kBatchStep && !m_pObject->IsNewObject() &&
-        !MayStoreAgain(kClassProcessExe, m_pObject->getID(), "The Process Template \"" + m_nameAtOpen + "\""))
+        !MayStoreAgain(kClassProcessExe, m_pObject->getID(), m_serverVersion,
+                       "The Process Template \"" + m_nameAtOpen + "\""))
         return FALSE;
     CNeoLock lock;
     m_pRules->Store(m_pObject);
@@ -527,9 +529,13 @@ BOOL CJobDialog::ApplyChanges()
         AfxMessageBox(message + "\n\n" + ServerFailureText(status), MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    // Stored: a later Apply updates it.
+    // Stored: a later Apply updates it, and asks first when another console
+    // stored it since.
     m_pObject->SetNewObject(FALSE);
     m_nameAtOpen = name;
+    ConsoleDatabase stored;
+    if (gServerConnection->GetObjectByID(stored.get(), kClassProcessExe, m_pObject->getID()) == 0)
+        m_serverVersion.Take(stored.get(), m_pObject->getID());
     return TRUE;
 }
 

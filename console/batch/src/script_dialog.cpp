@@ -99,9 +99,16 @@ void CScriptConstraints::LoadFrom(CPProcessScript* script)
 
 BOOL CScriptConstraints::StoreInto(CPProcessScript* script)
 {
+    if (!ValidateConstraints())
+        return FALSE;
     CNeoLock lock;
     StoreConstraints(script);
     return TRUE;
+}
+
+void CScriptConstraints::ShowRefusal()
+{
+    GetSheet()->SetActivePage(this);
 }
 
 // ------------------------------------------------------------------- sheet

@@ -7,6 +7,7 @@
 #include <model/steps.h>
 
 #include <commctrl.h>
+#include <errno.h>
 #include <stdlib.h>
 
 #include "sheet_common.h"
@@ -15,6 +16,8 @@ namespace
 {
 const int kSpinMaximum = 32767;
 const char* const kInfinite = "Infinite";
+// The largest number a page stores: its fields are signed 32-bit.
+const long kLargestNumber = 2147483647;
 const char* const kUnits[] = {"Seconds", "Minutes", "Hours"};
 const char* const kRestartConditions[] = {"less than", "greater than", "equal to",
                                           "not equal to", "between", "not between"};
@@ -429,9 +432,23 @@ BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, BOOL allowInfinit
     text.TrimLeft();
     text.TrimRight();
     SetDlgItemText(id, text);
-    if (IsAllDigits(text) || (allowInfinite && text.CompareNoCase(kInfinite) == 0))
+    if (allowInfinite && text.CompareNoCase(kInfinite) == 0)
         return TRUE;
-    ShowSheetMessage(textID, MB_OK | MB_ICONINFORMATION);
+    CString message;
+    message.LoadString(textID);
+    if (!IsAllDigits(text))
+        return RefuseField(id, message);
+    // Stored wrapped, a larger number would be another limit altogether.
+    errno = 0;
+    const unsigned long long value = strtoull(text, NULL, 10);
+    if (errno == ERANGE || value > (unsigned long long)kLargestNumber)
+        return RefuseField(id, message + "\n\n" + OutOfRangeText(text, 0, kLargestNumber));
+    return TRUE;
+}
+
+BOOL CStepConstraintsPage::RefuseField(UINT id, const CString& message)
+{
+    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
     ShowRefusal();
     GetDlgItem(id)->SetFocus();
     return FALSE;
@@ -451,10 +468,23 @@ BOOL CStepConstraintsPage::ValidateConstraints()
     if (!IsChecked(this, IDC_RESTART))
         return TRUE;
     const int condition = ((CComboBox*)GetDlgItem(IDC_RESTART_CONDITION))->GetCurSel();
-    return ValidateField(IDC_RESTART_COUNT, IDS_RESTART_COUNT_INVALID) &&
-           ValidateField(IDC_RESTART_LOWER, IDS_RESTART_BOUND_INVALID) &&
-           (condition < kFirstRangeCondition ||
-            ValidateField(IDC_RESTART_UPPER, IDS_RESTART_BOUND_INVALID));
+    if (!ValidateField(IDC_RESTART_COUNT, IDS_RESTART_COUNT_INVALID) ||
+        !ValidateField(IDC_RESTART_LOWER, IDS_RESTART_BOUND_INVALID))
+        return FALSE;
+    if (condition < kFirstRangeCondition)
+        return TRUE;
+    if (!ValidateField(IDC_RESTART_UPPER, IDS_RESTART_BOUND_INVALID))
+        return FALSE;
+    // "between 5 and 2" would never match, "not between 5 and 2" always.
+    const long lower = TextAsLong(this, IDC_RESTART_LOWER);
+    const long upper = TextAsLong(this, IDC_RESTART_UPPER);
+    if (lower <= upper)
+        return TRUE;
+    CString message;
+    message.Format("The restart exit codes run downwards: %ld is below %ld. Type the lower one "
+                   "first.",
+                   upper, lower);
+    return RefuseField(IDC_RESTART_UPPER, message);
 }
 
 void CStepConstraintsPage::EnableControls(std::initializer_list<UINT> ids, BOOL enable)

@@ -176,6 +176,9 @@ BOOL CDocumentBase::OnSaveDocument(LPCTSTR)
     if (gNavigator)
         gNavigator->SetItemId(m_nType, m_nID, storedID);
     m_nID = storedID;
+    // A window opened from a batch diagram stores nothing itself.
+    if (gNavigator && m_pOwnerBatchDoc == NULL)
+        gNavigator->ObjectStored(m_nType, m_nID, GetTitle());
     return TRUE;
 }
 
@@ -214,6 +217,12 @@ void CDocumentBase::OnCloseDocument()
     }
     LeaveNavigator();
     CDocument::OnCloseDocument();
+}
+
+void CDocumentBase::SetTitleText(const CString& title)
+{
+    SetTitle(title);
+    m_serverVersion.Renamed(title);
 }
 
 void CDocumentBase::SetTitle(LPCTSTR lpszTitle)

@@ -559,21 +559,26 @@ BOOL SayWhenStatusFailed(long status)
     return gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0;
 }
 
-BOOL MayStoreAgain(NeoClassID classID, NeoID id, const CString& what)
+BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, const CString& what)
 {
     if (gServerConnection == NULL)
         return TRUE;
     CNeoLock lock;
     ConsoleDatabase scratch;
-    return MayStoreAgain(gServerConnection->GetObjectByID(scratch.get(), classID, id), what);
-}
-
-BOOL MayStoreAgain(long lookup, const CString& what)
-{
-    if (lookup != (long)kStatusNotFound)
+    const long lookup = gServerConnection->GetObjectByID(scratch.get(), classID, id);
+    if (lookup == (long)kStatusNotFound)
+        return AfxMessageBox(what + " is no longer on the server: it was deleted there, perhaps from "
+                                    "another console, after this window read it.\n\nStore it on the "
+                                    "server again, as this window shows it? No keeps it here unsaved.",
+                             MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    if (lookup != 0 || !read.IsKnown())
         return TRUE;
-    return AfxMessageBox(what + " is no longer on the server: it was deleted there, perhaps from "
-                                "another console, after this window read it.\n\nStore it on the "
-                                "server again, as this window shows it? No keeps it here unsaved.",
+    ServerVersion now;
+    now.Take(scratch.get(), id);
+    if (now.IsSameAs(read))
+        return TRUE;
+    return AfxMessageBox(what + " was changed on the server, perhaps from another console, after this "
+                                "window read it.\n\nStore this window's version over those changes? No "
+                                "keeps it here unsaved.",
                          MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }

@@ -108,6 +108,13 @@ CString GetUniversalName(const char* path)
     return answer.info.lpUniversalName;
 }
 
+CString OutOfRangeText(const char* typed, long low, long high)
+{
+    CString text;
+    text.Format("%s is outside the range %ld to %ld.", typed, low, high);
+    return text;
+}
+
 int IsAllDigits(const char* text)
 {
     if (text == NULL || *text == '\0')

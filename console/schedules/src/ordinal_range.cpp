@@ -170,14 +170,14 @@ int COrdinalRangeList::Set(const char* text, long low, long high)
     return 0;
 }
 
-BOOL COrdinalRangeList::FindOutOfBounds(long* value) const
+BOOL COrdinalRangeList::FindOutOfBounds(CString* typed) const
 {
     for (POSITION pos = m_tokens.GetHeadPosition(); pos;) {
         BOOL found = FALSE;
         ForEachPiece(m_tokens.GetNext(pos), '-', [&](const CString& number) {
             const long v = ValueOf(number);
             if (!found && (v < m_low || v > m_high)) {
-                *value = v;
+                *typed = number;
                 found = TRUE;
             }
         });

@@ -117,6 +117,7 @@ BOOL CSchedFormDoc::OnOpenDocument(LPCTSTR lpszPathName)
         // window.
         if (m_pSchedule == NULL)
             return FALSE;
+        m_serverVersion.Take(database, GetID());
     }
     UpdateAllViews(NULL, kHintRebuild);
     return TRUE;
@@ -158,7 +159,8 @@ void CSchedFormDoc::SaveEmbedded()
 BOOL CSchedFormDoc::SaveStandalone()
 {
     if (!IsNew() &&
-        !MayStoreAgain(kClassSchedule, m_pSchedule->getID(), "The Schedule \"" + GetTitle() + "\""))
+        !MayStoreAgain(kClassSchedule, m_pSchedule->getID(), m_serverVersion,
+                       "The Schedule \"" + GetTitle() + "\""))
         return FALSE;
     CNeoLock lock;
     if (m_pSchedule->getID() == 0 && !TakeScheduleID())
@@ -185,6 +187,7 @@ BOOL CSchedFormDoc::SaveStandalone()
         if (stored) {
             m_pSchedule->unrefer();
             m_pSchedule = stored;
+            m_serverVersion.Take(database, id);
         } else if (status == kStatusDone) {
             status = 232;
         }
@@ -247,7 +250,7 @@ void CSchedFormDoc::OnCloseDocument()
         m_bMayClose = TRUE;
     }
     if (owner)
-        owner->ForgetEmbeddedWindow(this);
+        owner->ForgetScheduleDocument(this);
     CDocument::OnCloseDocument();
 }
 

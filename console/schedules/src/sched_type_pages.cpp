@@ -2,6 +2,8 @@
 
 #include "schedules_resources.h"
 
+#include <console/utility.h>
+
 #include <string.h>
 
 namespace {
@@ -112,15 +114,13 @@ LRESULT CSchedWizTypePage::ReadList(UINT fieldID, const char* message, unsigned 
 {
     COrdinalRangeList list;
     ParseField(fieldID, list);
-    long value = 0;
-    if (list.FindOutOfBounds(&value)) {
+    CString typed;
+    if (list.FindOutOfBounds(&typed)) {
         // Read as the whole range, one typo would run the period every
         // minute or every day.
         long low, high;
         GetBounds(fieldID, &low, &high);
-        CString text;
-        text.Format("%s\n\n%ld is outside the range %ld to %ld.", message, value, low, high);
-        return Refuse(text, fieldID);
+        return Refuse(CString(message) + "\n\n" + OutOfRangeText(typed, low, high), fieldID);
     }
     if (list.Format().IsEmpty())
         return Refuse(message, fieldID);
@@ -170,8 +170,8 @@ void CSchedWizTypePage::OnListKillFocus(UINT fieldID)
     // A value out of bounds stays as typed, for Next to name it.
     COrdinalRangeList list;
     ParseField(fieldID, list);
-    long value;
-    if (!list.FindOutOfBounds(&value))
+    CString typed;
+    if (!list.FindOutOfBounds(&typed))
         SetDlgItemText(fieldID, list.Format());
 }
 

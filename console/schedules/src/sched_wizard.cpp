@@ -275,15 +275,11 @@ LRESULT CSchedWizDuration::OnWizardNext()
         COleDateTime until = m_until.GetDateTime();
         if (CSchedWizard::CheckDate(until, FALSE))
             return -1;
-        // The server asks a period once a minute: a window that ends in
-        // the minute it starts never runs it.
+        // The server asks a period once a minute: a window that ends before
+        // the minute after its start never runs it.
         const long end = (long)OleDateToTime(until.m_dt);
-        if (end / 60 == start / 60)
+        if (end / 60 <= start / 60)
             return Refuse("The end time must be later than the start time.", IDC_UNTIL_DATE);
-        if (until < startDate &&
-            AfxMessageBox("Warning! The end time is earlier than the start time. Use Anyway?",
-                          MB_YESNO | MB_ICONQUESTION) == IDNO)
-            return -1;
         m_mode = kValidBetween;
         record.SetValidity(kValidBetween, start, end, 0, 0, 0);
     }

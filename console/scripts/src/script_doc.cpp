@@ -399,6 +399,7 @@ BOOL CScriptDoc::OnOpenDocument(LPCTSTR lpszPathName)
             return FALSE;
         BindScript(script);
         m_pScript->SetNewObject(FALSE);
+        m_serverVersion.Take(GetDatabase(), m_nID);
     }
     if (m_pScript)
         LoadText(m_pScript);
@@ -426,7 +427,8 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
     // and says so: the text is not lost and the user can save again. The
     // script is read back by its ID: another script may have its name.
     const long id = (long)m_pScript->getID();
-    if (!IsNew() && !MayStoreAgain(kClassProcessScript, id, "The Server Script \"" + GetTitle() + "\""))
+    if (!IsNew() &&
+        !MayStoreAgain(kClassProcessScript, id, m_serverVersion, "The Server Script \"" + GetTitle() + "\""))
         return FALSE;
     StoreText(m_pScript);
     m_pScript->setDirty();
@@ -443,6 +445,7 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
         return FALSE;
     }
     BindScript(stored);
+    m_serverVersion.Take(GetDatabase(), id);
     UpdateAllViews(NULL, 0, NULL);
     SetModifiedFlag(FALSE);
     return CDocumentBase::OnSaveDocument(lpszPathName);
@@ -477,7 +480,7 @@ void CScriptDoc::OnCloseDocument()
         m_bMayClose = TRUE;
     }
     if (EmbeddingOwner* owner = dynamic_cast<EmbeddingOwner*>(GetOwnerBatchDocument()))
-        owner->ForgetEmbeddedWindow(this);
+        owner->ForgetScriptDocument(this);
     ReleaseContext();
     CDocument::OnCloseDocument();
 }

@@ -179,6 +179,22 @@ void BatchControllerBar::RenameRow(long id, const char*, const char* newName)
         m_pList->SetItemText(row, kNameColumn, newName);
 }
 
+void BatchControllerBar::ShowStoredBatch(const char* name, long id)
+{
+    if (!m_bReady)
+        return;
+    int row = FindRow(id);
+    if (row >= 0) {
+        m_pList->SetItemText(row, kNameColumn, name);
+        return;
+    }
+    row = InsertRow(m_pList->GetItemCount(), name, id);
+    // -1 is also a status: a failed call is told by its last error.
+    const long status = gServerConnection->GetBatchStatus(id);
+    if (::GetLastError() == 0)
+        SetStatusText(row, status);
+}
+
 void BatchControllerBar::SendStatus(long requested)
 {
     CWaitCursor wait;

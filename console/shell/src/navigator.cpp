@@ -235,6 +235,10 @@ void CNavigator::AddItem(const char* text, long type, long id)
         return;
     const Folder* kind = FolderOf(type);
     InsertItem(folder, text, kind->objectImage, kind->objectImage, (DWORD_PTR)id);
+    // The tree lays out and paints its rows only when asked: an item added
+    // on its own (an event, a new document) shows at once.
+    m_tree.ResetItemHeights();
+    m_tree.Invalidate();
 }
 
 void CNavigator::RemoveItem(long type, long id)
@@ -257,8 +261,19 @@ void CNavigator::RenameItem(long type, long id, const char* name)
 {
     if (HTREEITEM item = FindItem(type, id))
         m_tree.SetItemText(item, name);
-    else if (CDocumentBase* document = FindDocument(type, id))
+    // A document that shows the name already (its own title, which it
+    // passes here to show on its item) has nothing to take.
+    CDocumentBase* document = FindDocument(type, id);
+    if (document != NULL && document->GetTitle() != name)
         document->SetTitleText(name);
+}
+
+void CNavigator::ObjectStored(long type, long id, const char* name)
+{
+    if (HTREEITEM item = FindItem(type, id))
+        m_tree.SetItemText(item, name);
+    if (type == kClassBatch && gBatchController)
+        gBatchController->ShowStoredBatch(name, id);
 }
 
 void CNavigator::AddPartItem(CPPersistBase* object, long type, long parentID)

@@ -12,6 +12,9 @@
 // - update copies every field except those marked NotUpdated, and a field
 //   marked Password except when the other object's holds only the withheld
 //   mark (persist_base.h).
+// - A client field is one that a client's store sets (not NotUpdated) and
+//   that no run of a batch changes (not RunState): two copies of an object
+//   that differ in one were stored differently by clients.
 // - getValue answers the tag a field Answers: a 32-bit field as the type asked
 //   (converted when it is not the field's own), a text as a CNeoString of at
 //   most 255 characters (only when a string is asked for).
@@ -65,7 +68,7 @@ enum FieldKind : unsigned char {
 
 // One stored field of a class.
 struct StoredField {
-    enum Flags : unsigned { kNotUpdated = 1, kOnlyInKind1 = 2, kPassword = 4 };
+    enum Flags : unsigned { kNotUpdated = 1, kOnlyInKind1 = 2, kPassword = 4, kRunState = 8 };
 
     FieldKind kind;
     void* (*locate)(CPPersistBase* object);  // the member inside an object
@@ -89,8 +92,11 @@ struct StoredField {
     constexpr StoredField OnlyInKind1() const { return WithFlag(kOnlyInKind1); }
     // A run-as password (a text field).
     constexpr StoredField Password() const { return WithFlag(kPassword); }
+    // The server changes the field as a batch runs (a counter, a run state).
+    constexpr StoredField RunState() const { return WithFlag(kRunState); }
 
     bool IsCarriedIn(short kind) const { return !(flags & kOnlyInKind1) || kind == 1; }
+    bool IsClientField() const { return !(flags & (kNotUpdated | kRunState)); }
     long Length(const CPPersistBase* object) const;
     void Read(CPPersistBase* object, CNeoStream* stream, NeoTag objectTag) const;
     void Write(const CPPersistBase* object, CNeoStream* stream, NeoTag objectTag) const;

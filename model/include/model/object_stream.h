@@ -6,6 +6,8 @@
 
 #include <model/persist_base.h>
 
+#include <string>
+
 // Thrown (as a pointer) when a memory file cannot grow.
 class CMemFileException : public CException {
 };
@@ -107,5 +109,12 @@ const BYTE* GetImageBytes(CNeoDatabase* image, unsigned long* length);
 // Opens bytes as the image of an in-memory database; throws CNeoException
 // when they are not a valid image.
 void LoadImage(CNeoDatabase* image, const void* bytes, unsigned long length);
+
+// What clients stored of the objects in `database`: each object's class, ID
+// and client fields (fields.h), in ID order, with the name of `unnamed` left
+// out (a window follows renames of its own object by itself). Two reads of
+// the same objects give the same bytes until a client stores a change to
+// them; the runs of a batch change none of them.
+std::string ClientContent(CNeoDatabase* database, NeoID unnamed);
 
 #endif

@@ -159,6 +159,17 @@ NET_API_STATUS Win32AccountCalls::NetApiBufferFree(void* buffer)
     return ::NetApiBufferFree(buffer);
 }
 
+BOOL AccountExists(const char* account)
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sid;
+    char domain[256];
+    DWORD domainSize = sizeof domain;
+    SID_NAME_USE use;
+    return Os<AccountCalls>().LookupAccountName(NULL, account, sid, &sidSize, domain, &domainSize,
+                                                &use);
+}
+
 // ---------------------------------------------------------------------------
 // Event log.
 

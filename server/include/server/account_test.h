@@ -7,6 +7,8 @@
 
 // Grants the user "SeBatchLogonRight" on this computer and logs it on for
 // batch work; the token goes to *token, closed with Os<LogonCalls>().CloseToken.
+// Where tokens cannot be impersonated, an account that does not exist
+// (AccountExists) fails too, with the lookup's error, as its steps would.
 BOOL LogonBatchUser(const char* domain, const char* user, const char* password, HANDLE* token);
 
 #endif

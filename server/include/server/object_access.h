@@ -51,7 +51,8 @@ public:
     // carries the withheld password of an account other than its own.
     static void AddObjects(ClientSession* session, const RpcBlob* image);
     // Throws 13, before anything is stored, when an object of the image has
-    // an ID that the server holds for an object of another class.
+    // an ID that the server holds for an object of another class. Consoles
+    // are told of each batch it adds and each stored object it renames.
     static void StoreObjects(ClientSession* session, const RpcBlob* image, ChangeEffects& effects);
     static void GetObjectByID(ClientSession* session, NeoClassID classID, NeoID id,
                               RpcBlob* reply);

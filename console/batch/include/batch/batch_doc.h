@@ -96,8 +96,9 @@ public:
     void OnCloseDocument() override;
     // A name given in Batch Properties and discarded leaves the navigator.
     void OnChangesDiscarded() override;
-    // The server's new name is the stored name from now on: discarded
-    // changes no longer bring back the old one.
+    // The server's new name is the title and the batch's name, and the
+    // stored name from now on: discarded changes no longer bring back the
+    // old one.
     void SetTitleText(const CString& title) override;
     BOOL CloseDependentWindows() override;
     long GetObjectClassID() override;
@@ -170,7 +171,8 @@ public:
     void DeletePart(long classID, long id) override;
 
     // EmbeddingOwner (the script and schedule windows)
-    void ForgetEmbeddedWindow(CDocumentBase* window) override;
+    void ForgetScriptDocument(CDocumentBase* window) override;
+    void ForgetScheduleDocument(CDocumentBase* window) override;
     void AddPendingDelete(CPPersistBase* object) override;
 
 protected:
@@ -222,6 +224,8 @@ private:
     // The entry of the window, under whatever key it was put; end() when
     // the map does not hold it.
     static WindowMap::iterator EntryOf(WindowMap& windows, CDocumentBase* window);
+    // Takes the window out of the map, whatever object it shows.
+    static void ForgetWindow(WindowMap& windows, CDocumentBase* window);
     // The node or link of the part (classID, id), as the navigator names
     // parts; NULL when there is none.
     CGoObject* DiagramObjectOf(long classID, long id);

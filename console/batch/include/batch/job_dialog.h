@@ -10,7 +10,9 @@
 //   template against the server, a step against its batch), before anything
 //   is written into the object: a refused name leaves the object as it was.
 // - A template (modes 0 and 1) is stored on the server when OK succeeds; a
-//   store the server refuses keeps the sheet open and says so.
+//   store the server refuses keeps the sheet open and says so. A stored
+//   template that another console deleted or changed since the sheet read
+//   it is stored only after the user says Yes.
 // - A step (mode 2) is written into the batch document's database only; the
 //   batch is marked modified and stored with the batch.
 // - Messages are shown as they are, never depending on the thread's last
@@ -20,6 +22,7 @@
 #include <batch/step_pages.h>
 
 #include <console/console_database.h>
+#include <console/server_version.h>
 
 class CBatchDoc;
 class CJobDialog;
@@ -159,6 +162,8 @@ private:
     CJobAgent* m_pAgents;
     ConsoleDatabase m_database;
     CPProcessExe* m_pObject;
+    // The template as the sheet last read or stored it (modes 0 and 1).
+    ServerVersion m_serverVersion;
 };
 
 // File > New > Process Template: the sheet "Process Template" over a new

@@ -77,7 +77,9 @@ public:
 
 protected:
     void LoadFrom(CPProcessScript* script) override;
+    // Stores only fields that pass ValidateConstraints.
     BOOL StoreInto(CPProcessScript* script) override;
+    void ShowRefusal() override;
 };
 
 class CScriptDialog : public CPropertySheet

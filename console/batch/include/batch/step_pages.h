@@ -88,7 +88,9 @@ public:
     void LoadConstraints(CPProcessBase* step);
     void StoreConstraints(CPProcessBase* step);
     // Every field in use must be a run of digits ("Infinite" for the maximum
-    // instances); else its message, the focus there and FALSE.
+    // instances) no larger than a stored value holds (2147483647), and a
+    // restart range must not run downwards; else its message (which names
+    // a number out of range as typed), the focus there and FALSE.
     BOOL ValidateConstraints();
     // The enabled state of every control that follows a check or radio.
     void UpdateStates();
@@ -110,6 +112,8 @@ protected:
 
 private:
     BOOL ValidateField(UINT id, UINT textID, BOOL allowInfinite = FALSE);
+    // The message, the page shown and the focus on the field; FALSE.
+    BOOL RefuseField(UINT id, const CString& message);
     void EnableControls(std::initializer_list<UINT> ids, BOOL enable);
 
     const StepLimit* m_limits;

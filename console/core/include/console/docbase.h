@@ -11,9 +11,10 @@
 // - OnOpenDocument ignores its path, reads nothing, and clears the new and
 //   modified marks; it returns TRUE. Derived classes load their object
 //   first.
-// - OnSaveDocument ignores its path: it clears the new mark and moves the
+// - OnSaveDocument ignores its path: it clears the new mark, moves the
 //   navigator item and the document from (type, old ID) to the ID that
-//   GetObjectID now answers. Derived classes store their object first and
+//   GetObjectID now answers and tells the navigator that the object is
+//   stored under the title. Derived classes store their object first and
 //   return FALSE, without calling it, when that failed.
 // - OnCloseDocument of a modified document asks "Save changes to <title>"
 //   with Yes, No and Cancel. Cancel, or a Yes whose save fails or is
@@ -33,6 +34,7 @@
 #pragma once
 
 #include <console/console_database.h>
+#include <console/server_version.h>
 
 #include <framework/framework.h>
 
@@ -57,9 +59,15 @@ public:
     // the batch (type, parentID).
     virtual void AddPartItem(CPPersistBase* object, long type, long parentID) = 0;
     virtual void RemovePartItem(CPPersistBase* object, long type, long parentID) = 0;
-    // The item of (type, id) shows the name; without one, an open document
-    // of (type, id) takes it as its title.
+    // The item of (type, id) shows the name, and an open document of (type,
+    // id) that shows another takes it as its title (SetTitleText).
     virtual void RenameItem(long type, long id, const char* name) = 0;
+    // The document's object (type, id) was stored under the name: its item
+    // shows it, and so does a batch's Batch Controller row.
+    virtual void ObjectStored(long type, long id, const char* name)
+    {
+        (void)type, (void)id, (void)name;
+    }
     // The part (step, trigger, link) whose item is selected; FALSE when the
     // selection is no part.
     virtual BOOL GetSelectedPart(long& classID, long& id)
@@ -104,8 +112,9 @@ public:
     // Reloads or redraws the document; the base does nothing.
     virtual void Refresh() {}
     // The server renamed the object: the document takes the name as its
-    // title.
-    virtual void SetTitleText(const CString& title) { SetTitle(title); }
+    // title, and as the name the server holds (its next save stores it
+    // without asking).
+    virtual void SetTitleText(const CString& title);
     // Stores the type and ID (the object itself is read by the open
     // routine); the next SetTitle gives the caption.
     virtual void SetObject(CPPersistBase* object, long type, long id);
@@ -176,6 +185,9 @@ protected:
     BOOL m_bMayClose;
     BOOL m_bNew;
     CDocumentBase* m_pOwnerBatchDoc;
+    // The object as the document last read it from the server: a save asks
+    // before it stores over another client's changes (MayStoreAgain).
+    ServerVersion m_serverVersion;
 
 private:
     void MakeDatabase();
@@ -189,9 +201,11 @@ class EmbeddingOwner
 {
 public:
     virtual ~EmbeddingOwner() {}
-    // The window is closing: it leaves the owner's map, whatever object it
-    // shows by then (none, when its object has left the batch).
-    virtual void ForgetEmbeddedWindow(CDocumentBase* window) = 0;
+    // The script or schedule window is closing: it leaves the owner's map,
+    // whatever object it shows by then (none, when its object has left the
+    // batch).
+    virtual void ForgetScriptDocument(CDocumentBase* window) = 0;
+    virtual void ForgetScheduleDocument(CDocumentBase* window) = 0;
     // The object (stored on the server) was removed: its ID goes with the
     // batch's next store.
     virtual void AddPendingDelete(CPPersistBase* object) = 0;

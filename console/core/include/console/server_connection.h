@@ -36,6 +36,8 @@
 //   time.
 #pragma once
 
+#include <console/server_version.h>
+
 #include <console_interface.h>
 #include <server/server_client.h>
 
@@ -181,16 +183,14 @@ CString ServerFailureText(long status);
 // been ignored: an object without the server's ID could never be stored.
 NeoID NewObjectIDFor(const char* what);
 
-// Before a save stores again an object that its window read from the
-// server, with `lookup` the status of asking the server for it just now:
-// when the server no longer has it (another console deleted it), says so of
-// `what` ("The Schedule \"Weekdays\"") and asks whether to store it anew.
-// FALSE on No: nothing is to be stored. TRUE otherwise, also when the
+// Before a save stores an object (class, id) that its window read from the
+// server (`read`), reads it again. When the server no longer has it (another
+// console deleted it), says so of `what` ("The Schedule \"Weekdays\"") and
+// asks whether to store it anew; when another client stored a change to it
+// since `read`, says so and asks whether to store this window's version over
+// it. FALSE on No: nothing is to be stored. TRUE otherwise, also when the
 // server could not be asked (the store then says why it failed).
-BOOL MayStoreAgain(long lookup, const CString& what);
-// The same for the object (class, id), which it reads from the server to
-// find whether the server still has it.
-BOOL MayStoreAgain(NeoClassID classID, NeoID id, const CString& what);
+BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, const CString& what);
 
 // After a status change that returned `status`: a failure is said in a box
 // (ServerFailureText). TRUE when the server could not be reached, so that

@@ -51,3 +51,7 @@ CString GetUniversalName(const char* path);
 
 // 1 when the text is not empty and all decimal digits, else 0.
 int IsAllDigits(const char* text);
+
+// How a page refuses a number typed out of its range, naming it as typed:
+// "<typed> is outside the range <low> to <high>."
+CString OutOfRangeText(const char* typed, long low, long high);

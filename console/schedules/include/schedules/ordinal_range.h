@@ -53,9 +53,9 @@ public:
     static void BitmapToText(CString& text, const unsigned char* mask, int high);
 
     // The first value of the text, in text order, that lies outside the
-    // bounds (the parse has widened its range to them); FALSE when there is
-    // none.
-    BOOL FindOutOfBounds(long* value) const;
+    // bounds (the parse has widened its range to them), as its digits were
+    // typed; FALSE when there is none.
+    BOOL FindOutOfBounds(CString* typed) const;
 
     int GetRangeCount() const { return m_ranges.GetCount(); }
     // The pieces of the text between the commas, empty ones left out.

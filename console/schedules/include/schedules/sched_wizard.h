@@ -202,8 +202,8 @@ protected:
 
 // The validity window: "Start From:" a date "Until:" a date; without
 // "Start From:" the period has no window. An "Until:" in the minute of the
-// start is refused (such a window never runs the period); an earlier one
-// is asked about. A period that counts periods or runs keeps its rule and
+// start or before it is refused (such a window never runs the period). A
+// period that counts periods or runs keeps its rule and
 // its counts, with the new start.
 class CSchedWizDuration : public CSchedWizPage
 {

@@ -56,6 +56,10 @@ public:
     void UpdateRow(const char* name, long id, long status);
     void DeleteRow(long id);
     void RenameRow(long id, const char* oldName, const char* newName);
+    // A batch this console stored: its row shows the name. A batch without
+    // a row (new, in a console the server does not tell of changes) gets
+    // one with the status the server gives.
+    void ShowStoredBatch(const char* name, long id);
     BOOL IsBusy() const { return m_bBusy; }
     BOOL IsReady() const { return m_bReady; }
     CListCtrl* GetList() { return m_pList; }

@@ -118,9 +118,10 @@ public:
     void AddItem(const char* text, long type, long id);
     void RemoveItem(long type, long id) override;
     void SetItemId(long type, long oldID, long newID) override;
-    // The item of (type, id) shows the name; without one, an open document
-    // of (type, id) takes it as its title.
+    // The item of (type, id) shows the name, and an open document of (type,
+    // id) that shows another takes it as its title and stored name.
     void RenameItem(long type, long id, const char* name) override;
+    void ObjectStored(long type, long id, const char* name) override;
     void AddPartItem(CPPersistBase* object, long type, long parentID) override;
     void RemovePartItem(CPPersistBase* object, long type, long parentID) override;
     void RemoveAllPartItems(long type, long parentID) override;

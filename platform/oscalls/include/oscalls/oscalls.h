@@ -176,6 +176,12 @@ public:
     virtual const char* WhyNoServicePrivileges();
 };
 
+// Whether the account ("user" or "DOMAIN\user") resolves to a security
+// identifier here (AccountCalls::LookupAccountName); the last error says
+// why not. Where a logon proves nothing (LogonCalls::CanImpersonate is
+// FALSE), this is what tells an account that does not exist.
+BOOL AccountExists(const char* account);
+
 // ---------------------------------------------------------------------------
 // Event log: writes entries to the system event log.
 //

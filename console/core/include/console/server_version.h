@@ -1,0 +1,31 @@
+// What a console window read of its object from the server.
+#pragma once
+
+#include <zqdb32/zqdb32.h>
+
+#include <string>
+
+// What a window read of an object and its parts from the server (its name
+// and ClientContent, model/object_stream.h), so that its next save can tell
+// whether another client has stored the object since.
+class ServerVersion
+{
+public:
+    ServerVersion() : m_known(FALSE) {}
+    // The object `id` with its parts, just read into `database`.
+    void Take(CNeoDatabase* database, NeoID id);
+    // A rename of the object on the server that the window has taken.
+    void Renamed(const CString& name) { m_name = name; }
+    // FALSE until something was taken (a new object).
+    BOOL IsKnown() const { return m_known; }
+    // The same object as this read.
+    BOOL IsSameAs(const ServerVersion& other) const
+    {
+        return m_name == other.m_name && m_content == other.m_content;
+    }
+
+private:
+    BOOL m_known;
+    CString m_name;
+    std::string m_content;
+};
