@@ -262,6 +262,24 @@ TEST_F(SystemRun, AScriptStepsExitCodePicksTheLinkLikeAProcessStep)
     EXPECT_NE(log[0].output.find("hello from the script"), std::string::npos) << log[0].output;
 }
 
+// Execute Now on a batch whose schedule and directory trigger items both
+// start its one step: one run, numbered 1, that starts the step once.
+TEST_F(SystemRun, ExecuteNowStartsAStepOfTwoTriggerItemsOnce)
+{
+    BatchPlan plan = {"two triggers",
+                      {{"Step One", "echo one"}},
+                      {{"start -> Step One", -1, 0, -1, 0}, {"watch -> Step One", -2, 0, -1, 0}}};
+    plan.watchedFolder = m_server.folder;
+    NeoID batchID = Run(plan);
+    EXPECT_EQ(m_client.Read(batchID).runNumber, 1);
+    EXPECT_EQ(LoggedSteps(batchID), "Step One 0;");
+    std::string printed = m_server.Printed();
+    size_t queued = 0;
+    for (size_t at = 0; (at = printed.find("Queued process Step One", at)) != std::string::npos; ++at)
+        ++queued;
+    EXPECT_EQ(queued, 1u) << printed;
+}
+
 // A stopped agent service is started through the service control manager
 // of its machine when the server cannot reach it, and then takes the step.
 class SystemRunWithAgentService : public SystemRun {
