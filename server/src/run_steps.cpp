@@ -118,17 +118,28 @@ BOOL CPBatch::MonitorSteps()
             handled = TRUE;
             continue;
         }
-        if (instance->GetRunState() != kStepFinished)
-            continue;
-        handled = TRUE;
-        if (instance->RetryRuleMatches()) {
-            RetryStep(instance.get());
+        CString lost;
+        if (instance->GetRunState() == kStepFinished) {
+            handled = TRUE;
+            if (instance->RetryRuleMatches()) {
+                RetryStep(instance.get());
+                continue;
+            }
+        } else if (gStepQueue.TakeLost(instance.get(), &lost)) {
+            // Its agent lost it: it ends without an exit code, which no
+            // retry rule or link can be asked about.
+            handled = TRUE;
+            instance->CloseLogItem(lost);
+            instance->MarkFinished();
+        } else {
             continue;
         }
         if (instance->GetInstanceMode() == kSingleInstance)
             StartNextWaiting(instance.get(), newInstances);
         instance->refer();
         finished.Add(instance.get());
+        if (!lost.IsEmpty())
+            continue;
         CNeoFoundObjects next;
         FollowLinks(instance.get(), &next);
         for (int n = 0; n < next.GetSize(); ++n) {

@@ -430,6 +430,12 @@ std::vector<LoggedItem> BatchClient::LastRunLog(NeoID batchID)
                                  (const char*)item->GetStandardOut(),
                                  (const char*)item->GetServerMessage(),
                                  item->GetEndTime().m_dt != 0};
+            for (int row = 0; row < item->GetRowCount(); ++row) {
+                CString name, value;
+                item->GetRow(row, name, value);
+                if (name == "Exit code")
+                    logged.exitCodeRow = (const char*)value;
+            }
             started.push_back({item->GetStartTime().m_dt, logged});
         }
     }

@@ -68,6 +68,8 @@ struct LoggedItem {
     std::string output;
     std::string message;
     bool ended;
+    // The value of the item's "Exit code" row, as the run-log window shows it.
+    std::string exitCodeRow;
 };
 
 // A plan made into the image that StoreBatch sends.

@@ -409,6 +409,32 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
     EXPECT_EQ(updates, 1u) << serverOutput;
 }
 
+// The agent killed while a step runs and started again: its announcement of
+// the start ends the step, naming the agent and showing no exit code, and
+// the run ends.
+TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
+{
+    const std::string step = "outlived by its agent";
+    BatchPlan plan = {"agent killed",
+                      {{step, "sleep 20000 exit 7", ProgramBesideMe("agent_child.exe")}},
+                      {{"start -> " + step, -1, 0, -1, 0}}};
+    long status = -1;
+    NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+    m_agent.Kill();
+    ASSERT_TRUE(m_agent.Start());
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].ended);
+    EXPECT_EQ(items[0].message,
+              "The Vantorel agent on " + ComputerName() + " was restarted while the step ran.");
+    EXPECT_EQ(items[0].exitCodeRow, "(no exit code)");
+}
+
 // Run-as passwords: a client reads none back, the database file holds none,
 // the steps still log on, and a batch whose password an older server stored
 // in plain text still runs, with the password protected from the next start
