@@ -158,6 +158,21 @@ protected:
         return batchID;
     }
 
+    // Stores a batch of one step `step` that sleeps `ms` and exits with 7,
+    // starts it and waits until the agent runs the step.
+    void StartSleeper(const std::string& batch, const std::string& step, DWORD ms, NeoID* batchID)
+    {
+        BatchPlan plan = {batch,
+                          {{step, "sleep " + std::to_string(ms) + " exit 7",
+                            ProgramBesideMe("agent_child.exe")}},
+                          {{"start -> " + step, -1, 0, -1, 0}}};
+        long status = -1;
+        *batchID = m_client.StoreBatch(plan, m_agentID, &status);
+        ASSERT_EQ(status, kStatusDone);
+        ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
+        ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+    }
+
     // Ctrl+C for both; what each printed.
     void StopBoth(std::string& serverOutput, std::string& agentOutput)
     {
@@ -365,15 +380,8 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string step = last = c.name;
-        BatchPlan plan = {"killed " + step,
-                          {{step, "sleep " + std::to_string(c.stepMs) + " exit 7",
-                            ProgramBesideMe("agent_child.exe")}},
-                          {{"start -> " + step, -1, 0, -1, 0}}};
-        long status = -1;
-        NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
-        ASSERT_EQ(status, kStatusDone);
-        ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
-        ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+        NeoID batchID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartSleeper("killed " + step, step, c.stepMs, &batchID));
         m_server.Kill();
         m_client.Disconnect(true);
         Sleep(c.downMs);
@@ -414,15 +422,8 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
 // the run ends.
 TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
 {
-    const std::string step = "outlived by its agent";
-    BatchPlan plan = {"agent killed",
-                      {{step, "sleep 20000 exit 7", ProgramBesideMe("agent_child.exe")}},
-                      {{"start -> " + step, -1, 0, -1, 0}}};
-    long status = -1;
-    NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
-    ASSERT_EQ(status, kStatusDone);
-    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
-    ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSleeper("agent killed", "outlived by its agent", 20000, &batchID));
     m_agent.Kill();
     ASSERT_TRUE(m_agent.Start());
     ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
