@@ -429,13 +429,8 @@ std::vector<LoggedItem> BatchClient::LastRunLog(NeoID batchID)
                                  (unsigned long)item->GetExitCode(),
                                  (const char*)item->GetStandardOut(),
                                  (const char*)item->GetServerMessage(),
-                                 item->GetEndTime().m_dt != 0};
-            for (int row = 0; row < item->GetRowCount(); ++row) {
-                CString name, value;
-                item->GetRow(row, name, value);
-                if (name == "Exit code")
-                    logged.exitCodeRow = (const char*)value;
-            }
+                                 item->GetEndTime().m_dt != 0,
+                                 item->GetCounter() != 0};
             started.push_back({item->GetStartTime().m_dt, logged});
         }
     }

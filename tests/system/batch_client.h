@@ -68,8 +68,9 @@ struct LoggedItem {
     std::string output;
     std::string message;
     bool ended;
-    // The value of the item's "Exit code" row, as the run-log window shows it.
-    std::string exitCodeRow;
+    // A result arrived for the step (its counter is set): without one, the
+    // run-log window shows no exit code.
+    bool result;
 };
 
 // A plan made into the image that StoreBatch sends.

@@ -433,7 +433,7 @@ TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
     EXPECT_TRUE(items[0].ended);
     EXPECT_EQ(items[0].message,
               "The Vantorel agent on " + ComputerName() + " was restarted while the step ran.");
-    EXPECT_EQ(items[0].exitCodeRow, "(no exit code)");
+    EXPECT_FALSE(items[0].result);
 }
 
 // Run-as passwords: a client reads none back, the database file holds none,
