@@ -27,6 +27,9 @@ int AgentAnnounceManager::Start(const char* slotName)
     m_computerName = name;
     m_slotName = slotName;
     m_intervals = 0;
+    // Sent here, before the agent listens: a server hears of the start
+    // before this agent can have taken any step from it.
+    Send(kStarted);
     return m_thread.Start(ThreadProc, this) ? 0 : 1;
 }
 
@@ -55,9 +58,8 @@ BOOL AgentAnnounceManager::Send(AnnouncementKind kind)
 DWORD WINAPI AgentAnnounceManager::ThreadProc(void* data)
 {
     AgentAnnounceManager* self = static_cast<AgentAnnounceManager*>(data);
-    do {
+    while (!self->m_thread.WaitForStop(self->NextInterval()))
         self->Send(kAnnounce);
-    } while (!self->m_thread.WaitForStop(self->NextInterval()));
     return 0;
 }
 

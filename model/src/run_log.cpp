@@ -245,7 +245,7 @@ void CPBatchLogItemProcess::GetRow(int index, CString& name, CString& value) con
         break;
     case 6:
         name = "Exit code";
-        value = FormatNumber(GetExitCode());
+        value = GetCounter() != 0 ? FormatNumber(GetExitCode()) : CString("(no exit code)");
         break;
     case 7:
         name = kStandardErrorRow;

@@ -87,6 +87,12 @@ void AgentLink::Unbind()
     m_bound = FALSE;
 }
 
+void AgentLink::Ping()
+{
+    long alive = 0, reserved = 0;
+    ThrowIfFailed(CallReleased([&] { AgentPing(m_binding, &alive, &reserved); }));
+}
+
 long AgentLink::GetLoad()
 {
     long load = 0;
@@ -132,6 +138,7 @@ long AgentLink::CancelStep(long handle)
 namespace {
 class LinkConnection : public AgentConnection {
 public:
+    virtual void Ping() { link.Ping(); }
     virtual long GetLoad() { return link.GetLoad(); }
     virtual long ExecuteStep(CPProcessBase* step) { return link.ExecuteStep(step); }
     virtual long CancelStep(long handle) { return link.CancelStep(handle); }

@@ -3,6 +3,7 @@
 #include <service/agent_announcement.h>
 #include <service/section_lock.h>
 
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -21,6 +22,15 @@ AgentListManager::Clock gClock = LocalNow;
 
 // The zero date: an entry given it is forgotten at the next pruning.
 const COleDateTime kForgotten(0.0);
+
+// Computer names compare without case, as far as a record carries them.
+std::string StartKey(const char* name)
+{
+    std::string key(name, strnlen(name, AgentAnnouncement::kNameBytes - 1));
+    for (char& c : key)
+        c = (char)toupper((unsigned char)c);
+    return key;
+}
 }  // namespace
 
 void AgentListManager::SetClock(Clock clock)
@@ -103,7 +113,9 @@ void AgentListManager::Heard(LONG kind, const std::string& name)
 {
     void* found = NULL;
     BOOL known = m_entries.Lookup(name.c_str(), found);
-    if (kind == kAnnounce) {
+    if (kind == kStarted)
+        ++m_starts[StartKey(name.c_str())];
+    if (kind == kAnnounce || kind == kStarted) {
         Entry* entry = static_cast<Entry*>(found);
         if (!known) {
             entry = new Entry;
@@ -115,6 +127,13 @@ void AgentListManager::Heard(LONG kind, const std::string& name)
     } else if (kind == kLeaving && known) {
         static_cast<Entry*>(found)->lastSeen = kForgotten;
     }
+}
+
+unsigned long AgentListManager::StartsHeard(const char* name)
+{
+    SectionLock lock(m_lock);
+    auto found = m_starts.find(StartKey(name));
+    return found == m_starts.end() ? 0 : found->second;
 }
 
 void AgentListManager::Prune()

@@ -228,7 +228,7 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
     return applied;
 }
 
-long CPProcessBase::OnAgentUpdate()
+void CPProcessBase::MarkFinished()
 {
     if (m_instanceMode == kSingleInstance) {
         CNeoRef<CPProcessBase> definition(FindDefinition());
@@ -238,6 +238,11 @@ long CPProcessBase::OnAgentUpdate()
     } else if (m_instanceMode == kConcurrentInstances) {
         SetState(kStepFinished, this);
     }
+}
+
+long CPProcessBase::OnAgentUpdate()
+{
+    MarkFinished();
     CompleteLogItem();
     BatchScheduler::NoteBatch(getDatabase(), GetParentID());
     return 0;

@@ -252,10 +252,9 @@ BOOL CPBatch::CheckTriggers()
     }
     BOOL started = FALSE;
     if (m_status == kBatchExecuting) {
-        // Started by a console: every trigger item contributes its steps.
+        // Started by a console: one run of the steps of every trigger item.
         m_startList.removeAll();
-        for (int i = 0; i < m_triggerItems.GetSize(); ++i)
-            PrepareRun(m_triggerItems.at<CPTriggerItemBase>(i), m_startList);
+        PrepareRun(m_triggerItems, m_startList);
         started = TRUE;
     } else {
         for (int i = 0; i < m_triggerItems.GetSize() && !started; ++i) {
@@ -263,7 +262,9 @@ BOOL CPBatch::CheckTriggers()
             if (!item->IsFired())
                 continue;
             m_startList.removeAll();
-            PrepareRun(item, m_startList);
+            CObArray fired;
+            fired.Add(item);
+            PrepareRun(fired, m_startList);
             CNeoRef<CPBatchLogItemBase> logItem(item->FillLogItem(NULL));
             if (logItem) {
                 static_cast<CPBatchLogItemTrigger*>(logItem.get())

@@ -146,8 +146,9 @@ void CPProcessBase::CompleteLogItem()
     item->SetServerMessage(GetServerMessage());
     item->SetStandardError(GetStandardError());
     item->SetStandardOut(GetStandardOutput());
-    if (definition)
-        item->SetCounter(definition->GetDispatchCount());
+    // Never 0, which would say that no result arrived: an instance whose
+    // definition is gone counts its own dispatches.
+    item->SetCounter(definition ? definition->GetDispatchCount() : GetCounter());
     item->setDirty(kNeoChanged);
 }
 

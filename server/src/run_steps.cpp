@@ -8,9 +8,10 @@
 #include <model/steps.h>
 #include <model/triggers.h>
 
+#include <set>
 #include <vector>
 
-void CPBatch::PrepareRun(CPTriggerItemBase* item, ENeoPartMgr& startList)
+void CPBatch::PrepareRun(const CObArray& items, ENeoPartMgr& startList)
 {
     ForgetRunInstances();
     m_runningList.removeAll();
@@ -26,7 +27,18 @@ void CPBatch::PrepareRun(CPTriggerItemBase* item, ENeoPartMgr& startList)
     FindChildren(database, kClassBatchLink, getID(), TRUE, &links);
     for (int i = 0; i < links.GetSize(); ++i)
         links.at<CPBatchLink>(i)->ResetForRun();
-    CollectStartSteps(item, startList);
+    // A step that an earlier trigger item starts is not started again by a
+    // later one.
+    std::set<NeoID> earlier;
+    for (int i = 0; i < items.GetSize(); ++i) {
+        ENeoPartMgr steps(this, kClassProcessBase);
+        CollectStartSteps(static_cast<CPTriggerItemBase*>(items.GetAt(i)), steps);
+        for (long s = 0; s < steps.getCount(); ++s)
+            if (earlier.count(steps.getPartID(s)) == 0)
+                startList.addPart(steps.getPartID(s));
+        for (long s = 0; s < steps.getCount(); ++s)
+            earlier.insert(steps.getPartID(s));
+    }
     ++m_runNumber;
     setDirty(kNeoChanged);
 }
@@ -106,17 +118,28 @@ BOOL CPBatch::MonitorSteps()
             handled = TRUE;
             continue;
         }
-        if (instance->GetRunState() != kStepFinished)
-            continue;
-        handled = TRUE;
-        if (instance->RetryRuleMatches()) {
-            RetryStep(instance.get());
+        CString lost;
+        if (instance->GetRunState() == kStepFinished) {
+            handled = TRUE;
+            if (instance->RetryRuleMatches()) {
+                RetryStep(instance.get());
+                continue;
+            }
+        } else if (gStepQueue.TakeLost(instance.get(), &lost)) {
+            // Its agent lost it: it ends without an exit code, which no
+            // retry rule or link can be asked about.
+            handled = TRUE;
+            instance->CloseLogItem(lost);
+            instance->MarkFinished();
+        } else {
             continue;
         }
         if (instance->GetInstanceMode() == kSingleInstance)
             StartNextWaiting(instance.get(), newInstances);
         instance->refer();
         finished.Add(instance.get());
+        if (!lost.IsEmpty())
+            continue;
         CNeoFoundObjects next;
         FollowLinks(instance.get(), &next);
         for (int n = 0; n < next.GetSize(); ++n) {

@@ -277,3 +277,8 @@ void CPAgent::StopProcess(long handle)
 {
     CallAgent(this, FALSE, [&](AgentConnection* connection) { connection->CancelStep(handle); });
 }
+
+BOOL CPAgent::Answers()
+{
+    return CallAgent(this, FALSE, [](AgentConnection* connection) { connection->Ping(); });
+}

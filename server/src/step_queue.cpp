@@ -49,6 +49,7 @@ BOOL GenericThreadQueueManager::Stop()
     SleepReleased(500);
     m_worker.Stop();
     RemoveIf([](CPProcessBase*) { return true; });
+    m_watch.ForgetAll();
     if (m_database) {
         CFocusDatabases focus(m_database, m_database);
         SendCancels();
@@ -88,6 +89,8 @@ void GenericThreadQueueManager::SendCancels()
 
 BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
 {
+    // A retry waits for an agent again: the agent that had it has finished.
+    m_watch.Forget(instance);
     {
         SectionLock lock(m_lock);
         instance->refer();
@@ -102,6 +105,7 @@ BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
 void GenericThreadQueueManager::Process()
 {
     SendCancels();
+    m_watch.Check();
     // The agents are asked without holding the queue's lock: a call to an
     // agent gives up the database lock while it waits, and a thread that
     // holds the database lock may be waiting for the queue's lock.
@@ -140,10 +144,12 @@ void GenericThreadQueueManager::Process()
         SetDispatching(NULL);
         if (handle == 0)
             continue;
-        if (Contains(instance))
+        if (Contains(instance)) {
             Remove(instance);
-        else
+            m_watch.Watch(instance);
+        } else {
             instance->Stop();  // its run ended while the agent was asked
+        }
     }
 }
 
@@ -181,11 +187,17 @@ void GenericThreadQueueManager::RemoveIf(Predicate drop)
 void GenericThreadQueueManager::RemoveBatch(NeoID batchID)
 {
     RemoveIf([batchID](CPProcessBase* instance) { return instance->GetParentID() == batchID; });
+    m_watch.ForgetBatch(batchID);
 }
 
 void GenericThreadQueueManager::Remove(CPProcessBase* instance)
 {
     RemoveIf([instance](CPProcessBase* queued) { return queued == instance; });
+}
+
+BOOL GenericThreadQueueManager::TakeLost(const CPProcessBase* instance, CString* message)
+{
+    return m_watch.TakeLost(instance, message);
 }
 
 BOOL GenericThreadQueueManager::Contains(const CPProcessBase* instance)

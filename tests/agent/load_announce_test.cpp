@@ -57,6 +57,7 @@ TEST(Announcements, RecordsCarryTheKindAndTheNameZeroFilled)
     } cases[] = {
         {kAnnounce, "NIGHTSHIFT-0015", "NIGHTSHIFT-0015"},
         {kLeaving, "A", "A"},
+        {kStarted, "B", "B"},
         {kAnnounce, std::string(40, 'n'), std::string(31, 'n')},
     };
     for (const Case& c : cases) {
@@ -90,7 +91,7 @@ std::string ReadRecord(HANDLE slot)
     return std::string((const char*)record, read);
 }
 
-TEST(Announcements, AStartedAgentAnnouncesAtOnceAndLeavesWhenItStops)
+TEST(Announcements, AStartedAgentSaysSoAtOnceAndLeavesWhenItStops)
 {
     FallbackSlotCalls localSlots;
     ScopedStandIn<SlotCalls> installed(localSlots);
@@ -100,8 +101,13 @@ TEST(Announcements, AStartedAgentAnnouncesAtOnceAndLeavesWhenItStops)
     ASSERT_NE(INVALID_HANDLE_VALUE, slot);
     AgentAnnounceManager announcer;
     ASSERT_EQ(0, announcer.Start(name.c_str()));
+    // The started record is in the slot once Start returns, before the
+    // agent listens for steps.
     BYTE expected[AgentAnnouncement::kRecordBytes];
-    AgentAnnouncement::Encode(kAnnounce, announcer.GetComputerName().c_str(), expected);
+    AgentAnnouncement::Encode(kStarted, announcer.GetComputerName().c_str(), expected);
+    DWORD next = 0;
+    ASSERT_TRUE(GetMailslotInfo(slot, NULL, &next, NULL, NULL));
+    EXPECT_EQ((DWORD)AgentAnnouncement::kRecordBytes, next);
     EXPECT_EQ(std::string((const char*)expected, sizeof expected), ReadRecord(slot));
     announcer.Stop();
     AgentAnnouncement::Encode(kLeaving, announcer.GetComputerName().c_str(), expected);

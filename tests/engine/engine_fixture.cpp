@@ -10,6 +10,14 @@ class StandInConnection : public AgentConnection {
 public:
     StandInConnection(StandInAgent& agent, const std::string& host) : m_agent(agent), m_host(host) {}
 
+    // An agent that cannot be bound does not answer on a kept connection
+    // either.
+    virtual void Ping()
+    {
+        if (!m_agent.hosts[m_host].reachable)
+            throw AgentUnreachable{RPC_S_SERVER_UNAVAILABLE};
+    }
+
     virtual long GetLoad() { return m_agent.hosts[m_host].load; }
 
     virtual long ExecuteStep(CPProcessBase* step)

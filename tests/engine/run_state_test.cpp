@@ -5,6 +5,8 @@
 #include <oscalls/oscalls.h>
 #include <server/passwords.h>
 
+#include <set>
+
 namespace {
 typedef std::vector<Notification> Notes;
 
@@ -141,29 +143,38 @@ TEST_F(EngineTest, StopAfterTheRunHasEndedKeepsThatRunsEndTime)
     EXPECT_EQ(RunLogs(batch, again).back()->GetEndTime(), ended);
 }
 
-TEST_F(EngineTest, ConsoleStartRunsEveryTriggerItemAndReturnsToTheSavedStatus)
+// One run of the start steps of every trigger item: one run number, and a
+// step that both items start runs once.
+TEST_F(EngineTest, ConsoleStartRunsEveryTriggerItemOnceAndReturnsToTheSavedStatus)
 {
     NeoID batch = AddBatch("on demand", kBatchIdle);
     NeoID schedule = AddScheduleTrigger(batch, 23, 59);
     NeoID watch = AddDirectoryTrigger(batch, "C:\\no such folder\\at all");
     AddLink(batch, schedule, AddStep(batch, "first"), {});
     AddLink(batch, watch, AddStep(batch, "second"), {});
+    NeoID shared = AddStep(batch, "shared");
+    AddLink(batch, schedule, shared, {});
+    AddLink(batch, watch, shared, {});
 
     Tick(3);
     EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseLogon);  // idle batches do not tick
     Batch(batch)->SetStatus(kBatchExecuting);
     Tick(3);
-    EXPECT_EQ(Batch(batch)->GetRunNumber(), 2);
+    EXPECT_EQ(Batch(batch)->GetRunNumber(), 1);
     DispatchQueued();
-    EXPECT_EQ(m_agents.held.size(), 2u);
+    EXPECT_EQ(m_agents.held.size(), 3u);
     FinishAll(0);
     Tick(4);
     EXPECT_EQ(Batch(batch)->GetStatus(), kBatchIdle);
     CNeoFoundObjects found;
     std::vector<CPBatchLog*> logs = RunLogs(batch, found);
     ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]->GetRunNumber(), 1);
     EXPECT_TRUE(LogItems(logs[0], kClassBatchLogItemTrigger, found).empty());
-    EXPECT_EQ(LogItems(logs[0], kClassBatchLogItemProcess, found).size(), 2u);
+    std::multiset<std::string> steps;
+    for (CPBatchLogItemBase* item : LogItems(logs[0], kClassBatchLogItemProcess, found))
+        steps.insert((LPCTSTR)item->GetName());
+    EXPECT_EQ(steps, std::multiset<std::string>({"first", "second", "shared"}));
 }
 
 TEST_F(EngineTest, RunAsAccountLogsOnForEachRunAndClosesItsToken)

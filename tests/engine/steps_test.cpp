@@ -2,6 +2,10 @@
 // instances, the choice of agent and the result queue.
 #include "engine_fixture.h"
 
+#include <server/agent_list.h>
+#include <server/agent_watch.h>
+#include <service/agent_announcement.h>
+
 namespace {
 // Holds for every exit code the tests use.
 const Condition kAny = {kNotEqualTo, 0x12345678, 0};
@@ -400,4 +404,98 @@ TEST_F(RetriedStep, AResultDeliveredAgainIsAppliedOnce)
     EXPECT_EQ(Step(instance)->GetCounter(), 2);  // two dispatches
     Tick();
     EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
+}
+
+namespace {
+// The agent watch's millisecond clock, which the tests move on.
+DWORD gWatchTicks = 0;
+DWORD WatchTicks()
+{
+    return gWatchTicks;
+}
+}  // namespace
+
+// A step whose agent lost it ends without an exit code and starts nothing:
+// the agent announced a start after it took the step, or it did not answer
+// for the bound. An agent that answers, a start heard before the agent took
+// the step and another agent's start change nothing.
+TEST_F(EngineTest, AStepWhoseAgentLostItEndsWithoutAnExitCode)
+{
+    const std::string slot =
+        "\\\\.\\mailslot\\vantorel-" + std::to_string(GetCurrentProcessId()) + "-watch";
+    ASSERT_EQ(gAgentList.Start(slot.c_str()), 0);
+    AgentWatch::SetClock(WatchTicks);
+    auto announce = [&](AnnouncementKind kind, const char* agent) {
+        BYTE record[AgentAnnouncement::kRecordBytes];
+        AgentAnnouncement::Encode(kind, agent, record);
+        HANDLE file = CreateFileA(slot.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        DWORD written = 0;
+        ASSERT_TRUE(file != INVALID_HANDLE_VALUE && WriteFile(file, record, sizeof record, &written, NULL));
+        CloseHandle(file);
+    };
+    auto startedAgain = [&] { announce(kStarted, "alpha"); };
+    auto nothing = [] {};
+    const DWORD kPeriod = AgentWatch::kPingPeriod;
+    struct Case {
+        const char* name;
+        std::function<void()> beforeTaken, afterTaken;
+        DWORD waited;         // on the watch's clock, in ping periods
+        const char* message;  // the end of the step; NULL: it still runs
+    } cases[] = {
+        {"answers", nothing, nothing, 14 * kPeriod, NULL},
+        {"restarted", nothing, startedAgain, kPeriod,
+         "The Vantorel agent on alpha was restarted while the step ran."},
+        {"restarted before it took the step", startedAgain, nothing, 2 * kPeriod, NULL},
+        {"another agent restarted", nothing, [&] { announce(kStarted, "beta"); }, 2 * kPeriod,
+         NULL},
+        {"silent within the bound", nothing, [&] { m_agents.hosts["alpha"].reachable = false; },
+         AgentWatch::kSilenceBound - kPeriod, NULL},
+        {"silent for the bound", nothing, [&] { m_agents.hosts["alpha"].reachable = false; },
+         AgentWatch::kSilenceBound, "The Vantorel agent on alpha stopped answering while the step ran."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTime(2026, 3, 10, 9, 0, 0);
+        m_agents.hosts["alpha"].reachable = true;
+        NeoID batch = AddBatch(c.name, kBatchQueued);
+        NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+        NeoID step = AddStep(batch, "long");
+        AddLink(batch, trigger, step, {});
+        AddLink(batch, step, AddStep(batch, "after"), {kAny});
+        Tick(3);
+        c.beforeTaken();
+        DispatchQueued();
+        size_t offered = m_agents.offeredTo.size();
+        c.afterTaken();
+        SetTime(2026, 3, 10, 9, 5, 0);
+        for (DWORD waited = 0; waited < c.waited; waited += kPeriod) {
+            gWatchTicks += kPeriod;
+            DispatchQueued();
+            Tick();
+        }
+        CNeoFoundObjects found;
+        std::vector<CPBatchLogItemBase*> items =
+            LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+        ASSERT_EQ(items.size(), 1u);
+        CString exitCode, row;
+        items[0]->GetRow(6, row, exitCode);
+        if (c.message) {
+            EXPECT_EQ(items[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 5, 0));
+            EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(), c.message);
+            EXPECT_EQ(exitCode, "(no exit code)");
+            EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);  // nothing followed
+            EXPECT_EQ(StoredInstances(batch), 0);
+        } else {
+            EXPECT_EQ(items[0]->GetEndTime().m_dt, 0);
+            EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseMonitoring);
+            EXPECT_EQ(StoredInstances(batch), 1);
+        }
+        DispatchQueued();
+        EXPECT_EQ(m_agents.offeredTo.size(), offered);
+        Batch(batch)->SetStatus(kBatchStopping);
+        Tick();
+    }
+    AgentWatch::SetClock(NULL);
+    gAgentList.Stop();
 }

@@ -196,6 +196,7 @@ TEST_F(RunLog, ProcessRowsShowTimesDurationAndOneLineOutput)
     item.SetStartTime(kStart);
     item.SetEndTime(kStart + COleDateTimeSpan(1, 1, 2, 3));  // 25 hours and a bit
     item.SetExitCode(-1);
+    item.SetCounter(1);  // its result, from the first dispatch
     item.SetStandardOut("line 1\r\nline 2\n");
     ASSERT_FALSE(Formatted(kStart).IsEmpty());
     EXPECT_EQ(RowsOf(item), (Rows{
@@ -217,6 +218,21 @@ TEST_F(RunLog, ProcessRowsShowTimesDurationAndOneLineOutput)
     CString name = "x", value = "x";
     item.GetRow(9, name, value);
     EXPECT_EQ(name + value, "");
+}
+
+// A step that ended without a result (stopped, or lost with its server or
+// agent) shows no exit code, whatever the field holds.
+TEST_F(RunLog, ProcessWithoutAResultShowsNoExitCode)
+{
+    CPBatchLogItemProcess item;
+    item.SetStartTime(kStart);
+    item.SetEndTime(kStart + COleDateTimeSpan(0, 0, 1, 0));
+    item.SetServerMessage("The Vantorel agent on ALPHA was restarted while the step ran.");
+    Rows rows = RowsOf(item);
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(rows[6], std::make_pair(CString("Exit code"), CString("(no exit code)")));
+    item.SetCounter(2);  // a result came with the second dispatch
+    EXPECT_EQ(RowsOf(item)[6], std::make_pair(CString("Exit code"), CString("0")));
 }
 
 TEST_F(RunLog, ItemStillRunningCountsItsDurationUntilNow)

@@ -123,6 +123,40 @@ TEST_F(AgentListTest, AnnouncementsAndLeavingRecordsChangeTheListAtTheirPass)
     list.Stop();
 }
 
+// A started record lists its agent as an announcement does and counts the
+// agent's start; a leaving record or the forgetting keeps the count.
+TEST_F(AgentListTest, StartedRecordsAnnounceTheAgentAndCountItsStarts)
+{
+    AgentListManager list;
+    ASSERT_EQ(list.Start(m_slot.c_str()), 0);
+    struct Message {
+        int minute;
+        long kind;
+        const char* name;
+        const char* entries;
+        unsigned long alphaStarts;
+    } messages[] = {
+        {0, kStarted, "alpha", "alpha@0\n", 1},
+        {1, kAnnounce, "alpha", "alpha@1\n", 1},
+        {2, kStarted, "beta", "alpha@1\nbeta@2\n", 1},
+        {3, kLeaving, "alpha", "beta@2\n", 1},
+        {4, kStarted, "alpha", "alpha@4\nbeta@2\n", 2},
+        {70, kAnnounce, "beta", "beta@70\n", 2},
+    };
+    for (const Message& m : messages) {
+        SCOPED_TRACE(testing::Message() << "minute " << m.minute);
+        gMinute = m.minute;
+        ASSERT_TRUE(Announce(m_slot, m.kind, m.name));
+        list.ReadAnnouncements();
+        EXPECT_EQ(Entries(list), m.entries);
+        EXPECT_EQ(list.StartsHeard("alpha"), m.alphaStarts);
+    }
+    EXPECT_EQ(list.StartsHeard("ALPHA"), 2u);  // computer names ignore case
+    EXPECT_EQ(list.StartsHeard("beta"), 1u);
+    EXPECT_EQ(list.StartsHeard("gamma"), 0u);
+    list.Stop();
+}
+
 TEST_F(AgentListTest, AgentsUnheardForMoreThanAnHourAreForgottenAtAPassWithoutMessages)
 {
     AgentListManager list;

@@ -180,7 +180,7 @@ bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBat
 {
     // Every object gets its ID from the server, so that it is new there:
     // all of them first, so that a refused one leaves nothing to send.
-    size_t wanted = 2 + plan.steps.size() + plan.links.size();
+    size_t wanted = 2 + !plan.watchedFolder.empty() + plan.steps.size() + plan.links.size();
     for (const StepLink& planned : plan.links)
         wanted += planned.op >= 0 && planned.conditionID == 0;
     std::vector<NeoID> ids;
@@ -219,6 +219,13 @@ bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBat
     NeoID batchID = file(batch, 0, plan.name);
     NeoID triggerID = file(static_cast<CPPersistBase*>(CPTriggerSchedule::Create()), batchID,
                            "start", PlanTriggerKey());
+    NeoID watchID = 0;
+    if (!plan.watchedFolder.empty()) {
+        CPTriggerDirNotify* watch = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
+        watch->SetDirectory(plan.watchedFolder.c_str());
+        watch->SetChangeFilter(FILE_NOTIFY_CHANGE_FILE_NAME);
+        watchID = file(watch, batchID, "watch");
+    }
     CPAgent allowed;
     allowed.setID(agentID);
     std::vector<NeoID> stepIDs;
@@ -244,7 +251,9 @@ bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBat
     }
     for (const StepLink& planned : plan.links) {
         CPBatchLink* link = static_cast<CPBatchLink*>(CPBatchLink::Create());
-        link->SetSourceID(planned.from < 0 ? triggerID : stepIDs.at(planned.from));
+        link->SetSourceID(planned.from == -2 ? watchID
+                          : planned.from < 0    ? triggerID
+                                                : stepIDs.at(planned.from));
         link->SetTargetID(stepIDs.at(planned.to));
         NeoID linkID = file(link, batchID, planned.name, PlanLinkKey(plan, &planned - &plan.links[0]));
         if (planned.op >= 0) {
@@ -420,7 +429,8 @@ std::vector<LoggedItem> BatchClient::LastRunLog(NeoID batchID)
                                  (unsigned long)item->GetExitCode(),
                                  (const char*)item->GetStandardOut(),
                                  (const char*)item->GetServerMessage(),
-                                 item->GetEndTime().m_dt != 0};
+                                 item->GetEndTime().m_dt != 0,
+                                 item->GetCounter() != 0};
             started.push_back({item->GetStartTime().m_dt, logged});
         }
     }

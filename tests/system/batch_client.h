@@ -23,8 +23,8 @@ struct PlannedStep {
 };
 
 // A link from step `from` to step `to` (indexes into the steps; -1 is the
-// batch's trigger item), followed when the exit code meets the condition
-// (`op` -1: always).
+// batch's schedule trigger item, -2 its directory trigger item), followed
+// when the exit code meets the condition (`op` -1: always).
 struct StepLink {
     std::string name;
     int from;
@@ -45,6 +45,9 @@ struct BatchPlan {
     // The run-as account of the batch and of each step (empty: none).
     std::string account;
     std::string password;
+    // The folder of a directory trigger item beside the schedule trigger
+    // item (empty: none).
+    std::string watchedFolder;
 };
 
 // The diagram keys a stored plan's parts carry: the trigger item 1, then the
@@ -65,6 +68,9 @@ struct LoggedItem {
     std::string output;
     std::string message;
     bool ended;
+    // A result arrived for the step (its counter is set): without one, the
+    // run-log window shows no exit code.
+    bool result;
 };
 
 // A plan made into the image that StoreBatch sends.

@@ -158,6 +158,21 @@ protected:
         return batchID;
     }
 
+    // Stores a batch of one step `step` that sleeps `ms` and exits with 7,
+    // starts it and waits until the agent runs the step.
+    void StartSleeper(const std::string& batch, const std::string& step, DWORD ms, NeoID* batchID)
+    {
+        BatchPlan plan = {batch,
+                          {{step, "sleep " + std::to_string(ms) + " exit 7",
+                            ProgramBesideMe("agent_child.exe")}},
+                          {{"start -> " + step, -1, 0, -1, 0}}};
+        long status = -1;
+        *batchID = m_client.StoreBatch(plan, m_agentID, &status);
+        ASSERT_EQ(status, kStatusDone);
+        ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
+        ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+    }
+
     // Ctrl+C for both; what each printed.
     void StopBoth(std::string& serverOutput, std::string& agentOutput)
     {
@@ -262,6 +277,24 @@ TEST_F(SystemRun, AScriptStepsExitCodePicksTheLinkLikeAProcessStep)
     EXPECT_NE(log[0].output.find("hello from the script"), std::string::npos) << log[0].output;
 }
 
+// Execute Now on a batch whose schedule and directory trigger items both
+// start its one step: one run, numbered 1, that starts the step once.
+TEST_F(SystemRun, ExecuteNowStartsAStepOfTwoTriggerItemsOnce)
+{
+    BatchPlan plan = {"two triggers",
+                      {{"Step One", "echo one"}},
+                      {{"start -> Step One", -1, 0, -1, 0}, {"watch -> Step One", -2, 0, -1, 0}}};
+    plan.watchedFolder = m_server.folder;
+    NeoID batchID = Run(plan);
+    EXPECT_EQ(m_client.Read(batchID).runNumber, 1);
+    EXPECT_EQ(LoggedSteps(batchID), "Step One 0;");
+    std::string printed = m_server.Printed();
+    size_t queued = 0;
+    for (size_t at = 0; (at = printed.find("Queued process Step One", at)) != std::string::npos; ++at)
+        ++queued;
+    EXPECT_EQ(queued, 1u) << printed;
+}
+
 // A stopped agent service is started through the service control manager
 // of its machine when the server cannot reach it, and then takes the step.
 class SystemRunWithAgentService : public SystemRun {
@@ -347,15 +380,8 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string step = last = c.name;
-        BatchPlan plan = {"killed " + step,
-                          {{step, "sleep " + std::to_string(c.stepMs) + " exit 7",
-                            ProgramBesideMe("agent_child.exe")}},
-                          {{"start -> " + step, -1, 0, -1, 0}}};
-        long status = -1;
-        NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
-        ASSERT_EQ(status, kStatusDone);
-        ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
-        ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+        NeoID batchID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartSleeper("killed " + step, step, c.stepMs, &batchID));
         m_server.Kill();
         m_client.Disconnect(true);
         Sleep(c.downMs);
@@ -389,6 +415,25 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
     for (size_t at = 0; (at = serverOutput.find(lastStep, at)) != std::string::npos; ++at)
         ++updates;
     EXPECT_EQ(updates, 1u) << serverOutput;
+}
+
+// The agent killed while a step runs and started again: its announcement of
+// the start ends the step, naming the agent and showing no exit code, and
+// the run ends.
+TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
+{
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSleeper("agent killed", "outlived by its agent", 20000, &batchID));
+    m_agent.Kill();
+    ASSERT_TRUE(m_agent.Start());
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].ended);
+    EXPECT_EQ(items[0].message,
+              "The Vantorel agent on " + ComputerName() + " was restarted while the step ran.");
+    EXPECT_FALSE(items[0].result);
 }
 
 // Run-as passwords: a client reads none back, the database file holds none,

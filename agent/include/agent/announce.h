@@ -1,7 +1,8 @@
 // AgentAnnounceManager: makes the agent visible to servers by writing an
 // AgentAnnouncement with this computer's name to the announcement mailslot
-// of every machine: at once, six more times at 10-second intervals, then
-// once a minute, and a leaving record when it stops.
+// of every machine: at once (the started record), six more times at
+// 10-second intervals, then once a minute, and a leaving record when it
+// stops.
 #ifndef AGENT_ANNOUNCE_H
 #define AGENT_ANNOUNCE_H
 
@@ -18,8 +19,9 @@ public:
     AgentAnnounceManager(const AgentAnnounceManager&) = delete;
     AgentAnnounceManager& operator=(const AgentAnnounceManager&) = delete;
 
-    // Reads the computer name and starts the announcement thread: 0, or 1
-    // when the workstation information cannot be read.
+    // Reads the computer name, sends the started record and starts the
+    // announcement thread: 0, or 1 when the workstation information cannot
+    // be read. The agent calls it before it listens for steps.
     int Start(const char* slotName);
     // Ends the thread (waiting at most 1 s) and sends the leaving record.
     void Stop();

@@ -157,7 +157,10 @@ public:
 
     // Asks the trigger items; TRUE when a run starts.
     BOOL CheckTriggers();
-    void PrepareRun(CPTriggerItemBase* item, ENeoPartMgr& startList);
+    // Sets the batch up for its next run, started by the trigger items
+    // `items`: each adds to the start list the step of each of its links,
+    // but none that an earlier item added.
+    void PrepareRun(const CObArray& items, ENeoPartMgr& startList);
     void CollectStartSteps(CPTriggerItemBase* item, ENeoPartMgr& startList);
     void StartSteps();
     // FALSE when no instance of the running list had finished or gone.
@@ -342,6 +345,8 @@ public:
     long CreateProcess(CPProcessBase* step);
     // Asks the agent to cancel a step it runs.
     void StopProcess(long handle);
+    // TRUE when the agent answers a ping; its service is not started.
+    BOOL Answers();
 #endif
 #ifdef VANTOREL_CONSOLE_BUILD
     // The console's member: asks the agent of this name to cancel a step;

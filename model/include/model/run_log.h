@@ -112,7 +112,10 @@ public:
     virtual void DeleteWithChildren(CNeoDatabase* database);
 };
 
-// The log item of one step instance.
+// The log item of one step instance. Its result sets its counter to the
+// step's dispatch count (at least 1); a counter of 0 means that no result
+// arrived (the step still runs, or ended without one: stopped, or lost with
+// its server or agent), and its "Exit code" row says "(no exit code)".
 class CPBatchLogItemProcess : public CPBatchLogItemBase {
     DECLARE_DYNCREATE(CPBatchLogItemProcess)
 public:

@@ -85,6 +85,10 @@ public:
 
     // The server's handling of definitions and run instances.
     void SetState(long state, CPProcessBase* other);
+    // The run instance has finished (its result arrived, or its agent lost
+    // it): it and its definition take the states that follow under its
+    // instance rule.
+    void MarkFinished();
     // The definition of a run instance (a definition answers itself),
     // referenced, or NULL.
     CPProcessBase* FindDefinition();

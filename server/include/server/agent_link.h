@@ -10,9 +10,9 @@
 // before it. ExecuteStep encodes the step while holding it.
 //
 // Failures: Bind answers the RPC status and leaves the link unbound, never
-// raising. GetLoad, ExecuteStep and CancelStep throw a transport failure as
-// AgentUnreachable; ExecuteStep throws the agent's non-zero status as a
-// long.
+// raising. Ping, GetLoad, ExecuteStep and CancelStep throw a transport
+// failure as AgentUnreachable; ExecuteStep throws the agent's non-zero
+// status as a long.
 #ifndef SERVER_AGENT_LINK_H
 #define SERVER_AGENT_LINK_H
 
@@ -40,6 +40,8 @@ public:
     BOOL IsBound() const { return m_bound; }
     const std::string& GetHostName() const { return m_hostName; }
 
+    // Returns when the agent answers (AgentPing).
+    void Ping();
     long GetLoad();
     // Hands the step (a clone, added to a private image) to the agent; the
     // agent's step handle, or the agent's status thrown as a long.

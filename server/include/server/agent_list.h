@@ -2,7 +2,9 @@
 // A reader thread reads the slot every 5 s: an announcement records its
 // computer's name with the time it was heard, a leaving record forgets it,
 // and every pass forgets the names not heard for more than 60 minutes.
-// ListUnregisteredAgents walks the names.
+// ListUnregisteredAgents walks the names. A started record is an
+// announcement that also counts a start of the agent (StartsHeard), by which
+// the step queue knows that the agent has lost the steps it took before.
 //
 // Lock rule: the map is guarded by the agent list lock. A walker takes it
 // with SetLocked(TRUE) around GetFirstPosition/GetNextEntry and gives it back
@@ -13,6 +15,9 @@
 #include <service/manager_thread.h>
 
 #include <framework/framework.h>
+
+#include <map>
+#include <string>
 
 class AgentListManager {
 public:
@@ -44,6 +49,9 @@ public:
 
     // One reader pass: every waiting record, then the pruning.
     void ReadAnnouncements();
+    // How many started records were heard from the computer `name` (its case
+    // aside) since the server started.
+    unsigned long StartsHeard(const char* name);
 
     // The clock of last-seen times and pruning (tests move it on).
     typedef COleDateTime (*Clock)();
@@ -57,6 +65,8 @@ private:
     void DeleteEntries();
 
     CMapStringToPtr m_entries;
+    // Started records by upper-case name; never pruned.
+    std::map<std::string, unsigned long> m_starts;
     HANDLE m_slot;
     ManagerThread m_thread;
     CRITICAL_SECTION m_lock;

@@ -21,6 +21,8 @@ struct AgentUnreachable {
 class AgentConnection {
 public:
     virtual ~AgentConnection() {}
+    // Returns when the agent answers.
+    virtual void Ping() = 0;
     virtual long GetLoad() = 0;
     // Hands a step to the agent and returns its step handle; throws the
     // agent's status (a long) when the agent refuses the step.

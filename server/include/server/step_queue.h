@@ -1,9 +1,12 @@
 // The step queue: started run instances wait here until an agent accepts
 // them. Its worker offers every queued instance to the agents every 250 ms,
-// and at once when an instance is queued.
+// and at once when an instance is queued. Accepted instances are watched
+// until their results arrive (AgentWatch): one whose agent lost it is ended
+// by the scheduler.
 #ifndef SERVER_STEP_QUEUE_H
 #define SERVER_STEP_QUEUE_H
 
+#include <server/agent_watch.h>
 #include <service/periodic_worker.h>
 
 #include <model/steps.h>
@@ -35,9 +38,13 @@ public:
     // agents.
     void AddCancel(NeoID agentID, long handle);
 
-    // Drops the queued instances of a batch, or one instance.
+    // Drops the queued instances of a batch, and stops watching its accepted
+    // ones; or drops one queued instance.
     void RemoveBatch(NeoID batchID);
     void Remove(CPProcessBase* instance);
+    // The message for the end of an accepted instance whose agent has lost
+    // it (it is watched no more); FALSE while it is not lost.
+    BOOL TakeLost(const CPProcessBase* instance, CString* message);
     BOOL Contains(const CPProcessBase* instance);
     // Queued and not being handed to an agent right now.
     BOOL AwaitsDispatch(const CPProcessBase* instance);
@@ -62,6 +69,7 @@ private:
     CRITICAL_SECTION m_lock;
     CNeoDatabase* m_database;
     PeriodicWorker m_worker;
+    AgentWatch m_watch;
 };
 
 // The server's step queue.

@@ -8,7 +8,11 @@
 
 #include <string>
 
-enum AnnouncementKind { kAnnounce = 0, kLeaving = 1 };
+// kStarted is an agent's first announcement after its start, sent before it
+// takes any step: a server that hears it knows that the steps the agent
+// took before are gone. Readers that know only kAnnounce and kLeaving pass
+// it by and hear the agent at its next announcement.
+enum AnnouncementKind { kAnnounce = 0, kLeaving = 1, kStarted = 2 };
 
 struct AgentAnnouncement {
     static constexpr int kNameBytes = 32;

@@ -1,0 +1,79 @@
+// AgentWatch: the run instances that agents have taken from the step queue,
+// watched until their results arrive. An agent heard to start anew since it
+// took a step (its started announcement, AgentListManager), or one that has
+// not answered a ping for kSilenceBound, has lost the step: no result will
+// come for it. The scheduler then ends the step without an exit code
+// (CPBatch::MonitorSteps, through the step queue's TakeLost).
+//
+// The step queue owns it: Watch and Check run on the queue's worker, the one
+// thread that calls agents; TakeLost runs on the scheduler thread and the
+// Forget calls wherever the queue drops instances. The watched list has a
+// lock of its own, as Check pings agents with the database lock released.
+#ifndef SERVER_AGENT_WATCH_H
+#define SERVER_AGENT_WATCH_H
+
+#include <model/steps.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class AgentWatch {
+public:
+    // Each agent of a watched step is pinged this often.
+    static constexpr DWORD kPingPeriod = 5000;
+    // An agent that has not answered for this long has lost its steps.
+    static constexpr DWORD kSilenceBound = 60000;
+
+    AgentWatch();
+    ~AgentWatch();
+    AgentWatch(const AgentWatch&) = delete;
+    AgentWatch& operator=(const AgentWatch&) = delete;
+
+    // The instance's agent has just taken it (its agent ID and step handle
+    // are set): it is watched, and referenced, from now on.
+    void Watch(CPProcessBase* instance);
+    // At most every kPingPeriod: lets go of the instances no longer running
+    // at their agents, hears the waiting announcements, pings the agents of
+    // the others and marks the steps of agents that started anew or stayed
+    // silent as lost, noting their batches for the scheduler.
+    void Check();
+    // The message for the instance's end when its agent has lost it; the
+    // instance is then no longer watched. FALSE while it is not lost.
+    BOOL TakeLost(const CPProcessBase* instance, CString* message);
+    // Lets go of an instance, of a batch's instances, or of all of them.
+    void Forget(const CPProcessBase* instance);
+    void ForgetBatch(NeoID batchID);
+    void ForgetAll();
+
+    // The millisecond clock of pings and silences (tests move it on).
+    typedef DWORD (*Clock)();
+    static void SetClock(Clock clock);
+
+private:
+    struct Watched {
+        CPProcessBase* instance;  // referenced
+        NeoID agentID;
+        long handle;
+        std::string agent;    // the agent's name
+        unsigned long starts; // its starts heard when it took the step
+        CString lost;         // why its agent lost it; empty while not lost
+    };
+
+    // The batches (database, ID) whose steps were found lost.
+    typedef std::vector<std::pair<CNeoDatabase*, NeoID>> Noted;
+
+    // Takes out the entries `drop` selects and lets go of their instances.
+    template <class Predicate>
+    void ForgetIf(Predicate drop);
+    // Marks the agent's steps lost with the message (a format taking the
+    // agent's name) and notes their batches.
+    void MarkLost(const std::string& agent, const char* format, Noted& noted);
+
+    std::map<NeoID, Watched> m_watched;         // by instance ID
+    std::map<std::string, DWORD> m_answered;    // by agent name: its last answer
+    DWORD m_checked;                            // the last check
+    CRITICAL_SECTION m_lock;
+};
+
+#endif
