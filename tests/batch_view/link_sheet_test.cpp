@@ -173,6 +173,41 @@ TEST_F(LinkSheetTest, OKStoresTheRulesConditionsMessageAndLimit)
     EXPECT_EQ((std::vector<std::string>{ "between 1 and 5", "not equal to 7" }), StoredConditions(m_pDoc, pBack));
 }
 
+// A number a link's field cannot hold is refused and named as typed, where
+// it was stored as another number: Add lists nothing, and OK keeps the
+// sheet open and the link's recursion limit as it was.
+TEST_F(LinkSheetTest, ANumberBeyondAFieldIsRefusedAsTyped)
+{
+    Sheet s(m_pDoc, m_pFrame, m_pStepLink->GetUserValue(), FALSE);
+    AnswerMessageBoxes(IDOK);
+    const auto refused = [](const char* typed) {
+        return std::vector<std::string>{ std::string("Please enter a number.\n\n") + typed +
+                                         " is outside the range -2147483648 to 2147483647." };
+    };
+    const auto typeAndAdd = [&s](const char* typed) {
+        static_cast<CComboBox*>(s.Rules().GetDlgItem(IDC_LINK_OPERATOR))->SetCurSel(kLinkGreaterThan);
+        s.Rules().OnOperatorChange();
+        s.Rules().SetDlgItemText(IDC_LINK_VALUE, typed);
+        s.Rules().GetDlgItem(IDC_LINK_ADD)->SendMessage(BM_CLICK);
+        Pump();
+    };
+    typeAndAdd("99999999999");
+    EXPECT_EQ(refused("99999999999"), TakeMessages());
+    EXPECT_EQ((std::vector<std::string>{ "equal to 0" }), s.Listed());
+    typeAndAdd("2147483647");
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ((std::vector<std::string>{ "equal to 0", "greater than 2147483647" }), s.Listed());
+
+    const long limit = m_pStored->GetTraversalMaximum();
+    s.sheet.SetActivePage(2);
+    Pump();
+    s.sheet.Constraints().SetDlgItemText(IDC_LINK_RECURSION, TEXT("4294967297"));
+    s.Press(PSBTN_OK);
+    EXPECT_EQ(refused("4294967297"), TakeMessages());
+    EXPECT_TRUE(::IsWindow(s.sheet.m_hWnd)) << "the sheet stays open";
+    EXPECT_EQ(limit, m_pStored->GetTraversalMaximum());
+}
+
 // Apply is offered once the person changed something on a page, not for
 // what the pages showed as they opened; it stores what OK would, and the
 // sheet stays open.

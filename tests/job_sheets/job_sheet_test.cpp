@@ -377,6 +377,9 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
          Text(IDS_EXIT_CODE_INVALID), kEnvironment},
         {"a negative exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "-1"); },
          Text(IDS_EXIT_CODE_INVALID), kEnvironment},
+        {"an exit code beyond a stored number",
+         [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "99999999999"); },
+         Text(IDS_EXIT_CODE_INVALID) + "\n\n99999999999 is outside the range 0 to 2147483647.", kEnvironment},
         {"memory in words",
          [](JobSheet& s) {
              s.Click(kConstraints, IDC_MEMORY_CHECK);

@@ -208,9 +208,17 @@ BOOL CJobEnvironment::Validate()
     text.TrimLeft();
     text.TrimRight();
     SetDlgItemText(IDC_EXIT_CODE, text);
-    if (text.IsEmpty() || IsAllDigits(text))
+    if (text.IsEmpty())
         return TRUE;
-    ShowSheetMessage(IDS_EXIT_CODE_INVALID, MB_OK | MB_ICONINFORMATION);
+    CString message;
+    message.LoadString(IDS_EXIT_CODE_INVALID);
+    if (IsAllDigits(text)) {
+        const CString beyond = BeyondStoredNumber(text);
+        if (beyond.IsEmpty())
+            return TRUE;
+        message += "\n\n" + beyond;
+    }
+    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
     m_pJobSheet->PostMessage(WM_SHEET_SHOW_PAGE, kEnvironmentPage);
     GetDlgItem(IDC_EXIT_CODE)->SetFocus();
     return FALSE;

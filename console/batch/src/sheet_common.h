@@ -9,6 +9,11 @@ class CPTriggerItemBase;
 // A control's text without blanks at either end.
 CString TrimmedItemText(CWnd* page, UINT id);
 
+// For a run of digits beyond the largest number a page stores (its fields
+// are signed 32-bit): the text that names it as typed and the range 0 to
+// 2147483647. Empty when the number fits.
+CString BeyondStoredNumber(const CString& digits);
+
 // Splits a typed command, "program arguments", at the end of the program's
 // path. A path may hold blanks when it is in double quotes or ends in a
 // program's extension (the earliest ".exe", ".bat", ".cmd" or ".com" followed

@@ -82,6 +82,16 @@ void SetCheck(CWnd* page, UINT id, BOOL checked)
 }
 }  // namespace
 
+CString BeyondStoredNumber(const CString& digits)
+{
+    // Stored wrapped, a larger number would be another value altogether.
+    errno = 0;
+    const unsigned long long value = strtoull(digits, NULL, 10);
+    if (errno == ERANGE || value > (unsigned long long)kLargestNumber)
+        return OutOfRangeText(digits, 0, kLargestNumber);
+    return CString();
+}
+
 int ShowSheetMessage(UINT textID, UINT type)
 {
     CString text;
@@ -438,11 +448,9 @@ BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, BOOL allowInfinit
     message.LoadString(textID);
     if (!IsAllDigits(text))
         return RefuseField(id, message);
-    // Stored wrapped, a larger number would be another limit altogether.
-    errno = 0;
-    const unsigned long long value = strtoull(text, NULL, 10);
-    if (errno == ERANGE || value > (unsigned long long)kLargestNumber)
-        return RefuseField(id, message + "\n\n" + OutOfRangeText(text, 0, kLargestNumber));
+    const CString beyond = BeyondStoredNumber(text);
+    if (!beyond.IsEmpty())
+        return RefuseField(id, message + "\n\n" + beyond);
     return TRUE;
 }
 

@@ -1,5 +1,8 @@
 #include "handlemap.h"
 
+#include <errno.h>
+#include <limits.h>
+
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 CDialog::CDialog()
@@ -226,7 +229,8 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
 
 namespace
 {
-// Integer fields: a text that is not a number fails the exchange.
+// Integer fields: a text that is not a number fails the exchange, and so
+// does one the field cannot hold, which would be stored as another number.
 void DDX_Number(CDataExchange* pDX, int nIDC, long& value, BOOL bSigned)
 {
     HWND hWnd = pDX->PrepareCtrl(nIDC);
@@ -238,12 +242,27 @@ void DDX_Number(CDataExchange* pDX, int nIDC, long& value, BOOL bSigned)
         while (*p == ' ')
             ++p;
         LPTSTR end = NULL;
+        errno = 0;
         long n = bSigned ? strtol(p, &end, 10) : (long)strtoul(p, &end, 10);
+        const BOOL bBeyond = errno == ERANGE;
+        CString typed(p, end != NULL ? (int)(end - p) : 0);
         while (end != NULL && *end == ' ')
             ++end;
         if (*p == '\0' || end == NULL || *end != '\0' || (!bSigned && *p == '-'))
         {
             AfxMessageBox(TEXT("Please enter a number."), MB_OK | MB_ICONEXCLAMATION);
+            pDX->Fail();
+        }
+        if (bBeyond)
+        {
+            CString message;
+            if (bSigned)
+                message.Format(TEXT("Please enter a number.\n\n%s is outside the range %ld to %ld."),
+                               (LPCTSTR)typed, LONG_MIN, LONG_MAX);
+            else
+                message.Format(TEXT("Please enter a number.\n\n%s is outside the range 0 to %lu."),
+                               (LPCTSTR)typed, ULONG_MAX);
+            AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
             pDX->Fail();
         }
         value = n;

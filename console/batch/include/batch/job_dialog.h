@@ -64,6 +64,10 @@ class CJobEnvironment : public CStepEnvironmentPage
 public:
     explicit CJobEnvironment(CJobDialog* pSheet);
     ~CJobEnvironment() override;
+    // The exit code may be empty, else a run of digits no larger than a
+    // stored value holds (2147483647); else its message (which names a
+    // number out of range as typed), the page shown, the focus there and
+    // FALSE.
     BOOL Validate();
     void Load(CPProcessExe* process);
     void Store(CPProcessExe* process);

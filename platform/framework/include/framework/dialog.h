@@ -97,6 +97,9 @@ public:
 };
 
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+// Numbers: a text that is no number, or a number beyond the range of a
+// 32-bit field ("<typed> is outside the range <low> to <high>."), is said
+// in a message box and fails the exchange; the value stays as it was.
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, long& value);
