@@ -374,6 +374,9 @@ TEST_F(EngineTest, AStopEndsTheLogItemsOfTheStepsItCancels)
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 30, 0));
         EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(), c.message);
+        CString row, exitCode;
+        items[0]->GetRow(6, row, exitCode);
+        EXPECT_EQ(exitCode, "(no exit code)");  // no result came
         DispatchQueued();  // sends the cancel
         EXPECT_EQ(m_agents.cancelled, std::vector<long>({m_agents.held[0].handle}));
         m_agents.cancelled.clear();
@@ -424,6 +427,9 @@ TEST_F(EngineTest, RestartQueuesTheInterruptedRunClosesItsLogAndDropsItsInstance
     EXPECT_EQ(items[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
     EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(),
                  "The Vantorel server ended while the step ran.");
+    CString row, exitCode;
+    items[0]->GetRow(6, row, exitCode);
+    EXPECT_EQ(exitCode, "(no exit code)");
     EXPECT_EQ(Batch(batch)->GetRunningList().getCount(), 0);
     DispatchQueued();
     EXPECT_TRUE(m_agents.cancelled.empty());

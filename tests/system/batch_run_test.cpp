@@ -118,6 +118,9 @@ std::string ComputerName()
 
 class SystemRun : public ::testing::Test {
 protected:
+    // The server is a copy of `server`, a program beside the test.
+    explicit SystemRun(const char* server = "zqserver.exe") : m_server(server) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(m_server.copied);
@@ -434,6 +437,47 @@ TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
     EXPECT_EQ(items[0].message,
               "The Vantorel agent on " + ComputerName() + " was restarted while the step ran.");
     EXPECT_FALSE(items[0].result);
+}
+
+// The agents of running steps watched on a clock 12 times as fast: the 60 s
+// of silence after which an agent has lost its steps pass in 5 s.
+class SystemRunWithHastyWatch : public SystemRun {
+protected:
+    SystemRunWithHastyWatch() : SystemRun("hasty_watch_zqserver.exe") {}
+};
+
+// A step that runs longer than the silence bound ends with its exit code
+// while its agent answers; the agent killed and not started again, the step
+// ends after the bound, naming the agent and showing no exit code, and the
+// run ends.
+TEST_F(SystemRunWithHastyWatch, AStepOutlivesTheSilenceBoundOnlyWhileItsAgentAnswers)
+{
+    struct Case {
+        const char* name;
+        DWORD stepMs;
+        bool killed;
+    } cases[] = {
+        {"answering agent", 8000, false},
+        {"killed agent", 20000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NeoID batchID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartSleeper(c.name, c.name, c.stepMs, &batchID));
+        if (c.killed)
+            m_agent.Kill();
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].ended);
+        EXPECT_EQ(items[0].result, !c.killed);
+        if (c.killed)
+            EXPECT_EQ(items[0].message, "The Vantorel agent on " + ComputerName() +
+                                            " stopped answering while the step ran.");
+        else
+            EXPECT_EQ(items[0].exitCode, 7ul);
+    }
 }
 
 // Run-as passwords: a client reads none back, the database file holds none,
