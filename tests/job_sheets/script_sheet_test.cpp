@@ -138,23 +138,32 @@ TEST_F(ScriptSheetAgainstFakeServer, RefusedAccountIsKeptOnYesAndClearedOnNo)
     EXPECT_EQ(s.script->GetName(), "Cleanup");
 }
 
-// The Constraints page refuses what its fields cannot hold, as the process
-// sheet's does: the sheet stays open on the page and the script keeps its
-// limits.
-TEST_F(ScriptSheetAgainstFakeServer, ConstraintsRefuseNumbersTheScriptCannotHold)
+// The script's number fields take any text, stored as atol reads it, but a
+// leading number no long holds, which would be stored wrapped, is refused
+// as typed: the sheet stays open on its page and the script keeps its
+// values.
+TEST_F(ScriptSheetAgainstFakeServer, NumberFieldsRefuseOnlyANumberTheScriptCannotHold)
 {
+    const std::string beyond = " is outside the range -2147483648 to 2147483647.";
     const struct {
         const char* name;
-        UINT check;
+        int page;
+        UINT check;  // 0: the field is always in use
         UINT field;
         const char* typed;
-        std::string message;
+        std::string message;  // empty: taken
+        long memory;          // the start-memory limit after OK
+        unsigned long exitCode;
     } cases[] = {
-        {"memory in words", IDC_MEMORY_CHECK, IDC_MEMORY, "lots", Text(IDS_MEMORY_INVALID)},
-        {"memory beyond a stored number", IDC_MEMORY_CHECK, IDC_MEMORY, "99999999999",
-         Text(IDS_MEMORY_INVALID) + "\n\n99999999999 is outside the range 0 to 2147483647."},
-        {"duration beyond a stored number", IDC_DURATION_CHECK, IDC_DURATION, "4294967297",
-         Text(IDS_DURATION_INVALID) + "\n\n4294967297 is outside the range 0 to 2147483647."},
+        {"memory in words", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "lots", "", 0, 255},
+        {"memory beyond a long", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "99999999999",
+         Text(IDS_MEMORY_INVALID) + "\n\n99999999999" + beyond, 4096, 255},
+        {"duration beyond a long", kConstraints, IDC_DURATION_CHECK, IDC_DURATION, "4294967297",
+         Text(IDS_DURATION_INVALID) + "\n\n4294967297" + beyond, 4096, 255},
+        {"exit code below a long", kEnvironment, 0, IDC_EXIT_CODE, " -9999999999 codes",
+         Text(IDS_EXIT_CODE_INVALID) + "\n\n-9999999999" + beyond, 4096, 255},
+        {"the largest exit code", kEnvironment, 0, IDC_EXIT_CODE, "2147483647", "", 4096,
+         2147483647u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,15 +173,21 @@ TEST_F(ScriptSheetAgainstFakeServer, ConstraintsRefuseNumbersTheScriptCannotHold
         ScriptSheet sheet("Script Properties");
         sheet.sheet.SetObject(s.script.get());
         ASSERT_TRUE(sheet.Open());
-        sheet.Show(kConstraints);
-        sheet.Click(kConstraints, c.check);
-        sheet.Set(kConstraints, c.field, c.typed);
+        ShowAll(sheet);
+        if (c.check != 0)
+            sheet.Click(c.page, c.check);
+        sheet.Set(c.page, c.field, c.typed);
         sheet.Show(kAgents);
-        EXPECT_FALSE(sheet.Ok());
-        EXPECT_EQ(Messages::Shown(), std::vector<std::string>{c.message});
-        EXPECT_EQ(sheet.sheet.GetActiveIndex(), kConstraints);
-        EXPECT_EQ(s.script->GetStartMemoryLimit(), 4096);
+        const bool taken = c.message.empty();
+        EXPECT_EQ(sheet.Ok(), taken);
+        EXPECT_EQ(Messages::Shown(), taken ? std::vector<std::string>{}
+                                           : std::vector<std::string>{c.message});
+        if (!taken) {
+            EXPECT_EQ(sheet.sheet.GetActiveIndex(), c.page);
+        }
+        EXPECT_EQ(s.script->GetStartMemoryLimit(), c.memory);
         EXPECT_EQ(s.script->GetDurationLimit(), 0);
+        EXPECT_EQ(s.script->GetExitCode(), c.exitCode);
     }
 }
 

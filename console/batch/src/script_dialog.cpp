@@ -5,6 +5,8 @@
 #include <console/server_connection.h>
 #include <model/steps.h>
 
+#include "sheet_common.h"
+
 namespace
 {
 const StepLimit kScriptLimits[] = {kStartMemoryLimit, kDurationLimit};
@@ -80,6 +82,17 @@ void CScriptEnvironment::LoadFrom(CPProcessScript* script)
 
 BOOL CScriptEnvironment::StoreInto(CPProcessScript* script)
 {
+    CString text;
+    GetDlgItemText(IDC_EXIT_CODE, text);
+    const CString beyond = BeyondLongNumber(text);
+    if (!beyond.IsEmpty()) {
+        CString message;
+        message.LoadString(IDS_EXIT_CODE_INVALID);
+        AfxMessageBox(message + "\n\n" + beyond, MB_OK | MB_ICONINFORMATION);
+        GetSheet()->SetActivePage(this);
+        GetDlgItem(IDC_EXIT_CODE)->SetFocus();
+        return FALSE;
+    }
     CNeoLock lock;
     StoreEnvironment(script);
     return TRUE;

@@ -7,7 +7,9 @@
 #include <model/steps.h>
 
 #include <commctrl.h>
+#include <ctype.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 
 #include "sheet_common.h"
@@ -90,6 +92,25 @@ CString BeyondStoredNumber(const CString& digits)
     if (errno == ERANGE || value > (unsigned long long)kLargestNumber)
         return OutOfRangeText(digits, 0, kLargestNumber);
     return CString();
+}
+
+CString BeyondLongNumber(const CString& text)
+{
+    int start = 0;
+    while (start < text.GetLength() && isspace((unsigned char)text[start]))
+        ++start;
+    int end = start;
+    if (end < text.GetLength() && (text[end] == '+' || text[end] == '-'))
+        ++end;
+    const int digits = end;
+    while (end < text.GetLength() && isdigit((unsigned char)text[end]))
+        ++end;
+    if (end == digits)
+        return CString();
+    const CString number = text.Mid(start, end - start);
+    errno = 0;
+    strtol(number, NULL, 10);
+    return errno == ERANGE ? OutOfRangeText(number, LONG_MIN, LONG_MAX) : CString();
 }
 
 int ShowSheetMessage(UINT textID, UINT type)
@@ -446,6 +467,10 @@ BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, BOOL allowInfinit
         return TRUE;
     CString message;
     message.LoadString(textID);
+    if (TakesAnyText()) {
+        const CString beyond = BeyondLongNumber(text);
+        return beyond.IsEmpty() || RefuseField(id, message + "\n\n" + beyond);
+    }
     if (!IsAllDigits(text))
         return RefuseField(id, message);
     const CString beyond = BeyondStoredNumber(text);

@@ -67,6 +67,8 @@ public:
 
 protected:
     void LoadFrom(CPProcessScript* script) override;
+    // The exit code takes any text, read as atoi reads it; a leading number
+    // beyond a long is refused rather than stored wrapped.
     BOOL StoreInto(CPProcessScript* script) override;
 };
 
@@ -80,6 +82,8 @@ protected:
     // Stores only fields that pass ValidateConstraints.
     BOOL StoreInto(CPProcessScript* script) override;
     void ShowRefusal() override;
+    // The script's number fields take any text, read as atol reads it.
+    BOOL TakesAnyText() const override { return TRUE; }
 };
 
 class CScriptDialog : public CPropertySheet

@@ -88,9 +88,10 @@ public:
     void LoadConstraints(CPProcessBase* step);
     void StoreConstraints(CPProcessBase* step);
     // Every field in use must be a run of digits ("Infinite" for the maximum
-    // instances) no larger than a stored value holds (2147483647), and a
-    // restart range must not run downwards; else its message (which names
-    // a number out of range as typed), the focus there and FALSE.
+    // instances) no larger than a stored value holds (2147483647), or, on a
+    // page that takes any text, hold no leading number beyond a long; and a
+    // restart range must not run downwards. Else its message (which names a
+    // number out of range as typed), the focus there and FALSE.
     BOOL ValidateConstraints();
     // The enabled state of every control that follows a check or radio.
     void UpdateStates();
@@ -103,6 +104,8 @@ protected:
     BOOL OnInitDialog() override;
     // A field refused by ValidateConstraints: shown first, then the message.
     virtual void ShowRefusal() {}
+    // A page that takes any text stores what atol makes of it.
+    virtual BOOL TakesAnyText() const { return FALSE; }
 
     // Once the page is initialised, every change marks it modified and
     // refreshes the enabled states.
