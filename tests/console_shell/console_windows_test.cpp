@@ -9,6 +9,7 @@
 #include <frames/bmpmgr.h>
 #include <frames/tbmanager.h>
 
+#include <menu_font.h>
 #include <picture.h>
 #include <shown_menu.h>
 #include <user_input.h>
@@ -56,13 +57,8 @@ TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
     for (int i : {0, 1, 3, 4, 5, 7})
         EXPECT_TRUE(shown.ownerDrawn[i]) << "item " << i << " drawn by the bitmap menus";
 
-    NONCLIENTMETRICS metrics = {};
-    metrics.cbSize = sizeof metrics;
-    ::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    CFont font;
-    font.CreateFontIndirect(&metrics.lfMenuFont);
-    CClientDC dc(NULL);
-    CFont* pOld = dc.SelectObject(&font);
+    MenuFontDC menuFont;
+    CDC& dc = menuFont.dc;
     TEXTMETRIC tm = {};
     dc.GetTextMetrics(&tm);
     // The label starts after the image box (the small image and 4 pixels,
@@ -102,7 +98,6 @@ TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
                 << "none under the character before";
         }
     }
-    dc.SelectObject(pOld);
     pBatch->SetModifiedFlag(FALSE);
     pBatch->OnCloseDocument();
     TheShellApp().CloseFrame();

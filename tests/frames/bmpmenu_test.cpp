@@ -13,6 +13,7 @@
 #include "frame_fixture.h"
 #include "frames_test_resources.h"
 #include "menu_fixture.h"
+#include "menu_font.h"
 #include "picture.h"
 #include "popup_menu.h"
 
@@ -313,13 +314,8 @@ int RightmostInk(const Picture& picture, COLORREF background, int xFrom)
 
 CSize MenuTextSize(LPCTSTR lpszText, BOOL bCalcRect)
 {
-    NONCLIENTMETRICS metrics = {};
-    metrics.cbSize = sizeof metrics;
-    ::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    CFont font;
-    font.CreateFontIndirect(&metrics.lfMenuFont);
-    CClientDC dc(NULL);
-    CFont* pOld = dc.SelectObject(&font);
+    MenuFontDC menuFont;
+    CDC& dc = menuFont.dc;
     CRect rect(0, 0, 0, 0);
     CSize size = dc.GetTextExtent(lpszText, lstrlen(lpszText));
     if (bCalcRect)
@@ -327,7 +323,6 @@ CSize MenuTextSize(LPCTSTR lpszText, BOOL bCalcRect)
         dc.DrawText(lpszText, lstrlen(lpszText), &rect, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER);
         size = rect.Size();
     }
-    dc.SelectObject(pOld);
     return size;
 }
 
