@@ -695,9 +695,10 @@ TEST_F(BatchDocTest, ANameDiscardedAtTheCloseLeavesTheNavigator)
     EXPECT_EQ((std::vector<std::string>{ "rename " + stored, "parts" }), m_navigator.Take());
 }
 
-// The batch's statuses, each change once, until it is idle again after
-// something else (or the time is up).
-std::vector<long> StatusesUntilIdle(ServerConnection& connection, long id)
+// The batch's statuses, each change once, until it is idle (or the time is
+// up). A run just asked for shows another status first: then idle counts
+// only after it (`afterAnother`), as the batch was idle before the run.
+std::vector<long> StatusesUntilIdle(ServerConnection& connection, long id, bool afterAnother = true)
 {
     std::vector<long> seen;
     for (DWORD start = GetTickCount(); GetTickCount() - start < kRunWait; Sleep(50))
@@ -705,7 +706,7 @@ std::vector<long> StatusesUntilIdle(ServerConnection& connection, long id)
         long status = connection.GetBatchStatus(id);
         if (seen.empty() || seen.back() != status)
             seen.push_back(status);
-        if (status == kBatchIdle && seen.size() > 1)
+        if (status == kBatchIdle && (seen.size() > 1 || !afterAnother))
             break;
     }
     return seen;
@@ -767,7 +768,9 @@ TEST_F(BatchDocTest, SaveAndExecuteNowOnAnExecutingBatchStopsItAndSavesWithoutSt
     EXPECT_EQ(std::vector<std::string>{ "The batch job is currently executing. Stop the batch job as save anyway?" },
               g_messages);
     EXPECT_FALSE(doc->IsModified()) << "saved";
-    std::vector<long> seen = StatusesUntilIdle(m_connection, doc->GetID());
+    // A stop that found the step not yet on the agent leaves the batch idle
+    // at once; a start after the save would show Executing first.
+    std::vector<long> seen = StatusesUntilIdle(m_connection, doc->GetID(), false);
     EXPECT_EQ(kBatchIdle, seen.back()) << "stopped";
     EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), kBatchExecuting)) << "and not started again";
 }
