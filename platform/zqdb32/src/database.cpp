@@ -1655,12 +1655,22 @@ void CNeoDatabase::removeObject(CNeoPersist* object, BOOL)
     object->remove(this);
     NeoID id = object->fID;
     noteUndo(id, object);
+    if (fEntries[id]->offset)
+        fRemoved.insert(id);
+    forgetEntry(id);
+    fCache.erase(id);
+    fHeldChanged.erase(object);
+    object->fDatabase = NULL;
+    if (object->fUseCount < 1)
+        delete object;
+}
+
+void CNeoDatabase::forgetEntry(NeoID id)
+{
     Entry* entry = fEntries[id];
     unindexObject(id);
-    if (entry->offset) {
-        fRemoved.insert(id);
+    if (entry->offset)
         fLiveBytes -= kObjectRecordHeader + entry->length;
-    }
     ++fMembership;
     auto byClass = fByClass.find(entry->classID);
     byClass->second.erase(id);
@@ -1668,12 +1678,7 @@ void CNeoDatabase::removeObject(CNeoPersist* object, BOOL)
         fByClass.erase(byClass);
     delete entry;
     fEntries.erase(id);
-    fCache.erase(id);
     fChanged.erase(id);
-    fHeldChanged.erase(object);
-    object->fDatabase = NULL;
-    if (object->fUseCount < 1)
-        delete object;
 }
 
 void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
@@ -2381,15 +2386,30 @@ unsigned long CNeoDatabase::dropNotOnDisk(const std::vector<CNeoUndoRecord*>& re
 
 void CNeoDatabase::putBack(UndoPoint& point, CNeoException*& unread)
 {
+    auto keep = [&](CNeoException* e) {
+        if (unread)
+            e->Delete();
+        else
+            unread = e;
+    };
     for (auto& t : point.touched) {
         const NeoID id = t.first;
         const UndoPoint::Before& before = t.second;
-        auto found = fEntries.find(id);
-        CNeoPersist* now = found != fEntries.end() ? load(id) : NULL;
+        // The object filed under the ID now; where its record cannot be read
+        // it is not in memory, and only its entry goes.
+        CNeoPersist* now = NULL;
+        if (fEntries.count(id)) {
+            try {
+                now = load(id);
+            } catch (CNeoException* e) {
+                keep(e);
+                forgetEntry(id);
+            }
+        }
         // The object to put back: the same one, held by the point when it was
         // removed since; else the one filed under the ID now, of its class.
         CNeoPersist* object = before.held ? before.object : NULL;
-        if (!before.held && before.filed && now && found->second->classID == before.classID)
+        if (!before.held && before.filed && now && fEntries[id]->classID == before.classID)
             object = now;
         if (now && now != object)
             removeObject(now, TRUE);
@@ -2442,10 +2462,7 @@ void CNeoDatabase::putBack(UndoPoint& point, CNeoException*& unread)
             if (!object->fDirty)
                 object->fMark = (long)before.offset;
         } catch (CNeoException* e) {
-            if (unread)
-                e->Delete();
-            else
-                unread = e;
+            keep(e);
             // Its changes cannot be put back in place: the object leaves
             // memory and is read again from its record when next used,
             // filed meanwhile under the keys it had at the point.

@@ -130,6 +130,8 @@
 //   leaves memory (one still held becomes a free object, as at close()),
 //   filed under the keys it had at the point, and is read again from its
 //   record when next used: nothing of its changes is left to be committed.
+//   An object that is not in memory and whose record cannot be read is put
+//   back the same way, without being read.
 // - takeUndoPoint() keeps the changes as clearUndoPoint() does, but hands
 //   back a record of what undoing them takes, so that changes that commits
 //   then fail to carry to disk can still be given up: dropNotOnDisk(records)
@@ -1050,6 +1052,8 @@ private:
                  BOOL firstOnly);
     void indexObject(NeoID id, CNeoPersist* object);
     void unindexObject(NeoID id);
+    // Takes an ID out of the directory and its indexes, without its object.
+    void forgetEntry(NeoID id);
     // An object's key under each index that files it.
     typedef std::vector<std::pair<Index*, std::string>, CNeoPoolAllocator<std::pair<Index*, std::string>>>
         IndexKeys;
