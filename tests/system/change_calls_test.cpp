@@ -346,6 +346,28 @@ TEST_F(ChangeCallsOnAFillingDisk, AStopWhileFlushesAreRefusedKeepsNothingOfTheCa
     ExpectTheFileAsAnswered({});
 }
 
+// As above, but once the blocks are written the disk refuses every write and
+// every cut of the file as well: the calls whose blocks the file may still
+// hold are answered that the outcome is not known, never with a failure.
+TEST_F(ChangeCallsOnAFillingDisk, AStopWhileTheFileCannotBeCutBackFailsNoCallItMayHold)
+{
+    StartServer();
+    StartClients(4, 0, true);
+    WaitForAnswers(2);
+    Mark(FlushMark());
+    // Long enough for each client to have a call waiting on the disk.
+    Sleep(1000);
+    FillDisk();
+    std::string output;
+    EXPECT_EQ(m_server.StopDebug(output), 0) << "the stop did not end:\n" << output;
+    EndClients();
+    int unknown = 0;
+    for (const auto& client : m_clients)
+        for (const StoringClient::Answer& answer : client->Answers())
+            unknown += answer.status == (long)kStatusOutcomeUnknown ? 1 : 0;
+    EXPECT_GT(unknown, 0) << "no call waited on the disk at the stop";
+    ExpectTheFileAsAnswered({});
+}
 // Eight clients store batches of fifty steps while the server is stopped as
 // Ctrl+C stops it, and go on storing: the stop ends by itself, with each
 // call the server took answered (done, or refused because the server stops),

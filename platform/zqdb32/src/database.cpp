@@ -1425,6 +1425,17 @@ const unsigned char* CNeoDatabase::recordBytes(unsigned long offset, unsigned lo
         return fImage + offset;
     if (!length && !ahead)
         return NULL;
+    // A record of the block that no flush has carried yet is read as the
+    // block was written: dropNotOnDisk() may have cut it from the file.
+    {
+        SectionHold flushing(fFlushLock);
+        if (fUnflushed && offset - ahead >= fUnflushed->start &&
+            offset + length <= fUnflushed->start + fUnflushed->bytes.size()) {
+            const unsigned char* from = &fUnflushed->bytes[offset - ahead - fUnflushed->start];
+            bytes.assign(from, from + ahead + length);
+            return &bytes[ahead];
+        }
+    }
     bytes.resize(ahead + length);
     fStream->setMark(offset - ahead);
     fStream->readChunk(&bytes[0], ahead + length);
@@ -1970,7 +1981,7 @@ void CNeoDatabase::settleLog()
     flushUnflushed();
 }
 
-void CNeoDatabase::cutBackToDisk()
+void CNeoDatabase::takeBackUnflushed()
 {
     if (Block* block = fUnflushed) {
         // Each object whose record is still this block's is changed again,
@@ -2005,29 +2016,69 @@ void CNeoDatabase::cutBackToDisk()
     }
     fFlushError = 0;
     fDurableSequence = fCommitSequence;
-    // Nothing past the log on disk may be replayed by a later open. Where
-    // the file cannot be cut, zeros go over the header of a block there, and
-    // the next commit writes zeros over the rest. A file in view cannot be
-    // cut: objects not built yet are read from the file after this.
+}
+
+void CNeoDatabase::cutFileToDisk()
+{
+    const unsigned long end = fUnflushed ? fUnflushed->start : fCommittedEnd;
+    // A file in view cannot be cut: objects not built yet are read from the
+    // file after this.
     releaseImage();
     try {
-        fStream->setLength(fCommittedEnd, TRUE);
-        fStoredLength = fCommittedEnd;
+        fStream->setLength(end, TRUE);
+        fStoredLength = end;
         fStaleEnd = 0;
-        fStream->flush();
-    } catch (CNeoException* e) {
-        e->Delete();
+    } catch (CNeoException* refused) {
+        // Where the system refuses the cut, zeros go over the header of a
+        // block there, and the next commit writes zeros over the rest.
         try {
-            fStaleEnd = std::max(fStaleEnd, fStream->getLength());
-            fStoredLength = std::max(fStoredLength, fStaleEnd);
-            if (fStaleEnd >= fCommittedEnd + kBlockHeader) {
+            const unsigned long length = fStream->getLength();
+            fStaleEnd = std::max(fStaleEnd, length);
+            fStoredLength = std::max(fStoredLength, length);
+            if (length >= end + kBlockHeader) {
                 const unsigned char zeros[kBlockHeader] = {};
-                fStream->setMark(fCommittedEnd);
+                fStream->setMark(end);
                 fStream->writeChunk(zeros, kBlockHeader);
             }
         } catch (CNeoException* again) {
             again->Delete();
+            if (blockLiesAt(end))
+                throw refused;
         }
+        refused->Delete();
+    }
+    // The cut is as durable as the block it takes away, whose flush did not
+    // complete either.
+    try {
+        fStream->flush();
+    } catch (CNeoException* e) {
+        e->Delete();
+    }
+}
+
+bool CNeoDatabase::blockLiesAt(unsigned long at)
+{
+    try {
+        const unsigned long length = fStream->getLength();
+        if (length < at + kBlockHeader)
+            return false;
+        unsigned char header[kBlockHeader];
+        fStream->setMark(at);
+        fStream->readChunk(header, kBlockHeader);
+        if (Get32(header) != kBlockMagic || Get32(header + 4) != at ||
+            Get32(header + 20) != BlockHeaderCrc(fSalt, header))
+            return false;
+        const unsigned long payload = Get32(header + 12);
+        if (payload > length - at - kBlockHeader)
+            return false;
+        std::vector<unsigned char> body(payload);
+        if (payload)
+            fStream->readChunk(&body[0], payload);
+        return Get32(header + 16) == Crc32(body.data(), payload);
+    } catch (CNeoException* e) {
+        // Unread, it may be whole.
+        e->Delete();
+        return true;
     }
 }
 
@@ -2364,6 +2415,9 @@ unsigned long CNeoDatabase::dropNotOnDisk(const std::vector<CNeoUndoRecord*>& re
     requireOpen();
     refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
+    // Nothing is given up that a later open could bring back: the file ends
+    // with its log on disk first, or this throws with memory as it was.
+    cutFileToDisk();
     const unsigned long durable = fDurableSequence;
     std::vector<UndoPoint*> points;
     for (CNeoUndoRecord* record : records)
@@ -2380,7 +2434,7 @@ unsigned long CNeoDatabase::dropNotOnDisk(const std::vector<CNeoUndoRecord*>& re
     }
     if (unread)
         unread->Delete();
-    cutBackToDisk();
+    takeBackUnflushed();
     return durable;
 }
 

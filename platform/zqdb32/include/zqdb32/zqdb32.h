@@ -26,9 +26,10 @@
 //   by another 64 KB. A failed ID reservation hands out no ID and leaves
 //   the file as it was.
 // - Changes that commits failed to carry to disk can be given up:
-//   dropNotOnDisk() undoes those of the change calls it is given (see UNDO)
-//   and cuts the file back to the end of its last block on disk, so that no
-//   later open, commit or close() writes or replays any of them.
+//   dropNotOnDisk() cuts the file back to the end of its last block on disk
+//   and undoes those of the change calls it is given (see UNDO), so that no
+//   later open, commit or close() writes or replays any of them; where the
+//   file can be neither cut nor marked, it gives up nothing and says so.
 // - A damaged file (bad header slots, a file shorter than its checkpoint, a
 //   block before the checkpoint that fails its checksum, a broken block with
 //   a valid later commit after it, impossible lengths or unknown classes) is
@@ -1007,13 +1008,16 @@ public:
     // Ends the point keeping its changes, as clearUndoPoint() does, and
     // returns what undoing them takes (delete it when no longer needed).
     CNeoUndoRecord* takeUndoPoint();
-    // Gives up the changes that no flush has carried to disk: undoes those
-    // of the records whose block is not on disk, newest first, makes every
-    // other change of an unflushed block pending again, and cuts the file
+    // Gives up the changes that no flush has carried to disk: cuts the file
     // back to the end of its last block on disk (where the system refuses
-    // that, zeros go over the block's header). Returns durableBlock(): the
-    // records up to it were on disk and are left as they are. No undo point
-    // may be set (kBadArgument).
+    // that, zeros go over the header of a block there), then undoes the
+    // changes of the records whose block is not on disk, newest first, and
+    // makes every other change of an unflushed block pending again. Where
+    // the system refuses both the cut and the zeros and a block that an
+    // open would replay lies there (or cannot be read), it throws (kIO)
+    // and gives up nothing. Returns durableBlock(): the records up to it
+    // were on disk and are left as they are. No undo point may be set
+    // (kBadArgument).
     unsigned long dropNotOnDisk(const std::vector<CNeoUndoRecord*>& records);
 
     // Number of objects of the class (with subclasses).
@@ -1069,9 +1073,15 @@ private:
     // With fFlushLock held: flushes an unflushed block, writing it again
     // first after a failed flush (that needs gNeoCritical too).
     void settleLog();
+    // With both locks held: makes the file end with its log on disk (see
+    // dropNotOnDisk()), else throws with memory as it was.
+    void cutFileToDisk();
+    // Whether an open would replay a block at `at` (TRUE when it cannot be
+    // read).
+    bool blockLiesAt(unsigned long at);
     // With both locks held: makes the changes of an unflushed block pending
-    // again and cuts the file back to the end of the log on disk.
-    void cutBackToDisk();
+    // again; the log on disk is all there is.
+    void takeBackUnflushed();
     // With fFlushLock held: flushes the unflushed block.
     void flushUnflushed();
     void compactIfWasteful();
