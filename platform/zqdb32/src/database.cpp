@@ -81,6 +81,7 @@ const unsigned long kObjectRecordHeader = 13;
 const unsigned long kRemovalRecord = 5;
 const long kIDReserve = 1024;       // IDs reserved on disk at a time
 const unsigned long kCompactSlack = 65536;
+const unsigned long kCompactRetryMost = 1UL << 30;  // the longest wait after failed compactions
 const unsigned long kCompactWindow = 1024 * 1024;  // compaction reads the file this much at a time
 const unsigned long kCheckpointBytes = 256 * 1024;  // log grown since the last checkpoint
 const unsigned long kFileGrowth = 256 * 1024;       // a file grows by whole steps of zeros
@@ -685,7 +686,8 @@ CNeoDatabase::CNeoDatabase()
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
       fStaleEnd(0), fDurableSequence(0), fUnflushed(NULL), fFlushError(0), fLiveBytes(0),
-      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fCompactRetryEnd(0), fUndo(NULL),
+      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fCompactRetryEnd(0), fCompactRetryStep(0),
+      fUndo(NULL),
       fPointsTaken(0), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
@@ -793,6 +795,7 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     forgetUnflushed();
     fFlushError = 0;
     fCompactRetryEnd = 0;
+    fCompactRetryStep = 0;
     fOpen = TRUE;
 }
 
@@ -2102,11 +2105,15 @@ void CNeoDatabase::compactIfWasteful()
         return;
     // A compaction only saves room: where it cannot be done (no room for
     // the new file, a folder that refuses it), the log goes on as it is.
+    // Each try reads every record: the next waits for twice the growth the
+    // last one waited for.
     try {
         compact();
     } catch (CNeoException* e) {
         e->Delete();
-        fCompactRetryEnd = fCommittedEnd + kCompactSlack;
+        fCompactRetryStep = fCompactRetryStep ? std::min(fCompactRetryStep * 2, kCompactRetryMost)
+                                              : kCompactSlack;
+        fCompactRetryEnd = fCommittedEnd + std::min(fCompactRetryStep, ULONG_MAX - fCommittedEnd);
     }
 }
 
@@ -2226,6 +2233,7 @@ void CNeoDatabase::compact()
     for (const auto& n : named)
         *n.first = n.second->offset;
     fCompactRetryEnd = 0;
+    fCompactRetryStep = 0;
 }
 
 void CNeoDatabase::readRecordsInto(std::vector<std::pair<Entry*, unsigned long>> records,

@@ -23,8 +23,11 @@
 //   whole before the failure, this one; never a mix. A compaction that
 //   fails fails no commit: the commit's block is appended to the log as
 //   without one, and the compaction is tried again once the log has grown
-//   by another 64 KB. A failed ID reservation hands out no ID and leaves
-//   the file as it was.
+//   by another 64 KB, then by twice the growth each failed try waited for
+//   (each try reads every record). A compaction whose new file has replaced
+//   the old one is done, also where the new file cannot be opened again at
+//   once: the next read or write opens it. A failed ID reservation hands
+//   out no ID and leaves the file as it was.
 // - Changes that commits failed to carry to disk can be given up:
 //   dropNotOnDisk() cuts the file back to the end of its last block on disk
 //   and undoes those of the change calls it is given (see UNDO), so that no
@@ -1145,8 +1148,10 @@ private:
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
     bool fKeyFileFailed;  // see keyFileFailed()
-    // The log's end below which a compaction that failed is not tried again.
+    // The log's end below which a compaction that failed is not tried again,
+    // and the growth the last failed one was given before that.
     unsigned long fCompactRetryEnd;
+    unsigned long fCompactRetryStep;
     // The undo point: what undoToPoint() puts back, NULL without a point.
     struct UndoPoint;
     UndoPoint* fUndo;
