@@ -1264,10 +1264,10 @@ bool CNeoDatabase::keyFileDue() const
            fRemoved.empty() && fHeldChanged.empty() && !fKeyFileFailed;
 }
 
-void CNeoDatabase::checkKeyRows()
+bool CNeoDatabase::checkKeyRows()
 {
     if (!keyFileDue())
-        return;
+        return false;
     // Every row goes out again only once checked against its object: the
     // objects that came from the key file and were not used since are built.
     for (const auto& entry : fEntries) {
@@ -1276,14 +1276,17 @@ void CNeoDatabase::checkKeyRows()
         try {
             read(entry.first, entry.second, NULL);
         } catch (CNeoException* e) {
+            // Unread, its row is unchecked.
             e->Delete();
+            return false;
         }
         if (fKeyFileFailed)
-            return;
+            return false;
     }
+    return true;
 }
 
-void CNeoDatabase::writeKeyFile()
+void CNeoDatabase::writeKeyFile(bool checked)
 {
     CString path = keyFilePath();
     if (path.IsEmpty())
@@ -1291,7 +1294,7 @@ void CNeoDatabase::writeKeyFile()
     // A key file left from an earlier state would be refused, and one that
     // led to a record it does not describe is not to be written again; none
     // is better.
-    if (!keyFileDue()) {
+    if (!checked || !keyFileDue()) {
         DeleteFileA(path);
         return;
     }
@@ -1389,8 +1392,7 @@ void CNeoDatabase::close(BOOL)
 {
     CNeoLock lock;
     SectionHold flushing(fFlushLock);
-    if (fOpen)
-        checkKeyRows();
+    const bool checked = fOpen && checkKeyRows();
     // A file in view cannot be cut; every object the view would still give
     // is read from the file after this.
     releaseImage();
@@ -1412,7 +1414,7 @@ void CNeoDatabase::close(BOOL)
         }
     }
     if (fOpen)
-        writeKeyFile();
+        writeKeyFile(checked);
     forgetAll();
     if (fStream)
         fStream->close();

@@ -69,7 +69,8 @@
 //   indexes beside it (the file's path and ".keys"), once every entry was
 //   checked against its object: an object that open() built from its
 //   record, or that was built from a key file and gave the keys its rows
-//   name (close() builds those not used since open()). It is tied to the whole
+//   name (close() builds those not used since open(); where one cannot be
+//   read, no key file is written). It is tied to the whole
 //   log: the checksum of every commit block, in order, and with them the
 //   salt of the image, its length and its last commit number. The next
 //   open() takes both from it, without reading the records, when it is
@@ -1098,9 +1099,11 @@ private:
     // Whether close() is to write a key file, once every row is checked.
     bool keyFileDue() const;
     // Builds each object whose rows came from the key file and were not
-    // checked since (a wrong one sets keyFileFailed()).
-    void checkKeyRows();
-    void writeKeyFile();
+    // checked since (a wrong one sets keyFileFailed()); TRUE when a key file
+    // is due and every row was checked.
+    bool checkKeyRows();
+    // Writes the key file when `checked`, else deletes it.
+    void writeKeyFile(bool checked);
     void reserveIDs(NeoID upTo);
     void compact();
     // Copies each record's stored bytes to its offset in `payload`.
