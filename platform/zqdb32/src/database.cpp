@@ -2306,6 +2306,32 @@ unsigned long CNeoDatabase::durableBlock() const
     return fDurableSequence;
 }
 
+BOOL CNeoDatabase::mayBeGivenUp(NeoID id) const
+{
+    CNeoLock lock;
+    SectionHold flushing(fFlushLock);
+    // An object's parent is its key under the parent's index.
+    auto isParent = [&](const IndexKeys& keys) {
+        for (const auto& key : keys)
+            if (key.first->tag == kNeoParentTag && key.second.size() == 4 &&
+                (NeoID)Get32((const unsigned char*)key.second.data()) == id)
+                return true;
+        return false;
+    };
+    for (const UndoPoint* point : fKept) {
+        if (point->block <= fDurableSequence || point->putBack)
+            continue;
+        for (const auto& t : point->touched) {
+            if (t.first == id || isParent(t.second.keys))
+                return TRUE;
+            auto entry = fEntries.find(t.first);
+            if (entry != fEntries.end() && isParent(entry->second->keys))
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 // ---------------------------------------------------------------------------
 // Undo
 

@@ -50,7 +50,9 @@
 // - Each commit block has a number, one more than the block before it:
 //   pendingBlock() names the block that will carry the changes pending now,
 //   and durableBlock() the last block whose flush completed, so that a
-//   caller can tell when a change it made is on disk, whoever commits it.
+//   caller can tell when a change it made is on disk, whoever commits it;
+//   mayBeGivenUp() tells whether changes that may still be given up touch
+//   an object, so that nothing acts on them before they are on disk.
 // - In-memory databases use the same image format; their bytes can be sent
 //   and opened elsewhere, and malformed bytes fail with a CNeoException (an
 //   image in memory has no torn last commit: every block must be whole).
@@ -1023,6 +1025,10 @@ public:
     // were on disk and are left as they are. No undo point may be set
     // (kBadArgument).
     unsigned long dropNotOnDisk(const std::vector<CNeoUndoRecord*>& records);
+    // TRUE while a change that a record of takeUndoPoint() names, to the
+    // object or to one filed under it as its parent ('ppar'), is in no
+    // block on disk: dropNotOnDisk() may still undo it.
+    BOOL mayBeGivenUp(NeoID id) const;
 
     // Number of objects of the class (with subclasses).
     long countObjects(NeoClassID classID) const;
