@@ -2,7 +2,9 @@
 # Runs ctest in a build folder, extra arguments to ctest. A test program that
 # ends badly is named with its exit code or signal in the test's output, and
 # the whole output of each failed test is kept in
-# <build>/Testing/failed/<date and time>/<test>.txt.
+# <build>/Testing/failed/<date and time>/<test>.txt. The last lines name the
+# tests that were skipped (a test that needs what the machine lacks, such as
+# the right to mount a small file system), each with its reason.
 #
 # The suite runs in groups side by side, each with a Wine prefix,
 # wineserver, X display and desktop of its own, and each under one
@@ -97,24 +99,13 @@ for name in $groups; do
   cat "Testing/$name.log"
 done
 
-# Each failed test's whole output, from the groups' JUnit files.
+# The tests that were skipped, with their reasons, and each failed test's
+# whole output, from the groups' JUnit files.
+kept=""
 if [ $rc -ne 0 ]; then
   kept="$build/Testing/failed/$(date +%Y%m%d-%H%M%S)"
   mkdir -p "$kept"
-  /usr/bin/python3 - "$kept" Testing/*.xml <<'EOF'
-import re, sys, xml.etree.ElementTree as tree
-kept = sys.argv[1]
-for junit in sys.argv[2:]:
-    try:
-        cases = tree.parse(junit).getroot().iter("testcase")
-    except (OSError, tree.ParseError):
-        continue
-    for case in cases:
-        if case.get("status") in ("fail", "timeout", "notrun") or case.find("failure") is not None:
-            name = re.sub(r"[^A-Za-z0-9._-]", "_", case.get("name", "unnamed"))
-            with open(f"{kept}/{name}.txt", "w") as out:
-                out.write(case.findtext("system-out") or "")
-EOF
-  echo "The output of each failed test is kept in $kept."
 fi
+/usr/bin/python3 "$here/tools/junit-summary.py" ${kept:+--keep "$kept"} Testing/*.xml
+[ -z "$kept" ] || echo "The output of each failed test is kept in $kept."
 exit $rc

@@ -36,6 +36,14 @@ BOOL HasWork(CPBatch* batch)
     return status == kBatchStopping || status == kBatchQueued || status == kBatchExecuting;
 }
 
+// A change call's change to the batch, or to an object under it, that is
+// not on disk yet may still be given up: the batch is not ticked until it is
+// on disk or given up, so that no run acts on it.
+BOOL AwaitsAChange(CPBatch* batch)
+{
+    return batch->getDatabase()->mayBeGivenUp(batch->getID());
+}
+
 // Runs `work` on the batch; a database failure is reported, not thrown.
 void WorkOn(CPBatch* batch, const std::function<void(CPBatch*)>& work)
 {
@@ -166,7 +174,7 @@ void BatchScheduler::TickAll()
     TakeNotes();
     m_active.clear();
     ForEachBatch(m_database, [this](CPBatch* batch) {
-        if (batch->RunTick())
+        if (AwaitsAChange(batch) || batch->RunTick())
             m_active.insert(batch->getID());
     });
 }
@@ -181,7 +189,9 @@ void BatchScheduler::TickActive()
         CNeoIDSelect select(id);
         CNeoRef<CPBatch> batch(static_cast<CPBatch*>(m_database->findObject(kClassBatch, &select)));
         BOOL keep = FALSE;
-        if (batch.get() != NULL)
+        if (batch.get() != NULL && AwaitsAChange(batch.get()))
+            keep = TRUE;
+        else if (batch.get() != NULL)
             WorkOn(batch.get(), [&keep](CPBatch* b) { keep = b->RunTick(); });
         if (!keep)
             m_active.erase(id);

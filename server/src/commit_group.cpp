@@ -1,4 +1,5 @@
 #include <server/commit_group.h>
+#include <server/server_client.h>
 
 #include <service/remote_call.h>
 
@@ -55,14 +56,15 @@ void CommitGroup::Stop(long status)
     m_stopped = true;
     if (m_lastFailure == 0)
         m_lastFailure = status;
-    GiveUp();
+    if (!GiveUp())
+        Answer(m_database->durableBlock(), kStatusOutcomeUnknown);
     SetEvent(m_wake);
 }
 
-void CommitGroup::GiveUp()
+bool CommitGroup::GiveUp()
 {
     if (!m_waiting)
-        return;
+        return true;
     std::vector<CNeoUndoRecord*> records;
     for (Change* call = m_waiting; call; call = call->m_next)
         records.push_back(call->m_undo);
@@ -70,11 +72,16 @@ void CommitGroup::GiveUp()
     try {
         durable = m_database->dropNotOnDisk(records);
     } catch (CNeoException* e) {
-        // A database that is not open any more keeps nothing anyway.
+        // The file could not be cut back: an open could still bring the
+        // changes back. A database that is not open any more keeps nothing.
+        const bool closed = e->getCode() == CNeoException::kNotOpen;
         e->Delete();
+        if (!closed)
+            return false;
         durable = m_database->durableBlock();
     }
-    Answer(durable, true);
+    Answer(durable, m_lastFailure);
+    return true;
 }
 
 bool CommitGroup::WaitedLongEnough() const
@@ -146,18 +153,18 @@ long CommitGroup::Change::WaitOnDisk()
     return m_status;
 }
 
-void CommitGroup::Answer(unsigned long durable, bool all)
+void CommitGroup::Answer(unsigned long durable, long others)
 {
     for (Change** link = &m_waiting; *link;) {
         Change* call = *link;
         bool onDisk = call->m_block <= durable;
-        if (!onDisk && !all) {
+        if (!onDisk && others == 0) {
             link = &call->m_next;
             continue;
         }
         *link = call->m_next;
         call->m_done = true;
-        call->m_status = onDisk ? 0 : m_lastFailure;
+        call->m_status = onDisk ? 0 : others;
         SetEvent(call->m_event);
     }
 }
@@ -205,22 +212,24 @@ void CommitGroup::Lead()
         EnterCriticalSection(&m_section);
         if (!m_stopped)
             m_lastFailure = status;
-        Answer(durable, false);
+        Answer(durable);
         if (status == 0 || m_stopped || !m_waiting)
             break;
         if (WaitedLongEnough()) {
             // The disk has refused them for the disk wait: they are answered
-            // with its failure, and nothing of them is left.
+            // with its failure, and nothing of them is left; where the file
+            // cannot be cut back, they wait on.
+            bool answered = false;
             LeaveCriticalSection(&m_section);
             MediatedCall(
                 [&] {
                     SectionLock lock(m_section);
-                    if (!m_stopped)
-                        GiveUp();
+                    answered = m_stopped || GiveUp();
                 },
                 [] {});
             EnterCriticalSection(&m_section);
-            break;
+            if (answered)
+                break;
         }
         // The disk refused it: the calls wait, and it is made again.
         LeaveCriticalSection(&m_section);

@@ -21,6 +21,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <deque>
+#include <memory>
+
 namespace {
 
 CNeoDatabase* gServerDatabase;
@@ -50,6 +53,29 @@ volatile LONG gCallsInFlight;
 volatile LONG gStopping;
 HANDLE gCallsEnded = CreateEventA(NULL, TRUE, FALSE, NULL);
 
+// The effects of the change calls whose bodies ended, in the order they
+// ended (under the library lock): a call's effects are done, or dropped,
+// once it is answered and every call before it has been, so that consoles
+// hear of changes in the order they were made, whichever call's thread
+// wakes first. Guarded by the library lock.
+struct EffectsInTurn {
+    std::shared_ptr<ChangeEffects> effects;
+    bool answered = false;
+    bool onDisk = false;
+};
+std::deque<std::shared_ptr<EffectsInTurn>> gEffectsInTurn;
+
+// Under the library lock: settles the effects at the head of the turn whose
+// calls are answered.
+void SettleEffectsInTurn()
+{
+    while (!gEffectsInTurn.empty() && gEffectsInTurn.front()->answered) {
+        std::shared_ptr<EffectsInTurn> first = gEffectsInTurn.front();
+        gEffectsInTurn.pop_front();
+        first->effects->Settle(first->onDisk);
+    }
+}
+
 struct CallInFlight {
     CallInFlight() { InterlockedIncrement(&gCallsInFlight); }
     ~CallInFlight()
@@ -67,9 +93,10 @@ struct CallInFlight {
 // its changes are undone before the guard is left: a failed call leaves
 // nothing of itself, and takes no part in a commit. The change's `effects`
 // outside the database are done, under the guard again, only once it is on
-// disk.
+// disk, after those of the changes made before it.
 template <class Body>
-long DatabaseCall(Body body, CallKind kind = kReads, ChangeEffects* effects = NULL)
+long DatabaseCall(Body body, CallKind kind = kReads,
+                  const std::shared_ptr<ChangeEffects>& effects = nullptr)
 {
     CallInFlight counted;
     if (gStopping)
@@ -85,6 +112,7 @@ long DatabaseCall(Body body, CallKind kind = kReads, ChangeEffects* effects = NU
         });
     CommitGroup::Change change(gCommits);
     bool marked = false, ended = false;
+    std::shared_ptr<EffectsInTurn> turn;
     long status = MediatedCall(
         [&] {
             unlessStopping();
@@ -101,11 +129,22 @@ long DatabaseCall(Body body, CallKind kind = kReads, ChangeEffects* effects = NU
                 return;
             }
             change.BodyDone();
+            if (effects && !effects->Empty()) {
+                turn = std::make_shared<EffectsInTurn>();
+                turn->effects = effects;
+                gEffectsInTurn.push_back(turn);
+            }
         });
     if (status == 0)
         status = change.WaitOnDisk();
-    if (effects && !effects->Empty())
-        MediatedCall([&] { effects->Settle(status == 0); });
+    if (turn)
+        MediatedCall([&] {
+            turn->answered = true;
+            turn->onDisk = status == 0;
+            SettleEffectsInTurn();
+        });
+    else if (effects && !effects->Empty())
+        MediatedCall([&] { effects->Settle(false); });
     return status;
 }
 
@@ -122,8 +161,8 @@ template <class Body>
 long ChangeCall(ServerInterfaceContext context, Body body)
 {
     ClientSession* session = static_cast<ClientSession*>(context);
-    ChangeEffects effects;
-    return DatabaseCall([&] { body(session, effects); }, kChanges, &effects);
+    std::shared_ptr<ChangeEffects> effects = std::make_shared<ChangeEffects>();
+    return DatabaseCall([&] { body(session, *effects); }, kChanges, effects);
 }
 
 // A session call that answers with a blob; a failed call's blob is empty.

@@ -121,16 +121,17 @@ void GenericThreadQueueManager::Process()
     // Every agent is asked for its load once in the pass. Each instance's
     // dispatch is counted and its log item created first, and one commit
     // puts them on disk before any agent has a step, so that a result finds
-    // them after a crash of this server. Which agent took a step is stored
-    // by the scheduler's next commit.
+    // them after a crash of this server; while the disk refuses that commit,
+    // no step goes out. Which agent took a step is stored by the scheduler's
+    // next commit.
     KeptAgentConnections().ForgetLoads();
     for (int i = 0; i < pending.GetSize(); ++i) {
         CPProcessBase* instance = pending.at<CPProcessBase>(i);
         if (instance->getDatabase() && Contains(instance))
             instance->BeginDispatch();
     }
-    if (m_database)
-        CommitChanges(m_database);
+    if (m_database && CommitChanges(m_database) != 0)
+        return;
     for (int i = 0; i < pending.GetSize(); ++i) {
         CPProcessBase* instance = pending.at<CPProcessBase>(i);
         if (!Contains(instance))

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -221,6 +222,77 @@ TEST_F(ChangeEffects, FollowAChangeOnlyOnceItIsOnDisk)
         CNeoLock lock;
         EXPECT_EQ(!served.trigger->IsArmed(), c.runEnded);
         EXPECT_EQ(!gStepQueue.Contains(served.queued), c.runEnded);
+    }
+}
+
+// A flush that lasts until the test lets it end, the first one only.
+HANDLE gHeldFlushStarted;
+HANDLE gHeldFlushEnds;
+std::atomic<bool> gFlushHeld(false);
+DWORD FirstFlushHeld(const char* step)
+{
+    if (std::string(step) == "flush" && !gFlushHeld.exchange(true)) {
+        SetEvent(gHeldFlushStarted);
+        WaitForSingleObject(gHeldFlushEnds, INFINITE);
+    }
+    return 0;
+}
+
+// Two renames of one batch that one commit carries, made while a commit
+// before them flushes: consoles hear of them in the order they were made,
+// and are left with the batch's last name, whichever call's thread wakes
+// first.
+TEST_F(ChangeEffects, OfOneCommitFollowInTheOrderTheChangesWereMade)
+{
+    const int kRounds = 5;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Served served("change-effects-order-" + std::to_string(round));
+        TakeTold();
+        gHeldFlushStarted = CreateEventA(NULL, TRUE, FALSE, NULL);
+        gHeldFlushEnds = CreateEventA(NULL, TRUE, FALSE, NULL);
+        gFlushHeld = false;
+        gNeoFileFault = FirstFlushHeld;
+        auto rename = [&](const char* name) {
+            LONG status = -1;
+            RenameObject(served.session, (LONG)served.batchID, name, &status);
+            return (long)status;
+        };
+        auto named = [&](const char* name) {
+            const DWORD bound = WaitBound(kCallWait);
+            for (DWORD start = GetTickCount(); GetTickCount() - start < bound; Sleep(5)) {
+                CNeoLock lock;
+                CFocusDatabases focus(served.db(), served.db());
+                CNeoRef<CPPersistBase> batch(CPPersistBase::FindByID(served.db(), kClassBatch, served.batchID));
+                if (batch->GetName() == name)
+                    return true;
+            }
+            return false;
+        };
+        const char* const names[] = {"zero", "first", "second"};
+        long statuses[3] = {-1, -1, -1};
+        std::vector<std::thread> calls;
+        calls.emplace_back([&] { statuses[0] = rename(names[0]); });
+        EXPECT_EQ(WaitForSingleObject(gHeldFlushStarted, WaitBound(kCallWait)), WAIT_OBJECT_0);
+        for (int i = 1; i < 3; ++i) {
+            calls.emplace_back([&, i] { statuses[i] = rename(names[i]); });
+            EXPECT_TRUE(named(names[i])) << names[i];
+        }
+        SetEvent(gHeldFlushEnds);
+        for (std::thread& call : calls)
+            call.join();
+        gNeoFileFault = NULL;
+        CloseHandle(gHeldFlushStarted);
+        CloseHandle(gHeldFlushEnds);
+        EXPECT_EQ(std::vector<long>(statuses, statuses + 3), std::vector<long>(3, kStatusDone));
+        std::vector<std::string> told;
+        const CObList& queue = gClientNotify.GetQueue();
+        for (POSITION at = queue.GetHeadPosition(); at;) {
+            const ConsoleNotification* record = static_cast<const ConsoleNotification*>(queue.GetNext(at));
+            if (record->code == kNotifyObjectRenamed)
+                told.push_back((const char*)record->secondText);
+        }
+        EXPECT_EQ(told, std::vector<std::string>(names, names + 3));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -237,6 +238,215 @@ TEST(CommitGroup, CallsAnsweredWithTheDisksFailureLeaveNothingOfThemselves)
         db.open(kNeoReadWrite, FALSE);
         EXPECT_EQ(Notes(db), c.stop ? "100 " : "100 200 3 ") << "in the file";
         db.close();
+        DeleteFileA(path.c_str());
+    }
+}
+
+// The file layer of a disk that refuses a flush and, from the first flush it
+// refused on, the steps named in gRefusedLater as well; gRefused counts the
+// steps refused.
+std::atomic<bool> gFlushRefused(false);
+std::atomic<int> gRefused(0);
+std::vector<std::string> gRefusedLater;
+DWORD FlushesThenMoreRefused(const char* step)
+{
+    const bool later = gFlushRefused && std::find(gRefusedLater.begin(), gRefusedLater.end(),
+                                                  std::string(step)) != gRefusedLater.end();
+    if (std::string(step) == "flush" || later) {
+        gFlushRefused = true;
+        ++gRefused;
+        return ERROR_DISK_FULL;
+    }
+    return 0;
+}
+
+// A change call as NextDocumentNumber makes it: its body adds one to the
+// counter, a note, and keeps the number it took.
+long Count(CommitGroup& group, CNeoDatabase& db, NeoID counter, long* number, HANDLE bodyDone = NULL)
+{
+    CommitGroup::Change change(group);
+    {
+        ThreadMediatorGuard guard;
+        db.setUndoPoint();
+        CNeoIDSelect byID(counter);
+        CNeoRef<CNote> note(static_cast<CNote*>(db.findObject(kNoteID, &byID)));
+        note->fNumber += 1;
+        note->setDirty();
+        *number = note->fNumber;
+        change.BodyDone();
+    }
+    if (bodyDone)
+        SetEvent(bodyDone);
+    return change.WaitOnDisk();
+}
+
+// The bytes of a file that a database holds open, as a crash of its process
+// would leave them.
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, NULL) && read > 0)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+// The counter's number in a database file of these bytes, as an open reads it.
+long CounterIn(const std::string& bytes, NeoID counter)
+{
+    const std::string path = TempPath("commit-group-crashed.db");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+    CloseHandle(file);
+    long number = -1;
+    {
+        ThreadMediatorGuard guard;
+        CNeoDatabase db;
+        db.setStream(new CNeoFileStream(&db, path.c_str()));
+        db.open(kNeoReadWrite, FALSE);
+        CNeoIDSelect byID(counter);
+        CNeoRef<CNote> note(static_cast<CNote*>(db.findObject(kNoteID, &byID)));
+        number = note ? note->fNumber : -1;
+        db.close();
+    }
+    DeleteFileA(path.c_str());
+    return number;
+}
+
+// Three calls count while the disk refuses their commit: the first writes
+// its block and the disk refuses the flush, then more; the other two count
+// on from it. Each answer says what the file holds, as a crash would leave
+// it when they are answered and as the database goes on: 0, the count is
+// there; a failure, it is not; and a change that can come back is answered
+// with no failure. The next call counts on from what the file holds.
+TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
+{
+    const DWORD kShortDiskWait = 2000;
+    const long kStart = 3;
+    enum End { kDiskWait, kStop };
+    const struct {
+        const char* what;
+        std::vector<std::string> refusedLater;
+        End end;
+        long answered;       // the status of each of the three calls
+        bool waitsOnTheDisk;  // not answered until the disk takes the commit
+    } cases[] = {
+        {"flushes refused", {}, kDiskWait, ERROR_DISK_FULL, false},
+        {"flushes, then reads refused", {"read"}, kDiskWait, ERROR_DISK_FULL, false},
+        {"flushes, then reads refused, given up at the stop", {"read"}, kStop, ERROR_DISK_FULL, false},
+        {"flushes, then writes and truncation refused", {"write", "resize"}, kDiskWait, 0, true},
+        {"flushes, then writes, truncation and reads refused", {"write", "resize", "read"}, kDiskWait, 0,
+         true},
+        {"flushes, then writes and truncation refused, at the stop", {"write", "resize"}, kStop,
+         (long)kStatusOutcomeUnknown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = TempPath("commit-group-counter.db");
+        CNeoDatabase db;
+        db.setStream(new CNeoFileStream(&db, path.c_str()));
+        db.open();
+        NeoID counter = 0;
+        {
+            ThreadMediatorGuard guard;
+            db.getUniqueID(10);
+            CNote* note = new CNote;
+            note->fNumber = kStart;
+            db.addObject(note);
+            counter = note->getID();
+            note->unrefer();
+            db.commit();
+        }
+        CommitGroup group(kShortDiskWait);
+        group.SetDatabase(&db);
+        gFlushRefused = false;
+        gRefused = 0;
+        gRefusedLater = c.refusedLater;
+        gNeoFileFault = FlushesThenMoreRefused;
+
+        const int kCalls = 3;
+        std::vector<long> numbers(kCalls, 0);
+        std::vector<std::atomic<long>> statuses(kCalls);
+        std::vector<std::thread> calls;
+        std::vector<HANDLE> bodies;
+        for (int i = 0; i < kCalls; ++i) {
+            statuses[i] = -1;
+            bodies.push_back(CreateEventA(NULL, TRUE, FALSE, NULL));
+            calls.emplace_back([&, i] { statuses[i] = Count(group, db, counter, &numbers[i], bodies[i]); });
+            EXPECT_EQ(WaitForSingleObject(bodies[i], WaitBound(30000)), WAIT_OBJECT_0);
+            // The first call's block is written and its flush refused before
+            // the next call counts on.
+            for (DWORD start = GetTickCount(); !gFlushRefused && GetTickCount() - start < WaitBound(30000);)
+                Sleep(10);
+        }
+        if (c.end == kStop) {
+            // A commit of all three was refused again.
+            const int refused = gRefused;
+            for (DWORD start = GetTickCount(); gRefused == refused && GetTickCount() - start < WaitBound(30000);)
+                Sleep(10);
+            ThreadMediatorGuard guard;
+            group.Stop(kStatusStopping);
+        }
+        // Until every call is answered; a call that is to wait on is given
+        // well past the disk wait.
+        auto answered = [&] {
+            int count = 0;
+            for (const auto& status : statuses)
+                count += status != -1 ? 1 : 0;
+            return count;
+        };
+        const DWORD bound = c.waitsOnTheDisk ? 3 * kShortDiskWait : WaitBound(30000);
+        for (DWORD start = GetTickCount(); answered() < kCalls && GetTickCount() - start < bound;)
+            Sleep(10);
+        const std::string crashed = FileBytes(path);
+        const std::vector<long> answeredThen(statuses.begin(), statuses.end());
+        EXPECT_EQ(answered(), c.waitsOnTheDisk ? 0 : kCalls) << "calls answered while the disk refused";
+        gNeoFileFault = NULL;
+        for (std::thread& call : calls)
+            call.join();
+        for (HANDLE body : bodies)
+            CloseHandle(body);
+        std::string told;
+        for (int i = 0; i < kCalls; ++i)
+            told += std::to_string(numbers[i]) + " answered " + std::to_string(statuses[i]) + "; ";
+        EXPECT_EQ(std::vector<long>(statuses.begin(), statuses.end()), std::vector<long>(kCalls, c.answered))
+            << told;
+        // What each answer says the file holds: the count up to the last call
+        // answered 0, and none of those answered with a failure.
+        auto expectAsAnswered = [&](long held, const std::vector<long>& answers, const char* file) {
+            for (int i = 0; i < kCalls; ++i) {
+                if (answers[i] == 0) {
+                    EXPECT_GE(held, numbers[i]) << file << ": " << told;
+                } else if (answers[i] != -1 && answers[i] != (long)kStatusOutcomeUnknown) {
+                    EXPECT_LT(held, numbers[i]) << file << ": " << told;
+                }
+            }
+        };
+        expectAsAnswered(CounterIn(crashed, counter), answeredThen, "the file as a crash left it");
+        // The database goes on after the disk wait: the next call counts on
+        // from the last count answered 0.
+        long next = -1;
+        if (c.end == kDiskWait) {
+            ASSERT_EQ(Count(group, db, counter, &next), 0);
+            EXPECT_EQ(next, c.waitsOnTheDisk ? kStart + kCalls + 1 : kStart + 1) << "the next call's count";
+        }
+        {
+            ThreadMediatorGuard guard;
+            db.close();
+        }
+        const long held = CounterIn(FileBytes(path), counter);
+        if (c.end == kDiskWait)
+            EXPECT_EQ(held, next) << "the file as the database closed it";
+        else
+            expectAsAnswered(held, std::vector<long>(statuses.begin(), statuses.end()),
+                             "the file as the database closed it");
         DeleteFileA(path.c_str());
     }
 }

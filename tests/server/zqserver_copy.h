@@ -46,8 +46,15 @@ public:
     int StopDebug(std::string& output);
     // As StopDebug, after a Ctrl+C already given to the console.
     int FinishDebug(std::string& output);
-    // What the running server printed since its start line, so far.
+    // What the running server printed since its start line, so far, that no
+    // WaitForLine has taken.
     std::string Printed() { return m_debug.Printed(); }
+    // The next line it prints starting with `prefix` (lines before it are
+    // taken too); empty after `timeoutMs`.
+    std::string WaitForLine(const std::string& prefix, DWORD timeoutMs)
+    {
+        return m_debug.WaitForLine(prefix, timeoutMs);
+    }
 
     std::string folder;
     std::string exe;

@@ -384,9 +384,9 @@ bool BatchClient::WaitForRunEnd(NeoID batchID, long run, long status, DWORD time
     return false;
 }
 
-std::vector<LoggedItem> BatchClient::LastRunLog(NeoID batchID)
+std::vector<std::pair<long, NeoID>> BatchClient::RunLogs(NeoID batchID)
 {
-    std::vector<LoggedItem> items;
+    std::vector<std::pair<long, NeoID>> runs;
     // The logs hang under the batch's log holder, which bears its name.
     NeoID holderID = 0;
     for (const auto& named : ListNames(kClassBatchLogConnector))
@@ -397,21 +397,33 @@ std::vector<LoggedItem> BatchClient::LastRunLog(NeoID batchID)
     if (Guarded([&] { ListBatchLogs(m_context, 2, holderID, &logs, &status); }) !=
             kNothingRaised ||
         status != kStatusDone)
-        return items;
-    NeoID logID = 0;
-    long latest = -1;
-    {
-        CObList list;
-        LoadTransferList(logs.data, logs.size, list);
-        for (POSITION at = list.GetHeadPosition(); at;) {
-            CSBatchLogDetails* record = static_cast<CSBatchLogDetails*>(list.GetNext(at));
-            if ((long)record->GetRunNumber() > latest) {
-                latest = (long)record->GetRunNumber();
-                logID = record->GetID();
-            }
-        }
-        DeleteTransferList(list);
+        return runs;
+    CObList list;
+    LoadTransferList(logs.data, logs.size, list);
+    for (POSITION at = list.GetHeadPosition(); at;) {
+        CSBatchLogDetails* record = static_cast<CSBatchLogDetails*>(list.GetNext(at));
+        runs.push_back({(long)record->GetRunNumber(), record->GetID()});
     }
+    DeleteTransferList(list);
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
+std::vector<long> BatchClient::RunNumbers(NeoID batchID)
+{
+    std::vector<long> numbers;
+    for (const auto& run : RunLogs(batchID))
+        numbers.push_back(run.first);
+    return numbers;
+}
+
+std::vector<LoggedItem> BatchClient::LastRunLog(NeoID batchID)
+{
+    std::vector<LoggedItem> items;
+    const std::vector<std::pair<long, NeoID>> runs = RunLogs(batchID);
+    if (runs.empty())
+        return items;
+    const NeoID logID = runs.back().second;
     CNeoLock lock;
     Image image;
     if (!FetchInto(m_context, kClassBatchLog, logID, image))

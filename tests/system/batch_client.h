@@ -138,11 +138,16 @@ public:
     bool WaitForRunEnd(NeoID batchID, long run, long status, DWORD timeoutMs);
     // The items of the batch's latest run log.
     std::vector<LoggedItem> LastRunLog(NeoID batchID);
+    // The run numbers of the batch's run logs, lowest first.
+    std::vector<long> RunNumbers(NeoID batchID);
     ServerInterfaceContext Context() const { return m_context; }
     // The names and IDs of a class's objects.
     std::vector<std::pair<std::string, NeoID>> ListNames(NeoClassID classID);
 
 private:
+    // The batch's run logs: each one's run number and ID, lowest number
+    // first; none when the call failed.
+    std::vector<std::pair<long, NeoID>> RunLogs(NeoID batchID);
     // Sends the image's objects to the server: its status.
     long StoreImage(CNeoDatabase* image);
     long StoreBlob(RpcBlob blob);

@@ -3,6 +3,7 @@
 // store. Each answer must say what the database file holds afterwards.
 #include "batch_client.h"
 
+#include <piped_program.h>
 #include <processes.h>
 #include <statuses.h>
 #include <wait_bound.h>
@@ -27,12 +28,29 @@ namespace {
 
 const DWORD kConnectWait = 30000;
 const DWORD kCallsWait = 30000;
+// A first step waits for the agent to listen (5 s after its start).
+const DWORD kAgentRunWait = 60000;
 // How long the disk stays full, and more IDs than the server reserves at a
 // time.
 const DWORD kFullMs = 3000;
 const int kManyIDs = 5000;
 // A database file of this many objects gets its key file at a close.
 const int kKeyFileObjects = 4096;
+
+// The lines of a program's output that start with `prefix`.
+std::vector<std::string> PrintedLines(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < output.size();) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        if (output.compare(at, prefix.size(), prefix) == 0)
+            lines.push_back(output.substr(at, end > at && output[end - 1] == '\r' ? end - at - 1 : end - at));
+        at = end + 1;
+    }
+    return lines;
+}
 
 // A batch whose parts all carry the store's name: two linked steps, and
 // `more` steps besides.
@@ -344,6 +362,64 @@ TEST_F(ChangeCallsOnAFillingDisk, AStopWhileFlushesAreRefusedKeepsNothingOfTheCa
         }
     EXPECT_GT(failed, 0) << "no call waited on the refused flushes";
     ExpectTheFileAsAnswered({});
+}
+
+// As above, but once the blocks are written the disk refuses every write and
+// every cut of the file as well: the calls whose blocks the file may still
+// hold are answered that the outcome is not known, never with a failure.
+TEST_F(ChangeCallsOnAFillingDisk, AStopWhileTheFileCannotBeCutBackFailsNoCallItMayHold)
+{
+    StartServer();
+    StartClients(4, 0, true);
+    WaitForAnswers(2);
+    Mark(FlushMark());
+    // Long enough for each client to have a call waiting on the disk.
+    Sleep(1000);
+    FillDisk();
+    std::string output;
+    EXPECT_EQ(m_server.StopDebug(output), 0) << "the stop did not end:\n" << output;
+    EndClients();
+    int unknown = 0;
+    for (const auto& client : m_clients)
+        for (const StoringClient::Answer& answer : client->Answers())
+            unknown += answer.status == (long)kStatusOutcomeUnknown ? 1 : 0;
+    EXPECT_GT(unknown, 0) << "no call waited on the disk at the stop";
+    ExpectTheFileAsAnswered({});
+}
+
+// Execute Now while the disk refuses every flush waits, and at the disk wait
+// is answered with the disk's failure, having started nothing: no step was
+// queued or ran, and the run's number was not taken. Once the disk takes
+// the changes again, Execute Now runs the batch once, as its next run.
+TEST_F(ChangeCallsOnAFillingDisk, AnExecuteNowAnsweredWithTheDisksFailureStartedNothing)
+{
+    StartServer();
+    PipedProgram agent(ProgramBesideMe("zqagent.exe"), "-debug");
+    ASSERT_TRUE(agent.Start());
+    const BatchPlan plan = {"started once", {{"Step One", "echo one"}}, {{"start -> Step One", -1, 0, -1, 0}}};
+    long status = -1;
+    const NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kAgentRunWait));
+    ASSERT_FALSE(m_server.WaitForLine("Queued process Step One", kAgentRunWait).empty());
+    ASSERT_FALSE(agent.WaitForLine("Executing process Step One", kAgentRunWait).empty());
+
+    Mark(FlushMark());
+    EXPECT_EQ(m_client.SetStatus(batchID, kBatchExecuting), ERROR_DISK_FULL);
+    EXPECT_EQ(PrintedLines(m_server.Printed(), "Queued process"), std::vector<std::string>());
+    EXPECT_EQ(PrintedLines(agent.Printed(), "Executing process"), std::vector<std::string>());
+    ASSERT_TRUE(DeleteFileA(FlushMark().c_str()));
+
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    EXPECT_TRUE(m_client.WaitForRunEnd(batchID, 2, kBatchIdle, kAgentRunWait));
+    EXPECT_EQ(m_client.RunNumbers(batchID), std::vector<long>({1, 2}));
+    std::string logged;
+    for (const LoggedItem& item : m_client.LastRunLog(batchID))
+        if (item.classID == kClassBatchLogItemProcess)
+            logged += item.name + (item.ended ? " ended; " : " not ended; ");
+    EXPECT_EQ(logged, "Step One ended; ") << "the items of run 2";
+    EXPECT_EQ(PrintedLines(agent.Printed(), "Executing process").size(), 1u);
 }
 
 // Eight clients store batches of fifty steps while the server is stopped as

@@ -18,6 +18,13 @@ DWORD RefuseView(const char* step)
     return strcmp(step, "map") == 0 ? ERROR_NOT_ENOUGH_MEMORY : 0;
 }
 
+// As RefuseView, and the file's reads too once gReadsRefused is set.
+bool gReadsRefused = false;
+DWORD RefuseViewAndReads(const char* step)
+{
+    return gReadsRefused && strcmp(step, "read") == 0 ? ERROR_READ_FAULT : RefuseView(step);
+}
+
 // Five objects with letters as handles:
 //   a Thing    "alpha" parent -  number  1 note "red"
 //   b SubThing "beta"  parent a  number  2 note "blue"
@@ -1065,8 +1072,9 @@ TEST_F(zqdb32File, AKeyFileThatLeadsToAWrongRecordIsRefusedWhenUsedAndDroppedAtC
 // again: rows that do not hold together are refused at open, which then
 // reads every record; a row that does, but gives an object a key it does
 // not have, is found out when the object is built, at the latest by
-// close(), which then writes no key file. Either way the next open answers
-// every search rightly.
+// close(), which then writes no key file; nor does a close that cannot read
+// the records to check the rows. Either way the next open answers every
+// search rightly.
 TEST_F(zqdb32File, AKeyFileWithWrongIndexRowsIsNotUsedOrWrittenAgain)
 {
     const long kCount = 4100;
@@ -1098,6 +1106,7 @@ TEST_F(zqdb32File, AKeyFileWithWrongIndexRowsIsNotUsedOrWrittenAgain)
         const char* what;
         std::function<void(Bytes&)> change;
         bool refusedAtOpen;  // else found out when the object is built
+        bool unreadAtClose = false;  // no view of the file, and its reads refused at the close
     } cases[] = {
         {"a row naming another object, listed already", [&](Bytes& b) { setWord(b, rowAt(0) + 16, second); }, true},
         {"a row naming no object", [&](Bytes& b) { setWord(b, rowAt(0) + 16, 999999); }, true},
@@ -1110,6 +1119,8 @@ TEST_F(zqdb32File, AKeyFileWithWrongIndexRowsIsNotUsedOrWrittenAgain)
              setWord(b, (unsigned long)numbers, rows - 1);
          }, true},
         {"the last row's key raised, still in order", [&](Bytes& b) { b[rowAt(rows - 1) + 7] ^= 0x40; }, false},
+        {"the last row's key raised, and the records unread at the close",
+         [&](Bytes& b) { b[rowAt(rows - 1) + 7] ^= 0x40; }, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1119,9 +1130,13 @@ TEST_F(zqdb32File, AKeyFileWithWrongIndexRowsIsNotUsedOrWrittenAgain)
         FixKeyFileCrc(lying);
         WriteFileBytes(keys, lying);
         const long before = CThing::gReads;
+        gReadsRefused = false;
+        gNeoFileFault = c.unreadAtClose ? RefuseViewAndReads : NULL;
         fDB.open(kNeoReadWrite, FALSE);
         EXPECT_EQ(CThing::gReads - before, c.refusedAtOpen ? kCount + 1 : 0);
+        gReadsRefused = true;
         fDB.close();
+        gNeoFileFault = NULL;
         EXPECT_EQ(c.refusedAtOpen, GetFileAttributesA(keys.c_str()) != INVALID_FILE_ATTRIBUTES)
             << "a key file was written from rows not checked";
         fDB.open(kNeoReadWrite, FALSE);

@@ -274,3 +274,87 @@ TEST_F(zqdb32Faults, ACompactionThatCannotBeWrittenFailsNoCommit)
     fDB.open();
     EXPECT_TRUE(ReadState(fDB) == fWorkload.stateAfter(n - 1));
 }
+
+// Another program (a backup, say) that opens the compacted file as it takes
+// the old one's place, letting it be read and renamed but not written, keeps
+// the database from opening it again at once.
+std::string gNewFile;
+HANDLE gHolder = INVALID_HANDLE_VALUE;
+DWORD HoldTheNewFile(const char* step)
+{
+    if (strcmp(step, "rename") == 0 && gHolder == INVALID_HANDLE_VALUE)
+        gHolder = CreateFileA(gNewFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    return 0;
+}
+
+// A compaction whose new file has replaced the old one is done, also where
+// the database cannot open it again at once: the commits after it land
+// where the next open reads them.
+TEST_F(zqdb32Faults, ACompactedFileThatCannotBeOpenedAgainAtOnceLosesNoLaterCommit)
+{
+    findCompactingCommit();
+    ASSERT_GT(fCompacting, 1);
+    restore(fBeforeCompacting);
+    DatabaseState state = fWorkload.stateAfter(fCompacting - 1);
+    gNewFile = fPath + ".new";
+    gNeoFileFault = HoldTheNewFile;
+    long n = fCompacting;
+    fWorkload.apply(n, state, &fDB);
+    EXPECT_EQ("done", Outcome([&] { fDB.commit(); }));
+    Disarm();
+    ASSERT_NE(gHolder, INVALID_HANDLE_VALUE) << "the compaction's new file was not held";
+    HANDLE again = CreateFileA(fPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL,
+                               OPEN_EXISTING, 0, NULL);
+    EXPECT_EQ(again, INVALID_HANDLE_VALUE) << "the held file could be opened for writing";
+    if (again != INVALID_HANDLE_VALUE)
+        CloseHandle(again);
+    CloseHandle(gHolder);
+    gHolder = INVALID_HANDLE_VALUE;
+    for (++n; n < fCompacting + 4; ++n) {
+        fWorkload.apply(n, state, &fDB);
+        EXPECT_EQ("done", Outcome([&] { fDB.commit(); })) << "commit " << n;
+    }
+    fDB.close();
+    EXPECT_EQ("done", Outcome([&] { fDB.open(); }));
+    EXPECT_TRUE(fDB.isOpen() && ReadState(fDB) == fWorkload.stateAfter(n - 1))
+        << "commits after the compaction were lost";
+}
+
+// Refuses a compaction's new file, noting the commit at which each was tried.
+long gCommitNumber = 0;
+std::vector<long> gTriedAt;
+DWORD RefuseNewFileNotingWhen(const char* step)
+{
+    if (strcmp(step, "write new") != 0)
+        return 0;
+    gTriedAt.push_back(gCommitNumber);
+    return kInjectedError;
+}
+
+// Each compaction reads every record: while they fail, each is tried again
+// only after twice the growth of the log that the one before waited for.
+TEST_F(zqdb32Faults, ACompactionThatFailsIsTriedAgainAfterEverLongerGrowth)
+{
+    // One object whose 4 KB note changes at every commit: each commit adds
+    // as much to the bytes that a compaction would drop.
+    const NeoID id = add(MakeThing(kThingID, "changing", 0, 0, std::string(4000, 'a')));
+    fDB.commit();
+    gTriedAt.clear();
+    gNeoFileFault = RefuseNewFileNotingWhen;
+    for (gCommitNumber = 1; gCommitNumber <= 300; ++gCommitNumber) {
+        CNeoRef<CThing> thing(FindThing(fDB, id));
+        thing->fNote.setText(std::string(4000, (char)('a' + gCommitNumber % 26)).c_str());
+        thing->setDirty();
+        fDB.commit();
+    }
+    Disarm();
+    std::string tried;
+    for (long at : gTriedAt)
+        tried += " " + std::to_string(at);
+    ASSERT_GE(gTriedAt.size(), 3u) << "tried at commits" << tried;
+    bool doubling = true;
+    for (size_t i = 2; i < gTriedAt.size(); ++i)
+        doubling &= gTriedAt[i] - gTriedAt[i - 1] >= 2 * (gTriedAt[i - 1] - gTriedAt[i - 2]) - 1;
+    EXPECT_TRUE(doubling) << "tried at commits" << tried;
+}

@@ -81,6 +81,7 @@ const unsigned long kObjectRecordHeader = 13;
 const unsigned long kRemovalRecord = 5;
 const long kIDReserve = 1024;       // IDs reserved on disk at a time
 const unsigned long kCompactSlack = 65536;
+const unsigned long kCompactRetryMost = 1UL << 30;  // the longest wait after failed compactions
 const unsigned long kCompactWindow = 1024 * 1024;  // compaction reads the file this much at a time
 const unsigned long kCheckpointBytes = 256 * 1024;  // log grown since the last checkpoint
 const unsigned long kFileGrowth = 256 * 1024;       // a file grows by whole steps of zeros
@@ -685,7 +686,8 @@ CNeoDatabase::CNeoDatabase()
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
       fStaleEnd(0), fDurableSequence(0), fUnflushed(NULL), fFlushError(0), fLiveBytes(0),
-      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fCompactRetryEnd(0), fUndo(NULL),
+      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fCompactRetryEnd(0), fCompactRetryStep(0),
+      fUndo(NULL),
       fPointsTaken(0), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
@@ -793,6 +795,7 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     forgetUnflushed();
     fFlushError = 0;
     fCompactRetryEnd = 0;
+    fCompactRetryStep = 0;
     fOpen = TRUE;
 }
 
@@ -1261,10 +1264,10 @@ bool CNeoDatabase::keyFileDue() const
            fRemoved.empty() && fHeldChanged.empty() && !fKeyFileFailed;
 }
 
-void CNeoDatabase::checkKeyRows()
+bool CNeoDatabase::checkKeyRows()
 {
     if (!keyFileDue())
-        return;
+        return false;
     // Every row goes out again only once checked against its object: the
     // objects that came from the key file and were not used since are built.
     for (const auto& entry : fEntries) {
@@ -1273,14 +1276,17 @@ void CNeoDatabase::checkKeyRows()
         try {
             read(entry.first, entry.second, NULL);
         } catch (CNeoException* e) {
+            // Unread, its row is unchecked.
             e->Delete();
+            return false;
         }
         if (fKeyFileFailed)
-            return;
+            return false;
     }
+    return true;
 }
 
-void CNeoDatabase::writeKeyFile()
+void CNeoDatabase::writeKeyFile(bool checked)
 {
     CString path = keyFilePath();
     if (path.IsEmpty())
@@ -1288,7 +1294,7 @@ void CNeoDatabase::writeKeyFile()
     // A key file left from an earlier state would be refused, and one that
     // led to a record it does not describe is not to be written again; none
     // is better.
-    if (!keyFileDue()) {
+    if (!checked || !keyFileDue()) {
         DeleteFileA(path);
         return;
     }
@@ -1386,8 +1392,7 @@ void CNeoDatabase::close(BOOL)
 {
     CNeoLock lock;
     SectionHold flushing(fFlushLock);
-    if (fOpen)
-        checkKeyRows();
+    const bool checked = fOpen && checkKeyRows();
     // A file in view cannot be cut; every object the view would still give
     // is read from the file after this.
     releaseImage();
@@ -1409,7 +1414,7 @@ void CNeoDatabase::close(BOOL)
         }
     }
     if (fOpen)
-        writeKeyFile();
+        writeKeyFile(checked);
     forgetAll();
     if (fStream)
         fStream->close();
@@ -1425,6 +1430,17 @@ const unsigned char* CNeoDatabase::recordBytes(unsigned long offset, unsigned lo
         return fImage + offset;
     if (!length && !ahead)
         return NULL;
+    // A record of the block that no flush has carried yet is read as the
+    // block was written: dropNotOnDisk() may have cut it from the file.
+    {
+        SectionHold flushing(fFlushLock);
+        if (fUnflushed && offset - ahead >= fUnflushed->start &&
+            offset + length <= fUnflushed->start + fUnflushed->bytes.size()) {
+            const unsigned char* from = &fUnflushed->bytes[offset - ahead - fUnflushed->start];
+            bytes.assign(from, from + ahead + length);
+            return &bytes[ahead];
+        }
+    }
     bytes.resize(ahead + length);
     fStream->setMark(offset - ahead);
     fStream->readChunk(&bytes[0], ahead + length);
@@ -1655,12 +1671,22 @@ void CNeoDatabase::removeObject(CNeoPersist* object, BOOL)
     object->remove(this);
     NeoID id = object->fID;
     noteUndo(id, object);
+    if (fEntries[id]->offset)
+        fRemoved.insert(id);
+    forgetEntry(id);
+    fCache.erase(id);
+    fHeldChanged.erase(object);
+    object->fDatabase = NULL;
+    if (object->fUseCount < 1)
+        delete object;
+}
+
+void CNeoDatabase::forgetEntry(NeoID id)
+{
     Entry* entry = fEntries[id];
     unindexObject(id);
-    if (entry->offset) {
-        fRemoved.insert(id);
+    if (entry->offset)
         fLiveBytes -= kObjectRecordHeader + entry->length;
-    }
     ++fMembership;
     auto byClass = fByClass.find(entry->classID);
     byClass->second.erase(id);
@@ -1668,12 +1694,7 @@ void CNeoDatabase::removeObject(CNeoPersist* object, BOOL)
         fByClass.erase(byClass);
     delete entry;
     fEntries.erase(id);
-    fCache.erase(id);
     fChanged.erase(id);
-    fHeldChanged.erase(object);
-    object->fDatabase = NULL;
-    if (object->fUseCount < 1)
-        delete object;
 }
 
 void CNeoDatabase::collect(NeoClassID classID, CNeoSelect* select, NeoID after,
@@ -1965,7 +1986,7 @@ void CNeoDatabase::settleLog()
     flushUnflushed();
 }
 
-void CNeoDatabase::cutBackToDisk()
+void CNeoDatabase::takeBackUnflushed()
 {
     if (Block* block = fUnflushed) {
         // Each object whose record is still this block's is changed again,
@@ -2000,29 +2021,69 @@ void CNeoDatabase::cutBackToDisk()
     }
     fFlushError = 0;
     fDurableSequence = fCommitSequence;
-    // Nothing past the log on disk may be replayed by a later open. Where
-    // the file cannot be cut, zeros go over the header of a block there, and
-    // the next commit writes zeros over the rest. A file in view cannot be
-    // cut: objects not built yet are read from the file after this.
+}
+
+void CNeoDatabase::cutFileToDisk()
+{
+    const unsigned long end = fUnflushed ? fUnflushed->start : fCommittedEnd;
+    // A file in view cannot be cut: objects not built yet are read from the
+    // file after this.
     releaseImage();
     try {
-        fStream->setLength(fCommittedEnd, TRUE);
-        fStoredLength = fCommittedEnd;
+        fStream->setLength(end, TRUE);
+        fStoredLength = end;
         fStaleEnd = 0;
-        fStream->flush();
-    } catch (CNeoException* e) {
-        e->Delete();
+    } catch (CNeoException* refused) {
+        // Where the system refuses the cut, zeros go over the header of a
+        // block there, and the next commit writes zeros over the rest.
         try {
-            fStaleEnd = std::max(fStaleEnd, fStream->getLength());
-            fStoredLength = std::max(fStoredLength, fStaleEnd);
-            if (fStaleEnd >= fCommittedEnd + kBlockHeader) {
+            const unsigned long length = fStream->getLength();
+            fStaleEnd = std::max(fStaleEnd, length);
+            fStoredLength = std::max(fStoredLength, length);
+            if (length >= end + kBlockHeader) {
                 const unsigned char zeros[kBlockHeader] = {};
-                fStream->setMark(fCommittedEnd);
+                fStream->setMark(end);
                 fStream->writeChunk(zeros, kBlockHeader);
             }
         } catch (CNeoException* again) {
             again->Delete();
+            if (blockLiesAt(end))
+                throw refused;
         }
+        refused->Delete();
+    }
+    // The cut is as durable as the block it takes away, whose flush did not
+    // complete either.
+    try {
+        fStream->flush();
+    } catch (CNeoException* e) {
+        e->Delete();
+    }
+}
+
+bool CNeoDatabase::blockLiesAt(unsigned long at)
+{
+    try {
+        const unsigned long length = fStream->getLength();
+        if (length < at + kBlockHeader)
+            return false;
+        unsigned char header[kBlockHeader];
+        fStream->setMark(at);
+        fStream->readChunk(header, kBlockHeader);
+        if (Get32(header) != kBlockMagic || Get32(header + 4) != at ||
+            Get32(header + 20) != BlockHeaderCrc(fSalt, header))
+            return false;
+        const unsigned long payload = Get32(header + 12);
+        if (payload > length - at - kBlockHeader)
+            return false;
+        std::vector<unsigned char> body(payload);
+        if (payload)
+            fStream->readChunk(&body[0], payload);
+        return Get32(header + 16) == Crc32(body.data(), payload);
+    } catch (CNeoException* e) {
+        // Unread, it may be whole.
+        e->Delete();
+        return true;
     }
 }
 
@@ -2046,11 +2107,15 @@ void CNeoDatabase::compactIfWasteful()
         return;
     // A compaction only saves room: where it cannot be done (no room for
     // the new file, a folder that refuses it), the log goes on as it is.
+    // Each try reads every record: the next waits for twice the growth the
+    // last one waited for.
     try {
         compact();
     } catch (CNeoException* e) {
         e->Delete();
-        fCompactRetryEnd = fCommittedEnd + kCompactSlack;
+        fCompactRetryStep = fCompactRetryStep ? std::min(fCompactRetryStep * 2, kCompactRetryMost)
+                                              : kCompactSlack;
+        fCompactRetryEnd = fCommittedEnd + std::min(fCompactRetryStep, ULONG_MAX - fCommittedEnd);
     }
 }
 
@@ -2170,6 +2235,7 @@ void CNeoDatabase::compact()
     for (const auto& n : named)
         *n.first = n.second->offset;
     fCompactRetryEnd = 0;
+    fCompactRetryStep = 0;
 }
 
 void CNeoDatabase::readRecordsInto(std::vector<std::pair<Entry*, unsigned long>> records,
@@ -2238,6 +2304,32 @@ unsigned long CNeoDatabase::durableBlock() const
 {
     SectionHold flushing(fFlushLock);
     return fDurableSequence;
+}
+
+BOOL CNeoDatabase::mayBeGivenUp(NeoID id) const
+{
+    CNeoLock lock;
+    SectionHold flushing(fFlushLock);
+    // An object's parent is its key under the parent's index.
+    auto isParent = [&](const IndexKeys& keys) {
+        for (const auto& key : keys)
+            if (key.first->tag == kNeoParentTag && key.second.size() == 4 &&
+                (NeoID)Get32((const unsigned char*)key.second.data()) == id)
+                return true;
+        return false;
+    };
+    for (const UndoPoint* point : fKept) {
+        if (point->block <= fDurableSequence || point->putBack)
+            continue;
+        for (const auto& t : point->touched) {
+            if (t.first == id || isParent(t.second.keys))
+                return TRUE;
+            auto entry = fEntries.find(t.first);
+            if (entry != fEntries.end() && isParent(entry->second->keys))
+                return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 // ---------------------------------------------------------------------------
@@ -2359,6 +2451,9 @@ unsigned long CNeoDatabase::dropNotOnDisk(const std::vector<CNeoUndoRecord*>& re
     requireOpen();
     refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
+    // Nothing is given up that a later open could bring back: the file ends
+    // with its log on disk first, or this throws with memory as it was.
+    cutFileToDisk();
     const unsigned long durable = fDurableSequence;
     std::vector<UndoPoint*> points;
     for (CNeoUndoRecord* record : records)
@@ -2375,21 +2470,36 @@ unsigned long CNeoDatabase::dropNotOnDisk(const std::vector<CNeoUndoRecord*>& re
     }
     if (unread)
         unread->Delete();
-    cutBackToDisk();
+    takeBackUnflushed();
     return durable;
 }
 
 void CNeoDatabase::putBack(UndoPoint& point, CNeoException*& unread)
 {
+    auto keep = [&](CNeoException* e) {
+        if (unread)
+            e->Delete();
+        else
+            unread = e;
+    };
     for (auto& t : point.touched) {
         const NeoID id = t.first;
         const UndoPoint::Before& before = t.second;
-        auto found = fEntries.find(id);
-        CNeoPersist* now = found != fEntries.end() ? load(id) : NULL;
+        // The object filed under the ID now; where its record cannot be read
+        // it is not in memory, and only its entry goes.
+        CNeoPersist* now = NULL;
+        if (fEntries.count(id)) {
+            try {
+                now = load(id);
+            } catch (CNeoException* e) {
+                keep(e);
+                forgetEntry(id);
+            }
+        }
         // The object to put back: the same one, held by the point when it was
         // removed since; else the one filed under the ID now, of its class.
         CNeoPersist* object = before.held ? before.object : NULL;
-        if (!before.held && before.filed && now && found->second->classID == before.classID)
+        if (!before.held && before.filed && now && fEntries[id]->classID == before.classID)
             object = now;
         if (now && now != object)
             removeObject(now, TRUE);
@@ -2442,10 +2552,7 @@ void CNeoDatabase::putBack(UndoPoint& point, CNeoException*& unread)
             if (!object->fDirty)
                 object->fMark = (long)before.offset;
         } catch (CNeoException* e) {
-            if (unread)
-                e->Delete();
-            else
-                unread = e;
+            keep(e);
             // Its changes cannot be put back in place: the object leaves
             // memory and is read again from its record when next used,
             // filed meanwhile under the keys it had at the point.

@@ -393,5 +393,11 @@ void CNeoFileStream::replaceImage(const void* bytes, unsigned long length)
         SetLastError(error);
         fail("the compacted database file cannot replace the old one");
     }
-    open(FALSE);
+    // The new file is the database now: where it cannot be opened at once,
+    // the next read or write opens it (and fails itself if it still cannot).
+    try {
+        open(FALSE);
+    } catch (CNeoException* e) {
+        e->Delete();
+    }
 }

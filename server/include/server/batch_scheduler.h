@@ -16,7 +16,10 @@ class CPBatch;
 // a step of its run finishes or goes (NoteBatch), and leaves it when a tick
 // finds nothing to do: it is not Stopping, Queued or Executing, or its run
 // waits for results. The batches are ticked in ID order, as a walk over the
-// class ticks them.
+// class ticks them. A batch that a change call changed (it or an object
+// under it) stays in the set untouched until that change is on disk or
+// given up: a run never acts on a change that may yet be given up, and a
+// give-up never takes back what a run did.
 class BatchScheduler {
 public:
     explicit BatchScheduler(CNeoDatabase* database = NULL);

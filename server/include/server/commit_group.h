@@ -18,14 +18,17 @@
 //   is given another): once the call that waits longest has waited that
 //   long and the disk still refuses, every waiting call is answered with the
 //   status of the last commit that failed.
-// - A call is answered with a failure only with nothing of it left: its
-//   changes are undone in memory (dropNotOnDisk(), with the undo point its
-//   body ran under), and what a refused commit wrote of them is cut from the
-//   file, so that no later commit, close() or open() brings them back.
+// - A call is answered with a failure only with nothing of it left: what a
+//   refused commit wrote of its changes is cut from the file, and they are
+//   undone in memory (dropNotOnDisk(), with the undo point its body ran
+//   under), so that no later commit, close() or open() brings them back.
+//   Where the file can be neither cut back nor marked, the calls wait on,
+//   and the commit is made again, until the disk takes one or the other.
 // - Stop() ends the waiting: each call is answered 0 when its changes are on
 //   disk, else, as above, with the status of the last commit that failed to
-//   write them (or the stop's, when none was tried). From then on the group
-//   writes nothing.
+//   write them (or the stop's, when none was tried); where the file cannot
+//   be cut back, with kStatusOutcomeUnknown: the next open may or may not
+//   find the changes. From then on the group writes nothing.
 // - Commits run one at a time; while the disk takes them, every call waits
 //   for at most the commit in progress and the one that carries it.
 //
@@ -95,11 +98,13 @@ private:
     // return).
     void Lead();
     // Answers the waiting calls whose changes are on disk (in blocks up to
-    // `durable`), and, when `all`, every other with the last failure.
-    void Answer(unsigned long durable, bool all);
+    // `durable`), and, when `others` is not 0, every other with it.
+    void Answer(unsigned long durable, long others = 0);
     // Under the library lock and the section: gives up the changes of the
-    // waiting calls that are not on disk and answers every waiting call.
-    void GiveUp();
+    // waiting calls that are not on disk and answers every waiting call with
+    // the last failure; FALSE, answering none, where the file cannot be cut
+    // back.
+    bool GiveUp();
     // Whether the call that waits longest has waited the disk wait.
     bool WaitedLongEnough() const;
 

@@ -16,6 +16,10 @@ const unsigned long kStatusPasswordNotKnown = ERROR_ACCESS_DENIED;
 const unsigned long kStatusNoStartStep = ERROR_NO_MORE_ITEMS;
 // A call that reached the server after its stop had begun: it did nothing.
 const unsigned long kStatusStopping = ERROR_SERVER_SHUTDOWN_IN_PROGRESS;
+// A change that the server's stop ended while its disk refused both to take
+// it and to let it be given up: the database may or may not hold it, as
+// after a call that the transport lost.
+const unsigned long kStatusOutcomeUnknown = RPC_S_CALL_FAILED;
 
 // Where zqserver serves ServerInterface.
 #define SERVER_PIPE_ENDPOINT "\\pipe\\zqserver1"

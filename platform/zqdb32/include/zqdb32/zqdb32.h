@@ -23,12 +23,16 @@
 //   whole before the failure, this one; never a mix. A compaction that
 //   fails fails no commit: the commit's block is appended to the log as
 //   without one, and the compaction is tried again once the log has grown
-//   by another 64 KB. A failed ID reservation hands out no ID and leaves
-//   the file as it was.
+//   by another 64 KB, then by twice the growth each failed try waited for
+//   (each try reads every record). A compaction whose new file has replaced
+//   the old one is done, also where the new file cannot be opened again at
+//   once: the next read or write opens it. A failed ID reservation hands
+//   out no ID and leaves the file as it was.
 // - Changes that commits failed to carry to disk can be given up:
-//   dropNotOnDisk() undoes those of the change calls it is given (see UNDO)
-//   and cuts the file back to the end of its last block on disk, so that no
-//   later open, commit or close() writes or replays any of them.
+//   dropNotOnDisk() cuts the file back to the end of its last block on disk
+//   and undoes those of the change calls it is given (see UNDO), so that no
+//   later open, commit or close() writes or replays any of them; where the
+//   file can be neither cut nor marked, it gives up nothing and says so.
 // - A damaged file (bad header slots, a file shorter than its checkpoint, a
 //   block before the checkpoint that fails its checksum, a broken block with
 //   a valid later commit after it, impossible lengths or unknown classes) is
@@ -46,7 +50,9 @@
 // - Each commit block has a number, one more than the block before it:
 //   pendingBlock() names the block that will carry the changes pending now,
 //   and durableBlock() the last block whose flush completed, so that a
-//   caller can tell when a change it made is on disk, whoever commits it.
+//   caller can tell when a change it made is on disk, whoever commits it;
+//   mayBeGivenUp() tells whether changes that may still be given up touch
+//   an object, so that nothing acts on them before they are on disk.
 // - In-memory databases use the same image format; their bytes can be sent
 //   and opened elsewhere, and malformed bytes fail with a CNeoException (an
 //   image in memory has no torn last commit: every block must be whole).
@@ -65,7 +71,8 @@
 //   indexes beside it (the file's path and ".keys"), once every entry was
 //   checked against its object: an object that open() built from its
 //   record, or that was built from a key file and gave the keys its rows
-//   name (close() builds those not used since open()). It is tied to the whole
+//   name (close() builds those not used since open(); where one cannot be
+//   read, no key file is written). It is tied to the whole
 //   log: the checksum of every commit block, in order, and with them the
 //   salt of the image, its length and its last commit number. The next
 //   open() takes both from it, without reading the records, when it is
@@ -130,6 +137,8 @@
 //   leaves memory (one still held becomes a free object, as at close()),
 //   filed under the keys it had at the point, and is read again from its
 //   record when next used: nothing of its changes is left to be committed.
+//   An object that is not in memory and whose record cannot be read is put
+//   back the same way, without being read.
 // - takeUndoPoint() keeps the changes as clearUndoPoint() does, but hands
 //   back a record of what undoing them takes, so that changes that commits
 //   then fail to carry to disk can still be given up: dropNotOnDisk(records)
@@ -1005,14 +1014,21 @@ public:
     // Ends the point keeping its changes, as clearUndoPoint() does, and
     // returns what undoing them takes (delete it when no longer needed).
     CNeoUndoRecord* takeUndoPoint();
-    // Gives up the changes that no flush has carried to disk: undoes those
-    // of the records whose block is not on disk, newest first, makes every
-    // other change of an unflushed block pending again, and cuts the file
+    // Gives up the changes that no flush has carried to disk: cuts the file
     // back to the end of its last block on disk (where the system refuses
-    // that, zeros go over the block's header). Returns durableBlock(): the
-    // records up to it were on disk and are left as they are. No undo point
-    // may be set (kBadArgument).
+    // that, zeros go over the header of a block there), then undoes the
+    // changes of the records whose block is not on disk, newest first, and
+    // makes every other change of an unflushed block pending again. Where
+    // the system refuses both the cut and the zeros and a block that an
+    // open would replay lies there (or cannot be read), it throws (kIO)
+    // and gives up nothing. Returns durableBlock(): the records up to it
+    // were on disk and are left as they are. No undo point may be set
+    // (kBadArgument).
     unsigned long dropNotOnDisk(const std::vector<CNeoUndoRecord*>& records);
+    // TRUE while a change that a record of takeUndoPoint() names, to the
+    // object or to one filed under it as its parent ('ppar'), is in no
+    // block on disk: dropNotOnDisk() may still undo it.
+    BOOL mayBeGivenUp(NeoID id) const;
 
     // Number of objects of the class (with subclasses).
     long countObjects(NeoClassID classID) const;
@@ -1050,6 +1066,8 @@ private:
                  BOOL firstOnly);
     void indexObject(NeoID id, CNeoPersist* object);
     void unindexObject(NeoID id);
+    // Takes an ID out of the directory and its indexes, without its object.
+    void forgetEntry(NeoID id);
     // An object's key under each index that files it.
     typedef std::vector<std::pair<Index*, std::string>, CNeoPoolAllocator<std::pair<Index*, std::string>>>
         IndexKeys;
@@ -1065,9 +1083,15 @@ private:
     // With fFlushLock held: flushes an unflushed block, writing it again
     // first after a failed flush (that needs gNeoCritical too).
     void settleLog();
+    // With both locks held: makes the file end with its log on disk (see
+    // dropNotOnDisk()), else throws with memory as it was.
+    void cutFileToDisk();
+    // Whether an open would replay a block at `at` (TRUE when it cannot be
+    // read).
+    bool blockLiesAt(unsigned long at);
     // With both locks held: makes the changes of an unflushed block pending
-    // again and cuts the file back to the end of the log on disk.
-    void cutBackToDisk();
+    // again; the log on disk is all there is.
+    void takeBackUnflushed();
     // With fFlushLock held: flushes the unflushed block.
     void flushUnflushed();
     void compactIfWasteful();
@@ -1081,9 +1105,11 @@ private:
     // Whether close() is to write a key file, once every row is checked.
     bool keyFileDue() const;
     // Builds each object whose rows came from the key file and were not
-    // checked since (a wrong one sets keyFileFailed()).
-    void checkKeyRows();
-    void writeKeyFile();
+    // checked since (a wrong one sets keyFileFailed()); TRUE when a key file
+    // is due and every row was checked.
+    bool checkKeyRows();
+    // Writes the key file when `checked`, else deletes it.
+    void writeKeyFile(bool checked);
     void reserveIDs(NeoID upTo);
     void compact();
     // Copies each record's stored bytes to its offset in `payload`.
@@ -1131,8 +1157,10 @@ private:
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
     bool fKeyFileFailed;  // see keyFileFailed()
-    // The log's end below which a compaction that failed is not tried again.
+    // The log's end below which a compaction that failed is not tried again,
+    // and the growth the last failed one was given before that.
     unsigned long fCompactRetryEnd;
+    unsigned long fCompactRetryStep;
     // The undo point: what undoToPoint() puts back, NULL without a point.
     struct UndoPoint;
     UndoPoint* fUndo;
