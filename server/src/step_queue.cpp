@@ -50,6 +50,7 @@ BOOL GenericThreadQueueManager::Stop()
     m_worker.Stop();
     RemoveIf([](CPProcessBase*) { return true; });
     m_watch.ForgetAll();
+    AwaitPings();
     if (m_database) {
         CFocusDatabases focus(m_database, m_database);
         SendCancels();
@@ -198,6 +199,12 @@ void GenericThreadQueueManager::Remove(CPProcessBase* instance)
 BOOL GenericThreadQueueManager::TakeLost(const CPProcessBase* instance, CString* message)
 {
     return m_watch.TakeLost(instance, message);
+}
+
+void GenericThreadQueueManager::AwaitPings()
+{
+    CNeoCriticalRelease release;
+    m_watch.AwaitPings();
 }
 
 BOOL GenericThreadQueueManager::Contains(const CPProcessBase* instance)

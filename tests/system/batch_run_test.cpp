@@ -443,8 +443,63 @@ TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
 // of silence after which an agent has lost its steps pass in 5 s.
 class SystemRunWithHastyWatch : public SystemRun {
 protected:
+    static const long kStandInHandle = 500;
+
     SystemRunWithHastyWatch() : SystemRun("hasty_watch_zqserver.exe") {}
+
+    // Starts a batch whose step a stand-in agent takes; the stand-in then
+    // answers no call, as an agent whose process was stopped. Returns once
+    // it holds a call of the server's watch.
+    void StartOnSilentAgent(NeoID* batchID)
+    {
+        long status = -1;
+        NeoID agentID = m_client.StoreAgent(m_standInName, &status);
+        ASSERT_NE(agentID, 0) << status;
+        BatchPlan plan = {"silent agent",
+                          {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
+                          {{"start -> taken", -1, 0, -1, 0}}};
+        *batchID = m_client.StoreBatch(plan, agentID, &status);
+        ASSERT_EQ(status, kStatusDone);
+        ASSERT_TRUE(m_standIn.Start("ready"));
+        ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
+        ASSERT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
+        m_standIn.Send("freeze");
+        ASSERT_FALSE(m_standIn.WaitForLine("frozen", kRunWait).empty());
+        std::string held;
+        while (held != "open" && held != "ping") {
+            held = m_standIn.WaitForLine("", kRunWait);
+            ASSERT_FALSE(held.empty()) << "the server's watch asks the agent nothing";
+        }
+    }
+
+    // Hasty zqserver reaches agents so named on the pipe of that name.
+    const std::string m_standInName = "standin-" + std::to_string(GetCurrentProcessId());
+    PipedProgram m_standIn{ProgramBesideMe("standin_agent.exe"),
+                           "\\pipe\\" + m_standInName + " 0 0 " + std::to_string(kStandInHandle)};
 };
+
+// An agent that answers no call while its step runs, as one whose process
+// was stopped, holds up no other agent: a batch on another agent runs and
+// ends meanwhile, and the silent agent's step ends after the silence bound,
+// naming the agent and showing no exit code.
+TEST_F(SystemRunWithHastyWatch, AnAgentThatStopsAnsweringHoldsUpNoOtherAgent)
+{
+    NeoID silentBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnSilentAgent(&silentBatch));
+    NeoID otherBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSleeper("other agent", "runs meanwhile", 1000, &otherBatch));
+    ASSERT_TRUE(m_client.WaitForRunEnd(otherBatch, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    EXPECT_EQ(LoggedSteps(otherBatch), "runs meanwhile 7;");
+    ASSERT_TRUE(m_client.WaitForRunEnd(silentBatch, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    std::vector<LoggedItem> items = m_client.LastRunLog(silentBatch);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].ended);
+    EXPECT_FALSE(items[0].result);
+    EXPECT_EQ(items[0].message,
+              "The Vantorel agent on " + m_standInName + " stopped answering while the step ran.");
+}
 
 // A step that runs longer than the silence bound ends with its exit code
 // while its agent answers; the agent killed and not started again, the step

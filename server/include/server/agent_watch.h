@@ -5,10 +5,14 @@
 // come for it. The scheduler then ends the step without an exit code
 // (CPBatch::MonitorSteps, through the step queue's TakeLost).
 //
-// The step queue owns it: Watch and Check run on the queue's worker, the one
-// thread that calls agents; TakeLost runs on the scheduler thread and the
-// Forget calls wherever the queue drops instances. The watched list has a
-// lock of its own, as Check pings agents with the database lock released.
+// Pings go out on threads of their own, each call bounded (AgentLink): Check
+// only reads in the answers that have come and sends new pings, so an agent
+// that does not answer holds up no one.
+//
+// The step queue owns it: Watch and Check run on the queue's worker;
+// TakeLost on the scheduler thread and the Forget calls wherever the queue
+// drops instances; pings on their own threads. One lock guards it all, and
+// no call to an agent is made while holding it.
 #ifndef SERVER_AGENT_WATCH_H
 #define SERVER_AGENT_WATCH_H
 
@@ -34,9 +38,10 @@ public:
     // are set): it is watched, and referenced, from now on.
     void Watch(CPProcessBase* instance);
     // At most every kPingPeriod: lets go of the instances no longer running
-    // at their agents, hears the waiting announcements, pings the agents of
-    // the others and marks the steps of agents that started anew or stayed
-    // silent as lost, noting their batches for the scheduler.
+    // at their agents, hears the waiting announcements and the answers to
+    // the pings sent before, marks the steps of agents that started anew or
+    // stayed silent as lost (noting their batches for the scheduler), and
+    // pings the agents of the others.
     void Check();
     // The message for the instance's end when its agent has lost it; the
     // instance is then no longer watched. FALSE while it is not lost.
@@ -45,6 +50,9 @@ public:
     void Forget(const CPProcessBase* instance);
     void ForgetBatch(NeoID batchID);
     void ForgetAll();
+    // Returns once the pings under way have ended (each within the bound of
+    // its calls).
+    void AwaitPings();
 
     // The millisecond clock of pings and silences (tests move it on).
     typedef DWORD (*Clock)();
@@ -59,6 +67,11 @@ private:
         unsigned long starts; // its starts heard when it took the step
         CString lost;         // why its agent lost it; empty while not lost
     };
+    // An agent of watched steps.
+    struct Agent {
+        DWORD answered = 0;  // when it took a step, or was sent a ping it answered
+        BOOL pinging = FALSE;
+    };
 
     // The batches (database, ID) whose steps were found lost.
     typedef std::vector<std::pair<CNeoDatabase*, NeoID>> Noted;
@@ -66,13 +79,19 @@ private:
     // Takes out the entries `drop` selects and lets go of their instances.
     template <class Predicate>
     void ForgetIf(Predicate drop);
-    // Marks the agent's steps lost with the message (a format taking the
-    // agent's name) and notes their batches.
-    void MarkLost(const std::string& agent, const char* format, Noted& noted);
+    // Marks the watched steps of the silent agent as lost and notes their
+    // batches.
+    void MarkSilent(const std::string& agent, Noted& noted);
+    // Sends a ping to the agent on a thread of its own (under the lock).
+    void Ping(const std::string& agent);
+    static DWORD WINAPI PingThread(void* ping);
+    void PingEnded(const std::string& agent, DWORD sent, BOOL answered);
 
-    std::map<NeoID, Watched> m_watched;         // by instance ID
-    std::map<std::string, DWORD> m_answered;    // by agent name: its last answer
-    DWORD m_checked;                            // the last check
+    std::map<NeoID, Watched> m_watched;   // by instance ID
+    std::map<std::string, Agent> m_agents;  // by name
+    DWORD m_checked;                       // the last check
+    int m_pings;                           // pings under way
+    HANDLE m_noPings;                      // set while none is under way
     CRITICAL_SECTION m_lock;
 };
 

@@ -45,6 +45,9 @@ public:
     // The message for the end of an accepted instance whose agent has lost
     // it (it is watched no more); FALSE while it is not lost.
     BOOL TakeLost(const CPProcessBase* instance, CString* message);
+    // Returns once the agent watch's pings under way have ended (each within
+    // the bound of its calls).
+    void AwaitPings();
     BOOL Contains(const CPProcessBase* instance);
     // Queued and not being handed to an agent right now.
     BOOL AwaitsDispatch(const CPProcessBase* instance);
