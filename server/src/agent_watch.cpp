@@ -77,17 +77,18 @@ void AgentWatch::Watch(CPProcessBase* instance)
     m_agents[watched.agent].answered = now;  // it has just taken the step
 }
 
-void AgentWatch::Check()
+std::vector<AgentWatch::AgentStep> AgentWatch::Check()
 {
     {
         SectionLock lock(m_lock);
         if (m_agents.empty() || gWatchClock() - m_checked < kPingPeriod)
-            return;
+            return {};
         m_checked = gWatchClock();
     }
     ForgetIf([](const Watched& w) { return !StillRuns(w.instance, w.agentID, w.handle); });
     gAgentList.ReadAnnouncements();
     Noted noted;
+    std::vector<AgentStep> cancels;
     {
         SectionLock lock(m_lock);
         DWORD now = gWatchClock();
@@ -106,12 +107,27 @@ void AgentWatch::Check()
         for (auto it = m_agents.begin(); it != m_agents.end();) {
             const std::string& name = it->first;
             Agent& agent = it->second;
-            if (!running.count(name)) {
+            if (running.count(name) && now - agent.answered >= kSilenceBound)
+                MarkSilent(name, now, noted);
+            // Its silently lost steps end once it answers a ping sent since
+            // they were lost: cancelled, unless it started anew meanwhile
+            // (they ended with it, and a new agent may give their handles
+            // to other steps).
+            unsigned long starts = agent.lost.empty() ? 0 : gAgentList.StartsHeard(name.c_str());
+            for (auto lost = agent.lost.begin(); lost != agent.lost.end();) {
+                BOOL restarted = starts != lost->starts;
+                if (!restarted && (LONG)(agent.answered - lost->lostAt) < 0) {
+                    ++lost;
+                    continue;
+                }
+                if (!restarted)
+                    cancels.push_back(lost->step);
+                lost = agent.lost.erase(lost);
+            }
+            if (!running.count(name) && agent.lost.empty()) {
                 it = m_agents.erase(it);  // nothing of it to watch
                 continue;
             }
-            if (now - agent.answered >= kSilenceBound)
-                MarkSilent(name, noted);
             if (!agent.pinging)
                 Ping(name);
             ++it;
@@ -119,15 +135,17 @@ void AgentWatch::Check()
     }
     for (const auto& batch : noted)
         BatchScheduler::NoteBatch(batch.first, batch.second);
+    return cancels;
 }
 
-void AgentWatch::MarkSilent(const std::string& agent, Noted& noted)
+void AgentWatch::MarkSilent(const std::string& agent, DWORD now, Noted& noted)
 {
     for (auto& entry : m_watched) {
         Watched& w = entry.second;
         if (w.agent == agent && w.lost.IsEmpty()) {
             w.lost.Format(kAgentSilent, agent.c_str());
             noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
+            m_agents[agent].lost.push_back({{w.agentID, w.handle}, w.starts, now});
         }
     }
 }

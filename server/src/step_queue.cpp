@@ -105,8 +105,9 @@ BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
 
 void GenericThreadQueueManager::Process()
 {
+    for (const AgentWatch::AgentStep& lost : m_watch.Check())
+        AddCancel(lost.agentID, lost.handle);
     SendCancels();
-    m_watch.Check();
     // The agents are asked without holding the queue's lock: a call to an
     // agent gives up the database lock while it waits, and a thread that
     // holds the database lock may be waiting for the queue's lock.

@@ -501,6 +501,20 @@ TEST_F(SystemRunWithHastyWatch, AnAgentThatStopsAnsweringHoldsUpNoOtherAgent)
               "The Vantorel agent on " + m_standInName + " stopped answering while the step ran.");
 }
 
+// A step lost to its agent's silence may still run there: once the agent
+// answers again, the server cancels it.
+TEST_F(SystemRunWithHastyWatch, AStepLostToASilentAgentIsCancelledWhenItAnswersAgain)
+{
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnSilentAgent(&batchID));
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    m_standIn.Send("thaw");
+    EXPECT_FALSE(
+        m_standIn.WaitForLine("cancel " + std::to_string(kStandInHandle), kRunWait).empty())
+        << "the server printed:\n" << m_server.Printed();
+}
+
 // A step that runs longer than the silence bound ends with its exit code
 // while its agent answers; the agent killed and not started again, the step
 // ends after the bound, naming the agent and showing no exit code, and the

@@ -5,6 +5,11 @@
 // come for it. The scheduler then ends the step without an exit code
 // (CPBatch::MonitorSteps, through the step queue's TakeLost).
 //
+// A step lost to its agent's silence may still run there (the agent was
+// frozen, or cut off): once the agent answers again, and has not started
+// anew meanwhile, Check hands the step back to be cancelled there, so that
+// it never runs beside a later start of itself.
+//
 // Pings go out on threads of their own, each call bounded (AgentLink): Check
 // only reads in the answers that have come and sends new pings, so an agent
 // that does not answer holds up no one.
@@ -29,6 +34,12 @@ public:
     // An agent that has not answered for this long has lost its steps.
     static constexpr DWORD kSilenceBound = 60000;
 
+    // A step at its agent.
+    struct AgentStep {
+        NeoID agentID;
+        long handle;
+    };
+
     AgentWatch();
     ~AgentWatch();
     AgentWatch(const AgentWatch&) = delete;
@@ -41,12 +52,14 @@ public:
     // at their agents, hears the waiting announcements and the answers to
     // the pings sent before, marks the steps of agents that started anew or
     // stayed silent as lost (noting their batches for the scheduler), and
-    // pings the agents of the others.
-    void Check();
+    // pings the agents of the others. Answers the lost steps to cancel now:
+    // those of agents that answer again.
+    std::vector<AgentStep> Check();
     // The message for the instance's end when its agent has lost it; the
     // instance is then no longer watched. FALSE while it is not lost.
     BOOL TakeLost(const CPProcessBase* instance, CString* message);
-    // Lets go of an instance, of a batch's instances, or of all of them.
+    // Lets go of an instance, of a batch's instances, or of all of them and
+    // of the lost steps awaiting their agents.
     void Forget(const CPProcessBase* instance);
     void ForgetBatch(NeoID batchID);
     void ForgetAll();
@@ -67,10 +80,17 @@ private:
         unsigned long starts; // its starts heard when it took the step
         CString lost;         // why its agent lost it; empty while not lost
     };
-    // An agent of watched steps.
+    // A step lost to its agent's silence, cancelled once the agent answers.
+    struct SilentlyLost {
+        AgentStep step;
+        unsigned long starts;  // its agent's starts heard when it took the step
+        DWORD lostAt;
+    };
+    // An agent of watched or silently lost steps.
     struct Agent {
         DWORD answered = 0;  // when it took a step, or was sent a ping it answered
         BOOL pinging = FALSE;
+        std::vector<SilentlyLost> lost;
     };
 
     // The batches (database, ID) whose steps were found lost.
@@ -79,9 +99,9 @@ private:
     // Takes out the entries `drop` selects and lets go of their instances.
     template <class Predicate>
     void ForgetIf(Predicate drop);
-    // Marks the watched steps of the silent agent as lost and notes their
-    // batches.
-    void MarkSilent(const std::string& agent, Noted& noted);
+    // Marks the watched steps of the silent agent as lost, keeps them to be
+    // cancelled once it answers again, and notes their batches.
+    void MarkSilent(const std::string& agent, DWORD now, Noted& noted);
     // Sends a ping to the agent on a thread of its own (under the lock).
     void Ping(const std::string& agent);
     static DWORD WINAPI PingThread(void* ping);
