@@ -61,12 +61,18 @@ void AgentWatch::Watch(CPProcessBase* instance)
         CPPersistBase::FindByID(instance->getDatabase(), kClassAgent, instance->GetAgentID())));
     if (!agent)
         return;
-    // A start the agent announced before it took the step is heard first:
-    // it sends its started record before it listens for steps.
-    gAgentList.ReadAnnouncements();
-    std::string name = (LPCTSTR)agent->GetName();
-    Watched watched = {instance, agent->getID(), instance->GetAgentStepHandle(), name,
-                       gAgentList.StartsHeard(name.c_str()), CString()};
+    Watched watched = {instance, agent->getID(), instance->GetAgentStepHandle(),
+                       (LPCTSTR)agent->GetName(), 0, CString()};
+    {
+        // A start the agent announced before it took the step is heard
+        // first: it sends its started record before it takes steps. Naming
+        // its computer may take a name lookup, which needs no database.
+        CNeoCriticalRelease release;
+        gAgentList.ReadAnnouncements();
+        watched.starts = gAgentList.StartsHeard(watched.agent.c_str());
+    }
+    if (!StillRuns(instance, watched.agentID, watched.handle))
+        return;
     Forget(instance);
     instance->refer();
     SectionLock lock(m_lock);

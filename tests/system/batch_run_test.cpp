@@ -162,15 +162,17 @@ protected:
     }
 
     // Stores a batch of one step `step` that sleeps `ms` and exits with 7,
-    // starts it and waits until the agent runs the step.
-    void StartSleeper(const std::string& batch, const std::string& step, DWORD ms, NeoID* batchID)
+    // for the agent object `agentID` (0: this computer's), starts it and
+    // waits until the agent runs the step.
+    void StartSleeper(const std::string& batch, const std::string& step, DWORD ms, NeoID* batchID,
+                      NeoID agentID = 0)
     {
         BatchPlan plan = {batch,
                           {{step, "sleep " + std::to_string(ms) + " exit 7",
                             ProgramBesideMe("agent_child.exe")}},
                           {{"start -> " + step, -1, 0, -1, 0}}};
         long status = -1;
-        *batchID = m_client.StoreBatch(plan, m_agentID, &status);
+        *batchID = m_client.StoreBatch(plan, agentID ? agentID : m_agentID, &status);
         ASSERT_EQ(status, kStatusDone);
         ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
         ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
@@ -422,21 +424,29 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
 
 // The agent killed while a step runs and started again: its announcement of
 // the start ends the step, naming the agent and showing no exit code, and
-// the run ends.
+// the run ends; also where the agent object names the computer by another
+// name than the agent announces, one that reaches it all the same.
 TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
 {
-    NeoID batchID = 0;
-    ASSERT_NO_FATAL_FAILURE(StartSleeper("agent killed", "outlived by its agent", 20000, &batchID));
-    m_agent.Kill();
-    ASSERT_TRUE(m_agent.Start());
-    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
-        << "the server printed:\n" << m_server.Printed();
-    std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_TRUE(items[0].ended);
-    EXPECT_EQ(items[0].message,
-              "The Vantorel agent on " + ComputerName() + " was restarted while the step ran.");
-    EXPECT_FALSE(items[0].result);
+    for (std::string agent : {ComputerName(), std::string("127.0.0.1")}) {
+        SCOPED_TRACE(agent);
+        long status = -1;
+        NeoID agentID = agent == ComputerName() ? m_agentID : m_client.StoreAgent(agent, &status);
+        ASSERT_NE(agentID, 0) << status;
+        NeoID batchID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartSleeper("agent killed on " + agent, "outlived by its agent",
+                                             20000, &batchID, agentID));
+        m_agent.Kill();
+        ASSERT_TRUE(m_agent.Start());
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].ended);
+        EXPECT_EQ(items[0].message,
+                  "The Vantorel agent on " + agent + " was restarted while the step ran.");
+        EXPECT_FALSE(items[0].result);
+    }
 }
 
 // The agents of running steps watched on a clock 12 times as fast: the 60 s
