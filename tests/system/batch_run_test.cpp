@@ -449,6 +449,25 @@ TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
     }
 }
 
+// A second agent program started beside the agent that runs cannot serve
+// the agent's pipe: it says so and announces nothing, so the running
+// agent's step goes on to its result.
+TEST_F(SystemRun, ASecondAgentProgramLeavesTheRunningAgentsStepsAlone)
+{
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        StartSleeper("second agent", "outlives a second agent", 20000, &batchID));
+    PipedProgram second(ProgramBesideMe("zqagent.exe"), "-debug");
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    EXPECT_EQ(LoggedSteps(batchID), "outlives a second agent 7;");
+    EXPECT_FALSE(second.WaitForLine("Another Vantorel agent serves \\pipe\\zqagent1", kRunWait)
+                     .empty())
+        << second.Printed();
+    second.Kill();
+}
+
 // The agents of running steps watched on a clock 12 times as fast: the 60 s
 // of silence after which an agent has lost its steps pass in 5 s.
 class SystemRunWithHastyWatch : public SystemRun {
