@@ -8,6 +8,8 @@
 
 #include <model/persist_base.h>
 
+#include <service/pipe_listener.h>
+
 #include <stdio.h>
 
 namespace
@@ -72,18 +74,31 @@ namespace
 void StartManagers()
 {
     gCompletedQueue->Start();
-    gAnnouncer->Start(kAnnouncementSlot);
-    RPC_STATUS status;
-    {
-        CNeoCriticalRelease release;
-        status = StartAgentRpcServer();
-    }
-    if (status != RPC_S_OK) {
-        // The agent runs on without remote procedures; say why.
+    // Only the program that holds the agent's pipe makes itself known: a
+    // second one would tell servers that the agent started anew, ending the
+    // steps of the one that runs, and at its stop that it left. It announces
+    // its start once it holds the pipe and before it listens, so that a
+    // server hears of the start before this agent can take a step from it.
+    if (!ClaimPipeEndpoint(AGENT_PIPE_ENDPOINT)) {
         CString text;
-        text.Format("The listener on %s could not start (RPC status %ld).", AGENT_PIPE_ENDPOINT,
-                    (long)status);
-        ServiceShell::Instance()->LogEvent(EVENTLOG_ERROR_TYPE, text);
+        text.Format("Another Vantorel agent serves %s on this computer: this one takes no steps "
+                    "and does not announce itself.",
+                    AGENT_PIPE_ENDPOINT);
+        ServiceShell::Instance()->LogEvent(EVENTLOG_WARNING_TYPE, text);
+    } else {
+        gAnnouncer->Start(kAnnouncementSlot);
+        RPC_STATUS status;
+        {
+            CNeoCriticalRelease release;
+            status = StartAgentRpcServer();
+        }
+        if (status != RPC_S_OK) {
+            // The agent runs on without remote procedures; say why.
+            CString text;
+            text.Format("The listener on %s could not start (RPC status %ld).",
+                        AGENT_PIPE_ENDPOINT, (long)status);
+            ServiceShell::Instance()->LogEvent(EVENTLOG_ERROR_TYPE, text);
+        }
     }
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     gStatistics->Start();

@@ -1,6 +1,7 @@
 #include <server/agent_link.h>
 
 #include <service/account_rights.h>
+#include <service/section_lock.h>
 #include <service/service_wait.h>
 
 #include <model/object_stream.h>
@@ -8,15 +9,62 @@
 #include <oscalls/oscalls.h>
 #include <seguard/seguard.h>
 
+#include <map>
+#include <memory>
+#include <vector>
+
+// What one call works on. The call owns the link's binding and session
+// while it runs; one given up keeps them, and lets them go when it ends.
+struct AgentCall {
+    RPC_BINDING_HANDLE binding = NULL;
+    AgentSessionContext session = NULL;
+    DWORD fault = 0;
+
+    ~AgentCall()
+    {
+        if (session)
+            RpcSsDestroyClientContext(&session);
+        if (binding)
+            RpcBindingFree(&binding);
+    }
+};
+
 namespace {
 
-// Runs a stub call with gNeoCritical released; 0 or the code it raised. The
-// release stays outside the guard, whose jump would skip its destructor.
-template <class Call>
-DWORD CallReleased(Call call)
+DWORD gCallBound = AgentLink::kCallBound;
+
+// The agents' pipes that calls given up still wait on, with how many: while
+// one waits, the agent is silent and no other call goes to it, so that no
+// caller waits for it twice and it ties up one thread at most. A count may
+// pass through -1 when a call ends before its caller has counted it.
+class SilentAgents {
+public:
+    SilentAgents() { InitializeCriticalSection(&m_lock); }
+    BOOL IsSilent(const std::string& pipe)
+    {
+        SectionLock lock(m_lock);
+        auto found = m_waiting.find(pipe);
+        return found != m_waiting.end() && found->second > 0;
+    }
+    void Count(const std::string& pipe, long change)
+    {
+        SectionLock lock(m_lock);
+        long& count = m_waiting[pipe];
+        count += change;
+        if (count == 0)
+            m_waiting.erase(pipe);
+    }
+
+private:
+    CRITICAL_SECTION m_lock;
+    std::map<std::string, long> m_waiting;
+};
+
+// Never deleted: calls given up may end after the program's static objects.
+SilentAgents& Silent()
 {
-    CNeoCriticalRelease release;
-    return Guarded(call);
+    static SilentAgents* agents = new SilentAgents;
+    return *agents;
 }
 
 // A transport failure after the bind reaches the caller as AgentUnreachable.
@@ -35,6 +83,11 @@ std::string ServerHostText()
 }
 
 }  // namespace
+
+void AgentLink::SetCallBound(DWORD ms)
+{
+    gCallBound = ms ? ms : kCallBound;
+}
 
 AgentLink::AgentLink() : m_binding(NULL), m_session(NULL), m_bound(FALSE) {}
 
@@ -55,6 +108,37 @@ void AgentLink::FreeBinding()
     m_binding = NULL;
 }
 
+DWORD AgentLink::CallWithBound(std::function<void(AgentCall&)> stub,
+                               std::function<void(AgentCall&)> afterGivenUp)
+{
+    std::string pipe = m_address + m_endpoint;
+    if (Silent().IsSilent(pipe))
+        return ERROR_TIMEOUT;  // asked again, it would only keep the caller waiting again
+    std::shared_ptr<AgentCall> call = std::make_shared<AgentCall>();
+    std::swap(call->binding, m_binding);
+    std::swap(call->session, m_session);
+    DWORD outcome;
+    {
+        // The release stays outside the guard, whose jump would skip its
+        // destructor.
+        CNeoCriticalRelease release;
+        outcome = RunBoundedCall([call, stub] { call->fault = Guarded([&] { stub(*call); }); },
+                                 gCallBound, [call, pipe, afterGivenUp] {
+                                     if (afterGivenUp)
+                                         afterGivenUp(*call);
+                                     Silent().Count(pipe, -1);
+                                 });
+    }
+    if (outcome == ERROR_TIMEOUT) {
+        Silent().Count(pipe, 1);
+        m_bound = FALSE;  // the call keeps the binding and session
+        return ERROR_TIMEOUT;
+    }
+    std::swap(call->binding, m_binding);
+    std::swap(call->session, m_session);
+    return outcome ? outcome : call->fault;
+}
+
 RPC_STATUS AgentLink::Bind(const char* host, const char* endpoint)
 {
     if (m_bound)
@@ -62,13 +146,15 @@ RPC_STATUS AgentLink::Bind(const char* host, const char* endpoint)
     FreeBinding();
     if (strlen(host) > kMaxHostName)
         return RPC_S_STRING_TOO_LONG;
-    std::string address = std::string("\\\\") + host;
-    RPC_STATUS status = Os<PipeBindingCalls>().Bind(address.c_str(), endpoint, &m_binding);
-    if (status == RPC_S_OK) {
-        RpcBlob empty = {0, NULL};
-        long openStatus = 0;
-        status = CallReleased([&] { AgentOpenSession(m_binding, &m_session, &empty, &openStatus); });
-    }
+    m_address = std::string("\\\\") + host;
+    m_endpoint = endpoint;
+    RPC_STATUS status = Os<PipeBindingCalls>().Bind(m_address.c_str(), endpoint, &m_binding);
+    if (status == RPC_S_OK)
+        status = CallWithBound([](AgentCall& call) {
+            RpcBlob empty = {0, NULL};
+            long openStatus = 0;
+            AgentOpenSession(call.binding, &call.session, &empty, &openStatus);
+        });
     if (status != RPC_S_OK) {
         FreeBinding();
         return status;
@@ -81,7 +167,8 @@ RPC_STATUS AgentLink::Bind(const char* host, const char* endpoint)
 void AgentLink::Unbind()
 {
     m_hostName.clear();
-    if (m_session && CallReleased([&] { AgentCloseSession(m_binding, &m_session); }) == 0)
+    if (m_session &&
+        CallWithBound([](AgentCall& call) { AgentCloseSession(call.binding, &call.session); }) == 0)
         m_session = NULL;
     FreeBinding();
     m_bound = FALSE;
@@ -89,20 +176,31 @@ void AgentLink::Unbind()
 
 void AgentLink::Ping()
 {
-    long alive = 0, reserved = 0;
-    ThrowIfFailed(CallReleased([&] { AgentPing(m_binding, &alive, &reserved); }));
+    ThrowIfFailed(CallWithBound([](AgentCall& call) {
+        long alive = 0, reserved = 0;
+        AgentPing(call.binding, &alive, &reserved);
+    }));
 }
 
 long AgentLink::GetLoad()
 {
-    long load = 0;
-    ThrowIfFailed(CallReleased([&] { AgentGetLoad(m_binding, &m_session, &load); }));
-    return load;
+    std::shared_ptr<long> load = std::make_shared<long>(0);
+    ThrowIfFailed(
+        CallWithBound([load](AgentCall& call) { AgentGetLoad(call.binding, &call.session, load.get()); }));
+    return *load;
 }
 
 long AgentLink::ExecuteStep(CPProcessBase* step)
 {
-    std::string host = ServerHostText();
+    // All that the call reads and writes is its own: it may outlive this frame.
+    struct Execution {
+        std::string host;
+        std::vector<BYTE> image;
+        long handle = 0;
+        long status = 0;
+    };
+    std::shared_ptr<Execution> execution = std::make_shared<Execution>();
+    execution->host = ServerHostText();
     CNeoMemLocation location;
     CNeoDatabase image;
     image.fSetting = 2;
@@ -112,24 +210,36 @@ long AgentLink::ExecuteStep(CPProcessBase* step)
     image.addObject(step, TRUE, NULL);
     unsigned long length = 0;
     const BYTE* bytes = GetImageBytes(&image, &length);
-    RpcBlob blob = {length, const_cast<BYTE*>(bytes)};
-    long handle = 0;
-    long status = 0;
-    DWORD code = CallReleased(
-        [&] { AgentExecuteStep(m_binding, host.c_str(), &blob, &handle, &status); });
+    execution->image.assign(bytes, bytes + length);
     image.removeObject(step, TRUE);
     image.close(FALSE);
+    DWORD code = CallWithBound(
+        [execution](AgentCall& call) {
+            RpcBlob blob = {(unsigned long)execution->image.size(), execution->image.data()};
+            AgentExecuteStep(call.binding, execution->host.c_str(), &blob, &execution->handle,
+                             &execution->status);
+        },
+        [execution](AgentCall& call) {
+            // Taken when the caller had counted it as refused: nothing
+            // would watch it or take its result.
+            if (call.fault == 0 && execution->status == 0 && execution->handle != 0) {
+                long status = 0;
+                long handle = execution->handle;
+                Guarded([&] { AgentCancelStep(call.binding, handle, &status); });
+            }
+        });
     ThrowIfFailed(code);
-    if (status != 0)
-        throw status;
-    return handle;
+    if (execution->status != 0)
+        throw execution->status;
+    return execution->handle;
 }
 
 long AgentLink::CancelStep(long handle)
 {
-    long status = 0;
-    ThrowIfFailed(CallReleased([&] { AgentCancelStep(m_binding, handle, &status); }));
-    return status;
+    std::shared_ptr<long> status = std::make_shared<long>(0);
+    ThrowIfFailed(CallWithBound(
+        [handle, status](AgentCall& call) { AgentCancelStep(call.binding, handle, status.get()); }));
+    return *status;
 }
 
 // ---------------------------------------------------------------------------
@@ -166,7 +276,10 @@ std::string AgentLinkTransport::EndpointOf(const char*)
 std::unique_ptr<AgentConnection> AgentLinkTransport::Bind(const char* host)
 {
     std::unique_ptr<LinkConnection> connection(new LinkConnection);
-    if (connection->link.Bind(host, EndpointOf(host).c_str()) != RPC_S_OK)
+    RPC_STATUS status = connection->link.Bind(host, EndpointOf(host).c_str());
+    if (status == ERROR_TIMEOUT)
+        throw AgentUnreachable{ERROR_TIMEOUT};
+    if (status != RPC_S_OK)
         return nullptr;
     return std::move(connection);
 }

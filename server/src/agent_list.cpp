@@ -1,5 +1,6 @@
 #include <server/agent_list.h>
 
+#include <server/host_names.h>
 #include <service/agent_announcement.h>
 #include <service/section_lock.h>
 
@@ -24,9 +25,9 @@ AgentListManager::Clock gClock = LocalNow;
 const COleDateTime kForgotten(0.0);
 
 // Computer names compare without case, as far as a record carries them.
-std::string StartKey(const char* name)
+std::string StartKey(const std::string& name)
 {
-    std::string key(name, strnlen(name, AgentAnnouncement::kNameBytes - 1));
+    std::string key(name, 0, AgentAnnouncement::kNameBytes - 1);
     for (char& c : key)
         c = (char)toupper((unsigned char)c);
     return key;
@@ -114,7 +115,7 @@ void AgentListManager::Heard(LONG kind, const std::string& name)
     void* found = NULL;
     BOOL known = m_entries.Lookup(name.c_str(), found);
     if (kind == kStarted)
-        ++m_starts[StartKey(name.c_str())];
+        ++m_starts[StartKey(name)];
     if (kind == kAnnounce || kind == kStarted) {
         Entry* entry = static_cast<Entry*>(found);
         if (!known) {
@@ -129,10 +130,26 @@ void AgentListManager::Heard(LONG kind, const std::string& name)
     }
 }
 
-unsigned long AgentListManager::StartsHeard(const char* name)
+std::string AgentListManager::ComputerOf(const char* agent)
 {
+    {
+        SectionLock lock(m_lock);
+        auto known = m_computers.find(agent);
+        if (known != m_computers.end())
+            return known->second;
+    }
+    // Found outside the lock: a lookup may take a while.
+    std::string computer = StartKey(ComputerNamed(agent));
     SectionLock lock(m_lock);
-    auto found = m_starts.find(StartKey(name));
+    m_computers[agent] = computer;
+    return computer;
+}
+
+unsigned long AgentListManager::StartsHeard(const char* agent)
+{
+    std::string computer = ComputerOf(agent);
+    SectionLock lock(m_lock);
+    auto found = m_starts.find(computer);
     return found == m_starts.end() ? 0 : found->second;
 }
 

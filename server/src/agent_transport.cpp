@@ -17,6 +17,19 @@ AgentTransport& Agents()
     return *gTransport;
 }
 
+BOOL AgentAnswers(const char* host)
+{
+    try {
+        std::unique_ptr<AgentConnection> connection = Agents().Bind(host);
+        if (!connection)
+            return FALSE;
+        connection->Ping();
+        return TRUE;
+    } catch (const AgentUnreachable&) {
+        return FALSE;
+    }
+}
+
 AgentTransport* SetAgentTransport(AgentTransport* transport)
 {
     AgentTransport* previous = gTransport == &gNoAgents ? NULL : gTransport;

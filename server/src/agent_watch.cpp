@@ -1,11 +1,13 @@
 #include <server/agent_watch.h>
 
 #include <server/agent_list.h>
+#include <server/agent_transport.h>
 #include <server/batch_scheduler.h>
 #include <service/section_lock.h>
 
 #include <model/batch.h>
 
+#include <memory>
 #include <set>
 
 namespace {
@@ -18,6 +20,13 @@ DWORD WatchSystemTicks()
     return GetTickCount();
 }
 AgentWatch::Clock gWatchClock = WatchSystemTicks;
+
+// A ping on its way, owned by its thread.
+struct PingOrder {
+    AgentWatch* watch;
+    std::string agent;
+    DWORD sent;  // on the watch's clock
+};
 
 // The instance still runs at the agent that took it when it was watched.
 BOOL StillRuns(const CPProcessBase* instance, NeoID agentID, long handle)
@@ -32,13 +41,15 @@ void AgentWatch::SetClock(Clock clock)
     gWatchClock = clock ? clock : WatchSystemTicks;
 }
 
-AgentWatch::AgentWatch() : m_checked(0)
+AgentWatch::AgentWatch() : m_checked(0), m_pings(0), m_noPings(CreateEventA(NULL, TRUE, TRUE, NULL))
 {
     InitializeCriticalSection(&m_lock);
 }
 
 AgentWatch::~AgentWatch()
 {
+    AwaitPings();
+    CloseHandle(m_noPings);
     DeleteCriticalSection(&m_lock);
 }
 
@@ -50,38 +61,44 @@ void AgentWatch::Watch(CPProcessBase* instance)
         CPPersistBase::FindByID(instance->getDatabase(), kClassAgent, instance->GetAgentID())));
     if (!agent)
         return;
-    // A start the agent announced before it took the step is heard first:
-    // it sends its started record before it listens for steps.
-    gAgentList.ReadAnnouncements();
-    std::string name = (LPCTSTR)agent->GetName();
-    Watched watched = {instance, agent->getID(), instance->GetAgentStepHandle(), name,
-                       gAgentList.StartsHeard(name.c_str()), CString()};
+    Watched watched = {instance, agent->getID(), instance->GetAgentStepHandle(),
+                       (LPCTSTR)agent->GetName(), 0, CString()};
+    {
+        // A start the agent announced before it took the step is heard
+        // first: it sends its started record before it takes steps. Naming
+        // its computer may take a name lookup, which needs no database.
+        CNeoCriticalRelease release;
+        gAgentList.ReadAnnouncements();
+        watched.starts = gAgentList.StartsHeard(watched.agent.c_str());
+    }
+    if (!StillRuns(instance, watched.agentID, watched.handle))
+        return;
     Forget(instance);
     instance->refer();
     SectionLock lock(m_lock);
     DWORD now = gWatchClock();
-    if (m_watched.empty())
+    if (m_agents.empty())
         m_checked = now;
     m_watched[instance->getID()] = watched;
-    m_answered[name] = now;  // it has just taken the step
+    m_agents[watched.agent].answered = now;  // it has just taken the step
 }
 
-void AgentWatch::Check()
+std::vector<AgentWatch::AgentStep> AgentWatch::Check()
 {
     {
         SectionLock lock(m_lock);
-        if (m_watched.empty() || gWatchClock() - m_checked < kPingPeriod)
-            return;
+        if (m_agents.empty() || gWatchClock() - m_checked < kPingPeriod)
+            return {};
         m_checked = gWatchClock();
     }
     ForgetIf([](const Watched& w) { return !StillRuns(w.instance, w.agentID, w.handle); });
     gAgentList.ReadAnnouncements();
     Noted noted;
-    std::set<std::string> asked;
-    std::vector<std::string> names;
-    CNeoFoundObjects agents;  // in the order of `names`
+    std::vector<AgentStep> cancels;
     {
         SectionLock lock(m_lock);
+        DWORD now = gWatchClock();
+        std::set<std::string> running;  // the agents of steps not lost
         for (auto& entry : m_watched) {
             Watched& w = entry.second;
             if (!w.lost.IsEmpty())
@@ -89,53 +106,94 @@ void AgentWatch::Check()
             if (gAgentList.StartsHeard(w.agent.c_str()) != w.starts) {
                 w.lost.Format(kAgentRestarted, w.agent.c_str());
                 noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
-            } else if (asked.insert(w.agent).second) {
-                CPPersistBase* agent =
-                    CPPersistBase::FindByID(w.instance->getDatabase(), kClassAgent, w.agentID);
-                if (agent) {
-                    agents.Add(agent);
-                    names.push_back(w.agent);
-                }
+            } else {
+                running.insert(w.agent);
             }
         }
-    }
-    // Each agent is pinged once, with the database lock released: watched
-    // instances may go meanwhile. An agent no longer stored counts as silent.
-    std::set<std::string> answered;
-    for (int i = 0; i < agents.GetSize(); ++i)
-        if (agents.at<CPAgent>(i)->Answers())
-            answered.insert(names[i]);
-    {
-        SectionLock lock(m_lock);
-        DWORD now = gWatchClock();
-        for (const std::string& agent : asked) {
-            auto last = m_answered.find(agent);
-            if (answered.count(agent) || last == m_answered.end())
-                m_answered[agent] = now;
-            else if (now - last->second >= kSilenceBound)
-                MarkLost(agent, kAgentSilent, noted);
-        }
-        // Agents without watched steps are no longer timed.
-        for (auto it = m_answered.begin(); it != m_answered.end();) {
-            bool watched = false;
-            for (const auto& entry : m_watched)
-                watched |= entry.second.agent == it->first;
-            it = watched ? std::next(it) : m_answered.erase(it);
+        for (auto it = m_agents.begin(); it != m_agents.end();) {
+            const std::string& name = it->first;
+            Agent& agent = it->second;
+            if (running.count(name) && now - agent.answered >= kSilenceBound)
+                MarkSilent(name, now, noted);
+            // Its silently lost steps end once it answers a ping sent since
+            // they were lost: cancelled, unless it started anew meanwhile
+            // (they ended with it, and a new agent may give their handles
+            // to other steps).
+            unsigned long starts = agent.lost.empty() ? 0 : gAgentList.StartsHeard(name.c_str());
+            for (auto lost = agent.lost.begin(); lost != agent.lost.end();) {
+                BOOL restarted = starts != lost->starts;
+                if (!restarted && (LONG)(agent.answered - lost->lostAt) < 0) {
+                    ++lost;
+                    continue;
+                }
+                if (!restarted)
+                    cancels.push_back(lost->step);
+                lost = agent.lost.erase(lost);
+            }
+            if (!running.count(name) && agent.lost.empty()) {
+                it = m_agents.erase(it);  // nothing of it to watch
+                continue;
+            }
+            if (!agent.pinging)
+                Ping(name);
+            ++it;
         }
     }
     for (const auto& batch : noted)
         BatchScheduler::NoteBatch(batch.first, batch.second);
+    return cancels;
 }
 
-void AgentWatch::MarkLost(const std::string& agent, const char* format, Noted& noted)
+void AgentWatch::MarkSilent(const std::string& agent, DWORD now, Noted& noted)
 {
     for (auto& entry : m_watched) {
         Watched& w = entry.second;
         if (w.agent == agent && w.lost.IsEmpty()) {
-            w.lost.Format(format, agent.c_str());
+            w.lost.Format(kAgentSilent, agent.c_str());
             noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
+            m_agents[agent].lost.push_back({{w.agentID, w.handle}, w.starts, now});
         }
     }
+}
+
+void AgentWatch::Ping(const std::string& agent)
+{
+    PingOrder* order = new PingOrder{this, agent, gWatchClock()};
+    HANDLE thread = CreateThread(NULL, 0, PingThread, order, 0, NULL);
+    if (!thread) {
+        delete order;  // no answer this time
+        return;
+    }
+    CloseHandle(thread);
+    m_agents[agent].pinging = TRUE;
+    if (m_pings++ == 0)
+        ResetEvent(m_noPings);
+}
+
+DWORD WINAPI AgentWatch::PingThread(void* data)
+{
+    std::unique_ptr<PingOrder> order(static_cast<PingOrder*>(data));
+    BOOL answered = AgentAnswers(order->agent.c_str());
+    order->watch->PingEnded(order->agent, order->sent, answered);
+    return 0;
+}
+
+void AgentWatch::PingEnded(const std::string& agent, DWORD sent, BOOL answered)
+{
+    SectionLock lock(m_lock);
+    auto found = m_agents.find(agent);
+    if (found != m_agents.end()) {
+        found->second.pinging = FALSE;
+        if (answered && (LONG)(sent - found->second.answered) > 0)
+            found->second.answered = sent;
+    }
+    if (--m_pings == 0)
+        SetEvent(m_noPings);
+}
+
+void AgentWatch::AwaitPings()
+{
+    WaitForSingleObject(m_noPings, INFINITE);
 }
 
 BOOL AgentWatch::TakeLost(const CPProcessBase* instance, CString* message)
@@ -190,4 +248,6 @@ void AgentWatch::ForgetBatch(NeoID batchID)
 void AgentWatch::ForgetAll()
 {
     ForgetIf([](const Watched&) { return true; });
+    SectionLock lock(m_lock);
+    m_agents.clear();
 }

@@ -21,29 +21,36 @@ namespace {
 // kept; when it cannot be bound and `startService` is set, the agent's
 // service is started once and the bind tried again. A call that does not
 // reach the agent (a restarted agent no longer knows the session) drops the
-// connection and is made once more on a fresh one. FALSE when the call did
-// not go through or the agent refused (threw its status).
+// connection and is made once more on a fresh one; an agent that does not
+// answer in time is not asked again. FALSE when the call did not go through
+// or the agent refused (threw its status).
 template <class Call>
 BOOL CallAgent(CPAgent* agent, BOOL startService, Call call)
 {
     KeptAgents& kept = KeptAgentConnections();
     CString host = agent->GetName();
-    AgentConnection* connection = kept.Connect(host);
-    if (!connection && startService && agent->StartAgentService())
-        connection = kept.Connect(host);
-    for (int attempt = 0; connection && attempt < 2; ++attempt) {
-        DWORD fault = 0;
-        try {
-            fault = Guarded([&] { call(connection); });
-        } catch (long) {
-            return FALSE;
-        } catch (const AgentUnreachable& e) {
-            fault = e.code;
+    try {
+        AgentConnection* connection = kept.Connect(host);
+        if (!connection && startService && agent->StartAgentService())
+            connection = kept.Connect(host);
+        for (int attempt = 0; connection && attempt < 2; ++attempt) {
+            DWORD fault = 0;
+            try {
+                fault = Guarded([&] { call(connection); });
+            } catch (long) {
+                return FALSE;
+            } catch (const AgentUnreachable& e) {
+                fault = e.code;
+            }
+            if (fault == 0)
+                return TRUE;
+            kept.Drop(host);
+            if (fault == ERROR_TIMEOUT)
+                return FALSE;  // asked again, it would only keep the caller waiting again
+            connection = attempt == 0 ? kept.Connect(host) : NULL;
         }
-        if (fault == 0)
-            return TRUE;
-        kept.Drop(host);
-        connection = attempt == 0 ? kept.Connect(host) : NULL;
+    } catch (const AgentUnreachable&) {
+        // Bound, but silent: its service runs already.
     }
     return FALSE;
 }
@@ -276,9 +283,4 @@ long CPAgent::CreateProcess(CPProcessBase* step)
 void CPAgent::StopProcess(long handle)
 {
     CallAgent(this, FALSE, [&](AgentConnection* connection) { connection->CancelStep(handle); });
-}
-
-BOOL CPAgent::Answers()
-{
-    return CallAgent(this, FALSE, [](AgentConnection* connection) { connection->Ping(); });
 }

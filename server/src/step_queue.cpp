@@ -50,6 +50,7 @@ BOOL GenericThreadQueueManager::Stop()
     m_worker.Stop();
     RemoveIf([](CPProcessBase*) { return true; });
     m_watch.ForgetAll();
+    AwaitPings();
     if (m_database) {
         CFocusDatabases focus(m_database, m_database);
         SendCancels();
@@ -104,8 +105,9 @@ BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
 
 void GenericThreadQueueManager::Process()
 {
+    for (const AgentWatch::AgentStep& lost : m_watch.Check())
+        AddCancel(lost.agentID, lost.handle);
     SendCancels();
-    m_watch.Check();
     // The agents are asked without holding the queue's lock: a call to an
     // agent gives up the database lock while it waits, and a thread that
     // holds the database lock may be waiting for the queue's lock.
@@ -199,6 +201,12 @@ void GenericThreadQueueManager::Remove(CPProcessBase* instance)
 BOOL GenericThreadQueueManager::TakeLost(const CPProcessBase* instance, CString* message)
 {
     return m_watch.TakeLost(instance, message);
+}
+
+void GenericThreadQueueManager::AwaitPings()
+{
+    CNeoCriticalRelease release;
+    m_watch.AwaitPings();
 }
 
 BOOL GenericThreadQueueManager::Contains(const CPProcessBase* instance)

@@ -215,6 +215,8 @@ void EngineTest::DispatchQueued()
 {
     CFocusDatabases focus(db(), db());
     gStepQueue.Process();
+    // The pings it sent are answered before the test goes on.
+    gStepQueue.AwaitPings();
 }
 
 void EngineTest::Finish(NeoID instanceID, unsigned long exitCode)

@@ -6,6 +6,8 @@
 #include <server/agent_watch.h>
 #include <service/agent_announcement.h>
 
+#include <algorithm>
+
 namespace {
 // Holds for every exit code the tests use.
 const Condition kAny = {kNotEqualTo, 0x12345678, 0};
@@ -493,6 +495,69 @@ TEST_F(EngineTest, AStepWhoseAgentLostItEndsWithoutAnExitCode)
         }
         DispatchQueued();
         EXPECT_EQ(m_agents.offeredTo.size(), offered);
+        Batch(batch)->SetStatus(kBatchStopping);
+        Tick();
+    }
+    AgentWatch::SetClock(NULL);
+    gAgentList.Stop();
+}
+
+// A step lost to its agent's silence may still run there: once the agent
+// answers a ping sent after the loss, the step is cancelled there. An agent
+// heard to start anew meanwhile runs it no more (and may give its handle to
+// another step), and one still silent cannot be asked.
+TEST_F(EngineTest, AStepLostToItsAgentsSilenceIsCancelledThereOnceItAnswersAgain)
+{
+    const std::string slot =
+        "\\\\.\\mailslot\\vantorel-" + std::to_string(GetCurrentProcessId()) + "-answers";
+    ASSERT_EQ(gAgentList.Start(slot.c_str()), 0);
+    AgentWatch::SetClock(WatchTicks);
+    bool& reachable = m_agents.hosts["alpha"].reachable;
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool cancelled;
+    } cases[] = {
+        {"answers again", [&] { reachable = true; }, true},
+        {"started anew, then answers",
+         [&] {
+             BYTE record[AgentAnnouncement::kRecordBytes];
+             AgentAnnouncement::Encode(kStarted, "alpha", record);
+             HANDLE file = CreateFileA(slot.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+             DWORD written = 0;
+             ASSERT_TRUE(file != INVALID_HANDLE_VALUE &&
+                         WriteFile(file, record, sizeof record, &written, NULL));
+             CloseHandle(file);
+             reachable = true;
+         },
+         false},
+        {"still silent", [] {}, false},
+    };
+    const DWORD kPeriod = AgentWatch::kPingPeriod;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reachable = true;
+        NeoID batch = AddBatch(c.name, kBatchQueued);
+        AddLink(batch, AddScheduleTrigger(batch, 9, 0), AddStep(batch, "long"), {});
+        Tick(3);
+        DispatchQueued();
+        ASSERT_FALSE(m_agents.held.empty());
+        long handle = m_agents.held.back().handle;
+        reachable = false;
+        for (DWORD waited = 0; waited < AgentWatch::kSilenceBound; waited += kPeriod) {
+            gWatchTicks += kPeriod;
+            DispatchQueued();
+            Tick();
+        }
+        ASSERT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);  // lost
+        c.meanwhile();
+        for (int period = 0; period < 2; ++period) {
+            gWatchTicks += kPeriod;
+            DispatchQueued();
+        }
+        EXPECT_EQ(std::count(m_agents.cancelled.begin(), m_agents.cancelled.end(), handle),
+                  c.cancelled ? 1 : 0);
         Batch(batch)->SetStatus(kBatchStopping);
         Tick();
     }

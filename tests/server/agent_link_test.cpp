@@ -6,8 +6,12 @@
 #include <server/agent_link.h>
 
 #include <processes.h>
+#include <wait_bound.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -16,6 +20,9 @@ const long kFirstHandle = 700;
 const long kNearLoad = 10;
 const long kFarLoad = 30;
 const DWORD kStartWait = 20000;
+// The calls' bound in these tests.
+const DWORD kShortBound = 500;
+const DWORD kStillWaiting = 0xFFFFFFFF;
 
 // A stand-in agent on its own pipe with a load and an answer to steps.
 class StandInProgram {
@@ -125,6 +132,93 @@ TEST(AgentLinkAlone, ExecuteStepAnswersTheHandleOrThrowsTheAgentsStatus)
         }
         EXPECT_EQ(Rows(agent.Calls()), c.calls);
     }
+}
+
+// The code a link's call answers, or its AgentUnreachable code (the agent's
+// refusal as the status it threw). A call that stays away far past the
+// bound is a failure: the agent is thawed so that it ends.
+DWORD CallOutcome(StandInProgram& agent, const std::function<void()>& call)
+{
+    std::atomic<DWORD> outcome{kStillWaiting};
+    std::thread caller([&] {
+        CNeoLock lock;  // callers encode a step under the lock
+        try {
+            call();
+            outcome = 0;
+        } catch (const AgentUnreachable& e) {
+            outcome = e.code;
+        } catch (long status) {
+            outcome = (DWORD)status;
+        }
+    });
+    for (DWORD start = GetTickCount();
+         outcome == kStillWaiting && GetTickCount() - start < WaitBound(10 * kShortBound);)
+        Sleep(10);
+    if (outcome == kStillWaiting) {
+        ADD_FAILURE() << "the call still waits for the agent";
+        agent.program.Send("thaw");
+    }
+    caller.join();
+    return outcome;
+}
+
+// A call that the agent takes and does not answer is given up at the bound
+// and fails as not answered; until the agent answers that call, no other
+// call goes to it (it would only wait again), from this link or another.
+// Once it answers, calls go through again, and a step it took after its
+// hand-over was given up is cancelled there: no one watches it.
+TEST(AgentLinkAlone, ACallTheAgentDoesNotAnswerIsGivenUpAndNoOtherWaitsForIt)
+{
+    InMemoryDatabase keys;  // the server's index keys, for the step's image
+    CNeoRef<CPProcessBase> step = FreeStep("nightly copy");
+    AgentLink::SetCallBound(kShortBound);
+    StandInProgram agent("frozen", kNearLoad, kAccepts, kFirstHandle);
+    ASSERT_TRUE(agent.Start());
+    // What it printed from here on, up to the line `last`.
+    auto linesUntil = [&](const std::string& last) {
+        std::string lines;
+        for (std::string line; lines.empty() || line != last;) {
+            line = agent.program.WaitForLine("", kStartWait);
+            if (line.empty())
+                return lines + "(nothing more)\n";
+            lines += line + "\n";
+        }
+        return lines;
+    };
+    AgentLink link, other;
+    ASSERT_EQ(link.Bind("alpha", agent.endpoint.c_str()), RPC_S_OK);
+    agent.program.Send("freeze");
+    EXPECT_EQ(linesUntil("frozen"), "open\nfrozen\n");
+    EXPECT_EQ(CallOutcome(agent, [&] { link.Ping(); }), (DWORD)ERROR_TIMEOUT);
+    EXPECT_FALSE(link.IsBound());
+    struct Call {
+        const char* what;
+        std::function<void()> call;
+    } unasked[] = {
+        {"bind", [&] { throw AgentUnreachable{(DWORD)other.Bind("alpha", agent.endpoint.c_str())}; }},
+        {"load", [&] { link.GetLoad(); }},
+        {"cancel", [&] { link.CancelStep(kFirstHandle); }},
+    };
+    for (const Call& c : unasked) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CallOutcome(agent, c.call), (DWORD)ERROR_TIMEOUT);
+    }
+    agent.program.Send("thaw");
+    EXPECT_EQ(linesUntil("thawed"), "ping\nthawed\n");
+    // Calls go to it again once the ping given up has its answer.
+    RPC_STATUS bound = ERROR_TIMEOUT;
+    for (DWORD start = GetTickCount();
+         bound == ERROR_TIMEOUT && GetTickCount() - start < WaitBound(kStartWait); Sleep(20))
+        bound = other.Bind("alpha", agent.endpoint.c_str());
+    ASSERT_EQ(bound, RPC_S_OK);
+    EXPECT_EQ(other.GetLoad(), kNearLoad);
+    agent.program.Send("freeze");
+    EXPECT_EQ(linesUntil("frozen"), "open\nfrozen\n");
+    EXPECT_EQ(CallOutcome(agent, [&] { other.ExecuteStep(step.get()); }), (DWORD)ERROR_TIMEOUT);
+    agent.program.Send("thaw");
+    EXPECT_EQ(linesUntil("cancel " + std::to_string(kFirstHandle)),
+              "execute nightly copy\nthawed\ncancel 700\n");
+    AgentLink::SetCallBound(0);
 }
 
 // The server's own agent link, with each host's pipe given by the test. No

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -154,6 +156,43 @@ TEST_F(AgentListTest, StartedRecordsAnnounceTheAgentAndCountItsStarts)
     EXPECT_EQ(list.StartsHeard("ALPHA"), 2u);  // computer names ignore case
     EXPECT_EQ(list.StartsHeard("beta"), 1u);
     EXPECT_EQ(list.StartsHeard("gamma"), 0u);
+    list.Stop();
+}
+
+// An agent object may name its computer by any name that reaches it: its
+// starts are those its computer announces under its own name.
+TEST_F(AgentListTest, AnAgentNamedByAnyNameOfItsComputerHearsItsStarts)
+{
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof computer;
+    ASSERT_TRUE(GetComputerNameA(computer, &length));
+    char dnsName[256] = "";
+    length = sizeof dnsName;
+    ASSERT_TRUE(GetComputerNameExA(ComputerNameDnsFullyQualified, dnsName, &length));
+    std::string lower = computer;
+    for (char& c : lower)
+        c = (char)tolower((unsigned char)c);
+    AgentListManager list;
+    ASSERT_EQ(list.Start(m_slot.c_str()), 0);
+    ASSERT_TRUE(Announce(m_slot, kStarted, computer));
+    list.ReadAnnouncements();
+    struct Spelling {
+        std::string agent;
+        unsigned long starts;
+    } spellings[] = {
+        {computer, 1},
+        {lower, 1},
+        {"\\\\" + lower, 1},
+        {dnsName, 1},
+        {lower + ".example.test", 1},
+        {"localhost", 1},
+        {"127.0.0.1", 1},
+        {"::1", 1},
+        {"x" + lower, 0},
+        {"beta.example.test", 0},
+    };
+    for (const Spelling& s : spellings)
+        EXPECT_EQ(list.StartsHeard(s.agent.c_str()), s.starts) << s.agent;
     list.Stop();
 }
 

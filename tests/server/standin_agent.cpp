@@ -2,8 +2,10 @@
 // endpoint of its first argument, reports the load of its second argument,
 // answers AgentExecuteStep with the status of its third (0: it takes the step
 // and hands out handles from its fourth argument on). It prints "ready" once
-// it listens, then one line per call: "open", "close", "execute <step name>"
-// and "cancel <handle>", until its standard input closes or says "quit".
+// it listens, then one line per call: "open", "close", "execute <step name>",
+// "cancel <handle>" and "ping", until its standard input closes or says
+// "quit". After "freeze" it takes each call and answers none, as an agent
+// whose process was stopped, until "thaw"; it says "frozen" and "thawed".
 #include <model/object_stream.h>
 #include <model/persist_base.h>
 #include <model/steps.h>
@@ -24,13 +26,23 @@ CRITICAL_SECTION gLock;
 long gLoad = 0;
 long gExecuteStatus = 0;
 long gNextHandle = 1;
+// Set while calls are answered.
+HANDLE gAnswering = CreateEventA(NULL, TRUE, TRUE, NULL);
 
+// Holds a call while frozen.
+void Hold()
+{
+    WaitForSingleObject(gAnswering, INFINITE);
+}
+
+// Says that a call came, and holds it while frozen.
 void Say(const std::string& line)
 {
     EnterCriticalSection(&gLock);
     printf("%s\n", line.c_str());
     fflush(stdout);
     LeaveCriticalSection(&gLock);
+    Hold();
 }
 
 // The name of the first step in an object stream; empty when there is none.
@@ -104,6 +116,7 @@ LONG AgentCancelServerSteps(handle_t, const char*, LONG* status)
 
 LONG AgentPing(handle_t, LONG* alive, LONG* reserved)
 {
+    Say("ping");
     *alive = 1;
     *reserved = 0;
     return 0;
@@ -118,6 +131,7 @@ LONG AgentReserved(handle_t, AgentReservedPair* reserved)
 
 LONG AgentGetLoad(handle_t, AgentSessionContext*, LONG* load)
 {
+    Hold();
     *load = gLoad;
     return 0;
 }
@@ -138,6 +152,14 @@ int main(int argc, char** argv)
     Say("ready");
     char line[64];
     while (fgets(line, sizeof line, stdin) && strncmp(line, "quit", 4) != 0) {
+        if (strncmp(line, "freeze", 6) == 0) {
+            ResetEvent(gAnswering);
+            printf("frozen\n");
+        } else if (strncmp(line, "thaw", 4) == 0) {
+            SetEvent(gAnswering);
+            printf("thawed\n");
+        }
+        fflush(stdout);
     }
     RpcMgmtStopServerListening(NULL);
     return 0;

@@ -296,6 +296,11 @@ NeoID BatchClient::StoreScriptTemplate(const std::string& name, const std::strin
                          });
 }
 
+NeoID BatchClient::StoreAgent(const std::string& name, long* status)
+{
+    return StoreTemplate(static_cast<CPPersistBase*>(CPAgent::Create()), name, status);
+}
+
 NeoID BatchClient::StoreScheduleTemplate(const std::string& name, long* status)
 {
     return StoreTemplate(static_cast<CPPersistBase*>(CPSchedule::Create()), name, status);

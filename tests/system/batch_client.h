@@ -104,6 +104,8 @@ public:
 
     // The ID of the agent stored under this computer's name, or 0.
     NeoID LocalAgentID();
+    // Registers an agent under the name: its ID, or 0 (`status` says why).
+    NeoID StoreAgent(const std::string& name, long* status);
     // Stores the plan as an Idle batch whose steps may run on `agentID`;
     // its ID, or 0 when the server refused it (`status` says why).
     NeoID StoreBatch(const BatchPlan& plan, NeoID agentID, long* status);

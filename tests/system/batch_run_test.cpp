@@ -162,15 +162,17 @@ protected:
     }
 
     // Stores a batch of one step `step` that sleeps `ms` and exits with 7,
-    // starts it and waits until the agent runs the step.
-    void StartSleeper(const std::string& batch, const std::string& step, DWORD ms, NeoID* batchID)
+    // for the agent object `agentID` (0: this computer's), starts it and
+    // waits until the agent runs the step.
+    void StartSleeper(const std::string& batch, const std::string& step, DWORD ms, NeoID* batchID,
+                      NeoID agentID = 0)
     {
         BatchPlan plan = {batch,
                           {{step, "sleep " + std::to_string(ms) + " exit 7",
                             ProgramBesideMe("agent_child.exe")}},
                           {{"start -> " + step, -1, 0, -1, 0}}};
         long status = -1;
-        *batchID = m_client.StoreBatch(plan, m_agentID, &status);
+        *batchID = m_client.StoreBatch(plan, agentID ? agentID : m_agentID, &status);
         ASSERT_EQ(status, kStatusDone);
         ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
         ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
@@ -422,29 +424,125 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
 
 // The agent killed while a step runs and started again: its announcement of
 // the start ends the step, naming the agent and showing no exit code, and
-// the run ends.
+// the run ends; also where the agent object names the computer by another
+// name than the agent announces, one that reaches it all the same.
 TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
 {
+    for (std::string agent : {ComputerName(), std::string("127.0.0.1")}) {
+        SCOPED_TRACE(agent);
+        long status = -1;
+        NeoID agentID = agent == ComputerName() ? m_agentID : m_client.StoreAgent(agent, &status);
+        ASSERT_NE(agentID, 0) << status;
+        NeoID batchID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartSleeper("agent killed on " + agent, "outlived by its agent",
+                                             20000, &batchID, agentID));
+        m_agent.Kill();
+        ASSERT_TRUE(m_agent.Start());
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].ended);
+        EXPECT_EQ(items[0].message,
+                  "The Vantorel agent on " + agent + " was restarted while the step ran.");
+        EXPECT_FALSE(items[0].result);
+    }
+}
+
+// A second agent program started beside the agent that runs cannot serve
+// the agent's pipe: it says so and announces nothing, so the running
+// agent's step goes on to its result.
+TEST_F(SystemRun, ASecondAgentProgramLeavesTheRunningAgentsStepsAlone)
+{
     NeoID batchID = 0;
-    ASSERT_NO_FATAL_FAILURE(StartSleeper("agent killed", "outlived by its agent", 20000, &batchID));
-    m_agent.Kill();
-    ASSERT_TRUE(m_agent.Start());
+    ASSERT_NO_FATAL_FAILURE(
+        StartSleeper("second agent", "outlives a second agent", 20000, &batchID));
+    PipedProgram second(ProgramBesideMe("zqagent.exe"), "-debug");
+    ASSERT_TRUE(second.Start());
     ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
         << "the server printed:\n" << m_server.Printed();
-    std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_TRUE(items[0].ended);
-    EXPECT_EQ(items[0].message,
-              "The Vantorel agent on " + ComputerName() + " was restarted while the step ran.");
-    EXPECT_FALSE(items[0].result);
+    EXPECT_EQ(LoggedSteps(batchID), "outlives a second agent 7;");
+    EXPECT_FALSE(second.WaitForLine("Another Vantorel agent serves \\pipe\\zqagent1", kRunWait)
+                     .empty())
+        << second.Printed();
+    second.Kill();
 }
 
 // The agents of running steps watched on a clock 12 times as fast: the 60 s
 // of silence after which an agent has lost its steps pass in 5 s.
 class SystemRunWithHastyWatch : public SystemRun {
 protected:
+    static const long kStandInHandle = 500;
+
     SystemRunWithHastyWatch() : SystemRun("hasty_watch_zqserver.exe") {}
+
+    // Starts a batch whose step a stand-in agent takes; the stand-in then
+    // answers no call, as an agent whose process was stopped. Returns once
+    // it holds a call of the server's watch.
+    void StartOnSilentAgent(NeoID* batchID)
+    {
+        long status = -1;
+        NeoID agentID = m_client.StoreAgent(m_standInName, &status);
+        ASSERT_NE(agentID, 0) << status;
+        BatchPlan plan = {"silent agent",
+                          {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
+                          {{"start -> taken", -1, 0, -1, 0}}};
+        *batchID = m_client.StoreBatch(plan, agentID, &status);
+        ASSERT_EQ(status, kStatusDone);
+        ASSERT_TRUE(m_standIn.Start("ready"));
+        ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
+        ASSERT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
+        m_standIn.Send("freeze");
+        ASSERT_FALSE(m_standIn.WaitForLine("frozen", kRunWait).empty());
+        std::string held;
+        while (held != "open" && held != "ping") {
+            held = m_standIn.WaitForLine("", kRunWait);
+            ASSERT_FALSE(held.empty()) << "the server's watch asks the agent nothing";
+        }
+    }
+
+    // Hasty zqserver reaches agents so named on the pipe of that name.
+    const std::string m_standInName = "standin-" + std::to_string(GetCurrentProcessId());
+    PipedProgram m_standIn{ProgramBesideMe("standin_agent.exe"),
+                           "\\pipe\\" + m_standInName + " 0 0 " + std::to_string(kStandInHandle)};
 };
+
+// An agent that answers no call while its step runs, as one whose process
+// was stopped, holds up no other agent: a batch on another agent runs and
+// ends meanwhile, and the silent agent's step ends after the silence bound,
+// naming the agent and showing no exit code.
+TEST_F(SystemRunWithHastyWatch, AnAgentThatStopsAnsweringHoldsUpNoOtherAgent)
+{
+    NeoID silentBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnSilentAgent(&silentBatch));
+    NeoID otherBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSleeper("other agent", "runs meanwhile", 1000, &otherBatch));
+    ASSERT_TRUE(m_client.WaitForRunEnd(otherBatch, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    EXPECT_EQ(LoggedSteps(otherBatch), "runs meanwhile 7;");
+    ASSERT_TRUE(m_client.WaitForRunEnd(silentBatch, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    std::vector<LoggedItem> items = m_client.LastRunLog(silentBatch);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].ended);
+    EXPECT_FALSE(items[0].result);
+    EXPECT_EQ(items[0].message,
+              "The Vantorel agent on " + m_standInName + " stopped answering while the step ran.");
+}
+
+// A step lost to its agent's silence may still run there: once the agent
+// answers again, the server cancels it.
+TEST_F(SystemRunWithHastyWatch, AStepLostToASilentAgentIsCancelledWhenItAnswersAgain)
+{
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnSilentAgent(&batchID));
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    m_standIn.Send("thaw");
+    EXPECT_FALSE(
+        m_standIn.WaitForLine("cancel " + std::to_string(kStandInHandle), kRunWait).empty())
+        << "the server printed:\n" << m_server.Printed();
+}
 
 // A step that runs longer than the silence bound ends with its exit code
 // while its agent answers; the agent killed and not started again, the step

@@ -21,7 +21,8 @@ public:
 
     // Reads the computer name, sends the started record and starts the
     // announcement thread: 0, or 1 when the workstation information cannot
-    // be read. The agent calls it before it listens for steps.
+    // be read. The agent calls it once it holds its pipe, before it listens
+    // for steps.
     int Start(const char* slotName);
     // Ends the thread (waiting at most 1 s) and sends the leaving record.
     void Stop();

@@ -345,8 +345,6 @@ public:
     long CreateProcess(CPProcessBase* step);
     // Asks the agent to cancel a step it runs.
     void StopProcess(long handle);
-    // TRUE when the agent answers a ping; its service is not started.
-    BOOL Answers();
 #endif
 #ifdef VANTOREL_CONSOLE_BUILD
     // The console's member: asks the agent of this name to cancel a step;

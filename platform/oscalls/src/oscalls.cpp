@@ -320,6 +320,57 @@ RPC_STATUS FallbackPipeBindingCalls::Bind(const char* address, const char* endpo
 }
 
 // ---------------------------------------------------------------------------
+// Bounded calls.
+
+namespace {
+// Shared by the caller and the call's thread; the last to let go deletes it.
+struct BoundedCall {
+    enum { kRunning, kEnded, kGivenUp };
+    std::function<void()> call;
+    std::function<void()> afterGivenUp;
+    LONG state;
+    LONG holders;
+};
+
+void LetGo(BoundedCall* bounded)
+{
+    if (InterlockedDecrement(&bounded->holders) == 0)
+        delete bounded;
+}
+
+DWORD WINAPI BoundedCallThread(void* data)
+{
+    BoundedCall* bounded = static_cast<BoundedCall*>(data);
+    bounded->call();
+    if (InterlockedCompareExchange(&bounded->state, BoundedCall::kEnded, BoundedCall::kRunning) ==
+            BoundedCall::kGivenUp &&
+        bounded->afterGivenUp)
+        bounded->afterGivenUp();
+    LetGo(bounded);
+    return 0;
+}
+}  // namespace
+
+DWORD RunBoundedCall(std::function<void()> call, DWORD boundMs, std::function<void()> afterGivenUp)
+{
+    BoundedCall* bounded =
+        new BoundedCall{std::move(call), std::move(afterGivenUp), BoundedCall::kRunning, 2};
+    HANDLE thread = CreateThread(NULL, 0, BoundedCallThread, bounded, 0, NULL);
+    if (!thread) {
+        DWORD error = GetLastError();
+        delete bounded;
+        return error ? error : ERROR_NOT_ENOUGH_MEMORY;
+    }
+    WaitForSingleObject(thread, boundMs);
+    // A call that ends as the bound passes counts as ended in time.
+    BOOL ended = InterlockedCompareExchange(&bounded->state, BoundedCall::kGivenUp,
+                                            BoundedCall::kRunning) == BoundedCall::kEnded;
+    CloseHandle(thread);
+    LetGo(bounded);
+    return ended ? 0 : ERROR_TIMEOUT;
+}
+
+// ---------------------------------------------------------------------------
 // Network drives.
 
 NetworkDriveCalls& NetworkDriveCalls::Platform()

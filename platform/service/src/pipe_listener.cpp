@@ -1,6 +1,12 @@
 #include <service/pipe_listener.h>
 
+#include <service/section_lock.h>
+
 #include <stdio.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -16,6 +22,33 @@ void WithBindings(Call call)
     }
 }
 }  // namespace
+
+BOOL ClaimPipeEndpoint(const char* endpoint)
+{
+    struct Claimed {
+        Claimed() { InitializeCriticalSection(&lock); }
+        CRITICAL_SECTION lock;
+        std::set<std::string> endpoints;
+    };
+    static Claimed claimed;
+    SectionLock held(claimed.lock);
+    if (claimed.endpoints.count(endpoint))
+        return TRUE;
+    // A named object of the whole computer (services and logged-on users
+    // alike) stands for the claim; its handle stays open until the process
+    // ends. A backslash in its name would name a folder of the namespace.
+    std::string object = std::string("Vantorel endpoint ") + endpoint;
+    std::replace(object.begin(), object.end(), '\\', '/');
+    HANDLE claim = CreateMutexA(NULL, FALSE, ("Global\\" + object).c_str());
+    if (!claim)
+        return GetLastError() != ERROR_ACCESS_DENIED;  // denied: another account holds it
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(claim);
+        return FALSE;
+    }
+    claimed.endpoints.insert(endpoint);
+    return TRUE;
+}
 
 RPC_STATUS StartPipeListener(RPC_IF_HANDLE iface, const char* endpoint, unsigned maxCalls)
 {

@@ -7,12 +7,22 @@
 // Lock rule: every remote call is made with gNeoCritical released (the agent
 // binds back to this server inside AgentExecuteStep, and that call needs the
 // lock). Callers that hold it must check again, after a call, what they read
-// before it. ExecuteStep encodes the step while holding it.
+// before it. ExecuteStep encodes the step while holding it. Any thread may
+// use links of its own.
 //
-// Failures: Bind answers the RPC status and leaves the link unbound, never
-// raising. Ping, GetLoad, ExecuteStep and CancelStep throw a transport
-// failure as AgentUnreachable; ExecuteStep throws the agent's non-zero
-// status as a long.
+// Bound: each call waits at most kCallBound for the agent's answer. A call
+// not answered by then is given up: it fails with ERROR_TIMEOUT and leaves
+// the link unbound, and goes on alone until the agent answers it (or is
+// gone). Until then the agent is silent: every call to its pipe, from any
+// link, fails at once with ERROR_TIMEOUT, so that no caller waits for it
+// twice and it ties up one thread at most. A step that an agent takes after
+// its ExecuteStep was given up is cancelled there: the caller counted it as
+// refused.
+//
+// Failures: Bind answers the RPC status (or ERROR_TIMEOUT) and leaves the
+// link unbound, never raising. Ping, GetLoad, ExecuteStep and CancelStep
+// throw a transport failure or a call given up as AgentUnreachable;
+// ExecuteStep throws the agent's non-zero status as a long.
 #ifndef SERVER_AGENT_LINK_H
 #define SERVER_AGENT_LINK_H
 
@@ -20,12 +30,18 @@
 
 #include <agent_interface.h>
 
+#include <functional>
 #include <string>
+
+// What one call to an agent works on (agent_link.cpp).
+struct AgentCall;
 
 class AgentLink {
 public:
     // Host names longer than this do not fit the network address.
     static const size_t kMaxHostName = 252;
+    // How long a call waits for the agent's answer.
+    static constexpr DWORD kCallBound = 10000;
 
     AgentLink();
     virtual ~AgentLink();
@@ -49,12 +65,22 @@ public:
     // The agent's status.
     long CancelStep(long handle);
 
+    // The bound of every call (tests shorten it); 0 restores kCallBound.
+    static void SetCallBound(DWORD ms);
+
 private:
+    // Runs `stub` on the binding and session with the bound; 0, the fault it
+    // raised, or ERROR_TIMEOUT. `afterGivenUp` runs once a call given up has
+    // ended, with the binding and session still open.
+    DWORD CallWithBound(std::function<void(AgentCall&)> stub,
+                        std::function<void(AgentCall&)> afterGivenUp = nullptr);
     void FreeBinding();
 
     RPC_BINDING_HANDLE m_binding;
     AgentSessionContext m_session;
     std::string m_hostName;
+    std::string m_address;   // of the agent's pipe: "\\host"
+    std::string m_endpoint;
     BOOL m_bound;
 };
 

@@ -4,7 +4,10 @@
 // and every pass forgets the names not heard for more than 60 minutes.
 // ListUnregisteredAgents walks the names. A started record is an
 // announcement that also counts a start of the agent (StartsHeard), by which
-// the step queue knows that the agent has lost the steps it took before.
+// the step queue knows that the agent has lost the steps it took before. An
+// agent object may name its computer otherwise than the computer names
+// itself (by a DNS name or an address, which reach it as well): its starts
+// are those of the computer that its name names.
 //
 // Lock rule: the map is guarded by the agent list lock. A walker takes it
 // with SetLocked(TRUE) around GetFirstPosition/GetNextEntry and gives it back
@@ -49,9 +52,10 @@ public:
 
     // One reader pass: every waiting record, then the pruning.
     void ReadAnnouncements();
-    // How many started records were heard from the computer `name` (its case
-    // aside) since the server started.
-    unsigned long StartsHeard(const char* name);
+    // How many started records were heard since the server started from the
+    // computer that an agent object's name `agent` names (ComputerNamed,
+    // case aside).
+    unsigned long StartsHeard(const char* agent);
 
     // The clock of last-seen times and pruning (tests move it on).
     typedef COleDateTime (*Clock)();
@@ -59,6 +63,9 @@ public:
 
 private:
     static DWORD WINAPI ReaderThread(void* self);
+    // ComputerNamed in upper case, kept for each name: it may look the
+    // name up.
+    std::string ComputerOf(const char* agent);
     void EndReader();
     void Heard(LONG kind, const std::string& name);
     void Prune();
@@ -67,6 +74,8 @@ private:
     CMapStringToPtr m_entries;
     // Started records by upper-case name; never pruned.
     std::map<std::string, unsigned long> m_starts;
+    // The computers that agent names name, by agent name.
+    std::map<std::string, std::string> m_computers;
     HANDLE m_slot;
     ManagerThread m_thread;
     CRITICAL_SECTION m_lock;

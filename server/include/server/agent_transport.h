@@ -12,7 +12,7 @@
 
 // Thrown by a connection whose call did not reach the agent (the agent is
 // gone, or was restarted and no longer knows the session): `code` is the
-// RPC status.
+// RPC status; ERROR_TIMEOUT when the agent did not answer in time.
 struct AgentUnreachable {
     DWORD code;
 };
@@ -35,6 +35,8 @@ class AgentTransport {
 public:
     virtual ~AgentTransport() {}
     // A connection to the agent on `host`, or NULL when none can be bound.
+    // Throws AgentUnreachable with ERROR_TIMEOUT when the agent does not
+    // answer in time: it runs, so starting its service would not help.
     virtual std::unique_ptr<AgentConnection> Bind(const char* host) = 0;
     // Starts the agent service on `host`; TRUE once it runs.
     virtual BOOL StartAgentService(const char* host) = 0;
@@ -43,6 +45,9 @@ public:
 // The transport in use. Until the agent link is installed no agent can be
 // reached: steps wait in the step queue.
 AgentTransport& Agents();
+// Whether the agent on `host` answers a ping, asked on a connection of its
+// own (so any thread may ask); its service is not started.
+BOOL AgentAnswers(const char* host);
 // Installs `transport` (NULL: none) and forgets the kept connections;
 // returns the previous one.
 AgentTransport* SetAgentTransport(AgentTransport* transport);
@@ -53,7 +58,7 @@ AgentTransport* SetAgentTransport(AgentTransport* transport);
 class KeptAgents {
 public:
     // The kept connection to `host`, bound through the transport when there
-    // is none; NULL when it cannot be bound.
+    // is none; NULL when it cannot be bound (or thrown as the bind throws).
     AgentConnection* Connect(const char* host);
     // Unbinds the connection to `host`: a call through it did not arrive.
     void Drop(const char* host);

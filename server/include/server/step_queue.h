@@ -26,8 +26,10 @@ public:
     virtual void ProcessLocked();
     // Queues the instance (referenced while queued); returns 1.
     virtual BOOL Add(CPProcessBase* instance);
-    // Sends the waiting cancels, then offers every queued instance to the
-    // agents; the accepted ones leave the queue, the others keep their place.
+    // Hands the steps that agents lost while silent and now answer again to
+    // be cancelled, sends the waiting cancels, then offers every queued
+    // instance to the agents; the accepted ones leave the queue, the others
+    // keep their place.
     virtual void Process();
     // The worker's thread: repeats ProcessLocked every 250 ms, and at once
     // when an instance is queued, until Stop.
@@ -45,6 +47,9 @@ public:
     // The message for the end of an accepted instance whose agent has lost
     // it (it is watched no more); FALSE while it is not lost.
     BOOL TakeLost(const CPProcessBase* instance, CString* message);
+    // Returns once the agent watch's pings under way have ended (each within
+    // the bound of its calls).
+    void AwaitPings();
     BOOL Contains(const CPProcessBase* instance);
     // Queued and not being handed to an agent right now.
     BOOL AwaitsDispatch(const CPProcessBase* instance);

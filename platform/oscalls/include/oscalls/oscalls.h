@@ -44,6 +44,8 @@
 #include <lm.h>
 #include <rpc.h>
 
+#include <functional>
+
 // ---------------------------------------------------------------------------
 // Reaching a facility and installing stand-ins.
 
@@ -288,6 +290,24 @@ public:
     virtual RPC_STATUS Bind(const char* address, const char* endpoint,
                             RPC_BINDING_HANDLE* binding);
 };
+
+// ---------------------------------------------------------------------------
+// Bounded calls: a remote call that its caller gives up after a bound.
+//
+// The runtime takes a call time-out (RPC_C_OPT_CALL_TIMEOUT) and ignores it,
+// and a cancel (RpcCancelThreadEx) ends a call only while the server's
+// process runs, and then loses the answer that the server may still give
+// (a step taken all the same): a call to a frozen process waits until the
+// process goes on or ends. So the caller stops waiting, and the call goes on.
+
+// Runs `call` on a thread of its own and waits for it at most `boundMs`:
+// 0 when it ended in time. Otherwise the call is given up (ERROR_TIMEOUT):
+// it goes on alone, so everything it touches must belong to it (held by
+// `call`, never borrowed from the caller's frame), and `afterGivenUp`, when
+// given, runs on its thread once it has ended. Any other value is the
+// failure that kept the call from starting (nothing ran).
+DWORD RunBoundedCall(std::function<void()> call, DWORD boundMs,
+                     std::function<void()> afterGivenUp = nullptr);
 
 // ---------------------------------------------------------------------------
 // Network drives: the universal (UNC) name behind a path on a drive letter

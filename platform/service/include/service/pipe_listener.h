@@ -13,12 +13,19 @@
 // - StopPipeListener withdraws the interface from the endpoint map and the
 //   runtime; with `waitForCalls` it returns once the calls in progress have
 //   ended. Listening itself goes on for the process's other interfaces.
+// - ClaimPipeEndpoint holds the endpoint for this process, among the
+//   programs of this computer that claim it, until the process ends: TRUE
+//   when this process holds it (also when it did already), FALSE while
+//   another program does. The runtime lets a second program take a pipe
+//   endpoint that one serves, and then shares the calls out between them:
+//   a program claims its endpoint first where only one may serve it.
 #ifndef SERVICE_PIPE_LISTENER_H
 #define SERVICE_PIPE_LISTENER_H
 
 #include <windows.h>
 #include <rpc.h>
 
+BOOL ClaimPipeEndpoint(const char* endpoint);
 RPC_STATUS StartPipeListener(RPC_IF_HANDLE iface, const char* endpoint, unsigned maxCalls);
 void AddToEndpointMap(RPC_IF_HANDLE iface);
 RPC_STATUS StopPipeListener(RPC_IF_HANDLE iface, BOOL waitForCalls);
