@@ -112,6 +112,15 @@ std::string ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+// How often `part` occurs in `text`.
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t times = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; ++at)
+        ++times;
+    return times;
+}
+
 std::string ComputerName()
 {
     char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
@@ -330,10 +339,7 @@ TEST_F(SystemRun, ExecuteNowStartsAStepOfTwoTriggerItemsOnce)
     EXPECT_EQ(m_client.Read(batchID).runNumber, 1);
     EXPECT_EQ(LoggedSteps(batchID), "Step One 0;");
     std::string printed = m_server.Printed();
-    size_t queued = 0;
-    for (size_t at = 0; (at = printed.find("Queued process Step One", at)) != std::string::npos; ++at)
-        ++queued;
-    EXPECT_EQ(queued, 1u) << printed;
+    EXPECT_EQ(Occurrences(printed, "Queued process Step One"), 1u) << printed;
 }
 
 // The fields that runs change are the server's. A console's copy of a
@@ -375,6 +381,36 @@ TEST_F(SystemRun, AStoreLeavesWhatRunsChangedAsTheServerHoldsIt)
     ASSERT_EQ(m_client.SetStatus(copyID, kBatchQueued), kStatusDone);
     EXPECT_TRUE(m_client.WaitForRunEnd(copyID, 1, kBatchQueued, kRunWait))
         << "a new batch kept the run count its copy held";
+}
+
+// One trigger item with two links to one step starts it once in a run, at
+// Execute Now and when the item fires by itself.
+TEST_F(SystemRun, ATriggerItemWithTwoLinksToAStepStartsItOnce)
+{
+    struct Case {
+        const char* step;
+        long status;     // set by the client
+        long endStatus;  // after the run
+    } cases[] = {
+        {"started at once", kBatchExecuting, kBatchIdle},
+        {"started when fired", kBatchQueued, kBatchQueued},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        BatchPlan plan = {std::string("two links, ") + c.step,
+                          {{c.step, "echo one"}},
+                          {{"start -> step", -1, 0, -1, 0}, {"start -> step again", -1, 0, -1, 0}}};
+        if (c.status == kBatchQueued)
+            plan.period = EveryMinuteForOneRun;
+        long status = -1;
+        NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+        ASSERT_EQ(status, kStatusDone);
+        ASSERT_EQ(m_client.SetStatus(batchID, c.status), kStatusDone);
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, c.endStatus, kRunWait));
+        EXPECT_EQ(LoggedSteps(batchID), std::string(c.step) + " 0;");
+        const std::string printed = m_server.Printed();
+        EXPECT_EQ(Occurrences(printed, "Queued process " + std::string(c.step)), 1u) << printed;
+    }
 }
 
 // A stopped agent service is started through the service control manager
@@ -492,11 +528,7 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
     }
     std::string serverOutput, agentOutput;
     StopBoth(serverOutput, agentOutput);
-    const std::string lastStep = "Updating process " + last;
-    size_t updates = 0;
-    for (size_t at = 0; (at = serverOutput.find(lastStep, at)) != std::string::npos; ++at)
-        ++updates;
-    EXPECT_EQ(updates, 1u) << serverOutput;
+    EXPECT_EQ(Occurrences(serverOutput, "Updating process " + last), 1u) << serverOutput;
 }
 
 // The agent killed while a step runs and started again: its announcement of
