@@ -20,6 +20,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -325,6 +326,10 @@ TEST_F(SystemRun, AScriptStepsExitCodePicksTheLinkLikeAProcessStep)
     std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log[0].output.find("hello from the script"), std::string::npos) << log[0].output;
+    // Its message ends naming the exit code the script left.
+    const std::string ending = "\r\nExit code: 5", message = log[0].message;
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), ending.size())), ending)
+        << message;
 }
 
 // Execute Now on a batch whose schedule and directory trigger items both
