@@ -27,8 +27,10 @@ long CPProcessScript::Start()
     CreateCaptureFiles();
     Run();
     // The script decides the exit code however its run ended: a run-time
-    // error after SetExitCode keeps the value set.
+    // error after SetExitCode keeps the value set. The message's last line
+    // names that code.
     SetExitCode((unsigned long)m_exitCodeValue);
+    AppendServerMessage("");
     CollectOutput();
     CloseCaptureFiles();
     LogonAndImpersonate(0);
@@ -53,12 +55,16 @@ BOOL CPProcessScript::CheckStartMemory()
 
 long CPProcessScript::CheckConstraints()
 {
+    SetExitCode((unsigned long)m_exitCodeValue);
     return DurationExceeded((ULONGLONG)SecondsSince(m_started)) ? 0 : 1;
 }
 
 long CPProcessScript::Run()
 {
-    AppendServerMessage("");
+    // While the script runs the step's exit code is the script's, taken
+    // again before each line of the server message: each line names the
+    // code the script holds as it is written.
+    SetExitCode((unsigned long)m_exitCodeValue);
     InterlockedExchange(&m_killed, 0);
     m_engine = 0;
     const ScriptEngineLibrary& engine = ScriptEngine();
@@ -109,6 +115,7 @@ void CPProcessScript::OnOutput(const EngineMessage* record)
     case kMessageRuntimeError: {
         CString text;
         text.Format("\r\n%s", record->errorText ? record->errorText : "");
+        SetExitCode((unsigned long)m_exitCodeValue);
         AppendServerMessage(text);
         return;
     }

@@ -220,6 +220,14 @@ void FieldTable::Copy(CPPersistBase* to, const CPPersistBase* from) const
     });
 }
 
+void FieldTable::CopyRunState(CPPersistBase* to, const CPPersistBase* from) const
+{
+    ForEach([&](const StoredField& field) {
+        if (field.flags & StoredField::kRunState)
+            field.Copy(to, from);
+    });
+}
+
 const StoredField* FieldTable::FindValue(NeoTag valueTag) const
 {
     if (valueTag == 0)

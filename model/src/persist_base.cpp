@@ -124,6 +124,16 @@ void CPPersistBase::update(const CNeoPersist* other)
         setDirty(kNeoChanged);
 }
 
+void CPPersistBase::TakeRunState(const CPPersistBase* other)
+{
+    if (other) {
+        GetStoredFields().CopyRunState(this, other);
+        return;
+    }
+    CNeoRef<CNeoPersist> fresh(CNeoMetaClass::GetMetaClass(getClassID())->create());
+    GetStoredFields().CopyRunState(this, static_cast<CPPersistBase*>(fresh.get()));
+}
+
 void CPPersistBase::CopyChildren(const CopyTarget&, CNeoDatabase*, NeoID)
 {
 }

@@ -160,6 +160,23 @@ void RefuseClassConflicts(CNeoDatabase* server, CNeoDatabase* received)
     }
 }
 
+// The fields that runs change are the server's: a client's copy holds them
+// as they were when it was read, perhaps before a trigger fired or a step
+// ran. Each object of the image takes them from the stored object of its ID
+// and class, which the store updates; any other object is new there and
+// starts them as a new object of its class does.
+void KeepServerRunState(CNeoDatabase* server, CNeoDatabase* received)
+{
+    std::unique_ptr<CNeoIndexIterator> objects(received->getIterator(kClassPersistBase, NULL));
+    for (CNeoPersist* found = objects->first(); found; found = objects->nextObject()) {
+        CNeoRef<CPPersistBase> incoming(static_cast<CPPersistBase*>(found));
+        CNeoIDSelect byID(incoming->getID());
+        CNeoRef<CNeoPersist> stored(server->findObject(kNeoPersistID, &byID));
+        bool same = stored && stored->getClassID() == incoming->getClassID();
+        incoming->TakeRunState(same ? static_cast<CPPersistBase*>(stored.get()) : NULL);
+    }
+}
+
 // Consoles hear that the batch was added once that is on disk.
 void TellAdded(CPBatch* batch, ChangeEffects& effects)
 {
@@ -294,8 +311,10 @@ void ObjectAccess::AddObjects(ClientSession* session, const RpcBlob* image)
         CNeoRef<CNeoPersist> held(object);
         CNeoRef<CNeoPersist> copy(object->clone());
         copy->setID(0);
-        if (CPPersistBase* stored = DYNAMIC_DOWNCAST(CPPersistBase, copy.get()))
+        if (CPPersistBase* stored = DYNAMIC_DOWNCAST(CPPersistBase, copy.get())) {
+            stored->TakeRunState(NULL);
             ProtectPasswords(stored);
+        }
         session->GetServerDatabase()->addObject(copy.get(), TRUE, NULL);
     }
 }
@@ -309,6 +328,7 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image,
     CNeoDatabase* server = session->GetServerDatabase();
     RefuseClassConflicts(server, received->GetDatabase());
     ResolvePasswords(session);
+    KeepServerRunState(server, received->GetDatabase());
     // Objects with a parent arrive through their parent's children.
     std::unique_ptr<CNeoIndexIterator> objects(received->GetDatabase()->getIterator(
         kClassPersistBase, new CNeoULongSelect(kNeoParentTag, 0)));

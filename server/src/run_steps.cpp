@@ -8,7 +8,6 @@
 #include <model/steps.h>
 #include <model/triggers.h>
 
-#include <set>
 #include <vector>
 
 void CPBatch::PrepareRun(const CObArray& items, ENeoPartMgr& startList)
@@ -27,18 +26,8 @@ void CPBatch::PrepareRun(const CObArray& items, ENeoPartMgr& startList)
     FindChildren(database, kClassBatchLink, getID(), TRUE, &links);
     for (int i = 0; i < links.GetSize(); ++i)
         links.at<CPBatchLink>(i)->ResetForRun();
-    // A step that an earlier trigger item starts is not started again by a
-    // later one.
-    std::set<NeoID> earlier;
-    for (int i = 0; i < items.GetSize(); ++i) {
-        ENeoPartMgr steps(this, kClassProcessBase);
-        CollectStartSteps(static_cast<CPTriggerItemBase*>(items.GetAt(i)), steps);
-        for (long s = 0; s < steps.getCount(); ++s)
-            if (earlier.count(steps.getPartID(s)) == 0)
-                startList.addPart(steps.getPartID(s));
-        for (long s = 0; s < steps.getCount(); ++s)
-            earlier.insert(steps.getPartID(s));
-    }
+    for (int i = 0; i < items.GetSize(); ++i)
+        CollectStartSteps(static_cast<CPTriggerItemBase*>(items.GetAt(i)), startList);
     ++m_runNumber;
     setDirty(kNeoChanged);
 }
@@ -62,10 +51,12 @@ void CPBatch::CollectStartSteps(CPTriggerItemBase* item, ENeoPartMgr& startList)
     CNeoFoundObjects links;
     CNeoLongSelect fromItem(kTagLinkSource, item->getID());
     getDatabase()->findObject(kClassBatchLink, &fromItem, TRUE, NULL, &links);
+    // A run starts each step once, however many links lead to it from this
+    // item or from an item collected before.
     for (int i = 0; i < links.GetSize(); ++i) {
         CNeoRef<CPPersistBase> step(
             FindByID(getDatabase(), kClassProcessBase, links.at<CPBatchLink>(i)->GetTargetID()));
-        if (step)
+        if (step && !startList.contains(step->getID()))
             startList.addPart(step->getID());
     }
 }

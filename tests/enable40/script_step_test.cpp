@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+#include <set>
+#include <string>
 #include <thread>
 
 namespace
@@ -31,6 +33,24 @@ CPProcessScript* NewScriptStep(const std::string& script)
 bool Contains(const CString& text, const char* part)
 {
     return strstr(text, part) != NULL;
+}
+
+// The codes that the lines "Exit code: <code>" of a server message name.
+std::set<std::string> NamedExitCodes(const CString& message)
+{
+    const std::string text = (LPCTSTR)message, line = "Exit code: ";
+    std::set<std::string> codes;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        size_t start = at + line.size();
+        codes.insert(text.substr(start, text.find('\r', start) - start));
+    }
+    return codes;
+}
+
+// Every line of the message names the step's final exit code.
+std::set<std::string> FinalCode(unsigned long exitCode)
+{
+    return {std::to_string((long)exitCode)};
 }
 
 class ScriptSteps : public AgentManagers
@@ -57,7 +77,7 @@ TEST_F(ScriptSteps, OutputExitCodeAndMessagesFollowTheScript)
          "x\r\n", 4, "Run-time error"},
         {"GetExitCode with an argument", "x = GetExitCode(1)", "", 0, "Wrong number of arguments"},
         {"a compile error", "If Then", "", 0, "Compile error"},
-        {"no script text", "", "", 0, "Exit code: 255"},
+        {"no script text", "", "", 0, ""},
         {"a script too long for the engine", tooLong.c_str(), "", 0,
          "The script is too long: a script has at most 2097152 characters"},
     };
@@ -68,6 +88,8 @@ TEST_F(ScriptSteps, OutputExitCodeAndMessagesFollowTheScript)
         EXPECT_EQ(c.output, std::string(step->GetStandardOutput()));
         EXPECT_EQ(c.exitCode, step->GetExitCode());
         EXPECT_TRUE(Contains(step->GetServerMessage(), c.message)) << step->GetServerMessage();
+        EXPECT_EQ(NamedExitCodes(step->GetServerMessage()), FinalCode(c.exitCode))
+            << step->GetServerMessage();
         EXPECT_EQ(kStepRunning, step->GetRunState());
         EXPECT_EQ(1, gCompletedQueue->Count());
         gCompletedQueue->Remove(step.get());
@@ -168,7 +190,7 @@ TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
     } cases[] = {
         {"a 1 second duration limit", 1, false,
          "Constraint violated! Execution duration exceeded 1 second(s)", 1},
-        {"Kill from another thread", 0, true, "Exit code: 255", 0},
+        {"Kill from another thread", 0, true, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,6 +214,8 @@ TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
         EXPECT_EQ(0u, step->GetExitCode());
         EXPECT_EQ(std::string("started\r\n"), std::string(step->GetStandardOutput()));
         EXPECT_TRUE(Contains(step->GetServerMessage(), c.message)) << step->GetServerMessage();
+        EXPECT_EQ(NamedExitCodes(step->GetServerMessage()), FinalCode(0))
+            << step->GetServerMessage();
         EXPECT_EQ(c.completed, gCompletedQueue->Count());
         gCompletedQueue->Remove(step.get());
     }

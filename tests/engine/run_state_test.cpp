@@ -177,6 +177,38 @@ TEST_F(EngineTest, ConsoleStartRunsEveryTriggerItemOnceAndReturnsToTheSavedStatu
     EXPECT_EQ(steps, std::multiset<std::string>({"first", "second", "shared"}));
 }
 
+// A trigger item with two links to one step starts it once in a run,
+// whether the item fires by itself or a console starts the batch.
+TEST_F(EngineTest, ATriggerItemWithTwoLinksToAStepStartsItOnce)
+{
+    struct Case {
+        const char* start;
+        long status;
+    } cases[] = {
+        {"fired", kBatchQueued},
+        {"started by a console", kBatchExecuting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        NeoID batch = AddBatch(c.start, kBatchIdle);
+        NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+        NeoID step = AddStep(batch, "Step One");
+        AddLink(batch, trigger, step, {});
+        AddLink(batch, trigger, step, {});
+        Batch(batch)->SetStatus(c.status);
+        Tick(3);
+        ASSERT_EQ(Batch(batch)->GetRunNumber(), 1);
+        DispatchQueued();
+        EXPECT_EQ(m_agents.held.size(), 1u);
+        FinishAll(0);
+        Tick(5);
+        CNeoFoundObjects found;
+        std::vector<CPBatchLog*> logs = RunLogs(batch, found);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(LogItems(logs[0], kClassBatchLogItemProcess, found).size(), 1u);
+    }
+}
+
 TEST_F(EngineTest, RunAsAccountLogsOnForEachRunAndClosesItsToken)
 {
     NeoID batch = AddBatch("as user", kBatchQueued);

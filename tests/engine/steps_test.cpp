@@ -249,36 +249,17 @@ TEST_F(EngineTest, SingleInstanceStepWaitsOrReplacesItsRunningInstance)
     }
 }
 
-TEST_F(EngineTest, ConcurrentLimitHoldsForLinkStartsButNotForTriggerStarts)
+// Three links from a finished step to a step of at most two instances
+// start two; the third link start is dropped.
+TEST_F(EngineTest, ConcurrentLimitHoldsForLinkStarts)
 {
     NeoID batch = AddBatch("fan out", kBatchQueued);
     NeoID trigger = AddScheduleTrigger(batch, 9, 0);
     NeoID worker = AddStep(batch, "worker"), first = AddStep(batch, "first");
     Step(worker)->SetActiveInstanceLimit(2);
-    for (int i = 0; i < 3; ++i)
-        AddLink(batch, trigger, worker, {});
-    Tick(3);
-    DispatchQueued();
-    EXPECT_EQ(m_agents.held.size(), 3u);
-    FinishAll(0);
-    Tick(5);
-
-    // The next run: three links from a finished step.
-    CNeoFoundObjects links;
-    FindChildren(db(), kClassBatchLink, batch, TRUE, &links);
-    for (int i = 0; i < links.GetSize(); ++i) {
-        links.at<CPBatchLink>(i)->SetSourceID(first);
-        links.at<CPBatchLink>(i)->setDirty(kNeoChanged);
-    }
     AddLink(batch, trigger, first, {});
-    for (int i = 0; i < links.GetSize(); ++i) {
-        CPBatchLinkItem* item = new CPBatchLinkItem;
-        item->SetCondition(kAny.op, kAny.value, kAny.upper);
-        item->SetParentID(links.at<CPBatchLink>(i)->getID());
-        db()->addObject(item);
-        item->unrefer();
-    }
-    SetTime(2026, 3, 11, 9, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        AddLink(batch, first, worker, {kAny});
     Tick(3);
     DispatchQueued();
     FinishAll(0);
@@ -347,9 +328,8 @@ TEST_F(EngineTest, ResultQueueTakesFifteenAndDropsWhatItCannotApply)
 {
     NeoID batch = AddBatch("many", kBatchQueued);
     NeoID trigger = AddScheduleTrigger(batch, 9, 0);
-    NeoID step = AddStep(batch, "many");
     for (int i = 0; i < 16; ++i)
-        AddLink(batch, trigger, step, {});
+        AddLink(batch, trigger, AddStep(batch, "many"), {});
     Tick(3);
     DispatchQueued();
     ASSERT_EQ(m_agents.held.size(), 16u);

@@ -98,4 +98,45 @@ TEST(StoredFields, EveryClassWritesWhatItCountsReadsItBackAndUpdates)
     EXPECT_EQ(classes, 21);
 }
 
+// A client's copy takes the run state of the stored object, or a new
+// object's: exactly the fields marked RunState change, every other field
+// keeps what the client sent.
+TEST(StoredFields, TakeRunStateChangesOnlyTheFieldsRunsChange)
+{
+    RegisterModelClasses();
+    for (const CNeoMetaClass* meta : CNeoMetaClass::GetAll()) {
+        if (!meta->isKindOf(kClassPersistBase))
+            continue;
+        SCOPED_TRACE(meta->getName());
+        std::unique_ptr<CPPersistBase> sent = Make(meta), stored = Make(meta);
+        const FieldTable& fields = sent->GetStoredFields();
+        int index = 0;
+        fields.ForEach([&](const StoredField& field) {
+            FillField(field, sent.get(), index);
+            FillField(field, stored.get(), 100 + index++);
+        });
+        std::unique_ptr<CPPersistBase> fresh = Make(meta);
+        struct Case {
+            const char* source;
+            const CPPersistBase* runState;  // NULL: a new object's
+            const CPPersistBase* expected;
+        } cases[] = {
+            {"the stored object", stored.get(), stored.get()},
+            {"a new object", NULL, fresh.get()},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.source);
+            std::unique_ptr<CPPersistBase> copy(static_cast<CPPersistBase*>(sent->clone()));
+            copy->TakeRunState(c.runState);
+            index = 0;
+            fields.ForEach([&](const StoredField& field) {
+                SCOPED_TRACE(testing::Message() << "field " << index++);
+                const CPPersistBase* expected =
+                    field.flags & StoredField::kRunState ? c.expected : sent.get();
+                EXPECT_EQ(FieldBytes(field, copy.get()), FieldBytes(field, expected));
+            });
+        }
+    }
+}
+
 }  // namespace

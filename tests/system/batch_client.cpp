@@ -180,7 +180,8 @@ bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBat
 {
     // Every object gets its ID from the server, so that it is new there:
     // all of them first, so that a refused one leaves nothing to send.
-    size_t wanted = 2 + !plan.watchedFolder.empty() + plan.steps.size() + plan.links.size();
+    size_t wanted = 2 + !plan.watchedFolder.empty() + 2 * (bool)plan.period + plan.steps.size() +
+                    plan.links.size();
     for (const StepLink& planned : plan.links)
         wanted += planned.op >= 0 && planned.conditionID == 0;
     std::vector<NeoID> ids;
@@ -195,12 +196,13 @@ bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBat
     CFocusDatabases focus(image.get(), image.get());
     size_t next = 0;
     auto file = [&](CPPersistBase* object, NeoID parent, const std::string& name,
-                    long diagramKey = -1, NeoID id = 0) {
+                    long diagramKey = -1, NeoID id = 0, long runInstance = 0) {
         CNeoRef<CPPersistBase> created(object);
         object->setID(id ? id : ids.at(next++));
         object->SetParentID(parent);
         object->SetName(name.c_str());
         object->SetDiagramKey(diagramKey);
+        object->SetRunInstance(runInstance);
         image->addObject(object, TRUE, NULL);
         return object->getID();
     };
@@ -217,8 +219,21 @@ bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBat
     batch->SetAccount(plan.account.c_str());
     batch->SetPassword(plan.password.c_str());
     NeoID batchID = file(batch, 0, plan.name);
-    NeoID triggerID = file(static_cast<CPPersistBase*>(CPTriggerSchedule::Create()), batchID,
-                           "start", PlanTriggerKey());
+    CPTriggerSchedule* trigger = static_cast<CPTriggerSchedule*>(CPTriggerSchedule::Create());
+    trigger->refer();
+    CNeoRef<CPTriggerSchedule> held(trigger);
+    NeoID triggerID = file(trigger, batchID, "start", PlanTriggerKey());
+    if (plan.period) {
+        // The item's own schedule and its period, filed as run instances as
+        // the console files a schedule copied into a trigger.
+        NeoID scheduleID =
+            file(static_cast<CPPersistBase*>(CPSchedule::Create()), triggerID, "schedule", -1, 0, 1);
+        trigger->SetScheduleID(scheduleID);
+        trigger->setDirty(kNeoChanged);
+        CPScheduleItem* item = static_cast<CPScheduleItem*>(CPScheduleItem::Create());
+        plan.period(item->GetEvaluator());
+        file(item, scheduleID, "period", -1, 0, 1);
+    }
     NeoID watchID = 0;
     if (!plan.watchedFolder.empty()) {
         CPTriggerDirNotify* watch = static_cast<CPTriggerDirNotify*>(CPTriggerDirNotify::Create());
@@ -333,6 +348,18 @@ long BatchClient::StoreEdited(NeoClassID classID, NeoID id,
     CFocusDatabases focus(image.get(), image.get());
     edit(image.get());
     return StoreImage(image.get());
+}
+
+bool BatchClient::Inspect(NeoClassID classID, NeoID id,
+                          const std::function<void(CNeoDatabase*)>& look)
+{
+    CNeoLock lock;
+    Image image;
+    if (!FetchInto(m_context, classID, id, image))
+        return false;
+    CFocusDatabases focus(image.get(), image.get());
+    look(image.get());
+    return true;
 }
 
 long BatchClient::StoreImage(CNeoDatabase* image)

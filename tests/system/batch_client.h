@@ -7,6 +7,7 @@
 #include <server/server_client.h>
 
 #include <model/batch.h>
+#include <model/schedule.h>
 
 #include <functional>
 #include <map>
@@ -48,6 +49,9 @@ struct BatchPlan {
     // The folder of a directory trigger item beside the schedule trigger
     // item (empty: none).
     std::string watchedFolder;
+    // Sets up the one period of the schedule trigger item's schedule (none:
+    // the item has no schedule and starts runs only at Execute Now).
+    std::function<void(ScheduleEvaluator&)> period;
 };
 
 // The diagram keys a stored plan's parts carry: the trigger item 1, then the
@@ -131,6 +135,9 @@ public:
     // lets `edit` change that image, which is the database in focus, and
     // stores it: the status, or -1 when the read failed.
     long StoreEdited(NeoClassID classID, NeoID id, const std::function<void(CNeoDatabase*)>& edit);
+    // Reads the stored object with its children and lets `look` read that
+    // image, which is the database in focus; false when the read failed.
+    bool Inspect(NeoClassID classID, NeoID id, const std::function<void(CNeoDatabase*)>& look);
     // A new object ID from the server, or 0 (`status`, when given, says why).
     NeoID NewID(long* status = NULL);
     // Deletes the object with its children: the status.

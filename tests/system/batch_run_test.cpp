@@ -11,12 +11,17 @@
 
 #include "zqserver_copy.h"
 
+#include <model/triggers.h>
+
 #include <seguard/seguard.h>
 
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <string.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -108,12 +113,55 @@ std::string ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+// How often `part` occurs in `text`.
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t times = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; ++at)
+        ++times;
+    return times;
+}
+
 std::string ComputerName()
 {
     char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
     DWORD length = sizeof name;
     GetComputerNameA(name, &length);
     return name;
+}
+
+// A period due every minute, for one run.
+void EveryMinuteForOneRun(ScheduleEvaluator& period)
+{
+    period.m_type = kScheduleHourly;
+    memset(period.m_minuteSet, 0xFF, sizeof period.m_minuteSet);
+    period.m_validity = kValidForRuns;
+    period.m_runLimit = 1;
+}
+
+// What runs change of a batch's schedule trigger item, as the server holds
+// it: the minute the item last fired (the server keeps it cut to its minute
+// once it asks the item again) and its period's run count.
+struct TriggerRunState {
+    long long lastFireMinute = -1;
+    long runCount = -1;
+};
+
+TriggerRunState ReadTriggerRunState(BatchClient& client, NeoID batchID)
+{
+    TriggerRunState state;
+    client.Inspect(kClassBatch, batchID, [&](CNeoDatabase* image) {
+        CNeoRef<CPTriggerSchedule> trigger(
+            static_cast<CPTriggerSchedule*>(image->findObject(kClassTriggerSchedule, NULL)));
+        CNeoRef<CPScheduleItem> period(
+            static_cast<CPScheduleItem*>(image->findObject(kClassScheduleItem, NULL)));
+        if (trigger)
+            state.lastFireMinute =
+                (long long)std::floor(trigger->GetLastFireTime().m_dt * 24 * 60 + 1e-6);
+        if (period)
+            state.runCount = period->GetEvaluator().m_runCounter;
+    });
+    return state;
 }
 
 class SystemRun : public ::testing::Test {
@@ -280,6 +328,10 @@ TEST_F(SystemRun, AScriptStepsExitCodePicksTheLinkLikeAProcessStep)
     std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log[0].output.find("hello from the script"), std::string::npos) << log[0].output;
+    // Its message ends naming the exit code the script left.
+    const std::string ending = "\r\nExit code: 5", message = log[0].message;
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), ending.size())), ending)
+        << message;
 }
 
 // Execute Now on a batch whose schedule and directory trigger items both
@@ -294,10 +346,78 @@ TEST_F(SystemRun, ExecuteNowStartsAStepOfTwoTriggerItemsOnce)
     EXPECT_EQ(m_client.Read(batchID).runNumber, 1);
     EXPECT_EQ(LoggedSteps(batchID), "Step One 0;");
     std::string printed = m_server.Printed();
-    size_t queued = 0;
-    for (size_t at = 0; (at = printed.find("Queued process Step One", at)) != std::string::npos; ++at)
-        ++queued;
-    EXPECT_EQ(queued, 1u) << printed;
+    EXPECT_EQ(Occurrences(printed, "Queued process Step One"), 1u) << printed;
+}
+
+// The fields that runs change are the server's. A console's copy of a
+// batch, read before its schedule trigger fired and saved after the run,
+// leaves the trigger's last fire time and its period's run count as the run
+// left them: a period "for 1 run" starts no second run. A new batch starts
+// them afresh, whatever its copy holds.
+TEST_F(SystemRun, AStoreLeavesWhatRunsChangedAsTheServerHoldsIt)
+{
+    BatchPlan plan = {"fired once", {}, {}};
+    plan.period = EveryMinuteForOneRun;
+    long status = -1;
+    NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    const std::string stale = m_client.ReadBatchImage(batchID);
+    ASSERT_FALSE(stale.empty());
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchQueued), kStatusDone);
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchQueued, kRunWait));
+    const TriggerRunState fired = ReadTriggerRunState(m_client, batchID);
+    ASSERT_GT(fired.lastFireMinute, 0);
+    ASSERT_EQ(fired.runCount, 1);
+
+    EXPECT_EQ(m_client.StoreImageBytes(stale), kStatusDone);
+    // A run of another batch from start to end: the scheduler has asked the
+    // stored batch's trigger item again and again meanwhile.
+    Run({"passes", {{"pass", "echo pass"}}, {{"start -> pass", -1, 0, -1, 0}}});
+    EXPECT_EQ(m_client.Read(batchID).runNumber, 1);
+    const TriggerRunState kept = ReadTriggerRunState(m_client, batchID);
+    EXPECT_EQ(kept.lastFireMinute, fired.lastFireMinute);
+    EXPECT_EQ(kept.runCount, 1);
+
+    BatchPlan copied = {"copied after its run", {}, {}};
+    copied.period = [](ScheduleEvaluator& period) {
+        EveryMinuteForOneRun(period);
+        period.m_runCounter = 1;
+    };
+    NeoID copyID = m_client.StoreBatch(copied, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_EQ(m_client.SetStatus(copyID, kBatchQueued), kStatusDone);
+    EXPECT_TRUE(m_client.WaitForRunEnd(copyID, 1, kBatchQueued, kRunWait))
+        << "a new batch kept the run count its copy held";
+}
+
+// One trigger item with two links to one step starts it once in a run, at
+// Execute Now and when the item fires by itself.
+TEST_F(SystemRun, ATriggerItemWithTwoLinksToAStepStartsItOnce)
+{
+    struct Case {
+        const char* step;
+        long status;     // set by the client
+        long endStatus;  // after the run
+    } cases[] = {
+        {"started at once", kBatchExecuting, kBatchIdle},
+        {"started when fired", kBatchQueued, kBatchQueued},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        BatchPlan plan = {std::string("two links, ") + c.step,
+                          {{c.step, "echo one"}},
+                          {{"start -> step", -1, 0, -1, 0}, {"start -> step again", -1, 0, -1, 0}}};
+        if (c.status == kBatchQueued)
+            plan.period = EveryMinuteForOneRun;
+        long status = -1;
+        NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+        ASSERT_EQ(status, kStatusDone);
+        ASSERT_EQ(m_client.SetStatus(batchID, c.status), kStatusDone);
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, c.endStatus, kRunWait));
+        EXPECT_EQ(LoggedSteps(batchID), std::string(c.step) + " 0;");
+        const std::string printed = m_server.Printed();
+        EXPECT_EQ(Occurrences(printed, "Queued process " + std::string(c.step)), 1u) << printed;
+    }
 }
 
 // A stopped agent service is started through the service control manager
@@ -415,11 +535,7 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
     }
     std::string serverOutput, agentOutput;
     StopBoth(serverOutput, agentOutput);
-    const std::string lastStep = "Updating process " + last;
-    size_t updates = 0;
-    for (size_t at = 0; (at = serverOutput.find(lastStep, at)) != std::string::npos; ++at)
-        ++updates;
-    EXPECT_EQ(updates, 1u) << serverOutput;
+    EXPECT_EQ(Occurrences(serverOutput, "Updating process " + last), 1u) << serverOutput;
 }
 
 // The agent killed while a step runs and started again: its announcement of

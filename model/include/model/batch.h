@@ -158,9 +158,10 @@ public:
     // Asks the trigger items; TRUE when a run starts.
     BOOL CheckTriggers();
     // Sets the batch up for its next run, started by the trigger items
-    // `items`: each adds to the start list the step of each of its links,
-    // but none that an earlier item added.
+    // `items`: the start list gets the steps their links lead to.
     void PrepareRun(const CObArray& items, ENeoPartMgr& startList);
+    // Adds to the start list each step a link of the item leads to, unless
+    // it is listed already: a run starts each step once.
     void CollectStartSteps(CPTriggerItemBase* item, ENeoPartMgr& startList);
     void StartSteps();
     // FALSE when no instance of the running list had finished or gone.

@@ -15,6 +15,8 @@
 // - A client field is one that a client's store sets (not NotUpdated) and
 //   that no run of a batch changes (not RunState): two copies of an object
 //   that differ in one were stored differently by clients.
+// - CopyRunState copies exactly the fields marked RunState, so that a
+//   client's copy can carry the server's run state into update.
 // - getValue answers the tag a field Answers: a 32-bit field as the type asked
 //   (converted when it is not the field's own), a text as a CNeoString of at
 //   most 255 characters (only when a string is asked for).
@@ -128,6 +130,7 @@ public:
     void Read(CPPersistBase* object, CNeoStream* stream, NeoTag objectTag) const;
     void Write(const CPPersistBase* object, CNeoStream* stream, NeoTag objectTag) const;
     void Copy(CPPersistBase* to, const CPPersistBase* from) const;
+    void CopyRunState(CPPersistBase* to, const CPPersistBase* from) const;
     // The field that answers a value tag, or NULL.
     const StoredField* FindValue(NeoTag valueTag) const;
 

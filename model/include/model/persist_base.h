@@ -121,6 +121,10 @@ public:
     // Answers 'ppar' itself, keeping the parent index right.
     virtual BOOL setValue(NeoTag tag, NeoType type, const void* value);
     virtual void update(const CNeoPersist* other);
+    // The fields that runs change (marked RunState) take the values of
+    // `other`, an object of the same class, or with NULL those that a new
+    // object of the class starts with.
+    void TakeRunState(const CPPersistBase* other);
 
     // The stored fields of the object's class, its base classes' first. A
     // class with fields of its own overrides this with its table.
