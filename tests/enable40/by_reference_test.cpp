@@ -23,12 +23,13 @@ std::string Narrow(BSTR text)
 
 // Probe.Take(arg): records the argument's type and contents, then replaces
 // a string array with ("x", "y", "z"), a long array with (7, 8) and a long
-// with its double.
+// with its double. It counts the references taken to it.
 class Probe : public IDispatch
 {
 public:
     std::vector<VARTYPE> types;
     std::vector<std::string> seen;
+    long addRefs = 0;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
@@ -39,7 +40,11 @@ public:
         *out = NULL;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        ++addRefs;
+        return 2;
+    }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
     {
@@ -107,7 +112,8 @@ public:
 Probe* gProbe;
 
 // The test's extension functions: "GetProbe" answers the probe; "Echo"
-// records the argument types it gets and answers their count.
+// records the argument types it gets and answers their count; "AddRefs"
+// answers the references taken to the probe so far.
 std::vector<VARTYPE> gEchoTypes;
 
 long __stdcall Extension(EngineHandle, const char* name, DISPPARAMS* args, VARIANT* result)
@@ -116,6 +122,11 @@ long __stdcall Extension(EngineHandle, const char* name, DISPPARAMS* args, VARIA
         result->vt = VT_DISPATCH;
         result->pdispVal = gProbe;
         gProbe->AddRef();
+        return 0;
+    }
+    if (_stricmp(name, "AddRefs") == 0) {
+        result->vt = VT_I4;
+        result->lVal = gProbe->addRefs;
         return 0;
     }
     if (_stricmp(name, "Echo") == 0) {
@@ -181,6 +192,23 @@ TEST(ByReference, AnArrayHeldByACallTakesTheCalleesElementsInPlace)
                    "y\tx,y,z|10\t4\t21",
                    {VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4},
                    {";b;;", "5 longs"});
+}
+
+// A held array read whole (UBound, a ByVal argument, a copy kept in a
+// variable) is not copied: the objects in it gain no reference. It is copied
+// once, for the copy kept, when the array changes through the element the
+// call holds, and the copy keeps what it had.
+TEST(ByReference, ReadingAHeldArrayCopiesNothingUntilItChanges)
+{
+    ExpectProbeRun("Set p = GetProbe()\nDim a()\nReDim a(3)\n"
+                   "For k = 1 To 3 : Set a(k) = p : Next\na(0) = \"first\"\n"
+                   "Function Last(ByVal arr)\n Last = UBound(arr)\nEnd Function\n"
+                   "Sub ScanAll(x, arr)\n before = AddRefs()\n i = 0\n"
+                   " Do While i <= UBound(arr)\n  n = Last(arr) : b = arr\n  i = i + 1\n Loop\n"
+                   " Print AddRefs() - before\n before = AddRefs()\n x = \"changed\"\n"
+                   " Print AddRefs() - before, b(0), arr(0)\nEnd Sub\n"
+                   "ScanAll a(0), a\nPrint a(0)",
+                   "0|3\tfirst\tchanged|changed", {}, {});
 }
 
 TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)
