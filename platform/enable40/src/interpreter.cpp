@@ -1218,7 +1218,7 @@ bool Interpreter::GetVariable(const std::string& name, std::string* text)
 // Automation.
 
 OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, Passing passing)
-    : m_in(in)
+    : m_in(in), m_held(in)
 {
     size_t count = args.size();
     m_storage.resize(count);
@@ -1231,14 +1231,16 @@ OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, Passing pa
         VARIANT& stored = m_storage[k];
         VARIANT& passed = m_arguments[count - 1 - k];
         auto* name = dynamic_cast<NameExpr*>(args[k].get());
-        if (passing == kValues || !name || !name->IsVariable()) {
+        bool element = passing != kValues && name && in.IsElement(name);
+        if (passing == kValues || !name || (!name->IsVariable() && !element)) {
             ToVariant(args[k]->Eval(in), &stored);
             passed = stored;  // a shallow copy: the storage owns it
             continue;
         }
-        Value* slot = &in.Slot(name);
-        m_throughReferences = m_throughReferences || slot->type == kRef;
-        VType declared = slot->type == kRef ? slot->refDeclared : name->declared;
+        Value* slot = element ? &in.HoldElement(name) : &in.Slot(name);
+        m_throughReferences = m_throughReferences || element || slot->type == kRef;
+        VType declared = element ? in.ArraySlot(name).arr->elementType
+                                 : slot->type == kRef ? slot->refDeclared : name->declared;
         Value& target = slot->Target();
         ByRef ref{slot, declared, k, kVariant, false};
         if (target.type == kArray) {

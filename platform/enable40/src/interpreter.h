@@ -47,9 +47,11 @@ struct Frame {
 class OutgoingArguments
 {
 public:
-    // How variables pass: by reference as VT_BYREF|VT_VARIANT (a variable
-    // declared with a type: with that type), by reference with their value's
-    // own type (VT_BYREF|VT_I2, ...), or as values like any expression.
+    // How variables and array elements pass: by reference as
+    // VT_BYREF|VT_VARIANT (a variable declared with a type, or an element of
+    // a typed array: with that type), by reference with their value's own
+    // type (VT_BYREF|VT_I2, ...), or as values like any expression. An
+    // element's array is held until the arguments go.
     enum Passing { kReferences, kTypedReferences, kValues };
     // Reads the arguments, left to right.
     OutgoingArguments(Interpreter& in, ExprList& args, Passing passing);
@@ -66,8 +68,9 @@ private:
         bool isArray;
     };
     Interpreter& m_in;
-    // Whether a by-reference argument is a reference, whose write-back may
-    // change a held array (Interpreter::SettleHeld).
+    HeldArrays m_held;
+    // Whether a by-reference argument is an element or a reference, whose
+    // write-back may change a held array (Interpreter::SettleHeld).
     bool m_throughReferences = false;
     std::vector<VARIANT> m_storage;    // values, in script order
     std::vector<VARIANT> m_arguments;  // what the callee sees, last first

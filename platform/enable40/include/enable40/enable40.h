@@ -65,9 +65,12 @@
 // CreateObject and GetObject with late-bound calls (methods, properties, Set,
 // Nothing, Is, For Each over collections). A built-in function, a procedure
 // or a constant as the target of an assignment (Len = 3, For Timer = ...) is
-// the compile error "Illegal assignment". Plain variables pass by reference
-// to objects (the arguments of an assignment through an object pass as
-// values). Typed arrays pass as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4
+// the compile error "Illegal assignment". Plain variables and array
+// elements pass by reference to objects and to the extension call-back (the
+// arguments of an assignment through an object pass as values): what the
+// callee stores through the reference is in the variable or element after
+// the call, and an element's array is held until the call returns, as for a
+// procedure. Typed arrays pass as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4
 // (Variant arrays as VT_VARIANT); an array declared and never sized (Dim
 // ids() As Long) passes as an empty one-dimensional array of its type, which
 // the callee can size and fill. A call of a name that the script does not
