@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -999,6 +1000,98 @@ TEST_F(ScriptWindowTest, ImportAndExportThroughTheirDialogs)
     EXPECT_EQ("Print 1\r\nPrint 2", FileBytes(exportPath + ".bas"));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(exportPath.c_str()));
     ::DeleteFileA((exportPath + ".bas").c_str());
+    ::DeleteFileA(importPath.c_str());
+}
+
+std::string StoredScriptOf(CPProcessScript* step)
+{
+    const ENeoBlob& blob = step->GetScriptText();
+    return std::string((const char*)blob.getBlob(), blob.getLength());
+}
+
+// A script longer than the engine runs, as stored (lines joined by LF), is
+// refused with that reason: its import keeps the window's script, and its
+// save stores nothing and leaves the window modified and open, also when
+// the save is the close's Yes. A script of the engine's length is imported
+// and saved.
+TEST_F(ScriptWindowTest, AScriptTooLongToRunIsNeitherImportedNorSaved)
+{
+    // Comment lines of 1000 characters, the last one shorter.
+    auto scriptOf = [](size_t length) {
+        std::string file;
+        size_t left = length;
+        for (; left > 1000; left -= 1001)
+            file += "'" + std::string(999, 'x') + "\r\n";
+        return left ? file + "'" + std::string(left - 1, 'x') : file;
+    };
+    const size_t kLimit = kEngineMaxScriptLength;
+    const std::string kTooLongToImport =
+        "The script in the file is too long to run: a script has at most 2097152 characters, and "
+        "this one has 2097153.\n\nThe file was not imported.";
+    const struct {
+        const char* what;
+        size_t length;
+        std::vector<std::string> refusal;  // empty: imported
+    } cases[] = {
+        {"one character more than the engine runs", kLimit + 1, {kTooLongToImport}},
+        {"the engine's length", kLimit, {}},
+    };
+    const std::string importPath = TempPath("too_long.bas");
+    const std::string stored = StoredScriptOf(m_step);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = scriptOf(c.length);
+        {
+            std::ofstream out(importPath, std::ios::binary | std::ios::trunc);
+            out << file;
+        }
+        const int linesBefore = m_pDoc->GetLineCount();
+        const int linesOfFile = 1 + (int)std::count(file.begin(), file.end(), '\n');
+        std::vector<int> answers(1 + c.refusal.size(), IDOK);
+        BoxClicks::Answer(answers);
+        FileDialogTyping::Answer("Server Script Import", importPath);
+        Command(ID_SCRIPT_IMPORT);
+        SettleWindows();
+        ASSERT_EQ(answers.size(), BoxClicks::s_texts.size()) << "the warning, and the refusal";
+        EXPECT_EQ(c.refusal, std::vector<std::string>(BoxClicks::s_texts.begin() + 1, BoxClicks::s_texts.end()));
+        EXPECT_EQ(c.refusal.empty() ? linesOfFile : linesBefore, m_pDoc->GetLineCount());
+    }
+    ASSERT_TRUE(m_pDoc->IsModified());
+
+    // One character more, typed, and the save refuses; at the engine's
+    // length again, it stores.
+    const std::string kTooLongToSave =
+        "The Server Script \"Nightly - Loop\" is too long to run: a script has at most 2097152 "
+        "characters, and this one has 2097153.\n\nIt was not saved.";
+    m_pDoc->GetLine(0).text += "x";
+    {
+        AnsweredBoxes boxes;
+        Command(ID_FILE_SAVE);
+        EXPECT_EQ(std::vector<std::string>{kTooLongToSave}, boxes.texts);
+    }
+    EXPECT_TRUE(m_pDoc->IsModified());
+    EXPECT_TRUE(stored == StoredScriptOf(m_step)) << "the step keeps its script";
+    std::vector<std::string> closing;
+    {
+        AnsweredBoxes boxes(IDYES);
+        m_pDoc->OnCloseDocument();
+        closing = boxes.texts;
+    }
+    const bool kept = ::IsWindow(m_pFrame->m_hWnd);
+    if (!kept)
+        m_pDoc = NULL;  // closed: nothing for TearDown to close
+    EXPECT_EQ((std::vector<std::string>{"Save changes to Nightly - Loop", kTooLongToSave}), closing);
+    ASSERT_TRUE(kept) << "the refused save keeps the window";
+    EXPECT_TRUE(stored == StoredScriptOf(m_step)) << "the step keeps its script";
+    CString& first = m_pDoc->GetLine(0).text;
+    first = first.Left(first.GetLength() - 1);
+    {
+        AnsweredBoxes boxes;
+        Command(ID_FILE_SAVE);
+        EXPECT_EQ(std::vector<std::string>{}, boxes.texts);
+    }
+    EXPECT_FALSE(m_pDoc->IsModified());
+    EXPECT_EQ(kLimit + 2, StoredScriptOf(m_step).size());
     ::DeleteFileA(importPath.c_str());
 }
 

@@ -30,6 +30,9 @@ const char kLineNotWrapped[] =
     "Line %d of the file is longer than %d characters and cannot be wrapped onto following lines without "
     "changing the script: its code has no blank where it could be broken.\n\nThe file was not imported.";
 const int kNoticeLines = 10;  // wrapped lines the notice names one by one
+// The engine refuses a longer script, so that every run of it would fail.
+const char kScriptTooLong[] =
+    "%s is too long to run: a script has at most %d characters, and this one has %lu.";
 
 // Which document each live engine context belongs to, for the engine's
 // message call-back. GUI thread only, like the runner.
@@ -284,6 +287,19 @@ void CScriptDoc::StoreText(CPProcessScript* script)
     free(bytes);
 }
 
+BOOL CScriptDoc::RefuseIfTooLong(const CString& subject, const char* consequence)
+{
+    unsigned long length = m_lines.empty() ? 0 : (unsigned long)m_lines.size() - 1;
+    for (const ScriptLine& line : m_lines)
+        length += (unsigned long)line.text.GetLength();
+    if (length <= (unsigned long)kEngineMaxScriptLength)
+        return FALSE;
+    CString text;
+    text.Format(kScriptTooLong, (const char*)subject, (int)kEngineMaxScriptLength, length);
+    AfxMessageBox(text + "\n\n" + consequence, MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
+}
+
 void CScriptDoc::LoadText(CPProcessScript* script)
 {
     ClearCurrentLine();
@@ -410,7 +426,7 @@ BOOL CScriptDoc::OnOpenDocument(LPCTSTR lpszPathName)
 BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
 {
     CWaitCursor wait;
-    if (!m_pScript)
+    if (!m_pScript || RefuseIfTooLong("The Server Script \"" + GetTitle() + "\"", "It was not saved."))
         return FALSE;
     if (m_bEmbedded) {
         StoreText(m_pScript);
@@ -465,7 +481,12 @@ void CScriptDoc::OnCloseDocument()
             return;
         case IDYES:
             m_bClosing = TRUE;
-            OnSaveDocument(NULL);
+            if (!OnSaveDocument(NULL)) {
+                // A refused save keeps the window and its work.
+                m_bClosing = FALSE;
+                m_bMayClose = FALSE;
+                return;
+            }
             break;
         default:
             m_bClosing = TRUE;
@@ -840,8 +861,9 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
     // changed until it is saved.
     // Lines too long for the editor are wrapped so that the engine reads
     // them as before, and the text is loaded when the user says OK to that;
-    // Cancel, a line that cannot be wrapped so, or a file that cannot be
-    // read, leaves the script as it was (its lines are kept aside meanwhile).
+    // Cancel, a line that cannot be wrapped so, a file that cannot be read
+    // or a script too long to run leaves the script as it was (its lines are
+    // kept aside meanwhile).
     // The views follow the text read so far while the notice is up, so
     // their carets and scroll positions are kept aside too, and so is the
     // runner's current line, one of the kept records.
@@ -861,6 +883,7 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
         if (CSourceViewMfc* pView = DYNAMIC_DOWNCAST(CSourceViewMfc, GetNextView(pos)))
             places.push_back({pView, pView->GetCaret(), pView->GetScrollPosition()});
     BOOL bLoaded = RunFileStep(&CSourceBuffer::Load, pszPath) || GetLastErrorCode() == SE_LINES_WRAPPED;
+    bLoaded = bLoaded && !RefuseIfTooLong("The script in the file", "The file was not imported.");
     SetReadOnly(FALSE);
     if (!bLoaded)
     {
