@@ -1097,11 +1097,21 @@ TEST_F(ScriptWindowTest, AScriptTooLongToRunIsNeitherImportedNorSaved)
 
 // A file whose lines are too long for the editor, imported through the
 // notice: each long line becomes lines the engine reads as that line, and
-// the script runs as the file's would; the notice names each such line and
-// how it goes on. Code with no blank to break it at is refused, and the
-// script stays as it was.
+// the script runs as the file's does; the notice names each such line and
+// how it goes on. A string that an arithmetic operator takes, also from a
+// line before or after, is not cut, since & binds looser; a number before
+// Rem makes the rest a comment, as the engine reads it. A line with no place
+// to cut within the editor's length is refused, and the script stays as it
+// was.
 TEST_F(ScriptWindowTest, LongLinesImportedRunAsTheFilesLines)
 {
+    const std::string kZeros(900, '0');
+    const std::string kWords = [] {
+        std::string words;
+        for (int i = 0; i < 300; ++i)
+            words += " aaaaaa";
+        return words;
+    }();
     const std::string kSum = "x = 1" + [] {
         std::string terms;
         for (int i = 0; i < 400; ++i)
@@ -1130,6 +1140,18 @@ TEST_F(ScriptWindowTest, LongLinesImportedRunAsTheFilesLines)
         {"a statement", kSum + " : Print x", "Line 2: the statement goes on after a line continuation (_).",
          {"1", "401", "3"}},
         {"code without a blank", kNoBlank, "Line 2 of the file is longer than 1023 characters", {}},
+        {"a string added to a number", "Print 2 : n =" + std::string(200, ' ') + "\"" + kZeros + "\" + 5 : Print n",
+         "Line 2: the statement goes on after a line continuation (_).", {"1", "2", "5", "3"}},
+        {"a string taken from a number on the line before", "n = 5 - _\r\n" + std::string(200, ' ') + "\"" +
+         kZeros + "\" : Print n", "Line 3: the statement goes on", {"1", "5", "3"}},
+        {"a string added to a number on the line after", std::string(200, ' ') + "n = \"" + kZeros +
+         "\" _\r\n+ 5 : Print n", "Line 2: the statement goes on", {"1", "5", "3"}},
+        {"a string operand longer than the editor's lines", "n = \"" + kZeros + kZeros + "\" * 1",
+         "Line 2 of the file is longer than 1023 characters", {}},
+        {"a comment after a hexadecimal number", "Print 2 : x = &H1Rem" + kWords,
+         "Line 2: its comment goes on as a comment", {"1", "2", "3"}},
+        {"a comment after a number with an exponent", "Print 2 : x = 1E5Rem" + kWords,
+         "Line 2: its comment goes on as a comment", {"1", "2", "3"}},
     };
     const std::string importPath = TempPath("wrapped.bas");
     for (const auto& c : cases) {
@@ -1164,6 +1186,7 @@ TEST_F(ScriptWindowTest, LongLinesImportedRunAsTheFilesLines)
         ASSERT_TRUE(RunUntilStopped());
         EXPECT_EQ(std::vector<std::string>{}, compileErrors.texts);
         EXPECT_EQ(c.output, Output());
+        EXPECT_EQ(EngineOutputOf("Print 1\r\n" + c.line2 + "\r\nPrint 3"), Output()) << "as the file runs";
     }
     ::DeleteFileA(importPath.c_str());
 }

@@ -158,10 +158,12 @@ public:
     CSourceLanguage* GetLanguage() override;
     void SetModified(BOOL bModified) override;
     // A line too long for the editor becomes lines the engine reads as that
-    // line: a comment goes on as a comment, a string is closed and joined to
-    // its rest with & and a line continuation, a statement goes on after a
-    // line continuation at a blank. FALSE for code with no blank to break at.
-    BOOL WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces) override;
+    // line (WrapScriptLine): a comment goes on as a comment, a string is
+    // closed and joined to its rest with & and a line continuation, a
+    // statement goes on after a line continuation at a blank. FALSE where it
+    // has no such place within the editor's length.
+    BOOL WrapLongLine(const std::vector<std::string>& lines, int nLine,
+                      std::vector<std::string>& pieces) override;
     // The notice names each wrapped line and how it goes on; a line that
     // cannot be wrapped is named in a refusal instead, and the file is not
     // loaded.
@@ -238,7 +240,7 @@ protected:
     // subject ("The script in the file") and what follows, and TRUE.
     BOOL RefuseIfTooLong(const CString& subject, const char* consequence);
     // What the wrapping of the file being loaded did, for its notice: each
-    // wrapped line's index with its WrapCut kinds, and the first line that
+    // wrapped line's index with its ScriptLineCut kinds, and the first line that
     // could not be wrapped (-1: none).
     std::vector<std::pair<int, int>> m_wrapped;
     int m_nUnwrappable = -1;
