@@ -7,11 +7,15 @@
 // (a text of 1.8 MB, near the longest the engine takes) beside the same
 // figure at 10,000 terms measured in the same run. A cost that grows with
 // the number of terms keeps the two within 2x.
-// Last, arrays nested 1,000,000 deep (a = Array(a)): the seconds that
+// Then arrays nested 1,000,000 deep (a = Array(a)): the seconds that
 // EngineDestroy takes to free them after a script that ends holding them,
 // and after a run that the host aborts halfway through the script letting
 // them go (a = Empty), each beside the seconds the script takes to let them
 // go as it runs.
+// Last, a procedure that scans an array of 100,000 elements and reads it
+// whole at each turn (Do While i <= UBound(arr)), 20 times: called with an
+// element of the array passed by reference beside it, which holds the array
+// for the call, beside the same calls with a plain variable.
 #include "bench_clock.h"
 #include "bench_goal.h"
 
@@ -176,6 +180,50 @@ double NestedArraySeconds(NestedEnd end, double abortAfter = 0)
     return end == kLettingGo ? gPrintedAt - gPrintedBefore : destroyed;
 }
 
+const int kScanElements = 100000;
+const int kScanPasses = 20;
+
+// Seconds of kScanPasses scans (the script times itself with Timer), the
+// array held for each call or not; negative when the run went wrong.
+double ScanSeconds(bool held)
+{
+    std::string text = "Dim a(" + std::to_string(kScanElements - 1) +
+                       ")\r\n"
+                       "For i = 0 To UBound(a) : a(i) = i : Next\r\n"
+                       "Sub ScanAll(x, arr)\r\n"
+                       "  i = 0 : s = 0\r\n"
+                       "  Do While i <= UBound(arr)\r\n"
+                       "    s = s + arr(i) : i = i + 1\r\n"
+                       "  Loop\r\n"
+                       "  x = s\r\n"
+                       "End Sub\r\n"
+                       "t0 = Timer\r\n"
+                       "For pass = 1 To " +
+                       std::to_string(kScanPasses) + "\r\n  " +
+                       std::string(held ? "ScanAll a(0), a" : "ScanAll y, a") +
+                       "\r\nNext\r\nPrint Timer - t0\r\n";
+    EngineHandle engine = 0;
+    EngineCreate("Server Script", 0, NULL, &engine);
+    EngineSetMessageCallback(engine, OnMessage);
+    long result = CompileAndRun(engine, text);
+    EngineDestroy(engine);
+    return result ? -1.0 : atof(gPrinted.c_str());
+}
+
+// The best of a few scans, so that a stall of the machine does not decide.
+double BestScanSeconds(bool held)
+{
+    const int kRuns = 3;
+    double best = -1.0;
+    for (int run = 0; run < kRuns; ++run) {
+        double seconds = ScanSeconds(held);
+        if (seconds < 0)
+            return seconds;
+        best = best < 0 || seconds < best ? seconds : best;
+    }
+    return best;
+}
+
 double VbscriptSeconds()
 {
     std::string path = TempPath("workload.vbs");
@@ -221,6 +269,19 @@ int main()
                "%.3f s; ratio %.2f (goal at most 2: %s)\n",
                aborted, aborted / lettingGo, Met(aborted / lettingGo <= 2));
     }
+
+    double plain = BestScanSeconds(false);
+    double held = BestScanSeconds(true);
+    if (plain > 0 && held > 0) {
+        printf("%d scans of %d elements reading the array whole at each turn: %.3f s (anchor)\n",
+               kScanPasses, kScanElements, plain);
+        printf("  with an element of it held by reference for the call: %.3f s; ratio %.2f (goal at "
+               "most 1.5: %s)\n",
+               held, held / plain, Met(held / plain <= 1.5));
+    }
     fflush(stdout);
-    return ours < 0 || few < 0 || many < 0 || lettingGo <= 0 || holding < 0 || aborted < 0 ? 1 : 0;
+    return ours < 0 || few < 0 || many < 0 || lettingGo <= 0 || holding < 0 || aborted < 0 ||
+                   plain <= 0 || held <= 0
+               ? 1
+               : 0;
 }

@@ -323,6 +323,7 @@ TEST_F(ColourDialogTest, ChoicesReachTheTableAndProfileOnlyOnOk)
                 ExpectSameScreen(ScreenOf(before[i]), g_tokenStyles[i], "entry " + std::to_string(i));
             EXPECT_EQ(hBrushBefore, CSourceView::s_hBackgroundBrush);
             EXPECT_EQ(-1, Profile("ForeDef0"));
+            EXPECT_EQ(-1, Profile("Background"));
             continue;
         }
         for (const Choice& c : kChoices)
@@ -340,6 +341,7 @@ TEST_F(ColourDialogTest, ChoicesReachTheTableAndProfileOnlyOnOk)
             }
         }
         EXPECT_EQ(0x00FFFFu, GetSourceBackground());
+        EXPECT_EQ(0x00FFFF, Profile("Background"));
     }
 }
 

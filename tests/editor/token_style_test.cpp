@@ -1,6 +1,7 @@
 // The token style table in the profile ("TokenInfo"): round trips, partial
-// and damaged profiles; copying screen styles to the printer; the editor
-// fonts.
+// and damaged profiles, the views' background kept with it; copying screen
+// styles to the printer; the editor fonts.
+#include <editor/editor_color_dlg.h>
 #include <editor/source_language.h>
 #include <editor/token_style.h>
 
@@ -167,6 +168,27 @@ TEST_F(TokenProfile, ProfilesOfFewAndOfTooManyEntries)
     many.SaveToProfile();
     loaded.LoadFromProfile();
     EXPECT_EQ(65, loaded.GetSize());
+}
+
+// The source views' window background is kept with the table: saved as it
+// is installed and installed again by a fresh load, a palette colour and a
+// system colour alike. A profile without it leaves the background as it is.
+TEST_F(TokenProfile, TheViewsBackgroundIsSavedAndLoadedWithTheTable)
+{
+    const DWORD kSystemWindow = SOURCE_SYSCOLOUR(COLOR_WINDOW);
+    for (DWORD dwColour : {(DWORD)0x00FFFF, SOURCE_SYSCOLOUR(COLOR_BTNFACE)})
+    {
+        SetSourceBackground(dwColour);
+        CTokenStyleTable().SaveToProfile();
+        SetSourceBackground(kSystemWindow);
+        CTokenStyleTable().LoadFromProfile();
+        EXPECT_EQ(dwColour, GetSourceBackground());
+    }
+    SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\" + m_strCompany);
+    SetSourceBackground(0x123456);
+    CTokenStyleTable().LoadFromProfile();
+    EXPECT_EQ(0x123456u, GetSourceBackground());
+    SetSourceBackground(kSystemWindow);
 }
 
 TEST(TokenStyleTable, CopyScreenToPrinter)

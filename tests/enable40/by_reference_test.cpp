@@ -21,14 +21,16 @@ std::string Narrow(BSTR text)
     return result;
 }
 
-// Probe.Take(arg): records the argument's type and contents, then replaces
-// a string array with ("x", "y", "z"), a long array with (7, 8) and a long
-// with its double.
+// Probe.Take(args...): records each argument's type and contents, then
+// replaces a string array with ("x", "y", "z"), a long array with (7, 8), a
+// long with its double and a Variant with the text "taken". It counts the
+// references taken to it.
 class Probe : public IDispatch
 {
 public:
     std::vector<VARTYPE> types;
     std::vector<std::string> seen;
+    long addRefs = 0;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
@@ -39,7 +41,11 @@ public:
         *out = NULL;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        ++addRefs;
+        return 2;
+    }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
     {
@@ -59,9 +65,17 @@ public:
     {
         if (id != kTake)
             return DISP_E_MEMBERNOTFOUND;
-        if (params->cArgs != 1)
-            return DISP_E_BADPARAMCOUNT;
-        VARIANT& arg = params->rgvarg[0];
+        for (UINT k = params->cArgs; k-- > 0;) {
+            HRESULT hr = Take(params->rgvarg[k]);
+            if (FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    }
+
+private:
+    HRESULT Take(VARIANT& arg)
+    {
         types.push_back(arg.vt);
         if (arg.vt == (VT_BYREF | VT_ARRAY | VT_BSTR)) {
             SAFEARRAY* safe = *arg.pparray;
@@ -97,6 +111,11 @@ public:
         } else if (arg.vt == (VT_BYREF | VT_I4)) {
             seen.push_back(std::to_string(*arg.plVal));
             *arg.plVal *= 2;
+        } else if (arg.vt == (VT_BYREF | VT_VARIANT)) {
+            seen.push_back(arg.pvarVal->vt == VT_BSTR ? Narrow(arg.pvarVal->bstrVal) : "not text");
+            VariantClear(arg.pvarVal);
+            arg.pvarVal->vt = VT_BSTR;
+            arg.pvarVal->bstrVal = SysAllocString(L"taken");
         } else {
             seen.push_back("other");
         }
@@ -107,7 +126,8 @@ public:
 Probe* gProbe;
 
 // The test's extension functions: "GetProbe" answers the probe; "Echo"
-// records the argument types it gets and answers their count.
+// records the argument types it gets and answers their count; "AddRefs"
+// answers the references taken to the probe so far.
 std::vector<VARTYPE> gEchoTypes;
 
 long __stdcall Extension(EngineHandle, const char* name, DISPPARAMS* args, VARIANT* result)
@@ -116,6 +136,11 @@ long __stdcall Extension(EngineHandle, const char* name, DISPPARAMS* args, VARIA
         result->vt = VT_DISPATCH;
         result->pdispVal = gProbe;
         gProbe->AddRef();
+        return 0;
+    }
+    if (_stricmp(name, "AddRefs") == 0) {
+        result->vt = VT_I4;
+        result->lVal = gProbe->addRefs;
         return 0;
     }
     if (_stricmp(name, "Echo") == 0) {
@@ -181,6 +206,42 @@ TEST(ByReference, AnArrayHeldByACallTakesTheCalleesElementsInPlace)
                    "y\tx,y,z|10\t4\t21",
                    {VT_BYREF | VT_ARRAY | VT_BSTR, VT_BYREF | VT_ARRAY | VT_I4},
                    {";b;;", "5 longs"});
+}
+
+// An element passed to an object is passed as a variable is: by reference,
+// with its array's type, and what the object stores is in the element; in
+// its own parentheses it is a value. Its array is held until the call
+// returns, also while the later arguments are read.
+TEST(ByReference, AnElementPassesToAnObjectAsItself)
+{
+    ExpectProbeRun("Set p = GetProbe()\n"
+                   "Dim ids(2) As Long\nids(1) = 21\np.Take ids(1)\nPrint ids(1)\n"
+                   "Dim v(1)\nv(1) = \"old\"\np.Take v(1)\nPrint v(1)\n"
+                   "p.Take (ids(1))\nPrint ids(1)\n"
+                   "Dim w()\nReDim w(1)\nw(0) = 5\n"
+                   "Function Grow()\n ReDim Preserve w(3)\n Grow = 1\nEnd Function\n"
+                   "On Error Resume Next\np.Take w(0), Grow()\nPrint Err.Number, UBound(w), w(0)\n"
+                   "On Error GoTo 0\nReDim Preserve w(3)\nPrint UBound(w)",
+                   "42|taken|42|10\t1\t5|3",
+                   {VT_BYREF | VT_I4, VT_BYREF | VT_VARIANT, VT_I4},
+                   {"21", "old", "other"});
+}
+
+// A held array read whole (UBound, a ByVal argument, a copy kept in a
+// variable) is not copied: the objects in it gain no reference. It is copied
+// once, for the copy kept, when the array changes through the element the
+// call holds, and the copy keeps what it had.
+TEST(ByReference, ReadingAHeldArrayCopiesNothingUntilItChanges)
+{
+    ExpectProbeRun("Set p = GetProbe()\nDim a()\nReDim a(3)\n"
+                   "For k = 1 To 3 : Set a(k) = p : Next\na(0) = \"first\"\n"
+                   "Function Last(ByVal arr)\n Last = UBound(arr)\nEnd Function\n"
+                   "Sub ScanAll(x, arr)\n before = AddRefs()\n i = 0\n"
+                   " Do While i <= UBound(arr)\n  n = Last(arr) : b = arr\n  i = i + 1\n Loop\n"
+                   " Print AddRefs() - before\n before = AddRefs()\n x = \"changed\"\n"
+                   " Print AddRefs() - before, b(0), arr(0)\nEnd Sub\n"
+                   "ScanAll a(0), a\nPrint a(0)",
+                   "0|3\tfirst\tchanged|changed", {}, {});
 }
 
 TEST(ByReference, TheExtensionCallBackGetsVariablesByReferenceWithTheirOwnTypes)

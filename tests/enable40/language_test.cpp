@@ -199,6 +199,11 @@ TEST(Language, AnElementPassedByReferenceIsTheElementItself)
          " x = x & \"!\"\n b(2) = \"b only\"\n Print b(1), b(2), a(2)\nEnd Sub\n"
          "a(1) = \"orig\"\nP a(1)\nPrint a(1)",
          kEngineOK, "orig\tb only\t|in-loop!", kNoErrors},
+        {"copies made of the array keep what they had when the element changes",
+         "Dim a(2)\nSub P(x, arr)\n b = arr\n x = x & \"+appended\"\n c = arr\n"
+         " For Each e In arr\n  x = \"in-loop\"\n  Print e\n Next\n Print b(1), c(1), arr(1)\nEnd Sub\n"
+         "a(0) = \"zero\" : a(1) = \"orig\" : a(2) = \"two\"\nP a(1), a\nPrint a(1)",
+         kEngineOK, "zero|orig+appended|two|orig\torig+appended\tin-loop|in-loop", kNoErrors},
         {"the array is held during the call and free again after it",
          "Dim a()\nReDim a(2)\nSub P(x)\n On Error Resume Next\n ReDim a(5)\n Print Err.Number\n"
          " Err.Clear\n ReDim Preserve a(5)\n Print Err.Number\n Err.Clear\n Erase a\n"

@@ -139,12 +139,13 @@ TEST_F(ScriptSheetAgainstFakeServer, RefusedAccountIsKeptOnYesAndClearedOnNo)
 }
 
 // The script's number fields take any text, stored as atol reads it, but a
-// leading number no long holds, which would be stored wrapped, is refused
-// as typed: the sheet stays open on its page and the script keeps its
-// values.
-TEST_F(ScriptSheetAgainstFakeServer, NumberFieldsRefuseOnlyANumberTheScriptCannotHold)
+// leading number no long holds, which would be stored wrapped, and a limit
+// below 0, with which the agent would start no step, are refused as typed:
+// the sheet stays open on its page and the script keeps its values.
+TEST_F(ScriptSheetAgainstFakeServer, NumberFieldsRefuseOnlyWhatTheScriptOrItsRunCannotTake)
 {
     const std::string beyond = " is outside the range -2147483648 to 2147483647.";
+    const std::string belowLimit = " is outside the range 0 to 2147483647.";
     const struct {
         const char* name;
         int page;
@@ -157,9 +158,14 @@ TEST_F(ScriptSheetAgainstFakeServer, NumberFieldsRefuseOnlyANumberTheScriptCanno
     } cases[] = {
         {"memory in words", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "lots", "", 0, 255},
         {"memory beyond a long", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "99999999999",
-         Text(IDS_MEMORY_INVALID) + "\n\n99999999999" + beyond, 4096, 255},
+         Text(IDS_MEMORY_INVALID) + "\n\n99999999999" + belowLimit, 4096, 255},
         {"duration beyond a long", kConstraints, IDC_DURATION_CHECK, IDC_DURATION, "4294967297",
-         Text(IDS_DURATION_INVALID) + "\n\n4294967297" + beyond, 4096, 255},
+         Text(IDS_DURATION_INVALID) + "\n\n4294967297" + belowLimit, 4096, 255},
+        {"memory below 0", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "-5",
+         Text(IDS_MEMORY_INVALID) + "\n\n-5" + belowLimit, 4096, 255},
+        {"duration below 0 before words", kConstraints, IDC_DURATION_CHECK, IDC_DURATION, " -1 hour",
+         Text(IDS_DURATION_INVALID) + "\n\n-1" + belowLimit, 4096, 255},
+        {"memory of minus nought", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "-0", "", 0, 255},
         {"exit code below a long", kEnvironment, 0, IDC_EXIT_CODE, " -9999999999 codes",
          Text(IDS_EXIT_CODE_INVALID) + "\n\n-9999999999" + beyond, 4096, 255},
         {"the largest exit code", kEnvironment, 0, IDC_EXIT_CODE, "2147483647", "", 4096,

@@ -1,7 +1,9 @@
 // The script document: the runner's states and hints, the engine context's
 // life, the stored text, the extension functions in the console, embedded
-// closing and Import.
+// closing and Import; the cutting of a long line in a double-byte code page.
 #include "script_fixture.h"
+
+#include <scripts/script_line_wrap.h>
 
 #include <model/object_stream.h>
 #include <temp_path.h>
@@ -593,3 +595,38 @@ TEST(ScriptProperties, OkMarksTheScriptAndItsBatchModifiedCancelNothing)
 }
 
 }  // namespace
+
+// A line cut for the editor never splits a character of a double-byte code
+// page (Shift-JIS here) in a comment or a string, whatever the length of the
+// pieces, and the engine reads the pieces as it reads the line.
+TEST(ScriptLineWrap, NoPieceEndsInsideADoubleByteCharacter)
+{
+    const UINT kShiftJis = 932;
+    ASSERT_TRUE(IsDBCSLeadByteEx(kShiftJis, 0x82)) << "the code page is known";
+    std::string hiragana, kanji;  // 0x82 0xA0; 0x95 0x5C, whose second byte is a backslash
+    for (int i = 0; i < 40; ++i) {
+        hiragana += "\x82\xA0";
+        kanji += "\x95\x5C";
+    }
+    const std::string lines[] = {"Print 1 ' " + hiragana, "Print \"" + kanji + "\"",
+                                 "Print \"a" + hiragana + "\" & \"b\""};
+    for (const std::string& line : lines) {
+        for (size_t nMax : {16, 17}) {
+            SCOPED_TRACE(line.substr(0, 8) + " in pieces of " + std::to_string(nMax));
+            std::vector<std::string> pieces;
+            int kinds = 0;
+            ASSERT_TRUE(WrapScriptLine({line}, 0, nMax, kShiftJis, pieces, kinds));
+            std::string joined;
+            for (const std::string& piece : pieces) {
+                EXPECT_LE(piece.size(), nMax);
+                size_t at = 0;
+                while (at < piece.size())
+                    at += IsDBCSLeadByteEx(kShiftJis, (BYTE)piece[at]) ? 2 : 1;
+                EXPECT_EQ(piece.size(), at) << "a piece ends inside a character";
+                joined += (joined.empty() ? "" : "\r\n") + piece;
+            }
+            EXPECT_EQ(EngineOutputOf(line), EngineOutputOf(joined));
+        }
+    }
+}
+

@@ -69,6 +69,10 @@ inline void SetStoredText(CPProcessScript* script, const std::string& bytes)
     script->SetScriptText(bytes.data(), (unsigned long)bytes.size());
 }
 
+// The lines the script engine prints running a text; the compile's or the
+// run's failure as a line of its own ("failed: 0x...").
+std::vector<std::string> EngineOutputOf(const std::string& text);
+
 // Message boxes answered with `answer` while it lives; their texts kept.
 class AnsweredBoxes
 {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -1002,13 +1003,115 @@ TEST_F(ScriptWindowTest, ImportAndExportThroughTheirDialogs)
     ::DeleteFileA(importPath.c_str());
 }
 
+std::string StoredScriptOf(CPProcessScript* step)
+{
+    const ENeoBlob& blob = step->GetScriptText();
+    return std::string((const char*)blob.getBlob(), blob.getLength());
+}
+
+// A script longer than the engine runs, as stored (lines joined by LF), is
+// refused with that reason: its import keeps the window's script, and its
+// save stores nothing and leaves the window modified and open, also when
+// the save is the close's Yes. A script of the engine's length is imported
+// and saved.
+TEST_F(ScriptWindowTest, AScriptTooLongToRunIsNeitherImportedNorSaved)
+{
+    // Comment lines of 1000 characters, the last one shorter.
+    auto scriptOf = [](size_t length) {
+        std::string file;
+        size_t left = length;
+        for (; left > 1000; left -= 1001)
+            file += "'" + std::string(999, 'x') + "\r\n";
+        return left ? file + "'" + std::string(left - 1, 'x') : file;
+    };
+    const size_t kLimit = kEngineMaxScriptLength;
+    const std::string kTooLongToImport =
+        "The script in the file is too long to run: a script has at most 2097152 characters, and "
+        "this one has 2097153.\n\nThe file was not imported.";
+    const struct {
+        const char* what;
+        size_t length;
+        std::vector<std::string> refusal;  // empty: imported
+    } cases[] = {
+        {"one character more than the engine runs", kLimit + 1, {kTooLongToImport}},
+        {"the engine's length", kLimit, {}},
+    };
+    const std::string importPath = TempPath("too_long.bas");
+    const std::string stored = StoredScriptOf(m_step);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = scriptOf(c.length);
+        {
+            std::ofstream out(importPath, std::ios::binary | std::ios::trunc);
+            out << file;
+        }
+        const int linesBefore = m_pDoc->GetLineCount();
+        const int linesOfFile = 1 + (int)std::count(file.begin(), file.end(), '\n');
+        std::vector<int> answers(1 + c.refusal.size(), IDOK);
+        BoxClicks::Answer(answers);
+        FileDialogTyping::Answer("Server Script Import", importPath);
+        Command(ID_SCRIPT_IMPORT);
+        SettleWindows();
+        ASSERT_EQ(answers.size(), BoxClicks::s_texts.size()) << "the warning, and the refusal";
+        EXPECT_EQ(c.refusal, std::vector<std::string>(BoxClicks::s_texts.begin() + 1, BoxClicks::s_texts.end()));
+        EXPECT_EQ(c.refusal.empty() ? linesOfFile : linesBefore, m_pDoc->GetLineCount());
+    }
+    ASSERT_TRUE(m_pDoc->IsModified());
+
+    // One character more, typed, and the save refuses; at the engine's
+    // length again, it stores.
+    const std::string kTooLongToSave =
+        "The Server Script \"Nightly - Loop\" is too long to run: a script has at most 2097152 "
+        "characters, and this one has 2097153.\n\nIt was not saved.";
+    m_pDoc->GetLine(0).text += "x";
+    {
+        AnsweredBoxes boxes;
+        Command(ID_FILE_SAVE);
+        EXPECT_EQ(std::vector<std::string>{kTooLongToSave}, boxes.texts);
+    }
+    EXPECT_TRUE(m_pDoc->IsModified());
+    EXPECT_TRUE(stored == StoredScriptOf(m_step)) << "the step keeps its script";
+    std::vector<std::string> closing;
+    {
+        AnsweredBoxes boxes(IDYES);
+        m_pDoc->OnCloseDocument();
+        closing = boxes.texts;
+    }
+    const bool kept = ::IsWindow(m_pFrame->m_hWnd);
+    if (!kept)
+        m_pDoc = NULL;  // closed: nothing for TearDown to close
+    EXPECT_EQ((std::vector<std::string>{"Save changes to Nightly - Loop", kTooLongToSave}), closing);
+    ASSERT_TRUE(kept) << "the refused save keeps the window";
+    EXPECT_TRUE(stored == StoredScriptOf(m_step)) << "the step keeps its script";
+    CString& first = m_pDoc->GetLine(0).text;
+    first = first.Left(first.GetLength() - 1);
+    {
+        AnsweredBoxes boxes;
+        Command(ID_FILE_SAVE);
+        EXPECT_EQ(std::vector<std::string>{}, boxes.texts);
+    }
+    EXPECT_FALSE(m_pDoc->IsModified());
+    EXPECT_EQ(kLimit + 2, StoredScriptOf(m_step).size());
+    ::DeleteFileA(importPath.c_str());
+}
+
 // A file whose lines are too long for the editor, imported through the
 // notice: each long line becomes lines the engine reads as that line, and
-// the script runs as the file's would; the notice names each such line and
-// how it goes on. Code with no blank to break it at is refused, and the
-// script stays as it was.
+// the script runs as the file's does; the notice names each such line and
+// how it goes on. A string that an arithmetic operator takes, also from a
+// line before or after, is not cut, since & binds looser; a number before
+// Rem makes the rest a comment, as the engine reads it. A line with no place
+// to cut within the editor's length is refused, and the script stays as it
+// was.
 TEST_F(ScriptWindowTest, LongLinesImportedRunAsTheFilesLines)
 {
+    const std::string kZeros(900, '0');
+    const std::string kWords = [] {
+        std::string words;
+        for (int i = 0; i < 300; ++i)
+            words += " aaaaaa";
+        return words;
+    }();
     const std::string kSum = "x = 1" + [] {
         std::string terms;
         for (int i = 0; i < 400; ++i)
@@ -1037,6 +1140,18 @@ TEST_F(ScriptWindowTest, LongLinesImportedRunAsTheFilesLines)
         {"a statement", kSum + " : Print x", "Line 2: the statement goes on after a line continuation (_).",
          {"1", "401", "3"}},
         {"code without a blank", kNoBlank, "Line 2 of the file is longer than 1023 characters", {}},
+        {"a string added to a number", "Print 2 : n =" + std::string(200, ' ') + "\"" + kZeros + "\" + 5 : Print n",
+         "Line 2: the statement goes on after a line continuation (_).", {"1", "2", "5", "3"}},
+        {"a string taken from a number on the line before", "n = 5 - _\r\n" + std::string(200, ' ') + "\"" +
+         kZeros + "\" : Print n", "Line 3: the statement goes on", {"1", "5", "3"}},
+        {"a string added to a number on the line after", std::string(200, ' ') + "n = \"" + kZeros +
+         "\" _\r\n+ 5 : Print n", "Line 2: the statement goes on", {"1", "5", "3"}},
+        {"a string operand longer than the editor's lines", "n = \"" + kZeros + kZeros + "\" * 1",
+         "Line 2 of the file is longer than 1023 characters", {}},
+        {"a comment after a hexadecimal number", "Print 2 : x = &H1Rem" + kWords,
+         "Line 2: its comment goes on as a comment", {"1", "2", "3"}},
+        {"a comment after a number with an exponent", "Print 2 : x = 1E5Rem" + kWords,
+         "Line 2: its comment goes on as a comment", {"1", "2", "3"}},
     };
     const std::string importPath = TempPath("wrapped.bas");
     for (const auto& c : cases) {
@@ -1071,6 +1186,7 @@ TEST_F(ScriptWindowTest, LongLinesImportedRunAsTheFilesLines)
         ASSERT_TRUE(RunUntilStopped());
         EXPECT_EQ(std::vector<std::string>{}, compileErrors.texts);
         EXPECT_EQ(c.output, Output());
+        EXPECT_EQ(EngineOutputOf("Print 1\r\n" + c.line2 + "\r\nPrint 3"), Output()) << "as the file runs";
     }
     ::DeleteFileA(importPath.c_str());
 }

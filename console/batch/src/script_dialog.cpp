@@ -5,6 +5,8 @@
 #include <console/server_connection.h>
 #include <model/steps.h>
 
+#include <limits.h>
+
 #include "sheet_common.h"
 
 namespace
@@ -84,7 +86,7 @@ BOOL CScriptEnvironment::StoreInto(CPProcessScript* script)
 {
     CString text;
     GetDlgItemText(IDC_EXIT_CODE, text);
-    const CString beyond = BeyondLongNumber(text);
+    const CString beyond = LeadingNumberOutside(text, LONG_MIN, LONG_MAX);
     if (!beyond.IsEmpty()) {
         CString message;
         message.LoadString(IDS_EXIT_CODE_INVALID);

@@ -14,10 +14,11 @@ CString TrimmedItemText(CWnd* page, UINT id);
 // 2147483647. Empty when the number fits.
 CString BeyondStoredNumber(const CString& digits);
 // For a field whose text is read as atol reads it (any text, its leading
-// number taken): the text that names a leading number a long cannot hold,
-// which would be stored wrapped, as typed, and the range of a long. Empty
-// when it fits or the text has no leading number.
-CString BeyondLongNumber(const CString& text);
+// number taken): the text that names a leading number outside low to high
+// as typed, and the range; a number a long cannot hold, which would be
+// stored wrapped, is outside any. Empty when it fits or the text has no
+// leading number.
+CString LeadingNumberOutside(const CString& text, long low, long high);
 
 // Splits a typed command, "program arguments", at the end of the program's
 // path. A path may hold blanks when it is in double quotes or ends in a

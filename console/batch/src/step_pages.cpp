@@ -94,7 +94,7 @@ CString BeyondStoredNumber(const CString& digits)
     return CString();
 }
 
-CString BeyondLongNumber(const CString& text)
+CString LeadingNumberOutside(const CString& text, long low, long high)
 {
     int start = 0;
     while (start < text.GetLength() && isspace((unsigned char)text[start]))
@@ -109,8 +109,9 @@ CString BeyondLongNumber(const CString& text)
         return CString();
     const CString number = text.Mid(start, end - start);
     errno = 0;
-    strtol(number, NULL, 10);
-    return errno == ERANGE ? OutOfRangeText(number, LONG_MIN, LONG_MAX) : CString();
+    const long long value = strtoll(number, NULL, 10);
+    return errno == ERANGE || value < low || value > high ? OutOfRangeText(number, low, high)
+                                                          : CString();
 }
 
 int ShowSheetMessage(UINT textID, UINT type)
@@ -456,7 +457,7 @@ void CStepConstraintsPage::StoreConstraints(CPProcessBase* step)
     }
 }
 
-BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, BOOL allowInfinite)
+BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, long lowest, BOOL allowInfinite)
 {
     CString text;
     GetDlgItemText(id, text);
@@ -468,7 +469,7 @@ BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, BOOL allowInfinit
     CString message;
     message.LoadString(textID);
     if (TakesAnyText()) {
-        const CString beyond = BeyondLongNumber(text);
+        const CString beyond = LeadingNumberOutside(text, lowest, LONG_MAX);
         return beyond.IsEmpty() || RefuseField(id, message + "\n\n" + beyond);
     }
     if (!IsAllDigits(text))
@@ -491,22 +492,23 @@ BOOL CStepConstraintsPage::ValidateConstraints()
 {
     for (int i = 0; i < m_limitCount; ++i) {
         const StepLimit& limit = m_limits[i];
-        if (IsChecked(this, limit.check) && !ValidateField(limit.edit, limit.invalidText))
+        // The agent refuses to start a step with a limit below 0.
+        if (IsChecked(this, limit.check) && !ValidateField(limit.edit, limit.invalidText, 0))
             return FALSE;
         // The maximum instances are checked right after the start memory.
         if (i == 0 && IsChecked(this, IDC_PARALLEL) &&
-            !ValidateField(IDC_INSTANCES, IDS_INSTANCES_INVALID, TRUE))
+            !ValidateField(IDC_INSTANCES, IDS_INSTANCES_INVALID, LONG_MIN, TRUE))
             return FALSE;
     }
     if (!IsChecked(this, IDC_RESTART))
         return TRUE;
     const int condition = ((CComboBox*)GetDlgItem(IDC_RESTART_CONDITION))->GetCurSel();
-    if (!ValidateField(IDC_RESTART_COUNT, IDS_RESTART_COUNT_INVALID) ||
-        !ValidateField(IDC_RESTART_LOWER, IDS_RESTART_BOUND_INVALID))
+    if (!ValidateField(IDC_RESTART_COUNT, IDS_RESTART_COUNT_INVALID, LONG_MIN) ||
+        !ValidateField(IDC_RESTART_LOWER, IDS_RESTART_BOUND_INVALID, LONG_MIN))
         return FALSE;
     if (condition < kFirstRangeCondition)
         return TRUE;
-    if (!ValidateField(IDC_RESTART_UPPER, IDS_RESTART_BOUND_INVALID))
+    if (!ValidateField(IDC_RESTART_UPPER, IDS_RESTART_BOUND_INVALID, LONG_MIN))
         return FALSE;
     // "between 5 and 2" would never match, "not between 5 and 2" always.
     const long lower = TextAsLong(this, IDC_RESTART_LOWER);

@@ -499,7 +499,7 @@ BOOL CSourceBuffer::Load(LPCSTR pszPath)
         }
         bLong = TRUE;
         std::vector<std::string> pieces;
-        if (!WrapLongLine((int)i, lines[i], pieces) || pieces.empty())
+        if (!WrapLongLine(lines, (int)i, pieces) || pieces.empty())
         {
             bWrapped = FALSE;
             continue;
@@ -526,9 +526,10 @@ BOOL CSourceBuffer::Load(LPCSTR pszPath)
     return !bLong;
 }
 
-BOOL CSourceBuffer::WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces)
+BOOL CSourceBuffer::WrapLongLine(const std::vector<std::string>& lines, int nLine,
+                                 std::vector<std::string>& pieces)
 {
-    (void)nLine;
+    const std::string& text = lines[nLine];
     for (size_t from = 0; from < text.size(); from += m_nMaxLineLength)
         pieces.push_back(text.substr(from, m_nMaxLineLength));
     return TRUE;

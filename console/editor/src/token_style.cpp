@@ -1,6 +1,8 @@
 #include <editor/source_language.h>
 #include <editor/token_style.h>
 
+#include <editor/editor_color_dlg.h>
+
 #include <stdio.h>
 
 CTokenStyleTable g_tokenStyles;
@@ -191,9 +193,17 @@ static const struct ColourValues
     {"BackDef", "BackClr", &CTokenStyle::m_crScreenBack, &CTokenStyle::m_crPrinterBack, TS_SCREEN_BACK, TS_PRINTER_BACK},
 };
 
+// The value that keeps the source views' window background beside the
+// entries; a colour never reads as -1, which stands for none stored.
+static const char kBackgroundValue[] = "Background";
+static const int kNoBackground = -1;
+
 void CTokenStyleTable::LoadFromProfile()
 {
     CWinApp* pApp = AfxGetApp();
+    const int nBackground = (int)pApp->GetProfileInt(m_strSection, kBackgroundValue, kNoBackground);
+    if (nBackground != kNoBackground)
+        SetSourceBackground(SoundColour((DWORD)nBackground));
     for (int i = 0; i < MAX_ENTRIES; ++i)
     {
         for (BOOL bPrinting = FALSE; bPrinting <= TRUE; ++bPrinting)
@@ -225,6 +235,7 @@ void CTokenStyleTable::LoadFromProfile()
 void CTokenStyleTable::SaveToProfile()
 {
     CWinApp* pApp = AfxGetApp();
+    pApp->WriteProfileInt(m_strSection, kBackgroundValue, (int)GetSourceBackground());
     for (int i = 0; i < GetSize(); ++i)
     {
         const CTokenStyleEntry& entry = m_entries[i];

@@ -2,6 +2,8 @@
 // document's commands.
 #include <scripts/script_doc.h>
 
+#include <scripts/script_line_wrap.h>
+
 #include <batch/batch_doc.h>
 #include <batch/script_dialog.h>
 #include <console/server_connection.h>
@@ -28,8 +30,12 @@ const char kLongLinesNotice[] =
     "will be wrapped onto following lines, so that the script does what the file's does:";
 const char kLineNotWrapped[] =
     "Line %d of the file is longer than %d characters and cannot be wrapped onto following lines without "
-    "changing the script: its code has no blank where it could be broken.\n\nThe file was not imported.";
+    "changing the script: within that length it has no blank in its code, no comment and no string that "
+    "can be joined with &.\n\nThe file was not imported.";
 const int kNoticeLines = 10;  // wrapped lines the notice names one by one
+// The engine refuses a longer script, so that every run of it would fail.
+const char kScriptTooLong[] =
+    "%s is too long to run: a script has at most %d characters, and this one has %lu.";
 
 // Which document each live engine context belongs to, for the engine's
 // message call-back. GUI thread only, like the runner.
@@ -37,91 +43,6 @@ std::map<EngineHandle, CScriptDoc*>& Documents()
 {
     static std::map<EngineHandle, CScriptDoc*> documents;
     return documents;
-}
-
-// How the pieces of a line too long for the editor join again.
-enum WrapCut
-{
-    kCutNone = 0,
-    kCutComment = 1,    // the next piece goes on with "'"
-    kCutString = 2,     // this piece closes the string with " & _, the next reopens it
-    kCutStatement = 4,  // this piece ends with _ after a blank
-};
-
-const char* const kCutSuffix[] = {"", "", "\" & _", "", "_"};
-const char* const kCutPrefix[] = {"", "'", "\"", "", ""};
-
-// Where a script line may be cut, as the engine reads it: inside a comment
-// (after its ' or Rem), inside a string (not between the two quotes of a
-// doubled one) or, in code, right after a blank. cuts[p] is the cut
-// between characters p - 1 and p.
-std::vector<int> CutsOf(const std::string& line)
-{
-    enum { kCode, kString, kComment };
-    const size_t n = line.size();
-    std::vector<int> cuts(n + 1, kCutNone);
-    int state = kCode;
-    for (size_t i = 0; i < n;) {
-        const char c = line[i];
-        if (state == kComment) {
-            cuts[i++] = kCutComment;
-        } else if (state == kString) {
-            cuts[i] = kCutString;
-            if (c == '"' && i + 1 < n && line[i + 1] == '"') {
-                i += 2;  // a doubled quote stays whole
-                continue;
-            }
-            if (c == '"')
-                state = kCode;
-            ++i;
-        } else {
-            if (i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t'))
-                cuts[i] = kCutStatement;
-            if (c == '"' || c == '\'') {
-                state = c == '"' ? kString : kComment;
-                ++i;
-            } else if (isdigit((unsigned char)c)) {
-                // A number, so that a word right after it starts anew (1Rem).
-                while (i < n && (isdigit((unsigned char)line[i]) || line[i] == '.'))
-                    ++i;
-            } else if (isalpha((unsigned char)c) || c == '_') {
-                size_t end = i;
-                while (end < n && (isalnum((unsigned char)line[end]) || line[end] == '_'))
-                    ++end;
-                if (end - i == 3 && _strnicmp(line.c_str() + i, "rem", 3) == 0)
-                    state = kComment;
-                i = end;
-            } else {
-                ++i;
-            }
-        }
-    }
-    return cuts;
-}
-
-// Cuts a script line into pieces of at most nMax characters that the engine
-// reads as the one line, each piece as long as it can be; cuts gets the
-// WrapCut kinds used. FALSE when nMax characters hold no place to cut.
-BOOL WrapScriptLine(const std::string& line, size_t nMax, std::vector<std::string>& pieces, int& kinds)
-{
-    const std::vector<int> cuts = CutsOf(line);
-    const size_t n = line.size();
-    std::string prefix;
-    size_t from = 0;
-    while (prefix.size() + n - from > nMax) {
-        size_t at = 0;
-        for (size_t p = std::min(n - 1, from + nMax - prefix.size()); p > from && at == 0; --p)
-            if (cuts[p] != kCutNone && prefix.size() + p - from + strlen(kCutSuffix[cuts[p]]) <= nMax)
-                at = p;
-        if (at == 0)
-            return FALSE;
-        pieces.push_back(prefix + line.substr(from, at - from) + kCutSuffix[cuts[at]]);
-        kinds |= cuts[at];
-        prefix = kCutPrefix[cuts[at]];
-        from = at;
-    }
-    pieces.push_back(prefix + line.substr(from));
-    return TRUE;
 }
 
 }  // namespace
@@ -284,6 +205,19 @@ void CScriptDoc::StoreText(CPProcessScript* script)
     free(bytes);
 }
 
+BOOL CScriptDoc::RefuseIfTooLong(const CString& subject, const char* consequence)
+{
+    unsigned long length = m_lines.empty() ? 0 : (unsigned long)m_lines.size() - 1;
+    for (const ScriptLine& line : m_lines)
+        length += (unsigned long)line.text.GetLength();
+    if (length <= (unsigned long)kEngineMaxScriptLength)
+        return FALSE;
+    CString text;
+    text.Format(kScriptTooLong, (const char*)subject, (int)kEngineMaxScriptLength, length);
+    AfxMessageBox(text + "\n\n" + consequence, MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
+}
+
 void CScriptDoc::LoadText(CPProcessScript* script)
 {
     ClearCurrentLine();
@@ -410,7 +344,7 @@ BOOL CScriptDoc::OnOpenDocument(LPCTSTR lpszPathName)
 BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
 {
     CWaitCursor wait;
-    if (!m_pScript)
+    if (!m_pScript || RefuseIfTooLong("The Server Script \"" + GetTitle() + "\"", "It was not saved."))
         return FALSE;
     if (m_bEmbedded) {
         StoreText(m_pScript);
@@ -465,7 +399,12 @@ void CScriptDoc::OnCloseDocument()
             return;
         case IDYES:
             m_bClosing = TRUE;
-            OnSaveDocument(NULL);
+            if (!OnSaveDocument(NULL)) {
+                // A refused save keeps the window and its work.
+                m_bClosing = FALSE;
+                m_bMayClose = FALSE;
+                return;
+            }
             break;
         default:
             m_bClosing = TRUE;
@@ -786,10 +725,10 @@ void CScriptDoc::OnImport()
     Import(dlg.GetPathName());
 }
 
-BOOL CScriptDoc::WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces)
+BOOL CScriptDoc::WrapLongLine(const std::vector<std::string>& lines, int nLine, std::vector<std::string>& pieces)
 {
     int kinds = kCutNone;
-    if (!WrapScriptLine(text, GetMaxLineLength() - 1, pieces, kinds)) {
+    if (!WrapScriptLine(lines, (size_t)nLine, GetMaxLineLength() - 1, CP_ACP, pieces, kinds)) {
         if (m_nUnwrappable < 0)
             m_nUnwrappable = nLine;
         return FALSE;
@@ -840,8 +779,9 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
     // changed until it is saved.
     // Lines too long for the editor are wrapped so that the engine reads
     // them as before, and the text is loaded when the user says OK to that;
-    // Cancel, a line that cannot be wrapped so, or a file that cannot be
-    // read, leaves the script as it was (its lines are kept aside meanwhile).
+    // Cancel, a line that cannot be wrapped so, a file that cannot be read
+    // or a script too long to run leaves the script as it was (its lines are
+    // kept aside meanwhile).
     // The views follow the text read so far while the notice is up, so
     // their carets and scroll positions are kept aside too, and so is the
     // runner's current line, one of the kept records.
@@ -861,6 +801,7 @@ BOOL CScriptDoc::Import(LPCSTR pszPath)
         if (CSourceViewMfc* pView = DYNAMIC_DOWNCAST(CSourceViewMfc, GetNextView(pos)))
             places.push_back({pView, pView->GetCaret(), pView->GetScrollPosition()});
     BOOL bLoaded = RunFileStep(&CSourceBuffer::Load, pszPath) || GetLastErrorCode() == SE_LINES_WRAPPED;
+    bLoaded = bLoaded && !RefuseIfTooLong("The script in the file", "The file was not imported.");
     SetReadOnly(FALSE);
     if (!bLoaded)
     {

@@ -116,11 +116,11 @@ Value InitialValue(VType declared, bool isArray)
     return isArray ? UnsizedArray(declared) : DefaultValue(declared);
 }
 
-// A value holding an array whose elements calls under way hold by
+// The variable holding an array whose elements calls under way hold by
 // reference: it may be neither replaced nor re-dimensioned (error 10).
 void FailIfHeld(const Value& v)
 {
-    if (v.type == kArray && v.arr->locks)
+    if (HoldsHeldArray(v))
         Fail(kErrArrayLocked);
 }
 
@@ -334,7 +334,7 @@ Flow AssignStmt::Exec(Interpreter& in)
         if (name->kind != kLocalName && name->kind != kGlobalName)
             Fail(kErrTypeMismatch, "Illegal assignment: '" + name->name + "'");
         if (appends) {
-            const Value& slot = in.Slot(name).Target();
+            const Value& slot = in.Written(name);
             if (slot.type == kString && slot.s->refs == 1) {
                 // The left operand is the variable's value before the tail
                 // runs: code in the tail may assign the variable, so the
@@ -424,7 +424,7 @@ Flow DimStmt::Exec(Interpreter& in)
             Fail(kErrSubscript);
         counts.push_back(high + 1);
     }
-    Value& slot = in.Slot(name).Target();
+    Value& slot = in.Written(name);
     FailIfHeld(slot);
     if (redim && slot.type == kArray && slot.arr->fixedSize)
         Fail(kErrArrayLocked);
@@ -467,7 +467,7 @@ Flow DimStmt::Exec(Interpreter& in)
 Flow EraseStmt::Exec(Interpreter& in)
 {
     auto* name = static_cast<NameExpr*>(target.get());
-    Value& slot = in.Slot(name).Target();
+    Value& slot = in.Written(name);
     if (slot.type != kArray)
         Fail(kErrTypeMismatch);
     if (!slot.arr->fixedSize) {
@@ -762,7 +762,7 @@ void Interpreter::Store(NameExpr* name, Value value, bool isSet)
 {
     Value& slot = Slot(name);
     VType declared = slot.type == kRef ? slot.refDeclared : name->declared;
-    Value& target = slot.Target();
+    Value& target = Written(name);
     FailIfHeld(target);
     const Value& v = value.Target();
     if (isSet) {
@@ -818,14 +818,65 @@ Value& Interpreter::Element(ArrayData& array, const Indexes& indexes)
 
 ArrayData* Interpreter::OwnArray(Value& slot)
 {
-    if (slot.arr->refs > 1)
-        slot = Value::Array(CopyArray(*slot.arr));
-    return slot.arr;
+    ArrayData* shared = slot.arr;
+    if (shared->refs == 1)
+        return shared;
+    ArrayData* copy = CopyArray(*shared);
+    if (HoldsHeldArray(slot)) {
+        // References point into the held storage: it moves to the owner's
+        // new array, and the others keep the copy of it.
+        std::swap(shared->items, copy->items);
+        std::swap(shared->locks, copy->locks);
+        copy->owner = &slot;
+        shared->owner = nullptr;
+    }
+    slot = Value::Array(copy);
+    return copy;
 }
 
-Value& Interpreter::ArraySlot(NameExpr* name)
+bool Interpreter::IsElement(NameExpr* name)
 {
-    Value& slot = Slot(name).Target();
+    return (name->kind == kLocalName || name->kind == kGlobalName) && !name->args.empty() &&
+           Slot(name).Target().type == kArray;
+}
+
+Value& Interpreter::HoldElement(NameExpr* name)
+{
+    Indexes indexes;
+    EvalIndexes(name->args, indexes);
+    Value& slot = ArraySlot(name, true);
+    ArrayData* array = OwnArray(slot);
+    Value& element = Element(*array, indexes);
+    ++array->locks;
+    array->owner = &slot;
+    m_holders.push_back(&slot);
+    return element;
+}
+
+void Interpreter::UnshareHeld()
+{
+    // Outer holders come first: an inner held array lives in an element of
+    // an outer one, which is unshared before that element changes.
+    for (Value* holder : m_holders)
+        if (holder->arr->refs > 1)
+            OwnArray(*holder);
+}
+
+HeldArrays::HeldArrays(Interpreter& in) : m_in(in), m_first(in.m_holders.size()) {}
+
+HeldArrays::~HeldArrays()
+{
+    // The holders stay where they are while they hold (error 10 refuses
+    // replacing them), whichever array they hold now.
+    std::vector<Value*>& holders = m_in.m_holders;
+    for (size_t k = m_first; k < holders.size(); ++k)
+        --holders[k]->arr->locks;
+    holders.resize(m_first);
+}
+
+Value& Interpreter::ArraySlot(NameExpr* name, bool change)
+{
+    Value& slot = change ? Written(name) : Slot(name).Target();
     if (slot.type != kArray)
         Fail(kErrTypeMismatch, "Type mismatch: '" + name->name + "'");
     return slot;
@@ -839,7 +890,7 @@ Value Interpreter::ReadElement(NameExpr* name, Indexes& indexes)
 
 void Interpreter::StoreElement(NameExpr* name, const Indexes& indexes, const Value& value)
 {
-    ArrayData* array = OwnArray(ArraySlot(name));
+    ArrayData* array = OwnArray(ArraySlot(name, true));
     Value stored = Coerce(value, array->elementType);
     Value& element = Element(*array, indexes);
     FailIfHeld(element);
@@ -859,16 +910,9 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
     std::unique_ptr<Value[]> locals(new Value[count]);
     // An array element passed by reference is a reference to the element
     // itself, as a variable is. Its array is held for the call: it keeps its
-    // storage and is never shared (ArrayData::locks), so the reference stays
-    // valid whatever the call does.
-    struct HeldArrays {
-        std::vector<ArrayData*> arrays;
-        ~HeldArrays()
-        {
-            for (ArrayData* array : arrays)
-                --array->locks;
-        }
-    } held;
+    // storage (ArrayData::locks), so the reference stays valid whatever the
+    // call does.
+    HeldArrays held(*this);
     for (size_t k = 0; k < args.size(); ++k) {
         const Parameter& p = procedure->parameters[k];
         Value& slot = locals[k + 1];
@@ -878,15 +922,9 @@ Value Interpreter::Call(Procedure* procedure, ExprList& args)
             slot = caller.type == kRef ? caller : Value::Reference(&caller, name->declared);
             continue;
         }
-        if (p.byRef && name && (name->kind == kLocalName || name->kind == kGlobalName) &&
-            !name->args.empty() && Slot(name).Target().type == kArray) {
-            Indexes indexes;
-            EvalIndexes(name->args, indexes);
-            ArrayData* array = OwnArray(ArraySlot(name));
-            Value& element = Element(*array, indexes);
-            held.arrays.push_back(array);
-            ++array->locks;
-            slot = Value::Reference(&element, array->elementType);
+        if (p.byRef && name && IsElement(name)) {
+            Value& element = HoldElement(name);
+            slot = Value::Reference(&element, ArraySlot(name).arr->elementType);
             continue;
         }
         Value v = args[k]->Eval(*this);
@@ -1180,6 +1218,7 @@ bool Interpreter::GetVariable(const std::string& name, std::string* text)
 // Automation.
 
 OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, Passing passing)
+    : m_in(in), m_held(in)
 {
     size_t count = args.size();
     m_storage.resize(count);
@@ -1192,15 +1231,18 @@ OutgoingArguments::OutgoingArguments(Interpreter& in, ExprList& args, Passing pa
         VARIANT& stored = m_storage[k];
         VARIANT& passed = m_arguments[count - 1 - k];
         auto* name = dynamic_cast<NameExpr*>(args[k].get());
-        if (passing == kValues || !name || !name->IsVariable()) {
+        bool element = passing != kValues && name && in.IsElement(name);
+        if (passing == kValues || !name || (!name->IsVariable() && !element)) {
             ToVariant(args[k]->Eval(in), &stored);
             passed = stored;  // a shallow copy: the storage owns it
             continue;
         }
-        Value& slot = in.Slot(name);
-        VType declared = slot.type == kRef ? slot.refDeclared : name->declared;
-        Value& target = slot.Target();
-        ByRef ref{&slot, declared, k, kVariant, false};
+        Value* slot = element ? &in.HoldElement(name) : &in.Slot(name);
+        m_throughReferences = m_throughReferences || element || slot->type == kRef;
+        VType declared = element ? in.ArraySlot(name).arr->elementType
+                                 : slot->type == kRef ? slot->refDeclared : name->declared;
+        Value& target = slot->Target();
+        ByRef ref{slot, declared, k, kVariant, false};
         if (target.type == kArray) {
             ref.isArray = true;
             ref.elementType = target.arr->elementType;
@@ -1236,6 +1278,8 @@ OutgoingArguments::~OutgoingArguments()
 
 void OutgoingArguments::WriteBack()
 {
+    if (m_throughReferences)
+        m_in.SettleHeld();
     for (const ByRef& ref : m_refs) {
         VARIANT& stored = m_storage[ref.index];
         Value& target = ref.target->Target();
@@ -1243,13 +1287,13 @@ void OutgoingArguments::WriteBack()
             if (!stored.parray)
                 continue;
             Value given = FromSafeArray(stored.parray, ref.elementType);
-            if (target.type != kArray || !target.arr->locks) {
+            if (!HoldsHeldArray(target)) {
                 target = std::move(given);
                 continue;
             }
             // An array held for a call under way takes the callee's elements
             // in place; it cannot take another shape.
-            ArrayData& array = *target.arr;
+            ArrayData& array = *m_in.OwnArray(target);
             const ArrayData& from = *given.arr;
             if (from.counts != array.counts || from.lower != array.lower)
                 Fail(kErrArrayLocked);

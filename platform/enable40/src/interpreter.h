@@ -18,6 +18,23 @@ namespace script
 struct Abort {
 };
 
+class Interpreter;
+
+// The arrays held for one call, whose elements its arguments have by
+// reference (Interpreter::HoldElement): each is let go when the call ends.
+class HeldArrays
+{
+public:
+    explicit HeldArrays(Interpreter& in);
+    ~HeldArrays();
+    HeldArrays(const HeldArrays&) = delete;
+    HeldArrays& operator=(const HeldArrays&) = delete;
+
+private:
+    Interpreter& m_in;
+    size_t m_first;  // this call's first entry in the interpreter's holders
+};
+
 struct Frame {
     Procedure* procedure = nullptr;  // null: the script level
     Value* locals = nullptr;
@@ -30,9 +47,11 @@ struct Frame {
 class OutgoingArguments
 {
 public:
-    // How variables pass: by reference as VT_BYREF|VT_VARIANT (a variable
-    // declared with a type: with that type), by reference with their value's
-    // own type (VT_BYREF|VT_I2, ...), or as values like any expression.
+    // How variables and array elements pass: by reference as
+    // VT_BYREF|VT_VARIANT (a variable declared with a type, or an element of
+    // a typed array: with that type), by reference with their value's own
+    // type (VT_BYREF|VT_I2, ...), or as values like any expression. An
+    // element's array is held until the arguments go.
     enum Passing { kReferences, kTypedReferences, kValues };
     // Reads the arguments, left to right.
     OutgoingArguments(Interpreter& in, ExprList& args, Passing passing);
@@ -48,6 +67,11 @@ private:
         VType elementType;  // arrays
         bool isArray;
     };
+    Interpreter& m_in;
+    HeldArrays m_held;
+    // Whether a by-reference argument is an element or a reference, whose
+    // write-back may change a held array (Interpreter::SettleHeld).
+    bool m_throughReferences = false;
     std::vector<VARIANT> m_storage;    // values, in script order
     std::vector<VARIANT> m_arguments;  // what the callee sees, last first
     std::vector<ByRef> m_refs;
@@ -126,10 +150,37 @@ public:
     void EvalIndexes(ExprList& expressions, Indexes& indexes);
     // An element of an array; fails for bad indexes. Runs no script code.
     Value& Element(ArrayData& array, const Indexes& indexes);
-    // The array of a variable, made unshared so that it can be changed.
+    // The array of a variable, made unshared so that it can be changed. A
+    // held array stays with its owner, whose elements calls have by
+    // reference; the others that share it get the copy.
     ArrayData* OwnArray(Value& slot);
-    // The value of a variable, which holds an array now (else error 13).
-    Value& ArraySlot(NameExpr* name);
+    // Whether the name is an element of the array its variable holds now.
+    bool IsElement(NameExpr* name);
+    // Reads the element's indexes, then holds its variable's array, unshared,
+    // for the call whose HeldArrays was made last: the element returned
+    // stays where it is until that call ends.
+    Value& HoldElement(NameExpr* name);
+    // Before a store through a reference, which may lead into the elements
+    // of a held array: a held array that is shared gives the others a copy.
+    // Stores by a variable's own name need not: a held array changed by its
+    // owner's name is unshared by OwnArray.
+    void SettleHeld()
+    {
+        if (!m_holders.empty())
+            UnshareHeld();
+    }
+    // The value a store into the name changes (settled first when the name
+    // is a reference).
+    Value& Written(NameExpr* name)
+    {
+        Value& slot = Slot(name);
+        if (slot.type == kRef)
+            SettleHeld();
+        return slot.Target();
+    }
+    // The value of a variable, which holds an array now (else error 13);
+    // `change`: for a store into it, as Written.
+    Value& ArraySlot(NameExpr* name, bool change = false);
     // Reads the variable's indexes into `indexes`, then the element they
     // give of the array it holds once they are read.
     Value ReadElement(NameExpr* name, Indexes& indexes);
@@ -178,8 +229,13 @@ private:
     // between yields (SetDyingArrays).
     void ReleaseDying();
 
+    friend class HeldArrays;
+    void UnshareHeld();
+
     Program* m_program;
     std::vector<ArrayData*> m_dying;
+    // The variables whose arrays calls under way hold, innermost call last.
+    std::vector<Value*> m_holders;
     Frame m_top;
     int m_depth = 0;
     uintptr_t m_stackFloor = 0;  // a call with its stack below this fails

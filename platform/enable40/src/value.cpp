@@ -211,10 +211,7 @@ void Value::AddRef()
             obj->AddRef();
         break;
     case kArray:
-        if (arr->locks)
-            arr = CopyArray(*arr);
-        else
-            ++arr->refs;
+        ++arr->refs;
         break;
     default:
         break;
@@ -226,6 +223,7 @@ ArrayData* CopyArray(const ArrayData& array)
     ArrayData* copy = new ArrayData(array);
     copy->refs = 1;
     copy->locks = 0;
+    copy->owner = nullptr;
     return copy;
 }
 

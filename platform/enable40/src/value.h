@@ -196,13 +196,22 @@ struct ArrayData {
     std::vector<Value> items;  // first dimension varies fastest
     // Elements passed by reference to calls under way, which hold pointers
     // into `items`: while above 0 the array keeps its storage (no ReDim,
-    // Erase of a dynamic array or replacement: error 10) and is never
-    // shared (a copy of its Value copies the elements).
+    // Erase of a dynamic array or replacement: error 10) and stays with
+    // `owner`, the variable whose elements were passed. It is shared as any
+    // array is; before it changes, the others that hold it get a copy
+    // (Interpreter::OwnArray), so that it is copied only when it changes.
     long locks = 0;
+    Value* owner = nullptr;
     bool fixedSize = false;  // Dim a(n): ReDim refuses it
 };
 // An unshared, unlocked copy of an array.
 ArrayData* CopyArray(const ArrayData& array);
+// Whether the value is the variable that holds a held array (ArrayData::
+// owner): it may be neither replaced nor re-dimensioned.
+inline bool HoldsHeldArray(const Value& v)
+{
+    return v.type == kArray && v.arr->locks && v.arr->owner == &v;
+}
 
 // Text between the script (ANSI) and automation (BSTR).
 std::string Narrow(BSTR text);

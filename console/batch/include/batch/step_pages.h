@@ -89,9 +89,10 @@ public:
     void StoreConstraints(CPProcessBase* step);
     // Every field in use must be a run of digits ("Infinite" for the maximum
     // instances) no larger than a stored value holds (2147483647), or, on a
-    // page that takes any text, hold no leading number beyond a long; and a
-    // restart range must not run downwards. Else its message (which names a
-    // number out of range as typed), the focus there and FALSE.
+    // page that takes any text, hold no leading number beyond a long nor a
+    // limit below 0, which the agent refuses to start with; and a restart
+    // range must not run downwards. Else its message (which names a number
+    // out of range as typed), the focus there and FALSE.
     BOOL ValidateConstraints();
     // The enabled state of every control that follows a check or radio.
     void UpdateStates();
@@ -114,7 +115,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    BOOL ValidateField(UINT id, UINT textID, BOOL allowInfinite = FALSE);
+    // On a page that takes any text, a leading number below `lowest` is
+    // refused as well as one beyond a long.
+    BOOL ValidateField(UINT id, UINT textID, long lowest, BOOL allowInfinite = FALSE);
     // The message, the page shown and the focus on the field; FALSE.
     BOOL RefuseField(UINT id, const CString& message);
     void EnableControls(std::initializer_list<UINT> ids, BOOL enable);

@@ -351,10 +351,12 @@ public:
     // Does the action and keeps it for undo; deletes it when it failed or
     // the history is off. TRUE when done.
     virtual BOOL Execute(CSourceAction* pAction);
-    // The lines a file's line of the maximum length or more becomes (nLine:
-    // its index in the file): by default pieces of the maximum length, the
-    // rest in the last. FALSE when the line cannot be wrapped.
-    virtual BOOL WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces);
+    // The lines that the file's line nLine, of the maximum length or more,
+    // becomes (the file's other lines give its context): by default pieces
+    // of the maximum length, the rest in the last. FALSE when the line
+    // cannot be wrapped.
+    virtual BOOL WrapLongLine(const std::vector<std::string>& lines, int nLine,
+                              std::vector<std::string>& pieces);
     // Asked once, after every long line of a file was wrapped: TRUE to go
     // on loading the file wrapped. When a line could not be wrapped the load
     // is refused whatever the answer.

@@ -12,6 +12,10 @@
 //   leaves the style unset, a colour is cut to a COLORREF or a system
 //   colour reference, and the table never grows past 65 entries (token
 //   codes 0-64).
+// - The profile keeps the source views' window background with the table
+//   (value "Background"): SaveToProfile writes the one installed now
+//   (GetSourceBackground), LoadFromProfile installs the one stored
+//   (SetSourceBackground); a profile without it leaves it as it is.
 // - The editor fonts are process-wide: three screen fonts made by
 //   CreateScreenFonts and three printer fonts that stay empty, so that
 //   printed text keeps the printer's font.
@@ -95,7 +99,7 @@ public:
     // character constants and reserved words.
     void SetDefaults();
     // Reads and writes the application's profile (CWinApp::GetProfileInt,
-    // WriteProfileInt) in the section.
+    // WriteProfileInt) in the section, the views' background with it.
     void LoadFromProfile();
     void SaveToProfile();
     // The printer colours and styles become copies of the screen ones.

@@ -21,12 +21,16 @@
 // - A stand-alone save that the server refuses leaves the document
 //   modified, says so and returns FALSE; a save reads the script back by
 //   its ID.
+// - No save stores, and no import takes, a script longer than the engine
+//   runs (kEngineMaxScriptLength, as stored): it is refused with that
+//   reason, and the document keeps its text and stays modified.
 // - The engine's context serves the object the window edits: a save or a
 //   new binding (AttachEmbedded) moves it to the new object.
 // - Import replaces the text, leaves the buffer writable and the document
 //   modified, and puts the editor views at the start of the text; lines too
 //   long for the editor are wrapped when the user says OK to the notice.
-//   Cancel there, or a file that cannot be read, keeps the script as it was.
+//   Cancel there, a file that cannot be read or a script too long to run
+//   keeps the script as it was.
 // - OK in the Properties sheet marks the script modified, and embedded its
 //   batch; Cancel changes nothing.
 //
@@ -127,7 +131,8 @@ public:
     void ShowContextMenu(int x, int y, CWnd* pView);
     // Replaces the text with a file's (the Import command after its
     // questions); FALSE when the file could not be read, or has a long
-    // line that cannot be wrapped, or the user cancelled at its long lines.
+    // line that cannot be wrapped, or the user cancelled at its long lines,
+    // or its script is too long to run.
     BOOL Import(LPCSTR pszPath);
     // Writes the text into a file (the Export command after its dialog),
     // lines joined by CR LF; the document stays as modified as it was.
@@ -153,10 +158,12 @@ public:
     CSourceLanguage* GetLanguage() override;
     void SetModified(BOOL bModified) override;
     // A line too long for the editor becomes lines the engine reads as that
-    // line: a comment goes on as a comment, a string is closed and joined to
-    // its rest with & and a line continuation, a statement goes on after a
-    // line continuation at a blank. FALSE for code with no blank to break at.
-    BOOL WrapLongLine(int nLine, const std::string& text, std::vector<std::string>& pieces) override;
+    // line (WrapScriptLine): a comment goes on as a comment, a string is
+    // closed and joined to its rest with & and a line continuation, a
+    // statement goes on after a line continuation at a blank. FALSE where it
+    // has no such place within the editor's length.
+    BOOL WrapLongLine(const std::vector<std::string>& lines, int nLine,
+                      std::vector<std::string>& pieces) override;
     // The notice names each wrapped line and how it goes on; a line that
     // cannot be wrapped is named in a refusal instead, and the file is not
     // loaded.
@@ -229,8 +236,11 @@ protected:
     CPProcessScript* m_pSnapshot;
     BOOL m_bEmbedded;
     BOOL m_bCompileNeeded;
+    // When the text, stored, is longer than the engine runs: says so of the
+    // subject ("The script in the file") and what follows, and TRUE.
+    BOOL RefuseIfTooLong(const CString& subject, const char* consequence);
     // What the wrapping of the file being loaded did, for its notice: each
-    // wrapped line's index with its WrapCut kinds, and the first line that
+    // wrapped line's index with its ScriptLineCut kinds, and the first line that
     // could not be wrapped (-1: none).
     std::vector<std::pair<int, int>> m_wrapped;
     int m_nUnwrappable = -1;

@@ -36,7 +36,10 @@
 //   handing it back in another shape are error 10 ("This array is fixed or
 //   temporarily locked"); Erase of a fixed array empties its elements in
 //   place. Built-ins, For bounds and For Each hold the values they were
-//   given. Joining strings with & costs their length, however many terms one
+//   given. Reading a held array costs what reading any array costs: a copy
+//   of it made meanwhile (b = arr, a ByVal parameter, For Each) is copied
+//   only when the array or the copy changes, and keeps what it had then.
+//   Joining strings with & costs their length, however many terms one
 //   statement joins.
 // - Stepping: the first step after a compile executes nothing and names the
 //   first statement; each later step executes the statement named last
@@ -62,13 +65,17 @@
 // CreateObject and GetObject with late-bound calls (methods, properties, Set,
 // Nothing, Is, For Each over collections). A built-in function, a procedure
 // or a constant as the target of an assignment (Len = 3, For Timer = ...) is
-// the compile error "Illegal assignment". Plain variables pass by reference
-// to objects (the arguments of an assignment through an object pass as
-// values), typed arrays as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4 (Variant arrays
-// as VT_VARIANT); an array declared and never sized (Dim ids() As Long)
-// passes as an empty one-dimensional array of its type, which the callee can
-// size and fill. A call of a name that the script does not define goes to the
-// extension call-back; automation failures become run-time errors.
+// the compile error "Illegal assignment". Plain variables and array
+// elements pass by reference to objects and to the extension call-back (the
+// arguments of an assignment through an object pass as values): what the
+// callee stores through the reference is in the variable or element after
+// the call, and an element's array is held until the call returns, as for a
+// procedure. Typed arrays pass as VT_BYREF|VT_ARRAY|VT_BSTR or VT_I4
+// (Variant arrays as VT_VARIANT); an array declared and never sized (Dim
+// ids() As Long) passes as an empty one-dimensional array of its type, which
+// the callee can size and fill. A call of a name that the script does not
+// define goes to the extension call-back; automation failures become
+// run-time errors.
 //
 // LIMITS
 // - Procedure calls nest at most 1000 deep (error 28, "Out of stack space"),
