@@ -1,7 +1,8 @@
 // The console's windows in its main frame against a real zqserver, as a
 // person uses them: the batch diagram's background menu is drawn as the
 // frame's menus are, its access letters underlined under the letters it
-// answers to; the status pane's caret place belongs to the window in front.
+// answers to; the context menus prompt in the status bar; the status pane's
+// caret place belongs to the window in front.
 #include "console_templates.h"
 #include "server_fixture.h"
 
@@ -10,10 +11,12 @@
 #include <frames/tbmanager.h>
 
 #include <menu_font.h>
+#include <menu_prompt.h>
 #include <picture.h>
 #include <shown_menu.h>
 #include <user_input.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,69 @@ TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
     }
     pBatch->SetModifiedFlag(FALSE);
     pBatch->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// A context menu prompts in the status bar for the item the keys highlight,
+// as the frame's own menus do, whichever window owns it: the batch
+// diagram's background menu, the navigator's menu and the script editor's.
+// Once the menu has closed, the prompt goes.
+TEST_F(ConsoleWindows, ContextMenusPromptForTheHighlightedItem)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    const SECStatusBar& status = pFrame->GetStatusBar();
+    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    ASSERT_TRUE(pBatch != NULL);
+    CBatchView* pDiagram = ViewOf<CBatchView>(pBatch);
+    CScriptDoc* pScript = DYNAMIC_DOWNCAST(CScriptDoc, TheShellApp().NewDocument(kClassProcessScript));
+    ASSERT_TRUE(pScript != NULL);
+    CScriptView* pEditor = ViewOf<CScriptView>(pScript);
+    ASSERT_TRUE(pDiagram != NULL && pEditor != NULL);
+    CWnd& tree = pFrame->GetNavigator().GetTree();
+    auto rightClickIn = [](CWnd& window) {
+        CRect client;
+        window.GetClientRect(&client);
+        window.ClientToScreen(&client);
+        ClickAt(client.CenterPoint(), true);
+    };
+    const struct {
+        const char* owner;
+        std::function<void()> open;
+        const char* prompt;  // of the menu's first item
+        const char* picture;
+    } cases[] = {
+        {"the batch diagram",
+         [&] {
+             pFrame->MDIActivate(pDiagram->GetParentFrame());
+             pDiagram->SetFocus();
+             PressKeys({VK_SHIFT, VK_F10});
+         },
+         "Add a trigger where you click next", "context_menu_prompt_diagram"},
+        {"the navigator", [&] { rightClickIn(tree); }, "Open the selected object", "context_menu_prompt_navigator"},
+        {"the script editor",
+         [&] {
+             pFrame->MDIActivate(pEditor->GetParentFrame());
+             SettleWindows();
+             rightClickIn(*pEditor);
+         },
+         "Replace the script with a file's text", "context_menu_prompt_script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        const MenuPrompt& prompt = PromptShownBy(pFrame->m_hWnd, [&] { return status.GetPaneText(0); }, c.prompt, [&] {
+            c.open();
+            PressKeys({VK_DOWN});
+        });
+        EXPECT_STREQ(c.prompt, prompt.shown);
+        EXPECT_FALSE(prompt.picture.SavePng(c.picture).empty());
+        EXPECT_TRUE(SettleUntil([&] { return status.GetPaneText(0).IsEmpty(); })) << "after the menu";
+    }
+    for (CDocumentBase* pDoc : {(CDocumentBase*)pBatch, (CDocumentBase*)pScript}) {
+        pDoc->SetModifiedFlag(FALSE);
+        pDoc->OnCloseDocument();
+    }
     TheShellApp().CloseFrame();
 }
 
