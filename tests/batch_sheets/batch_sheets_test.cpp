@@ -44,9 +44,11 @@ const DWORD kStartWait = 30000;
 const UINT kBackButton = 0x3023, kNextButton = 0x3024, kFinishButton = 0x3025;
 
 std::vector<std::string> g_messages;
-int Record(LPCTSTR text, UINT)
+std::vector<UINT> g_icons;  // each message's MB_ICON... value
+int Record(LPCTSTR text, UINT nType)
 {
     g_messages.push_back(text);
+    g_icons.push_back(nType & MB_ICONMASK);
     return IDOK;
 }
 
@@ -1056,7 +1058,8 @@ TEST_F(BatchSheets, ANameTakenFromARenameElsewhereStaysThroughBatchProperties)
 
 // Test Access passes only an account the batch's steps could run as: where
 // the server's logon proves nothing (under Wine any account logs on), an
-// account that does not exist fails the test, as it fails the steps.
+// account that does not exist fails the test, as it fails the steps. A pass
+// is said with the information icon, a failure with the error icon.
 TEST_F(BatchSheets, TestAccessPassesOnlyAnAccountTheStepsCanRunAs)
 {
     char current[256] = "";
@@ -1065,11 +1068,15 @@ TEST_F(BatchSheets, TestAccessPassesOnlyAnAccountTheStepsCanRunAs)
     const struct {
         std::string user;
         std::string message;
+        UINT icon;
     } cases[] = {
-        {"nosuchuser", "The impersonation test failed.\nSeveral security related factors could have "
-                       "contributed to the failure. \n\nMessage:\n" +
-                           std::string(SystemErrorText(ERROR_NONE_MAPPED))},
-        {current, "Congratulations!\n\nThe account details are valid and can be used for impersonation"},
+        {"nosuchuser",
+         "The impersonation test failed.\nSeveral security related factors could have "
+         "contributed to the failure. \n\nMessage:\n" +
+             std::string(SystemErrorText(ERROR_NONE_MAPPED)),
+         MB_ICONERROR},
+        {current, "Congratulations!\n\nThe account details are valid and can be used for impersonation",
+         MB_ICONINFORMATION},
     };
     Properties p(m_doc);
     CWnd* rules = &p.sheet.m_rules;
@@ -1081,9 +1088,11 @@ TEST_F(BatchSheets, TestAccessPassesOnlyAnAccountTheStepsCanRunAs)
         rules->SetDlgItemText(IDC_USER_ID, c.user.c_str());
         rules->SetDlgItemText(IDC_PASSWORD, "secret");
         g_messages.clear();
+        g_icons.clear();
         rules->GetDlgItem(IDC_TEST_ACCESS)->SendMessage(BM_CLICK);
         Pump();
         EXPECT_EQ(g_messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(g_icons, std::vector<UINT>{c.icon});
     }
 }
 

@@ -228,7 +228,8 @@ TEST_F(ConsoleAgainstServer, EachWrapperGivesTheServersStatus)
 // What the server refuses with a status of its own is said in its own words,
 // never with the system's text for the same number (232 is the system's
 // "The pipe is being closed.", 167 a file region that cannot be locked), and
-// so is a full disk, after which the server has kept nothing of the call.
+// so are a full disk, after which the server has kept nothing of the call,
+// and a call that came while the server was stopping.
 TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
 {
     CNeoLock lock;
@@ -244,6 +245,7 @@ TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
         {8, "memory"},
         {ERROR_INVALID_DATA, "as sent or as stored"},
         {ERROR_DISK_FULL, "disk is full: nothing was changed"},
+        {ERROR_SERVER_SHUTDOWN_IN_PROGRESS, "server is stopping: it did not carry out the request"},
     };
     for (const auto& c : cases) {
         const std::string text = (const char*)ServerFailureText(c.status);

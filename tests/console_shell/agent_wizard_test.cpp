@@ -1,10 +1,12 @@
 // The agent wizard against a real zqserver and zqagent: the local machine,
 // its agent object deleted, is heard on the server's mailslot and listed
-// checked; each scan asked for finds it once and says so; Finish stores it;
-// closing the wizard in mid-scan waits for the scan's end.
+// checked; each scan asked for finds it once and says so; Finish stores it,
+// and says why when the server did not take it; closing the wizard in
+// mid-scan waits for the scan's end.
 #include "shell_test_app.h"
 
 #include <shell/agent_wizard.h>
+#include <shell/navigator.h>
 #include <shell_resources.h>
 
 #include <server/transfer_records.h>
@@ -14,6 +16,8 @@
 #include <processes.h>
 
 #include "server_fixture.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -59,6 +63,32 @@ bool PumpUntil(Done done, DWORD timeoutMs)
     return true;
 }
 
+// The server's agent objects of that name.
+int AgentsNamed(ServerConnection& connection, const std::string& name)
+{
+    CObList agents;
+    if (connection.ListObjectNames(agents, 0, kClassAgent) != 1)
+        return -1;
+    std::vector<std::string> names = NamesIn(agents);
+    return (int)std::count(names.begin(), names.end(), name);
+}
+
+// Deletes the agent object of that name.
+bool DeleteAgent(ServerConnection& connection, const std::string& name)
+{
+    CObList agents;
+    if (connection.ListObjectNames(agents, 0, kClassAgent) != 1)
+        return false;
+    long id = 0;
+    for (POSITION at = agents.GetHeadPosition(); at;) {
+        CSObjectNames* named = static_cast<CSObjectNames*>(agents.GetNext(at));
+        if (name == (const char*)named->GetName())
+            id = named->GetID();
+    }
+    DeleteTransferList(agents);
+    return id != 0 && connection.DeleteObjects(1, &id) == 0;
+}
+
 class AgentWizardTest : public ConnectedConsole
 {
 protected:
@@ -77,17 +107,7 @@ protected:
     // lists the machine as heard but unregistered.
     bool UnregisterLocalAgent()
     {
-        CObList agents;
-        if (m_connection.ListObjectNames(agents, 0, kClassAgent) != 1)
-            return false;
-        long id = 0;
-        for (POSITION at = agents.GetHeadPosition(); at;) {
-            CSObjectNames* named = static_cast<CSObjectNames*>(agents.GetNext(at));
-            if (m_local == (const char*)named->GetName())
-                id = named->GetID();
-        }
-        DeleteTransferList(agents);
-        if (id == 0 || m_connection.DeleteObjects(1, &id) != 0)
+        if (!DeleteAgent(m_connection, m_local))
             return false;
         for (DWORD start = GetTickCount(); GetTickCount() - start < kHeardWait; Sleep(500)) {
             CObList heard;
@@ -172,7 +192,7 @@ TEST_F(AgentWizardTest, HeardMachineIsListedCheckedScannedOnRequestAndStoredByFi
         EXPECT_EQ(ticked, ::IsWindowEnabled(finish)) << "ticked " << ticked;
     }
     ASSERT_EQ(1u, wizard.m_finish.GetNames().size());
-    EXPECT_EQ(1, CAgentWizard::RegisterAgents(wizard.m_finish.GetNames()));
+    EXPECT_EQ(0, CAgentWizard::RegisterAgents(wizard.m_finish.GetNames()));
     EXPECT_EQ(0, m_connection.IsNameFree(kClassAgent, m_local.c_str())) << "the agent is stored";
     wizard.DestroyWindow();
 }
@@ -182,16 +202,102 @@ TEST_F(AgentWizardTest, FinishWithNothingCheckedStoresNothing)
     struct Case {
         const char* what;
         std::vector<CString> names;
-        int stored;
     } cases[] = {
-        {"no name", {}, 0},
-        {"a new machine", {"VANTOREL-TEST-NEW"}, 1},
+        {"no name", {}},
+        {"a new machine", {"VANTOREL-TEST-NEW"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.stored, CAgentWizard::RegisterAgents(c.names)) << c.what;
+        EXPECT_EQ(0, CAgentWizard::RegisterAgents(c.names)) << c.what;
         for (const CString& name : c.names)
             EXPECT_EQ(0, m_connection.IsNameFree(kClassAgent, name)) << c.what;
     }
+}
+
+using AgentWizardAgainstServer = ConnectedConsole;
+
+std::vector<std::string> g_boxes;
+int RecordBox(LPCTSTR text, UINT)
+{
+    g_boxes.push_back(text);
+    return IDOK;
+}
+
+// Finish with the server stopped says that the Agents were not registered
+// and why, in the words of a lost server, stores nothing and keeps the
+// wizard on its Finish page. With the server back, Finish registers them,
+// but not again the local machine, which the server registered itself as
+// it started; the navigator's Agents folder lists them without F5: the
+// reconnect reads the folders again.
+TEST_F(AgentWizardAgainstServer, AFinishTheServerDidNotTakeSaysWhyAndKeepsTheWizardOpen)
+{
+    const std::string kNew = "VANTOREL-TEST-LATE";
+    ASSERT_TRUE(DeleteAgent(m_connection, m_local));
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    CNavigator& navigator = pFrame->GetNavigator();
+    navigator.BuildTree();
+    auto shown = [&] {
+        std::vector<std::string> names;
+        SECTreeCtrl& tree = navigator.GetTree();
+        for (HTREEITEM item = tree.GetChildItem(navigator.GetFolder(kClassAgent)); item;
+             item = tree.GetNextSiblingItem(item))
+            names.push_back((const char*)tree.GetItemText(item));
+        return names;
+    };
+    ASSERT_TRUE(shown().empty());
+    CAgentWizard wizard(pFrame);
+    ASSERT_TRUE(wizard.Create());
+    ASSERT_TRUE(wizard.SetActivePage(kChoosePage));
+    CListCtrl* list = static_cast<CListCtrl*>(wizard.m_choose.GetDlgItem(IDC_AGENT_LIST));
+    for (const std::string& name : {m_local, kNew})
+        ListView_SetCheckState(list->m_hWnd, list->InsertItem(list->GetItemCount(), name.c_str()), TRUE);
+    ASSERT_TRUE(wizard.SetActivePage(kFinishPage));
+    const HWND finishPage = wizard.m_finish.m_hWnd;
+    g_boxes.clear();
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(RecordBox);
+
+    // Finish as the button is pressed: its press is posted.
+    auto finish = [&] {
+        wizard.PressButton(PSBTN_FINISH);
+        return PumpUntil([&] { return !g_boxes.empty() || wizard.m_finish.GetStoredCount() > 0; },
+                         WaitBound(kStartWait));
+    };
+    m_server.Kill();
+    finish();
+    EXPECT_EQ(finishPage, (HWND)wizard.SendMessage(PSM_GETCURRENTPAGEHWND)) << "the wizard stays on Finish";
+    EXPECT_EQ(0, wizard.m_finish.GetStoredCount());
+    ASSERT_EQ(1u, g_boxes.size()) << "a Finish the server never heard";
+    EXPECT_EQ(0u, g_boxes[0].find("The Agents were not registered with the Vantorel server.\n\nThe server on " +
+                                  m_local + " cannot be reached."))
+        << g_boxes[0];
+    EXPECT_NE(std::string::npos, g_boxes[0].find("Error code: 1722")) << g_boxes[0];
+
+    // The server is back: Finish again, as a person does until it answers.
+    ASSERT_TRUE(m_server.StartDebug());
+    for (DWORD start = GetTickCount();
+         wizard.m_finish.GetStoredCount() == 0 && GetTickCount() - start < WaitBound(kStartWait); Sleep(100)) {
+        g_boxes.clear();
+        ASSERT_TRUE(finish());
+    }
+    EXPECT_EQ(2, wizard.m_finish.GetStoredCount()) << (g_boxes.empty() ? "" : g_boxes[0]);
+    EXPECT_EQ(1, AgentsNamed(m_connection, kNew));
+    EXPECT_EQ(1, AgentsNamed(m_connection, m_local)) << "registered once";
+    std::vector<std::string> both = {m_local, kNew};
+    std::sort(both.begin(), both.end());
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            std::vector<std::string> names = shown();
+            std::sort(names.begin(), names.end());
+            return names == both;
+        },
+        WaitBound(kStartWait)))
+        << "the Agents folder follows: " << shown().size() << " agents";
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(0u, g_boxes[0].find("The connection to the server on " + m_local + " was lost and has been made again."))
+        << g_boxes[0];
+    AfxSetMessageBoxHandler(previous);
+    wizard.DestroyWindow();
+    TheShellApp().CloseFrame();
 }
 
 // A scan stopped by closing the wizard has ended once the page is gone.

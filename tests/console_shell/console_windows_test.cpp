@@ -1,19 +1,29 @@
 // The console's windows in its main frame against a real zqserver, as a
 // person uses them: the batch diagram's background menu is drawn as the
 // frame's menus are, its access letters underlined under the letters it
-// answers to; the status pane's caret place belongs to the window in front.
+// answers to; the context menus prompt in the status bar; Change Icon
+// leaves a script's Import where it opened; the status pane's caret place
+// belongs to the window in front.
 #include "console_templates.h"
 #include "server_fixture.h"
+
+#include <batch_parts.h>
 
 #include <batch/batch_view_resources.h>
 #include <frames/bmpmgr.h>
 #include <frames/tbmanager.h>
 
 #include <menu_font.h>
+#include <menu_prompt.h>
 #include <picture.h>
+#include <processes.h>
 #include <shown_menu.h>
+#include <temp_path.h>
 #include <user_input.h>
 
+#include <dlgs.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +111,178 @@ TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
     pBatch->SetModifiedFlag(FALSE);
     pBatch->OnCloseDocument();
     TheShellApp().CloseFrame();
+}
+
+// A context menu prompts in the status bar for the item the keys highlight,
+// as the frame's own menus do, whichever window owns it: the batch
+// diagram's background menu, the navigator's menu and the script editor's.
+// Once the menu has closed, the prompt goes.
+TEST_F(ConsoleWindows, ContextMenusPromptForTheHighlightedItem)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    const SECStatusBar& status = pFrame->GetStatusBar();
+    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    ASSERT_TRUE(pBatch != NULL);
+    CBatchView* pDiagram = ViewOf<CBatchView>(pBatch);
+    CScriptDoc* pScript = DYNAMIC_DOWNCAST(CScriptDoc, TheShellApp().NewDocument(kClassProcessScript));
+    ASSERT_TRUE(pScript != NULL);
+    CScriptView* pEditor = ViewOf<CScriptView>(pScript);
+    ASSERT_TRUE(pDiagram != NULL && pEditor != NULL);
+    CWnd& tree = pFrame->GetNavigator().GetTree();
+    auto rightClickIn = [](CWnd& window) {
+        CRect client;
+        window.GetClientRect(&client);
+        window.ClientToScreen(&client);
+        ClickAt(client.CenterPoint(), true);
+    };
+    const struct {
+        const char* owner;
+        std::function<void()> open;
+        const char* prompt;  // of the menu's first item
+        const char* picture;
+    } cases[] = {
+        {"the batch diagram",
+         [&] {
+             pFrame->MDIActivate(pDiagram->GetParentFrame());
+             pDiagram->SetFocus();
+             PressKeys({VK_SHIFT, VK_F10});
+         },
+         "Add a trigger where you click next", "context_menu_prompt_diagram"},
+        {"the navigator", [&] { rightClickIn(tree); }, "Open the selected object", "context_menu_prompt_navigator"},
+        {"the script editor",
+         [&] {
+             pFrame->MDIActivate(pEditor->GetParentFrame());
+             SettleWindows();
+             rightClickIn(*pEditor);
+         },
+         "Replace the script with a file's text", "context_menu_prompt_script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        const MenuPrompt& prompt = PromptShownBy(pFrame->m_hWnd, [&] { return status.GetPaneText(0); }, c.prompt, [&] {
+            c.open();
+            PressKeys({VK_DOWN});
+        });
+        EXPECT_STREQ(c.prompt, prompt.shown);
+        EXPECT_FALSE(prompt.picture.SavePng(c.picture).empty());
+        EXPECT_TRUE(SettleUntil([&] { return status.GetPaneText(0).IsEmpty(); })) << "after the menu";
+    }
+    for (CDocumentBase* pDoc : {(CDocumentBase*)pBatch, (CDocumentBase*)pScript}) {
+        pDoc->SetModifiedFlag(FALSE);
+        pDoc->OnCloseDocument();
+    }
+    TheShellApp().CloseFrame();
+}
+
+// A file dialog as it shows: the folder it opened in, and its picture as
+// it opened; then it takes `name` (typed into its File name box) or, with
+// none, is cancelled.
+struct ShownFileDialog {
+    std::string title;
+    std::string name;
+    std::string folder;
+    bool shown = false;
+};
+ShownFileDialog g_fileDialog;
+
+void CALLBACK AnswerFileDialog(HWND, UINT, UINT_PTR idEvent, DWORD)
+{
+    HWND hDialog = ::FindWindowA(NULL, g_fileDialog.title.c_str());
+    if (hDialog == NULL || !::IsWindowVisible(hDialog))
+        return;
+    ::KillTimer(NULL, idEvent);
+    g_fileDialog.shown = true;
+    char folder[MAX_PATH] = "";
+    ::SendMessageA(hDialog, CDM_GETFOLDERPATH, MAX_PATH, (LPARAM)folder);
+    g_fileDialog.folder = folder;
+    ::UpdateWindow(hDialog);
+    EXPECT_FALSE(Picture::OfWindow(hDialog).SavePng(g_fileDialog.name.empty() ? "file_dialog_import"
+                                                                             : "file_dialog_change_icon")
+                     .empty());
+    if (g_fileDialog.name.empty()) {
+        ::PostMessage(hDialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    if (!::SetDlgItemTextA(hDialog, edt1, g_fileDialog.name.c_str()))
+        ::SetDlgItemTextA(hDialog, cmb13, g_fileDialog.name.c_str());
+    ::PostMessage(hDialog, WM_COMMAND, IDOK, 0);
+}
+
+// Runs `command`, answering the file dialog titled so as it shows.
+const ShownFileDialog& FileDialogOf(const char* title, const char* name, const std::function<void()>& command)
+{
+    g_fileDialog = ShownFileDialog();
+    g_fileDialog.title = title;
+    g_fileDialog.name = name;
+    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, AnswerFileDialog);
+    command();
+    ::KillTimer(NULL, nTimer);
+    return g_fileDialog;
+}
+
+int AnswerOk(LPCTSTR, UINT)
+{
+    return IDOK;
+}
+
+// Change Icon opens in the Icon Library beside the program and takes the
+// icon chosen there; a script's Import afterwards opens in the process's
+// current folder, as before, not among the icons, and that folder is still
+// the current one.
+TEST_F(ConsoleWindows, ChangeIconLeavesImportWhereItOpened)
+{
+    const std::string kept = TempPath("current folder");
+    ::CreateDirectoryA(kept.c_str(), NULL);
+    char before[MAX_PATH] = "", current[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_TRUE(::SetCurrentDirectoryA(kept.c_str()));
+    ::GetCurrentDirectoryA(MAX_PATH, current);
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->ShowWindow(SW_SHOW);
+    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    ASSERT_TRUE(pBatch != NULL);
+    CBatchView* pDiagram = ViewOf<CBatchView>(pBatch);
+    const long key = (long)AddProcessStep(pBatch, "step", "exit 0", 200, -200)->GetDiagramKey();
+    CBatchProcNode* pNode = NULL;
+    for (POSITION pos = pBatch->GetFirstObjectPos(); pos != NULL && pNode == NULL;) {
+        CBatchProcNode* pEach = DYNAMIC_DOWNCAST(CBatchProcNode, pBatch->GetNextObject(pos));
+        pNode = pEach != NULL && pEach->GetUserValue() == key ? pEach : NULL;
+    }
+    ASSERT_TRUE(pNode != NULL);
+    pDiagram->GetSelection()->SelectObject(pNode);
+    pBatch->SetModifiedFlag(FALSE);
+
+    const ShownFileDialog& icon = FileDialogOf("Select Icon", "Process Step.ico", [&] {
+        pDiagram->SendMessage(WM_COMMAND, ID_NODE_CHANGE_ICON);
+    });
+    ASSERT_TRUE(icon.shown);
+    EXPECT_EQ(0, lstrcmpiA(ProgramBesideMe("Icon Library").c_str(), icon.folder.c_str())) << icon.folder;
+    EXPECT_TRUE(pBatch->IsModified()) << "the chosen icon was taken";
+
+    CScriptDoc* pScript = DYNAMIC_DOWNCAST(CScriptDoc, TheShellApp().NewDocument(kClassProcessScript));
+    ASSERT_TRUE(pScript != NULL);
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(AnswerOk);
+    const ShownFileDialog& import = FileDialogOf("Server Script Import", "", [&] {
+        ViewOf<CScriptView>(pScript)->SendMessage(WM_COMMAND, ID_SCRIPT_IMPORT);
+    });
+    AfxSetMessageBoxHandler(previous);
+    ASSERT_TRUE(import.shown);
+    EXPECT_EQ(0, lstrcmpiA(current, import.folder.c_str())) << import.folder;
+    char after[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(MAX_PATH, after);
+    EXPECT_STREQ(current, after);
+
+    for (CDocumentBase* pDoc : {(CDocumentBase*)pBatch, (CDocumentBase*)pScript}) {
+        pDoc->SetModifiedFlag(FALSE);
+        pDoc->OnCloseDocument();
+    }
+    TheShellApp().CloseFrame();
+    ::SetCurrentDirectoryA(before);
+    ::RemoveDirectoryA(kept.c_str());
 }
 
 // The status pane shows a script window's caret place only while that

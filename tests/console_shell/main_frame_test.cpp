@@ -13,8 +13,8 @@
 
 #include <drag.h>
 #include <frame_fixture.h>
+#include <menu_prompt.h>
 #include <picture.h>
-#include <popup_menu.h>
 #include <user_input.h>
 
 #include <gtest/gtest.h>
@@ -159,60 +159,24 @@ TEST_F(MainFrameTest, CarriesTheBarsAndToolbars)
     EXPECT_TRUE(GetConsoleStatusPanes() == NULL) << "withdrawn with the frame";
 }
 
-// What the status bar's first pane shows while a menu is open: read inside
-// the menu's loop, pictured with the menu and then ended.
-struct MenuPrompt {
-    HWND hFrame = NULL;
-    const SECStatusBar* pStatus = NULL;
-    CString expected;
-    CString shown;
-    Picture picture;
-    int nTicks = 0;
-    bool bDone = false;
-};
-MenuPrompt g_menuPrompt;
-
-void CALLBACK ReadMenuPrompt(HWND, UINT, UINT_PTR, DWORD)
-{
-    MenuPrompt& m = g_menuPrompt;
-    HWND hPopup = ShownPopupMenu();
-    if (m.bDone || (hPopup == NULL && ++m.nTicks < 100))
-        return;
-    m.shown = m.pStatus->GetPaneText(0);
-    if (hPopup != NULL && m.shown != m.expected && ++m.nTicks < 100)
-        return;
-    RECT bounds;
-    if (hPopup != NULL)
-        m.picture = Picture::OfWindows({m.hFrame, hPopup}, &bounds);
-    ::EndMenu();
-    m.bDone = true;
-}
-
 // The status bar prompts a person for the menu item that the keys
 // highlight and for the toolbar button under the mouse, the commands of the
 // document windows' menus and toolbars too.
 TEST_F(MainFrameTest, TheStatusBarPromptsForTheHighlightedItemAndTheHoveredButton)
 {
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
     ASSERT_TRUE(pFrame != NULL);
-    ::SetWindowPos(pFrame->m_hWnd, HWND_TOPMOST, 0, 0, 900, 640, SWP_SHOWWINDOW);
-    pFrame->RecalcLayout();
-    pFrame->SetForegroundWindow();
-    ASSERT_TRUE(SettleUntil([&] { return ::GetForegroundWindow() == pFrame->m_hWnd; }));
     const SECStatusBar& status = pFrame->GetStatusBar();
 
     // File, then up from its first item to its last: Exit.
-    g_menuPrompt = MenuPrompt();
-    g_menuPrompt.hFrame = pFrame->m_hWnd;
-    g_menuPrompt.pStatus = &status;
-    g_menuPrompt.expected = TEXT("Close every window and quit the console");
-    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, ReadMenuPrompt);
-    PressKeys({VK_MENU, 'F'});
-    PressKeys({VK_UP});
-    PumpUntil([&] { return g_menuPrompt.bDone; }, 15000);
-    ::KillTimer(NULL, nTimer);
-    EXPECT_STREQ(g_menuPrompt.expected, g_menuPrompt.shown) << "File > Exit highlighted";
-    EXPECT_NE("", g_menuPrompt.picture.SavePng("console_menu_prompt"));
+    const MenuPrompt& prompt =
+        PromptShownBy(pFrame->m_hWnd, [&] { return status.GetPaneText(0); },
+                      TEXT("Close every window and quit the console"), [] {
+                          PressKeys({VK_MENU, 'F'});
+                          PressKeys({VK_UP});
+                      });
+    EXPECT_STREQ(prompt.expected, prompt.shown) << "File > Exit highlighted";
+    EXPECT_NE("", prompt.picture.SavePng("console_menu_prompt"));
     PumpUntil([&] { return !::GetInputState(); }, 2000);
 
     // The pointer on the Batch Diagrams toolbar's Add Batch Step.

@@ -3,6 +3,8 @@
 
 #include <shell_resources.h>
 
+#include <frame_fixture.h>
+
 std::string TestMainFrame::s_connectHost;
 int TestMainFrame::s_dialogRuns = 0;
 BOOL TestMainFrame::s_refuseWindow = FALSE;
@@ -26,6 +28,17 @@ CMainFrame* ShellTestApp::OpenFrame()
     if (!RegisterInstanceClass() && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return NULL;
     return LoadMainFrame() ? m_pMainFrame : NULL;
+}
+
+CMainFrame* ShellTestApp::OpenFrameInFront()
+{
+    CMainFrame* pFrame = OpenFrame();
+    if (pFrame == NULL)
+        return NULL;
+    ::SetWindowPos(pFrame->m_hWnd, HWND_TOPMOST, 0, 0, 900, 640, SWP_SHOWWINDOW);
+    pFrame->RecalcLayout();
+    pFrame->SetForegroundWindow();
+    return SettleUntil([&] { return ::GetForegroundWindow() == pFrame->m_hWnd; }) ? pFrame : NULL;
 }
 
 void ShellTestApp::CloseFrame()

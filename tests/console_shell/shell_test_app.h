@@ -42,6 +42,9 @@ public:
     // The main frame as start-up makes it, hidden; its messages go to the
     // thread's MessageRecorder.
     CMainFrame* OpenFrame();
+    // The same frame shown topmost at 900 x 640 and in the foreground; NULL
+    // when it is not made or does not come to the front.
+    CMainFrame* OpenFrameInFront();
     // Destroys the frame and drops the WM_QUIT it may have posted.
     void CloseFrame();
 

@@ -821,8 +821,9 @@ TEST_F(JobSheetAgainstServer, PagesAsPictures)
 }
 
 // Test Access: each missing field is named and focused; the server's answer
-// (the stand-in's, which refuses at will) is shown as success or failure,
-// a file the account cannot open as the program's.
+// (the stand-in's, which refuses at will) is shown as success, with the
+// information icon, or failure, a file the account cannot open as the
+// program's.
 TEST_F(JobSheetAgainstFakeServer, TestAccessNamesMissingFieldsAndTheServersAnswer)
 {
     struct Case {
@@ -833,22 +834,25 @@ TEST_F(JobSheetAgainstFakeServer, TestAccessNamesMissingFieldsAndTheServersAnswe
         const char* refuse;
         UINT focused;
         std::string message;  // a prefix of the message shown
+        UINT icon;
     };
     const std::string failed = Text(IDS_TEST_ACCESS_FAILED);
     const std::string failedPrefix = failed.substr(0, failed.find('%'));
+    const UINT kInformation = MB_ICONINFORMATION, kError = MB_ICONERROR;
     const Case cases[] = {
-        {"no program", " ", "u", "p", "0", IDC_PROGRAM_PATH, Text(IDS_TEST_NO_PROGRAM)},
-        {"no user", kProgram, " ", "p", "0", IDC_ACCOUNT_USER, Text(IDS_TEST_NO_USER)},
-        {"no password", kProgram, "u", "", "0", IDC_ACCOUNT_PASSWORD, Text(IDS_TEST_NO_PASSWORD)},
-        {"accepted", kProgram, "DOM\\u", "p", "0", 0, Text(IDS_TEST_ACCESS_OK)},
-        {"refused logon", kProgram, "u", "p", "1326", 0, failedPrefix},
-        {"refused without a system text", kProgram, "u", "p", "-559038737", 0, failedPrefix},
+        {"no program", " ", "u", "p", "0", IDC_PROGRAM_PATH, Text(IDS_TEST_NO_PROGRAM), kInformation},
+        {"no user", kProgram, " ", "p", "0", IDC_ACCOUNT_USER, Text(IDS_TEST_NO_USER), kInformation},
+        {"no password", kProgram, "u", "", "0", IDC_ACCOUNT_PASSWORD, Text(IDS_TEST_NO_PASSWORD), kInformation},
+        {"accepted", kProgram, "DOM\\u", "p", "0", 0, Text(IDS_TEST_ACCESS_OK), kInformation},
+        {"refused logon", kProgram, "u", "p", "1326", 0, failedPrefix, kError},
+        {"refused without a system text", kProgram, "u", "p", "-559038737", 0, failedPrefix, kError},
         {"a program the account cannot reach", "\"C:\\My Tools\\run.pl\"", "u", "p", "2", 0,
-         "The account cannot reach the program \"C:\\My Tools\\run.pl\":\n\n"},
+         "The account cannot reach the program \"C:\\My Tools\\run.pl\":\n\n", kError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Messages::Shown().clear();
+        Messages::Icons().clear();
         Command(std::string("refuse ") + c.refuse);
         JobSheet sheet("Process Template");
         sheet.sheet.SetMode(kBatchStep);
@@ -862,6 +866,7 @@ TEST_F(JobSheetAgainstFakeServer, TestAccessNamesMissingFieldsAndTheServersAnswe
                            (LPARAM)rules->GetDlgItem(IDC_TEST_ACCESS)->m_hWnd);
         ASSERT_EQ(Messages::Shown().size(), 1u);
         EXPECT_EQ(Messages::Shown()[0].substr(0, c.message.size()), c.message);
+        EXPECT_EQ(Messages::Icons()[0], c.icon);
         if (c.focused != 0) {
             EXPECT_EQ(::GetFocus(), rules->GetDlgItem(c.focused)->m_hWnd);
         }

@@ -37,9 +37,16 @@ struct Messages {
         static int answer = IDOK;
         return answer;
     }
-    static int Record(LPCTSTR text, UINT)
+    // The icon of each message shown (MB_ICONINFORMATION and the like).
+    static std::vector<UINT>& Icons()
+    {
+        static std::vector<UINT> icons;
+        return icons;
+    }
+    static int Record(LPCTSTR text, UINT nType)
     {
         Shown().push_back(text);
+        Icons().push_back(nType & MB_ICONMASK);
         return Answer();
     }
 };

@@ -184,13 +184,25 @@ long IdOfName(NeoClassID classID, const std::string& name)
     return id;
 }
 
-long EndedLog(long connectorID)
+long EndedLog(long connectorID, int runs)
 {
-    CObList runs;
+    CObList listed;
     long logID = 0;
-    if (connectorID != 0 && gServerConnection->ListBatchLogs(runs, 0, connectorID) == 1 && runs.GetCount() == 1)
-        logID = static_cast<CSBatchLogDetails*>(runs.GetHead())->GetID();
-    DeleteTransferList(runs);
+    if (connectorID != 0 && gServerConnection->ListBatchLogs(listed, 0, connectorID) == 1 &&
+        listed.GetCount() == runs)
+    {
+        long newest = 0;
+        for (POSITION at = listed.GetHeadPosition(); at != NULL;)
+        {
+            CSBatchLogDetails* run = static_cast<CSBatchLogDetails*>(listed.GetNext(at));
+            if (run->GetRunNumber() > newest)
+            {
+                newest = run->GetRunNumber();
+                logID = run->GetID();
+            }
+        }
+    }
+    DeleteTransferList(listed);
     if (logID == 0)
         return 0;
     CNeoLock lock;
@@ -212,27 +224,38 @@ bool LoopedRun::Start(std::string& failure, int rounds, int deadEnds)
     if (!connected)
         return failure = "no connection to zqserver; it printed:\n" + m_server.Printed(), false;
     const long agentID = IdOfName(kClassAgent, LocalName());
-    const long batchID = agentID != 0 ? StoreLoopedBatch(m_folder.path, agentID, rounds, deadEnds) : 0;
-    if (batchID == 0)
+    m_batchID = agentID != 0 ? StoreLoopedBatch(m_folder.path, agentID, rounds, deadEnds) : 0;
+    if (m_batchID == 0)
         return failure = "the batch was not stored", false;
+    m_runWait = kRunWaitBase + rounds * kRunWaitPerRound;
+    m_logID = RunAgain(failure);
+    if (m_logID == 0)
+        return false;
+    m_instances = LoggedInstances(m_logID);
+    return true;
+}
+
+long LoopedRun::RunAgain(std::string& failure)
+{
     // A file added before the server armed the trigger would go unseen.
     bool armed = false;
     for (DWORD start = GetTickCount(); !armed && GetTickCount() - start < WaitBound(kStartWait); Sleep(100))
-        armed = IsArmed(batchID);
+        armed = IsArmed(m_batchID);
     if (!armed)
-        return failure = "the batch's trigger was not armed", false;
+        return failure = "the batch's trigger was not armed", 0;
     if (!m_folder.AddFile())
-        return failure = "no file could be added to the watched folder", false;
-    for (DWORD start = GetTickCount(); m_logID == 0 && GetTickCount() - start < WaitBound(kRunWaitBase + rounds * kRunWaitPerRound); Sleep(250))
+        return failure = "no file could be added to the watched folder", 0;
+    ++m_runs;
+    long logID = 0;
+    for (DWORD start = GetTickCount(); logID == 0 && GetTickCount() - start < WaitBound(m_runWait); Sleep(250))
     {
         if (m_connectorID == 0)
             m_connectorID = IdOfName(kClassBatchLogConnector, kBatchName);
-        m_logID = EndedLog(m_connectorID);
+        logID = EndedLog(m_connectorID, m_runs);
     }
-    if (m_logID == 0)
-        return failure = "the run did not end", false;
-    m_instances = LoggedInstances(m_logID);
-    return true;
+    if (logID == 0)
+        failure = "the run did not end";
+    return logID;
 }
 
 std::vector<long> LoopedRun::Instances(long stepKey) const

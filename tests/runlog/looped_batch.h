@@ -33,8 +33,9 @@ extern const char kPingOutput[];  // what "ping" writes, over several lines
 
 // The ID of the first object of the class named so, or 0.
 long IdOfName(NeoClassID classID, const std::string& name);
-// The ID of the connector's one log once its run has ended, or 0.
-long EndedLog(long connectorID);
+// The ID of the connector's newest log once the connector lists `runs`
+// runs and that log's run has ended, or 0.
+long EndedLog(long connectorID, int runs = 1);
 
 // The server, the agent and the console's connection, for a whole program.
 class LoopedRun
@@ -44,6 +45,10 @@ public:
     // `rounds` times with `deadEnds` links of its own that are never
     // followed; FALSE (and a reason) when any of it fails.
     bool Start(std::string& failure, int rounds = kLoopRounds, int deadEnds = 0);
+    // Runs the batch once more, its trigger fired by another file, and
+    // waits until that run has ended: the new run's log ID, or 0 (and a
+    // reason).
+    long RunAgain(std::string& failure);
     void Stop();
 
     long ConnectorID() const { return m_connectorID; }
@@ -62,8 +67,11 @@ private:
     PipedProgram m_agent{ProgramBesideMe("zqagent.exe"), "-debug"};
     ServerConnection m_connection;
     WatchedFolder m_folder{"runlog_orders"};
+    long m_batchID = 0;
     long m_connectorID = 0;
     long m_logID = 0;
+    int m_runs = 0;
+    DWORD m_runWait = 0;
     std::map<long, std::vector<long>> m_instances;
 };
 

@@ -2,7 +2,7 @@
 // programs): the list of runs, the read-only diagram, what clicks on it
 // show in the two panes, the log items behind them, the instances column
 // that comes and goes, each property row's own text, mutated diagrams and a
-// picture.
+// picture; and a log of two runs, whose window shows the selected run.
 #include "run_fixture.h"
 
 #include <batch/batch_nodes.h>
@@ -17,8 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <cstdlib>
+#include <functional>
+#include <set>
 
 namespace
 {
@@ -641,5 +642,94 @@ TEST_F(RunLog, AWindowClosedOverItLeavesNothingStale)
     for (int x = headerRect.left; x < headerRect.right; ++x)
         headerColours.insert(shown.At(x, headerRect.CenterPoint().y));
     EXPECT_GT(headerColours.size(), 2u) << "the header shows its column names";
+}
+}  // namespace
+
+namespace
+{
+LoopedRun* g_twoRuns = NULL;
+
+// The looped batch run twice, for the run list's selection.
+class RunLogOfTwoRuns : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_twoRuns = new LoopedRun;
+        std::string failure;
+        if (!g_twoRuns->Start(failure, 2) || g_twoRuns->RunAgain(failure) == 0)
+            s_failure = failure;
+    }
+    static void TearDownTestSuite()
+    {
+        if (::testing::UnitTest::GetInstance()->Failed())
+            printf("%s\n", g_twoRuns->Printed().c_str());
+        g_twoRuns->Stop();
+        delete g_twoRuns;
+        g_twoRuns = NULL;
+    }
+    void SetUp() override { ASSERT_TRUE(s_failure.empty()) << s_failure; }
+
+    static std::string s_failure;
+};
+std::string RunLogOfTwoRuns::s_failure;
+
+// The window shows the run of the row that is selected: a single click on
+// the other run's row and the arrow keys each load that row's run once and
+// show the log's own properties, as a double click does.
+TEST_F(RunLogOfTwoRuns, TheWindowShowsTheRunOfTheSelectedRow)
+{
+    RunLogWindow window(g_twoRuns->ConnectorID());
+    ASSERT_TRUE(window.frame != NULL);
+    CListCtrl& runs = window.runs->GetListCtrl();
+    ASSERT_EQ(2, runs.GetItemCount());
+    HWND hMain = window.frame->GetMDIFrame()->m_hWnd;
+    ::SetForegroundWindow(hMain);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == hMain; }));
+    HintRecorder recorder;
+    window.doc->AddView(&recorder);
+    auto shown = [&] {
+        CPBatchLog* pLog = window.doc->GetCurrentLog();
+        return pLog != NULL ? (long)pLog->getID() : 0L;
+    };
+    auto clickRow = [&](int row) {
+        CRect rect;
+        runs.GetItemRect(row, &rect, LVIR_LABEL);
+        runs.ClientToScreen(&rect);
+        ClickAt(rect.CenterPoint());
+    };
+    auto pressKey = [&](WORD key) {
+        runs.SetFocus();
+        PressKeys({key});
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int row;  // selected, and shown, after it
+    } steps[] = {
+        {"a click on the second row", [&] { clickRow(1); }, 1},
+        {"Up to the first row", [&] { pressKey(VK_UP); }, 0},
+        {"Down to the second row", [&] { pressKey(VK_DOWN); }, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        recorder.hints.clear();
+        step.act();
+        const long logID = (long)runs.GetItemData(step.row);
+        const std::vector<std::string> kChosen = {"100 " + std::to_string(logID) + " -1", "101 0 -1"};
+        EXPECT_TRUE(PumpUntil([&] { return !::GetInputState() && recorder.hints == kChosen; }))
+            << recorder.hints.size() << " hints";
+        EXPECT_EQ(step.row, runs.GetNextItem(-1, LVNI_SELECTED));
+        EXPECT_EQ(logID, shown());
+        EXPECT_EQ("Batch Properties", std::string(window.properties->GetCaption()));
+        const std::vector<std::string> properties = RunLogWindow::Rows(window.properties->GetList());
+        const std::string started = "Start time | " + std::string(runs.GetItemText(step.row, 1));
+        EXPECT_NE(properties.end(), std::find(properties.begin(), properties.end(), started)) << started;
+    }
+    window.doc->RemoveView(&recorder);
+    CWnd* pMain = AfxGetMainWnd();
+    pMain->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    SettleWindows();
+    EXPECT_FALSE(Picture::OfWindow(pMain->m_hWnd).SavePng("runlog_second_run_selected").empty());
 }
 }  // namespace

@@ -239,7 +239,7 @@ void CBatchRules::OnTestAccess()
     } else {
         AfxMessageBox("Congratulations!\n\nThe account details are valid and can be used for "
                       "impersonation",
-                      MB_OK | MB_ICONEXCLAMATION);
+                      MB_OK | MB_ICONINFORMATION);
     }
 }
 

@@ -159,7 +159,9 @@ void CBatchNodeIcon::SelectIcon()
     ::GetModuleFileName(NULL, szProgram, MAX_PATH);
     CString strFolder = szProgram;
     strFolder = strFolder.Left(strFolder.ReverseFind('\\') + 1) + TEXT("Icon Library");
-    CFileDialog dialog(TRUE, NULL, TEXT("*.ico"), OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+    // The process's current folder stays where it was: the other file
+    // dialogs (a script's Import and Export) open there, not in the icons.
+    CFileDialog dialog(TRUE, NULL, TEXT("*.ico"), OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR,
                        TEXT("Icon Files (*.ico)|*.ico||"), AfxGetMainWnd());
     dialog.m_ofn.lpstrTitle = TEXT("Select Icon");
     dialog.m_ofn.lpstrInitialDir = strFolder;

@@ -271,7 +271,7 @@ void CStepRulesPage::OnTestAccess()
                                 : gServerConnection->TestFileAccess(domain, user, password, file);
     }
     if (status == 0) {
-        ShowSheetMessage(IDS_TEST_ACCESS_OK, MB_OK | MB_ICONEXCLAMATION);
+        ShowSheetMessage(IDS_TEST_ACCESS_OK, MB_OK | MB_ICONINFORMATION);
         return;
     }
     // The server tests the program after the logon: a failure of the file

@@ -530,6 +530,9 @@ CString ServerFailureText(long status)
     case (long)kStatusPasswordNotKnown:
         return "The server was not given the password of a run-as account. Type the account's "
                "password and save again.";
+    case (long)kStatusStopping:
+        return "The server is stopping: it did not carry out the request, and nothing was changed. "
+               "Try again once it has been started again.";
     case ERROR_DISK_FULL:
         return "The server's disk is full: nothing was changed. Free space on the server's disk "
                "and try again.";

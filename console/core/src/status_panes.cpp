@@ -21,3 +21,10 @@ BOOL IsFrontView(CView* pView)
     CFrameWnd* pFront = pMain != NULL ? pMain->GetActiveFrame() : NULL;
     return pView != NULL && pFront != NULL && pFront->GetActiveView() == pView;
 }
+
+LRESULT RouteMenuSelect(WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd* pMain = AfxGetMainWnd())
+        pMain->SendMessage(WM_MENUSELECT, wParam, lParam);
+    return 0;
+}

@@ -16,6 +16,7 @@ IMPLEMENT_DYNCREATE(CBatchLogListView, CListView)
 BEGIN_MESSAGE_MAP(CBatchLogListView, CListView)
     ON_NOTIFY_REFLECT(NM_DBLCLK, OnDblClk)
     ON_NOTIFY_REFLECT(NM_RETURN, OnDblClk)
+    ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, OnItemChanged)
 END_MESSAGE_MAP()
 
 CBatchLogListView::CBatchLogListView()
@@ -77,8 +78,8 @@ void CBatchLogListView::FillRuns()
     if (pDoc == NULL)
         return;
     ListRuns(pDoc->FirstRun());
+    // Selecting the first row chooses its run.
     GetListCtrl().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    ChooseRun();
 }
 
 void CBatchLogListView::ListRuns(CSBatchLogDetails* pFirst)
@@ -126,6 +127,22 @@ void CBatchLogListView::OnDblClk(NMHDR*, LRESULT* pResult)
 {
     ChooseRun();
     *pResult = 0;
+}
+
+// What the window shows follows the selected row: a row selected by a
+// click, a key or the program chooses its run, unless that run is shown
+// already.
+void CBatchLogListView::OnItemChanged(NMHDR* pNotify, LRESULT* pResult)
+{
+    *pResult = 0;
+    const NMLISTVIEW* pChange = reinterpret_cast<const NMLISTVIEW*>(pNotify);
+    if (!(pChange->uChanged & LVIF_STATE) || !(pChange->uNewState & LVIS_SELECTED) ||
+        (pChange->uOldState & LVIS_SELECTED))
+        return;
+    CBatchLogDoc* pDoc = GetLogDocument();
+    CPBatchLog* pShown = pDoc != NULL ? pDoc->GetCurrentLog() : NULL;
+    if (pShown == NULL || (DWORD_PTR)pShown->getID() != GetListCtrl().GetItemData(pChange->iItem))
+        ChooseRun();
 }
 
 // ---------------------------------------------------------------------------

@@ -714,12 +714,26 @@ void CScriptDoc::OnColors()
     dlg.DoModal();
 }
 
+// Import and Export open in the process's current folder, which their own
+// choice moves and the console's other file dialogs keep: the next opens
+// where the last left off. Without a folder given, the system's dialog
+// opens where any of the program's file dialogs last chose a file (an
+// icon, for Change Icon).
+static CString ScriptFileFolder()
+{
+    char folder[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(MAX_PATH, folder);
+    return folder;
+}
+
 void CScriptDoc::OnImport()
 {
     if (AfxMessageBox(kImportWarning, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
     CFileDialog dlg(TRUE, NULL, NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
     dlg.m_ofn.lpstrTitle = "Server Script Import";
+    const CString folder = ScriptFileFolder();
+    dlg.m_ofn.lpstrInitialDir = folder;
     if (dlg.DoModal() != IDOK)
         return;
     Import(dlg.GetPathName());
@@ -832,6 +846,8 @@ void CScriptDoc::OnExport()
 {
     CFileDialog dlg(FALSE, "bas", NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kScriptFilter);
     dlg.m_ofn.lpstrTitle = "Server Script Export";
+    const CString folder = ScriptFileFolder();
+    dlg.m_ofn.lpstrInitialDir = folder;
     if (dlg.DoModal() == IDOK)
         Export(dlg.GetPathName());
 }

@@ -105,6 +105,7 @@ BEGIN_MESSAGE_MAP(CScriptView, CSourceViewMfc)
     ON_WM_DESTROY()
     ON_WM_KEYDOWN()
     ON_WM_RBUTTONUP()
+    ON_CONTEXT_MENU_PROMPTS()
     ON_COMMAND(ID_SCRIPT_TOGGLE_BREAKPOINT, OnToggleBreakpoint)
 END_MESSAGE_MAP()
 
@@ -276,6 +277,7 @@ IMPLEMENT_DYNCREATE(CScriptOutputView, CListBoxView)
 
 BEGIN_MESSAGE_MAP(CScriptOutputView, CListBoxView)
     ON_WM_RBUTTONUP()
+    ON_CONTEXT_MENU_PROMPTS()
 END_MESSAGE_MAP()
 
 void CScriptOutputView::OnInitialUpdate()

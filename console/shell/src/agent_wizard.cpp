@@ -274,8 +274,22 @@ BOOL CAgentFinishPage::OnSetActive()
 
 BOOL CAgentFinishPage::OnWizardFinish()
 {
-    CWaitCursor wait;
-    m_nStored = CAgentWizard::RegisterAgents(m_names);
+    long failure;
+    CString why;
+    {
+        CWaitCursor wait;
+        failure = CAgentWizard::RegisterAgents(m_names);
+        if (failure != 0)
+            why = ServerFailureText(failure);
+    }
+    if (failure != 0) {
+        // The wizard stays as it is: Finish tries again once the server
+        // answers.
+        AfxMessageBox("The Agents were not registered with the Vantorel server.\n\n" + why,
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_nStored = (int)m_names.size();
     return CPropertyPageBitmap::OnWizardFinish();
 }
 
@@ -290,17 +304,27 @@ CAgentWizard::CAgentWizard(CWnd* pParent)
     SetWizardMode();
 }
 
-int CAgentWizard::RegisterAgents(const std::vector<CString>& names)
+long CAgentWizard::RegisterAgents(const std::vector<CString>& names)
 {
-    if (names.empty() || gServerConnection == NULL)
+    if (names.empty())
         return 0;
+    if (gServerConnection == NULL)
+        return RPC_S_SERVER_UNAVAILABLE;
     CNeoLock lock;
-    ConsoleDatabase image;
+    ConsoleDatabase image, found;
     int created = 0;
     for (const CString& name : names) {
-        NeoID id = gServerConnection->NewObjectID();
-        if (id == 0)
+        // A machine registered meanwhile (the server registers its own as
+        // it starts) keeps its one agent object.
+        const long lookup = gServerConnection->GetObjectByName(found.get(), kClassAgent, name);
+        if (lookup == 0)
             continue;
+        if (lookup != (long)kStatusNotFound)
+            return lookup;
+        NeoID id = gServerConnection->NewObjectID();
+        // An agent left out would be lost without a word: all or none.
+        if (id == 0)
+            return (long)::GetLastError();
         CNeoRef<CPAgent> agent(static_cast<CPAgent*>(CPAgent::Create()));
         agent->setID(id);
         agent->SetNewObject(TRUE);
@@ -308,7 +332,5 @@ int CAgentWizard::RegisterAgents(const std::vector<CString>& names)
         image->addObject(agent.get(), TRUE, NULL);
         ++created;
     }
-    if (created == 0 || gServerConnection->StoreObjects(image.get()) != 0)
-        return 0;
-    return created;
+    return created > 0 ? gServerConnection->StoreObjects(image.get()) : 0;
 }

@@ -3,6 +3,7 @@
 #include <shell/navigator.h>
 
 #include <console/server_connection.h>
+#include <console/status_panes.h>
 
 #include <server/transfer_records.h>
 
@@ -12,6 +13,7 @@ BEGIN_MESSAGE_MAP(BatchControllerBar, SECControlBar)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_SIZE()
+    ON_CONTEXT_MENU_PROMPTS()
 END_MESSAGE_MAP()
 
 BatchControllerBar* gBatchController = NULL;

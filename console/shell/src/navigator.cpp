@@ -3,6 +3,7 @@
 #include <shell/batch_controller.h>
 
 #include <console/server_connection.h>
+#include <console/status_panes.h>
 
 #include <model/persist_base.h>
 
@@ -32,6 +33,7 @@ BEGIN_MESSAGE_MAP(CNavigator, SECControlBar)
     ON_UPDATE_COMMAND_UI(kCmdNavigatorRefresh, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI(kCmdNavigatorRename, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI(kCmdNavigatorProperties, OnUpdateCommand)
+    ON_CONTEXT_MENU_PROMPTS()
 END_MESSAGE_MAP()
 
 CString LastLabelText;

@@ -4,8 +4,10 @@
 // GUARANTEES
 // - The run list shows one row per run: the run number ("Instance") and its
 //   start time ("Date & Time") in the user's locale, the log ID as the
-//   row's data. Filling selects and focuses row 0 and chooses its run; so
-//   does a double click on a row, for that row. The list of a further
+//   row's data. The window shows the run of the selected row: selecting a
+//   row (a click, an arrow key) chooses its run unless it is shown already,
+//   and a double click or Enter chooses the row's run again. Filling
+//   selects and focuses row 0, which chooses its run. The list of a further
 //   window of the document shows the runs already fetched, the current
 //   run's row selected, and chooses nothing.
 // - Choosing a run sends hint 100 with the log ID, then hint 101 for the
@@ -51,6 +53,7 @@ protected:
     void ListRuns(CSBatchLogDetails* pFirst);
 
     afx_msg void OnDblClk(NMHDR* pNotify, LRESULT* pResult);
+    afx_msg void OnItemChanged(NMHDR* pNotify, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()
 };
 

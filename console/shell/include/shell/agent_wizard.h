@@ -19,9 +19,12 @@
 // - A run of the wizard scans once: Scan Workstations is available until
 //   the scan starts and greyed from then on (also after Back and Next),
 //   Stop Scan only while it runs; Back and Next wait for its end.
-// - Finish stores one new agent object per listed name in one StoreObjects.
+// - Finish stores one new agent object per listed name in one StoreObjects,
+//   but none for a name the server has an agent object for already.
 //   With no name ticked the Finish button is greyed and the Finish page says
-//   to go back. Server failures are not shown.
+//   to go back. A Finish the server did not take (it cannot be reached, or
+//   refused) stores none of them, says that the Agents were not registered
+//   and why, and keeps the wizard open, so that Finish can try again.
 #pragma once
 
 #include <console/bitmap_page.h>
@@ -91,7 +94,7 @@ public:
     BOOL OnSetActive() override;
     BOOL OnWizardFinish() override;
     const std::vector<CString>& GetNames() const { return m_names; }
-    // The number of agents the finish stored.
+    // The number of agents a Finish registered, 0 before one that worked.
     int GetStoredCount() const { return m_nStored; }
 
 private:
@@ -105,9 +108,12 @@ class CAgentWizard : public CPropertySheet
 public:
     explicit CAgentWizard(CWnd* pParent = NULL);
 
-    // Stores a new agent object for each name (IDs from the server): the
-    // number stored, 0 when there was none or the server refused them.
-    static int RegisterAgents(const std::vector<CString>& names);
+    // Stores a new agent object for each name that has none on the server
+    // (IDs from the server) in one StoreObjects: 0 when every name has its
+    // agent object then (also when there is no name); otherwise nothing is
+    // stored and the result is the status of the call that failed, for
+    // ServerFailureText right after.
+    static long RegisterAgents(const std::vector<CString>& names);
 
     CAgentGreetingPage m_greeting;
     CAgentChoosePage m_choose;
