@@ -6,8 +6,8 @@
 //   "image <hex>", "list <hex>"  set the replies ("ok")
 //   "mutate <seed>"  from now on each reply is its bytes with a few changed,
 //                    cut or lengthened, by a generator seeded so ("ok")
-//   "lost"  the pipe is lost for good: Ping raises 1727 and a new session
-//           is refused ("ok")
+//   "lost [code]"  the pipe is lost for good: Ping raises the code (1727 if
+//                  none is given) and a new session is refused ("ok")
 //   "calls"  "calls <renames> <sessions>": RenameObject and OpenSession calls
 //   "refuse <code>"  account tests (TestBatchLogon, TestFileAccess) answer
 //                    the status <code> from now on; 0 accepts again ("ok")
@@ -30,6 +30,7 @@ std::vector<unsigned char> gList;
 bool gMutating = false;
 std::mt19937 gRandom;
 volatile bool gLost = false;
+volatile LONG gLostCode = RPC_S_CALL_FAILED_DNE;
 volatile LONG gRenames = 0;
 volatile LONG gSessions = 0;
 volatile LONG gAccountStatus = 0;
@@ -98,7 +99,7 @@ LONG CloseSession(ServerInterfaceContext* context)
 LONG Ping(void)
 {
     if (gLost)
-        RpcRaiseException(RPC_S_CALL_FAILED_DNE);
+        RpcRaiseException(gLostCode);
     return 0;
 }
 LONG NextClientNumber(LONG* number, LONG* status)
@@ -187,8 +188,11 @@ int main()
         else if (strncmp(line, "mutate ", 7) == 0) {
             gRandom.seed(strtoul(line + 7, NULL, 10));
             gMutating = true;
-        } else if (strncmp(line, "lost", 4) == 0)
+        } else if (strncmp(line, "lost", 4) == 0) {
+            if (line[4] == ' ')
+                gLostCode = strtol(line + 5, NULL, 10);
             gLost = true;
+        }
         else if (strncmp(line, "refuse ", 7) == 0)
             gAccountStatus = strtol(line + 7, NULL, 10);
         LeaveCriticalSection(&gLock);

@@ -64,19 +64,27 @@ protected:
 
 // A lost pipe whose reconnect fails: the wrapper gives the language-level
 // code and its own procedure is never called; the connection keeps that the
-// call did not reach the server, which is what the console says then.
-TEST_F(ConsoleAgainstFakeServer, FailedReconnectSkipsTheCall)
+// call did not reach the server, which is what the console says then. The
+// pipe is lost as a server ends: its pipe gone (1727), or still open with
+// the interface no longer served (1717, a call between the end of its
+// listening and its exit).
+class LostPipe : public ConsoleAgainstFakeServer, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(LostPipe, FailedReconnectSkipsTheCall)
 {
     ASSERT_EQ(m_connection.RenameObject(5, "a"), kAnswered);
     EXPECT_EQ(m_connection.GetLinkFailure(), 0);
     ASSERT_EQ(Command("calls"), "calls 1 1");
-    ASSERT_EQ(Command("lost"), "ok");
+    ASSERT_EQ(Command(GetParam()), "ok");
     EXPECT_EQ(m_connection.RenameObject(5, "b"), kLanguageException);
     EXPECT_NE(m_connection.GetLinkFailure(), 0);
     EXPECT_FALSE(m_connection.IsConnected());
     EXPECT_EQ(Command("calls"), "calls 1 2");
     EXPECT_THROW(m_connection.Ping(), int);
 }
+INSTANTIATE_TEST_SUITE_P(AsTheServerEnds, LostPipe, ::testing::Values("lost", "lost 1717"));
 
 // Damaged replies give a status and leave the target as a whole or empty,
 // never a crash.

@@ -140,7 +140,8 @@ long ServerConnection::Disconnect()
 int ServerConnection::Ping()
 {
     DWORD code = Guarded([] { ::Ping(); });
-    if ((code == RPC_S_CALL_FAILED_DNE || code == EPT_S_NOT_REGISTERED) && Reconnect() != 0)
+    if ((code == RPC_S_CALL_FAILED_DNE || code == EPT_S_NOT_REGISTERED || code == RPC_S_UNKNOWN_IF) &&
+        Reconnect() != 0)
         throw (int)RPC_S_CALL_FAILED_DNE;
     return 1;
 }
@@ -171,6 +172,9 @@ BOOL ServerConnection::IsLinkFailure(long code)
     case RPC_S_CALL_FAILED_DNE:
     case EPT_S_NOT_REGISTERED:
     case RPC_S_COMM_FAILURE:
+    // The server's pipe is still open but it no longer serves its
+    // interface: it is ending, between the end of its listening and its exit.
+    case RPC_S_UNKNOWN_IF:
         return TRUE;
     default:
         return FALSE;
