@@ -19,22 +19,27 @@
 require_wine
 export VANTOREL_NOTE_STATUS=1
 build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
-# The groups' folders. The time the tests hold the foreground (and, next,
-# zqserver's pipes) sets a group's length: the frame toolkit's window tests
-# hold it about as long as the rest together, so they have a group of their
-# own, with the tests of the server, the system runs, the agent and the mail
-# components, which do not hold the foreground and fill that group's other
-# places while the window tests run one at a time. Below 6 processors a third
-# group would only crowd the others: its folders run in the first. A folder
-# named in no group runs in the first.
-second='batch_sheets|batch_view|job_sheets|runlog|schedules|scripts|diagram|model|zqdb32|engine'
-third='frames|server|system|agent|mail'
+# The groups' folders. The tests that hold the foreground, and those that
+# hold zqserver's pipes, run one at a time within a group: the longer of
+# those two chains sets a group's length. The folders are spread so that
+# each group's chains, and all its tests, take about as long as the others'
+# (the times of a whole run: the frame toolkit's window tests alone hold the
+# foreground about as long as a group lasts). Below 8 processors the fourth
+# group's folders run in the first, and below 6 the third's too: more groups
+# would only crowd each other. A folder named in no group runs in the first.
+second='components|enable40|job_sheets|runlog|schedules|scripts|zqdb32'
+third='agent|batch_sheets|batch_view|console|console_shell|diagram|model|seguard'
+fourth='batch|controls|editor|framework|oscalls|server'
 cores=$(nproc)
-if [ "$cores" -ge 6 ]; then
+if [ "$cores" -ge 8 ]; then
+  groups="second third fourth"
+elif [ "$cores" -ge 6 ]; then
   groups="second third"
+  fourth=""
 else
   groups="second"
   third=""
+  fourth=""
 fi
 # A prefix that Wine made by itself has no virtual desktop: the GUI tests
 # refuse to run off it.
@@ -42,10 +47,11 @@ fi
 cd "$build" || exit 1
 mkdir -p Testing && rm -f Testing/*.xml Testing/*.log
 
-# Together the groups run as many tests at once as the machine has cores
-# (rounded up, at least 2 each).
+# Together the groups run half as many tests again as the machine has
+# cores (rounded up, at least 2 each): a test spends most of its time waiting
+# on the programs it drives, not on the processor.
 count=$(( $(echo $groups | wc -w) + 1 ))
-jobs=$(( (cores + count - 1) / count ))
+jobs=$(( (cores * 3 / 2 + count - 1) / count ))
 [ "$jobs" -ge 2 ] || jobs=2
 # A test's wait ends on what it waits for; its bound, given for a quiet
 # machine, is scaled (tests/support/wait_bound.h): the fewer processors the
@@ -58,9 +64,10 @@ group() {
   name=$1
   shift
   case $name in
-    first) labels="^($second${third:+|$third})\$"; option=-LE ;;
+    first) labels="^($second${third:+|$third}${fourth:+|$fourth})\$"; option=-LE ;;
     second) labels="^($second)\$"; option=-L ;;
     third) labels="^($third)\$"; option=-L ;;
+    fourth) labels="^($fourth)\$"; option=-L ;;
   esac
   ctest --output-on-failure --no-label-summary -j"$jobs" --output-junit Testing/"$name".xml "$option" "$labels" "$@"
 }
