@@ -415,8 +415,13 @@ void CBatchDoc::OnChangesDiscarded()
 
 void CBatchDoc::SetTitleText(const CString& title)
 {
-    CGoDocument::SetTitleText(title);
+    // A name typed in Batch Properties and not saved yet stays: the rename is
+    // a change on the server like any other, which the save asks about.
+    const BOOL bTypedName = GetTitle() != m_storedName && GetTitle() != title;
     m_storedName = title;
+    if (bTypedName)
+        return;
+    CGoDocument::SetTitleText(title);
     // Batch Properties shows the batch's own name and writes it back.
     if (m_pBatch != NULL)
     {

@@ -96,9 +96,10 @@ public:
     void OnCloseDocument() override;
     // A name given in Batch Properties and discarded leaves the navigator.
     void OnChangesDiscarded() override;
-    // The server's new name is the title and the batch's name, and the
-    // stored name from now on: discarded changes no longer bring back the
-    // old one.
+    // The server's new name is the stored name from now on: discarded
+    // changes no longer bring back the old one. It is the title and the
+    // batch's name too, unless a name typed here waits to be saved: that
+    // name stays, and the save asks before it stores it over the new one.
     void SetTitleText(const CString& title) override;
     BOOL CloseDependentWindows() override;
     long GetObjectClassID() override;
