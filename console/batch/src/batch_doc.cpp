@@ -326,7 +326,7 @@ BOOL CBatchDoc::ValidateBatch()
     return dialog.DoModal() == IDOK;
 }
 
-BOOL CBatchDoc::StoreAndDelete()
+BOOL CBatchDoc::StoreAndDelete(const std::vector<long>& addedElsewhere)
 {
     long status = StoreCurrentObjects(GetDatabase());
     if (status != kStatusDone)
@@ -337,9 +337,12 @@ BOOL CBatchDoc::StoreAndDelete()
         return FALSE;
     }
     CGoDocument::OnSaveDocument(NULL);
-    // The server takes the deletions whole or not at all.
-    status = gServerConnection->DeleteObjects((long)m_pendingDeletions.size(),
-                                              m_pendingDeletions.empty() ? NULL : m_pendingDeletions.data());
+    // The server takes the deletions whole or not at all. Parts another
+    // console added go with this window's: the server then holds the parts
+    // that this window's diagram draws.
+    std::vector<long> deletions = m_pendingDeletions;
+    deletions.insert(deletions.end(), addedElsewhere.begin(), addedElsewhere.end());
+    status = gServerConnection->DeleteObjects((long)deletions.size(), deletions.empty() ? NULL : deletions.data());
     if (status != kStatusDone)
     {
         ShowError("The batch job was stored, but the parts removed from it could not be deleted on the server. "
@@ -357,9 +360,6 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     if (m_pBatch == NULL || gServerConnection == NULL)
         return FALSE;
     if (!ValidateBatch())
-        return FALSE;
-    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), m_serverVersion,
-                                   "The batch job \"" + GetTitle() + "\""))
         return FALSE;
     const long running = gServerConnection->GetBatchStatus(m_pBatch->getID());
     if (running == kBatchExecuting)
@@ -380,9 +380,15 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     m_pBatch->SetName(GetTitle());
     m_pBatch->setDirty(kNeoChanged);
     SaveDiagram();
+    // The comparison comes last before the store: a change stored elsewhere
+    // while a question was up is asked about too.
+    std::vector<long> addedElsewhere;
+    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), m_serverVersion, GetDatabase(),
+                                   "The batch job \"" + GetTitle() + "\"", &addedElsewhere))
+        return FALSE;
     // Nothing of the local work is lost when the store fails: the next save
     // sends it all again, and the navigator lists the parts all along.
-    if (!StoreAndDelete())
+    if (!StoreAndDelete(addedElsewhere))
         return FALSE;
     m_storedName = GetTitle();
     if (!IsClosing())

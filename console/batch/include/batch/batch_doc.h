@@ -14,10 +14,14 @@
 // GUARANTEES
 // - Save runs in a fixed order: the check (a "Don't Save" stores nothing),
 //   the executing question (Yes stops the batch), the diagram into the
-//   batch's blob, StoreObjects with the whole database, DeleteObjects with
-//   the pending deletions, then (unless the window is closing) the batch
-//   read back, its diagram loaded again and the open script and schedule
-//   windows bound again to their objects.
+//   batch's blob, the comparison with the server's batch (MayStoreAgain: a
+//   No, or a batch that could not be read, stores nothing), StoreObjects
+//   with the whole database, DeleteObjects with the pending deletions and
+//   the parts added elsewhere, then (unless the window is closing) the
+//   batch read back, its diagram loaded again and the open script and
+//   schedule windows bound again to their objects. So a Yes to "changed on
+//   the server" leaves the server with this window's batch whole: the parts
+//   its diagram draws, and no others.
 // - A store or a deletion the server refuses ends the save with FALSE and a
 //   message; the document stays modified and keeps its pending deletions
 //   and its parts, so the next save sends everything again.
@@ -206,9 +210,10 @@ private:
     // "Batch Job Warnings" when something is wrong; FALSE when the user
     // chose not to save.
     BOOL ValidateBatch();
-    // The steps of the batch store and the deletions; FALSE (and a message)
-    // when the server refused them, with the local work kept.
-    BOOL StoreAndDelete();
+    // The steps of the batch store and the deletions, with the parts added
+    // elsewhere; FALSE (and a message) when the server refused them, with the
+    // local work kept.
+    BOOL StoreAndDelete(const std::vector<long>& addedElsewhere);
     void AddNavigatorParts();
     void RemoveNavigatorParts();
     // The script and schedule windows take their objects from the database

@@ -4,10 +4,12 @@
 #include <zqdb32/zqdb32.h>
 
 #include <string>
+#include <vector>
 
-// What a window read of an object and its parts from the server (its name
-// and ClientContent, model/object_stream.h), so that its next save can tell
-// whether another client has stored the object since.
+// What a window read of an object and its parts from the server (its name,
+// ClientContent, model/object_stream.h, and the IDs of the object and its
+// parts), so that its next save can tell whether another client has stored
+// the object since, and which parts were added there.
 class ServerVersion
 {
 public:
@@ -23,9 +25,12 @@ public:
     {
         return m_name == other.m_name && m_content == other.m_content;
     }
+    // TRUE when the read held the object or part `id`.
+    BOOL Holds(NeoID id) const;
 
 private:
     BOOL m_known;
     CString m_name;
     std::string m_content;
+    std::vector<NeoID> m_ids;  // ascending
 };
