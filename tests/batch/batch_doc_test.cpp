@@ -10,6 +10,7 @@
 #include <console/server_connection.h>
 
 #include <model/batch.h>
+#include <model/object_stream.h>
 #include <model/schedule.h>
 #include <model/steps.h>
 #include <model/triggers.h>
@@ -898,6 +899,42 @@ TEST_F(BatchDocTest, YesStoresThisWindowsBatchWholeAndThePartsAddedElsewhereGo)
     EXPECT_EQ(Layout(doc), Layout(reopened));
 }
 
+// After a save the window holds the batch as a read from the server gives
+// it, without reading it again: no part new, the run-as password withheld,
+// the same client fields. So the next saves, with nothing changed
+// elsewhere, ask nothing.
+TEST_F(BatchDocTest, AfterASaveTheWindowHoldsTheBatchAsTheServerDoes)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    AddLink(doc, trigger, AddStep(doc, "A"));
+    doc->GetBatch()->SetAccount("DOMAIN\\ops");
+    doc->GetBatch()->SetPassword("secret");
+    for (const char* added : { "B", "C" })
+    {
+        SCOPED_TRACE(added);
+        AddStep(doc, added);
+        g_messages.clear();
+        ASSERT_TRUE(doc->OnSaveDocument(NULL));
+        EXPECT_EQ(std::vector<std::string>{}, g_messages);
+        const long id = doc->GetID();
+        CNeoLock lock;
+        ConsoleDatabase read;
+        ASSERT_EQ(kDone, m_connection.GetObjectByID(read.get(), kClassBatch, id));
+        EXPECT_TRUE(ClientContent(read.get(), id) == ClientContent(doc->GetDatabase(), id));
+        EXPECT_EQ(Describe(read.get()), Describe(doc->GetDatabase()));
+        BOOL bWithheld = doc->GetBatch()->HasPassword();
+        doc->GetBatch()->ForEachPassword([&](ENeoBlob& password) {
+            bWithheld = bWithheld && (password.isEmpty() || IsWithheldPassword(password));
+        });
+        EXPECT_TRUE(bWithheld) << "the password as a read gives it";
+        CNeoFoundObjects parts;
+        doc->GetDatabase()->findObject(kClassPersistBase, NULL, TRUE, NULL, &parts);
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i)
+            EXPECT_FALSE(parts.at<CPPersistBase>((int)i)->IsNewObject()) << parts.at<CPPersistBase>((int)i)->GetName();
+    }
+}
+
 // The comparison comes right before the store: another console's change
 // stored while the "currently executing" question is up is asked about
 // too. No stores nothing; Yes stores this window's batch.
@@ -1078,6 +1115,18 @@ TEST_F(BatchDocAgainstFakeServer, ASaveThatCannotCompareOrStoreKeepsTheWorkAndSa
         EXPECT_TRUE(m_doc->IsModified());
         EXPECT_EQ(c.stores, Stores() - before);
     }
+}
+
+// A save reads the batch once, to compare it with what this window holds
+// of it, and then holds what it stored as what the server has.
+TEST_F(BatchDocAgainstFakeServer, ASaveReadsTheBatchOnce)
+{
+    OpenShared();
+    ASSERT_EQ("counts 1 0", Command("counts"));
+    m_doc->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(m_doc->OnSaveDocument(NULL));
+    EXPECT_EQ(std::vector<std::string>{}, g_messages);
+    EXPECT_EQ("counts 2 1", Command("counts"));
 }
 
 TEST_F(BatchDocTest, DamagedDiagramsOpenEmptyOrWithAMessageAndThePartsStay)

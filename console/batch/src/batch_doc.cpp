@@ -39,13 +39,12 @@ const LPARAM kHintReloaded = 0;
 const NeoClassID kNavigatorClasses[] = { kClassTriggerItemBase, kClassProcessExe, kClassProcessScript,
                                          kClassBatchLink };
 
-// Stores every object of `source` on the server, each written once: the
-// database's own image keeps the records that its commits replaced (the
-// diagram as it was read, for one), which would nearly double what the store
-// sends and the server reads. The server's status, or the code of what failed.
-long StoreCurrentObjects(CNeoDatabase* source)
+// The image of every object of `source`, each written once: the database's
+// own image keeps the records that its commits replaced (the diagram as it
+// was read, for one), which would nearly double what the store sends and the
+// server reads. FALSE when it could not be written.
+BOOL WriteCurrentImage(CNeoDatabase* source, std::vector<BYTE>& image)
 {
-    ConsoleDatabase outgoing;
     try
     {
         source->commit();
@@ -55,16 +54,15 @@ long StoreCurrentObjects(CNeoDatabase* source)
         writer.start();
         for (INT_PTR i = 0; i < objects.GetSize(); ++i)
             writer.add(objects.at<CNeoPersist>((int)i));
-        unsigned long length = 0;
-        const unsigned char* bytes = writer.finish(&length);
-        LoadImage(outgoing.get(), bytes, length);
+        image.resize(writer.finishedLength());
+        writer.finishInto(image.data());
     }
     catch (CException* e)
     {
         e->Delete();
-        return kLanguageException;
+        return FALSE;
     }
-    return gServerConnection->StoreObjects(outgoing.get());
+    return TRUE;
 }
 
 // The text, then what went wrong with the call to the server.
@@ -216,6 +214,30 @@ BOOL CBatchDoc::ReadBatch(long id)
     return TRUE;
 }
 
+void CBatchDoc::TakeStored()
+{
+    // As a read from the server gives them: no part is new any more, and a
+    // password set stands as the withheld mark.
+    CNeoDatabase* database = GetDatabase();
+    CNeoFoundObjects parts;
+    database->findObject(kClassPersistBase, NULL, TRUE, NULL, &parts);
+    for (INT_PTR i = 0; i < parts.GetSize(); ++i)
+    {
+        CPPersistBase* part = parts.at<CPPersistBase>((int)i);
+        BOOL bChanged = part->IsNewObject();
+        part->ForEachPassword(
+            [&](ENeoBlob& password) { bChanged = bChanged || (!password.isEmpty() && !IsWithheldPassword(password)); });
+        if (!bChanged)
+            continue;
+        part->SetNewObject(FALSE);
+        WithholdPasswords(part);
+        part->setDirty(kNeoChanged);
+    }
+    database->commit();
+    m_serverVersion.Take(database, m_nID);
+    m_pBatch->setDirty(kNeoChanged);
+}
+
 BOOL CBatchDoc::OnOpenDocument(LPCTSTR lpszPathName)
 {
     CWaitCursor wait;
@@ -328,7 +350,10 @@ BOOL CBatchDoc::ValidateBatch()
 
 BOOL CBatchDoc::StoreAndDelete(const std::vector<long>& addedElsewhere)
 {
-    long status = StoreCurrentObjects(GetDatabase());
+    std::vector<BYTE> image;
+    long status = WriteCurrentImage(GetDatabase(), image)
+                      ? gServerConnection->StoreImage(image.data(), (unsigned long)image.size())
+                      : kLanguageException;
     if (status != kStatusDone)
     {
         ShowError("The batch job could not be stored on the server. Nothing was saved; the changes are kept in "
@@ -394,16 +419,9 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     if (!IsClosing())
     {
         RemoveNavigatorParts();
-        if (ReadBatch(m_nID))
-        {
-            CDocumentBase::OnSaveDocument(NULL);
-            LoadDiagram();
-        }
-        else
-        {
-            // Stored, but not read back: the local image stays on show.
-            TakeBatch(m_nID);
-        }
+        TakeStored();
+        CDocumentBase::OnSaveDocument(NULL);
+        LoadDiagram();
         AddNavigatorParts();
         RebindEmbeddedWindows();
         UpdateAllViews(NULL, kHintReloaded);

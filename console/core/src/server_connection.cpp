@@ -385,6 +385,12 @@ long ServerConnection::StoreObjects(CNeoDatabase* source)
     RpcBlob image = {0, NULL};
     if (WriteBlob(source, image) != 0)
         return kLanguageException;
+    return StoreImage(image.data, image.size);
+}
+
+long ServerConnection::StoreImage(const void* bytes, unsigned long length)
+{
+    RpcBlob image = {length, static_cast<BYTE*>(const_cast<void*>(bytes))};
     LONG status = -1;
     long code = CallServer([&] { ::StoreObjects(m_session, &image, 0, NULL, &status); });
     return code != 0 ? code : status;

@@ -10,7 +10,7 @@ void ServerVersion::Take(CNeoDatabase* database, NeoID id)
     CNeoRef<CPPersistBase> object(CPPersistBase::FindByID(database, kClassPersistBase, id));
     m_known = object.get() != NULL;
     m_name = m_known ? object->GetName() : CString();
-    m_content = m_known ? ClientContent(database, id) : std::string();
+    m_content = m_known ? ClientContent(database, id) : Fingerprint{0, 0};
     m_ids.clear();
     if (!m_known)
         return;

@@ -18,10 +18,11 @@
 //   No, or a batch that could not be read, stores nothing), StoreObjects
 //   with the whole database, DeleteObjects with the pending deletions and
 //   the parts added elsewhere, then (unless the window is closing) the
-//   batch read back, its diagram loaded again and the open script and
-//   schedule windows bound again to their objects. So a Yes to "changed on
-//   the server" leaves the server with this window's batch whole: the parts
-//   its diagram draws, and no others.
+//   database taken as the server now holds it (no part new, each password
+//   withheld, as a read gives them: the comparison's read is the save's one
+//   whole read), its diagram loaded again and the open script and schedule
+//   windows bound again to their objects. So a Yes to "changed on the server" leaves the server with this
+//   window's batch whole: the parts its diagram draws, and no others.
 // - A store or a deletion the server refuses ends the save with FALSE and a
 //   message; the document stays modified and keeps its pending deletions
 //   and its parts, so the next save sends everything again.
@@ -214,6 +215,9 @@ private:
     // elsewhere; FALSE (and a message) when the server refused them, with the
     // local work kept.
     BOOL StoreAndDelete(const std::vector<long>& addedElsewhere);
+    // After a store: the database as the server now holds it, as a read
+    // would give it, and the version the next save compares with.
+    void TakeStored();
     void AddNavigatorParts();
     void RemoveNavigatorParts();
     // The script and schedule windows take their objects from the database

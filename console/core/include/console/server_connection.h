@@ -104,6 +104,9 @@ public:
     long GetObjectByName(CNeoDatabase* target, NeoClassID classID, const char* name);
     // Sends the whole database. The server's status, or an exception code.
     long StoreObjects(CNeoDatabase* source);
+    // Sends an image (model/object_stream.h) as StoreObjects sends a
+    // database's; the bytes are not kept.
+    long StoreImage(const void* bytes, unsigned long length);
     long DeleteObjects(long count, const long* ids);
     long RenameObject(NeoID id, const char* name);
     // The server's status, also set as the thread's last error; or an

@@ -1,9 +1,8 @@
 // What a console window read of its object from the server.
 #pragma once
 
-#include <zqdb32/zqdb32.h>
+#include <model/object_stream.h>
 
-#include <string>
 #include <vector>
 
 // What a window read of an object and its parts from the server (its name,
@@ -13,7 +12,7 @@
 class ServerVersion
 {
 public:
-    ServerVersion() : m_known(FALSE) {}
+    ServerVersion() : m_known(FALSE), m_content{0, 0} {}
     // The object `id` with its parts, just read into `database`.
     void Take(CNeoDatabase* database, NeoID id);
     // A rename of the object on the server that the window has taken.
@@ -31,6 +30,6 @@ public:
 private:
     BOOL m_known;
     CString m_name;
-    std::string m_content;
+    Fingerprint m_content;
     std::vector<NeoID> m_ids;  // ascending
 };
