@@ -3,16 +3,19 @@
 // document on zqserver -debug run from beside this program on a fresh
 // database. Timed in turns, the median of each: the document opened in an
 // MDI child window with a grid view, as the console opens a batch, until the
-// view has painted, and saved (store, deletions, read-back); beside them,
-// the bare calls under them on the same batch in the same run:
+// view has painted, and saved (the comparison with the server's batch, the
+// store, the deletions, the database taken from the image stored); beside
+// them, the bare calls under them on the same batch in the same run:
 // GetObjectByID into a scratch database, and StoreObjects of that database.
 // The ratios are document / bare call, each taken within a round and the
 // median of the rounds' ratios printed: the machine's load moves the
 // document and the bare call of a round together, and one slowed round, or
 // a slow spell over a few, does not decide it.
 // Beneath each figure, the medians of its phases, told apart by the times the
-// document empties and serializes its diagram; beneath the save, the bare
-// read-back too (GetObjectByID again into the database that holds the batch).
+// document empties and serializes its diagram; beneath the save, what its
+// comparison costs (the same comparison made again after the save, as the
+// next save makes it) and the bare read again (GetObjectByID into the
+// database that holds the batch).
 #include "bench_clock.h"
 #include "bench_connect.h"
 #include "bench_goal.h"
@@ -81,7 +84,15 @@ public:
     {
         Mark(ar.IsStoring() ? "diagram written" : "diagram read");
         CBatchDoc::Serialize(ar);
-        Mark(ar.IsStoring() ? "store, deletions, read-back" : "navigator parts, views");
+        Mark(ar.IsStoring() ? "comparison, store, deletions, image taken" : "navigator parts, views");
+    }
+    // The save's comparison alone, as the next save makes it (seconds).
+    double TimeComparison()
+    {
+        std::vector<long> addedElsewhere;
+        const double start = Now();
+        MayStoreAgain(kClassBatch, GetObjectID(), m_serverVersion, GetDatabase(), GetTitle(), &addedElsewhere);
+        return Now() - start;
     }
 
 private:
@@ -139,7 +150,7 @@ int main()
     CMDIFrameWnd* mainFrame = new CMDIFrameWnd;
     mainFrame->Create(NULL, TEXT("Batch document bench"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1100, 800));
     g_app.m_pMainWnd = mainFrame;
-    std::vector<double> opened, saved, bareRead, bareStore, bareReread;
+    std::vector<double> opened, saved, compared, bareRead, bareStore, bareReread;
     Phases openPhases, savePhases;
     int nObjects = 0;
     for (int i = 0; i < kRounds; ++i)
@@ -175,6 +186,8 @@ int main()
         doc->OnSaveDocument(NULL);
         saved.push_back(savePhases.EndRound());
         doc->phases = NULL;
+        LetServerSettle();
+        compared.push_back(doc->TimeComparison());
         frame->DestroyWindow();
         doc->DeleteContents();
         delete doc;
@@ -215,12 +228,13 @@ int main()
            kSteps, openMs, readMs, openRatio);
     printf("  (goal at most 1.5: %s)\n", Met(openRatio <= 1.5));
     openPhases.Print();
-    printf("The same batch saved (store, deletions, read-back): %.1f ms; its bare StoreObjects: %.1f ms; "
-           "ratio %.2f\n",
+    printf("The same batch saved (compared, stored, deletions, image taken): %.1f ms; its bare StoreObjects: "
+           "%.1f ms; ratio %.2f\n",
            saveMs, storeMs, saveRatio);
     printf("  (goal at most 3: %s)\n", Met(saveRatio <= 3));
     savePhases.Print();
-    printf("    (bare: StoreObjects %.1f ms, then GetObjectByID into the database that holds the batch %.1f ms)\n",
-           storeMs, Median(bareReread) * 1000);
+    printf("    (its comparison, MayStoreAgain, %.1f ms; bare: StoreObjects %.1f ms, then GetObjectByID into the "
+           "database that holds the batch %.1f ms)\n",
+           Median(compared) * 1000, storeMs, Median(bareReread) * 1000);
     return 0;
 }

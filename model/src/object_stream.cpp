@@ -248,7 +248,52 @@ void LoadImage(CNeoDatabase* image, const void* bytes, unsigned long length)
     OpenImage(image, stream.release());
 }
 
-std::string ClientContent(CNeoDatabase* database, NeoID unnamed)
+namespace
+{
+// A stream that keeps only the fingerprint of what is written to it.
+class FingerprintStream : public CNeoStream
+{
+public:
+    explicit FingerprintStream(CNeoFormat* format)
+    {
+        fFormat = format;
+        m_print.first = 0xcbf29ce484222325ULL;
+        m_print.second = 0x84222325cbf29ce4ULL;
+    }
+    virtual void readChunk(void*, unsigned long)
+    {
+        CNeoException::Throw(CNeoException::kBadArgument, "A fingerprint was read");
+    }
+    virtual void writeChunk(const void* buffer, unsigned long count)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+        unsigned long long first = m_print.first, second = m_print.second;
+        for (unsigned long i = 0; i < count; ++i) {
+            first = (first ^ bytes[i]) * 0x100000001b3ULL;
+            second = (second ^ bytes[i]) * 0x9e3779b97f4a7c15ULL;
+        }
+        m_print.first = first;
+        m_print.second = second;
+        fMark += count;
+    }
+    Fingerprint Finish() const
+    {
+        return {Mixed(m_print.first ^ fMark), Mixed(m_print.second + fMark)};
+    }
+
+private:
+    static unsigned long long Mixed(unsigned long long value)
+    {
+        value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+        return value ^ (value >> 31);
+    }
+
+    Fingerprint m_print;
+};
+}  // namespace
+
+Fingerprint ClientContent(CNeoDatabase* database, NeoID unnamed)
 {
     CNeoFoundObjects found;
     database->findObject(kClassPersistBase, NULL, TRUE, NULL, &found);
@@ -257,7 +302,7 @@ std::string ClientContent(CNeoDatabase* database, NeoID unnamed)
         objects.push_back(found.at<CPPersistBase>(i));
     std::sort(objects.begin(), objects.end(),
               [](const CPPersistBase* a, const CPPersistBase* b) { return a->getID() < b->getID(); });
-    CNeoBufferStream content(NeoGetFormat(1));
+    FingerprintStream content(NeoGetFormat(1));
     for (CPPersistBase* object : objects) {
         content.writeULong((unsigned long)object->getClassID(), kObjectTag);
         content.writeID(object->getID(), kObjectTag);
@@ -266,5 +311,5 @@ std::string ClientContent(CNeoDatabase* database, NeoID unnamed)
                 field.Write(object, &content, kObjectTag);
         });
     }
-    return std::string((const char*)content.data(), content.length());
+    return content.Finish();
 }

@@ -10,6 +10,7 @@
 #include <console/server_connection.h>
 
 #include <model/batch.h>
+#include <model/object_stream.h>
 #include <model/schedule.h>
 #include <model/steps.h>
 #include <model/triggers.h>
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -163,13 +165,15 @@ private:
     }
 };
 
-// Message boxes answer `g_nAnswer` and keep their texts.
+// Message boxes answer `g_nAnswer`, or what `g_onBox` answers while the box
+// is up, and keep their texts.
 int g_nAnswer = IDOK;
+std::function<int(const std::string&)> g_onBox;
 std::vector<std::string> g_messages;
 int AnswerBox(LPCTSTR lpszText, UINT)
 {
     g_messages.push_back(lpszText);
-    return g_nAnswer;
+    return g_onBox ? g_onBox(lpszText) : g_nAnswer;
 }
 
 // The "Batch Job Warnings" dialog answers `s_nAnswer` as it opens; its
@@ -277,10 +281,12 @@ protected:
         SetDocumentNavigator(&m_navigator);
         m_pfnOldBox = AfxSetMessageBoxHandler(AnswerBox);
         g_nAnswer = IDOK;
+        g_onBox = nullptr;
         g_messages.clear();
     }
     void TearDown() override
     {
+        g_onBox = nullptr;
         for (CBatchDoc* doc : m_docs)
         {
             doc->DeleteContents();
@@ -334,6 +340,16 @@ protected:
     {
         return AddDiagramLink(doc, from, to);
     }
+    // A new batch with a trigger linked to its step "A", saved; the step's ID.
+    TestBatchDoc* SavedBatchWithAStep(long* stepID)
+    {
+        TestBatchDoc* doc = NewBatch();
+        CPProcessExe* a = AddStep(doc, "A");
+        AddLink(doc, AddTrigger(doc, "start"), a);
+        *stepID = a->getID();
+        EXPECT_TRUE(doc->OnSaveDocument(NULL));
+        return doc;
+    }
 
     // What the server holds of the batch: "class name key parent" per
     // object, in ID order; empty when it has no such batch.
@@ -362,6 +378,21 @@ protected:
                 const BYTE* bytes = static_cast<const BYTE*>(blob.getBlob());
                 diagram->assign(bytes, bytes + blob.getLength());
             }
+        }
+        return lines;
+    }
+    // "class name" of each part that has a diagram key and no node or link
+    // in the diagram.
+    static std::vector<std::string> Undrawn(TestBatchDoc* doc)
+    {
+        std::vector<std::string> lines;
+        CNeoFoundObjects found;
+        doc->GetDatabase()->findObject(kClassPersistBase, NULL, TRUE, NULL, &found);
+        for (INT_PTR i = 0; i < found.GetSize(); ++i)
+        {
+            CPPersistBase* part = found.at<CPPersistBase>((int)i);
+            if (part->GetDiagramKey() > 0 && doc->FindDiagramObject(part) == NULL)
+                lines.push_back(std::to_string(part->getClassID()) + " " + (const char*)part->GetName());
         }
         return lines;
     }
@@ -616,7 +647,8 @@ TEST_F(BatchDocTest, AFailedStoreKeepsTheWorkAndSaysSo)
     g_messages.clear();
     EXPECT_FALSE(doc->OnSaveDocument(NULL));
     ASSERT_EQ(1u, g_messages.size());
-    EXPECT_EQ(0u, g_messages[0].find("The batch job could not be stored on the server")) << g_messages[0];
+    EXPECT_EQ(0u, g_messages[0].find("The batch job \"" + std::string(doc->GetTitle()) + "\" could not be stored"))
+        << g_messages[0];
     EXPECT_NE(std::string::npos, g_messages[0].find("cannot be reached")) << "said in words: " << g_messages[0];
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(1u, doc->GetPendingDeletions().size());
@@ -834,6 +866,270 @@ TEST_F(BatchDocTest, SavingOverAnotherConsolesChangesAsksFirst)
     ASSERT_EQ(1u, g_messages.size());
     EXPECT_EQ(0u, g_messages[0].find(question)) << g_messages[0];
     EXPECT_TRUE(doc->IsModified());
+}
+
+// Another console added a step with its link to the batch, keyed from the
+// batch's counter as a console draws them, after this window read it. Yes
+// to "changed on the server" stores this window's batch whole, and says
+// so: the parts added there go, so that the server holds the parts that
+// this window's diagram draws, and a window opened afterwards draws them
+// all.
+TEST_F(BatchDocTest, YesStoresThisWindowsBatchWholeAndThePartsAddedElsewhereGo)
+{
+    long aID = 0;
+    TestBatchDoc* doc = SavedBatchWithAStep(&aID);
+    ASSERT_FALSE(doc->IsModified());
+    const long id = doc->GetID();
+    ASSERT_EQ(0, RunSecondClient("addstep " + std::to_string(id) + " " + std::to_string(aID) + " \"added elsewhere\""));
+    ASSERT_EQ(Describe(doc->GetDatabase()).size() + 3, ServerImage(id).size()) << "a step, a link and its condition";
+
+    CGoObject* node = doc->FindDiagramObject(doc->FindObject(kClassProcessExe, aID));
+    ASSERT_TRUE(node != NULL);
+    node->SetLocation(node->GetLocation() + CPoint(40, 0));
+    doc->SetModifiedFlag(TRUE);
+    g_nAnswer = IDYES;
+    doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
+    ASSERT_EQ(1u, g_messages.size());
+    EXPECT_EQ(0u, g_messages[0].find("The batch job \"" + std::string(doc->GetTitle()) + "\" was changed on the server"))
+        << g_messages[0];
+    EXPECT_NE(std::string::npos, g_messages[0].find("It is stored whole: the 2 parts added there since this window "
+                                                    "read it (\"added elsewhere\", \"Link elsewhere\") are deleted."))
+        << g_messages[0];
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Describe(doc->GetDatabase()), ServerImage(id)) << "this window's batch, and nothing more";
+    TestBatchDoc* reopened = OpenBatch(id);
+    EXPECT_EQ(std::vector<std::string>{}, Undrawn(reopened));
+    EXPECT_EQ(Layout(doc), Layout(reopened));
+}
+
+// After a save the window holds the batch as a read from the server gives
+// it, without reading it again: no part new, the run-as password withheld,
+// the same client fields. So the next saves, with nothing changed
+// elsewhere, ask nothing.
+TEST_F(BatchDocTest, AfterASaveTheWindowHoldsTheBatchAsTheServerDoes)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    AddLink(doc, trigger, AddStep(doc, "A"));
+    doc->GetBatch()->SetAccount("DOMAIN\\ops");
+    doc->GetBatch()->SetPassword("secret");
+    for (const char* added : { "B", "C" })
+    {
+        SCOPED_TRACE(added);
+        AddStep(doc, added);
+        g_messages.clear();
+        ASSERT_TRUE(doc->OnSaveDocument(NULL));
+        EXPECT_EQ(std::vector<std::string>{}, g_messages);
+        const long id = doc->GetID();
+        CNeoLock lock;
+        ConsoleDatabase read;
+        ASSERT_EQ(kDone, m_connection.GetObjectByID(read.get(), kClassBatch, id));
+        EXPECT_TRUE(ClientContent(read.get(), id) == ClientContent(doc->GetDatabase(), id));
+        EXPECT_EQ(Describe(read.get()), Describe(doc->GetDatabase()));
+        BOOL bWithheld = doc->GetBatch()->HasPassword();
+        doc->GetBatch()->ForEachPassword([&](ENeoBlob& password) {
+            bWithheld = bWithheld && (password.isEmpty() || IsWithheldPassword(password));
+        });
+        EXPECT_TRUE(bWithheld) << "the password as a read gives it";
+        CNeoFoundObjects parts;
+        doc->GetDatabase()->findObject(kClassPersistBase, NULL, TRUE, NULL, &parts);
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i)
+            EXPECT_FALSE(parts.at<CPPersistBase>((int)i)->IsNewObject()) << parts.at<CPPersistBase>((int)i)->GetName();
+    }
+}
+
+// The comparison comes right before the store: another console's change
+// stored while the "currently executing" question is up is asked about
+// too. No stores nothing; Yes stores this window's batch.
+TEST_F(BatchDocTest, AChangeStoredElsewhereWhileTheStopQuestionIsUpIsAskedAbout)
+{
+    long aID = 0;
+    TestBatchDoc* doc = SavedBatchWithAStep(&aID);
+    ASSERT_FALSE(doc->IsModified());
+    const long id = doc->GetID();
+    auto storedDescription = [&] {
+        CNeoLock lock;
+        ConsoleDatabase scratch;
+        m_connection.GetObjectByID(scratch.get(), kClassBatch, id);
+        CNeoRef<CPPersistBase> step(CPPersistBase::FindByID(scratch.get(), kClassProcessExe, aID));
+        return step ? std::string(step->GetDescription()) : std::string("(none)");
+    };
+    const std::string executing = "The batch job is currently executing. Stop the batch job as save anyway?";
+    const std::string changed = "The batch job \"" + std::string(doc->GetTitle()) + "\" was changed on the server";
+    for (int answer : { IDNO, IDYES })
+    {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        const DWORD start = GetTickCount();
+        while (m_connection.GetBatchStatus(id) != kBatchIdle && GetTickCount() - start < WaitBound(kRunWait))
+            Sleep(50);
+        // No agent takes the step: the run waits on it.
+        ASSERT_EQ(kDone, m_connection.SetBatchStatus(id, kBatchExecuting));
+        ASSERT_EQ(kBatchExecuting, m_connection.GetBatchStatus(id));
+        doc->SetModifiedFlag(TRUE);
+        g_messages.clear();
+        g_onBox = [&](const std::string& text) {
+            if (text != executing)
+                return answer;
+            EXPECT_EQ(0, RunSecondClient("describe " + std::to_string(kClassBatch) + " " + std::to_string(id) + " " +
+                                         std::to_string(aID) + " elsewhere"));
+            return IDYES;
+        };
+        doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
+        ASSERT_EQ(2u, g_messages.size());
+        EXPECT_EQ(executing, g_messages[0]);
+        EXPECT_EQ(0u, g_messages[1].find(changed)) << g_messages[1];
+        EXPECT_EQ(answer == IDNO, !!doc->IsModified());
+        EXPECT_EQ(answer == IDNO ? "elsewhere" : "", storedDescription());
+    }
+}
+
+// The batch document against the stand-in server (tests/console), which
+// answers GetObjectByID as a test tells it and counts the stores.
+class BatchDocAgainstFakeServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterModelKeys(kConsoleProgram); }
+    void SetUp() override
+    {
+        m_pfnOldBox = AfxSetMessageBoxHandler(AnswerBox);
+        g_nAnswer = IDOK;
+        g_messages.clear();
+        gServerConnection = &m_connection;
+        ASSERT_TRUE(m_fake.Start("listening"));
+        ASSERT_EQ(kDone, m_connection.Connect(""));
+    }
+    void TearDown() override
+    {
+        if (m_doc != NULL)
+        {
+            m_doc->DeleteContents();
+            delete m_doc;
+        }
+        m_connection.Disconnect();
+        gServerConnection = NULL;
+        m_fake.Send("quit");
+        std::string output;
+        m_fake.Finish(output, 5000);
+        AfxSetMessageBoxHandler(m_pfnOldBox);
+    }
+    // A command and its answer line.
+    std::string Command(const std::string& line)
+    {
+        m_fake.Send(line);
+        std::string answer = m_fake.WaitForLine("", 10000);
+        while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n'))
+            answer.pop_back();
+        return answer;
+    }
+    // The StoreObjects calls the server took.
+    long Stores()
+    {
+        long reads = -1, stores = -1;
+        sscanf(Command("counts").c_str(), "counts %ld %ld", &reads, &stores);
+        return stores;
+    }
+    // The image GetObjectByID answers: the batch `id` named `name` with a
+    // trigger and a step that may run on an agent, so that it saves with no
+    // warning.
+    std::string BatchImage(long id, const char* name)
+    {
+        CNeoLock lock;
+        ConsoleDatabase image;
+        CFocusDatabases focus(image.get(), image.get());
+        auto file = [&](CNeoPersist* created, NeoID objectID, NeoID parent, const char* objectName) {
+            CNeoRef<CPPersistBase> object(static_cast<CPPersistBase*>(created));
+            object->setID(objectID);
+            object->SetParentID(parent);
+            object->SetName(objectName);
+            image->addObject(object.get(), TRUE, NULL);
+        };
+        file(CPBatch::Create(), id, 0, name);
+        file(CPTriggerDirNotify::Create(), id + 1, id, "watch");
+        CPProcessExe* step = static_cast<CPProcessExe*>(CPProcessExe::Create());
+        CPAgent agent;
+        agent.setID(id + 3);
+        step->GetAllowedAgents().Append(&agent);
+        file(step, id + 2, id, "step");
+        unsigned long length = 0;
+        const BYTE* bytes = GetImageBytes(image.get(), &length);
+        std::string hex;
+        char pair[3];
+        for (unsigned long i = 0; i < length; ++i)
+        {
+            snprintf(pair, sizeof pair, "%02x", bytes[i]);
+            hex += pair;
+        }
+        return hex;
+    }
+
+    // The window of the batch "shared" (ID 7) that the server answers with;
+    // `m_image` holds that answer.
+    void OpenShared()
+    {
+        m_image = BatchImage(7, "shared");
+        ASSERT_EQ("ok", Command("image " + m_image));
+        m_doc = new TestBatchDoc;
+        m_doc->SetObject(NULL, kClassBatch, 7);
+        m_doc->SetTitle("");
+        ASSERT_TRUE(m_doc->OnOpenDocument(NULL));
+    }
+
+    PipedProgram m_fake{ ProgramBesideMe("fake_server.exe"), "" };
+    ServerConnection m_connection;
+    AFX_MESSAGEBOX_HANDLER m_pfnOldBox = NULL;
+    TestBatchDoc* m_doc = NULL;
+    std::string m_image;
+};
+
+// A save whose comparison cannot read the batch from the server (refused,
+// or given a damaged answer) stores nothing, and one whose store the server
+// refuses after the comparison stores nothing either: each says why, and
+// the window keeps its work.
+TEST_F(BatchDocAgainstFakeServer, ASaveThatCannotCompareOrStoreKeepsTheWorkAndSaysWhy)
+{
+    OpenShared();
+    const std::string notCompared =
+        "The batch job \"shared\" could not be stored: it could not be read again from the server first";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> commands;
+        std::string message;
+        std::string says;
+        long stores;  // StoreObjects calls
+    } cases[] = {
+        { "read refused", { "read 167" }, notCompared, "The object is busy on the server", 0 },
+        { "read damaged", { "read 0", "image 00" }, notCompared, "The server's answer could not be read.", 0 },
+        { "store refused", { "image " + m_image, "store 112" }, "The batch job could not be stored on the server.",
+          "The server's disk is full", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const std::string& command : c.commands)
+            ASSERT_EQ("ok", Command(command));
+        m_doc->SetModifiedFlag(TRUE);
+        g_messages.clear();
+        const long before = Stores();
+        EXPECT_FALSE(m_doc->OnSaveDocument(NULL));
+        ASSERT_EQ(1u, g_messages.size());
+        EXPECT_EQ(0u, g_messages[0].find(c.message)) << g_messages[0];
+        EXPECT_NE(std::string::npos, g_messages[0].find(c.says)) << g_messages[0];
+        EXPECT_TRUE(m_doc->IsModified());
+        EXPECT_EQ(c.stores, Stores() - before);
+    }
+}
+
+// A save reads the batch once, to compare it with what this window holds
+// of it, and then holds what it stored as what the server has.
+TEST_F(BatchDocAgainstFakeServer, ASaveReadsTheBatchOnce)
+{
+    OpenShared();
+    ASSERT_EQ("counts 1 0", Command("counts"));
+    m_doc->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(m_doc->OnSaveDocument(NULL));
+    EXPECT_EQ(std::vector<std::string>{}, g_messages);
+    EXPECT_EQ("counts 2 1", Command("counts"));
 }
 
 TEST_F(BatchDocTest, DamagedDiagramsOpenEmptyOrWithAMessageAndThePartsStay)

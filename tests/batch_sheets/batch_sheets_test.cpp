@@ -45,11 +45,12 @@ const UINT kBackButton = 0x3023, kNextButton = 0x3024, kFinishButton = 0x3025;
 
 std::vector<std::string> g_messages;
 std::vector<UINT> g_icons;  // each message's MB_ICON... value
+int g_answer = IDOK;
 int Record(LPCTSTR text, UINT nType)
 {
     g_messages.push_back(text);
     g_icons.push_back(nType & MB_ICONMASK);
-    return IDOK;
+    return g_answer;
 }
 
 void Pump()
@@ -217,6 +218,7 @@ protected:
     {
         m_previous = AfxSetMessageBoxHandler(Record);
         g_messages.clear();
+        g_answer = IDOK;
         ASSERT_TRUE(StartServerAndConnect(m_server, m_connection, kStartWait));
         m_doc = new CBatchDoc;
         ASSERT_TRUE(m_doc->OnNewDocument());
@@ -1054,6 +1056,48 @@ TEST_F(BatchSheets, ANameTakenFromARenameElsewhereStaysThroughBatchProperties)
     }
     EXPECT_STREQ(m_doc->GetTitle(), "renamed elsewhere");
     EXPECT_STREQ(m_doc->GetBatch()->GetName(), "renamed elsewhere");
+}
+
+// A name typed in Batch Properties and not saved yet is not lost to a
+// rename made elsewhere: the window keeps it, and the save asks before it
+// stores it over the new name. No keeps it unsaved; Yes stores it.
+TEST_F(BatchSheets, ANameTypedHereIsNotLostToARenameElsewhere)
+{
+    m_doc->SetTitle("");
+    m_doc->SetBatchName("nightly");
+    AddScheduleTrigger(m_doc, "start", 200, -100);
+    AddProcessStep(m_doc, "step", "exit 0", 200, -400);
+    ASSERT_TRUE(m_doc->OnSaveDocument(NULL));
+    const long id = m_doc->GetObjectID();
+    {
+        Properties p(m_doc);
+        p.sheet.m_rules.SetDlgItemText(IDC_NAME, "typed here");
+        Look(p.sheet, "batch_properties_typed_name");
+        Press(p.sheet, PSBTN_OK);
+    }
+    ASSERT_STREQ(m_doc->GetTitle(), "typed here");
+    // Another console renames the batch; the navigator hands the window the
+    // server's new name.
+    ASSERT_EQ(m_connection.RenameObject(id, "renamed elsewhere"), kDone);
+    m_doc->SetTitleText("renamed elsewhere");
+    EXPECT_STREQ(m_doc->GetTitle(), "typed here");
+    EXPECT_STREQ(m_doc->GetBatch()->GetName(), "typed here");
+    auto storedName = [&] {
+        CNeoLock lock;
+        ConsoleDatabase scratch;
+        m_connection.GetObjectByID(scratch.get(), kClassBatch, id);
+        CNeoRef<CPPersistBase> batch(scratch.Find(kClassBatch, id));
+        return batch ? std::string(batch->GetName()) : std::string("(none)");
+    };
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        g_answer = answer;
+        g_messages.clear();
+        EXPECT_EQ(!!m_doc->OnSaveDocument(NULL), answer == IDYES);
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0].find("The batch job \"typed here\" was changed on the server"), 0u) << g_messages[0];
+        EXPECT_EQ(storedName(), answer == IDNO ? "renamed elsewhere" : "typed here");
+    }
 }
 
 // Test Access passes only an account the batch's steps could run as: where

@@ -11,6 +11,10 @@
 //   "calls"  "calls <renames> <sessions>": RenameObject and OpenSession calls
 //   "refuse <code>"  account tests (TestBatchLogon, TestFileAccess) answer
 //                    the status <code> from now on; 0 accepts again ("ok")
+//   "read <code>"  GetObjectByID answers the status <code> with no image
+//                  from now on; 0 answers the image again ("ok")
+//   "store <code>"  StoreObjects answers the status <code> from now on ("ok")
+//   "counts"  "counts <reads> <stores>": GetObjectByID and StoreObjects calls
 //   "quit"
 #include <server_interface.h>
 
@@ -34,6 +38,10 @@ volatile LONG gLostCode = RPC_S_CALL_FAILED_DNE;
 volatile LONG gRenames = 0;
 volatile LONG gSessions = 0;
 volatile LONG gAccountStatus = 0;
+volatile LONG gReadStatus = 0;
+volatile LONG gStoreStatus = 0;
+volatile LONG gReads = 0;
+volatile LONG gStores = 0;
 
 std::vector<unsigned char> FromHex(const char* hex)
 {
@@ -113,6 +121,11 @@ LONG RegisterConsole(handle_t, ServerInterfaceContext, const char*, const char*,
 }
 LONG GetObjectByID(ServerInterfaceContext, LONG, LONG, RpcBlob* image, LONG* s)
 {
+    InterlockedIncrement(&gReads);
+    if (gReadStatus != 0) {
+        *s = gReadStatus;
+        return 0;
+    }
     Reply(gImage, image);
     return Done(s);
 }
@@ -133,7 +146,12 @@ LONG LockObjects(ServerInterfaceContext, LONG, LONG[], LONG* s) { return Done(s)
 LONG UnlockObjects(ServerInterfaceContext, LONG, LONG[], LONG* s) { return Done(s); }
 LONG GetObjectsByClass(ServerInterfaceContext, LONG, LONG, RpcBlob*, LONG* s) { return Done(s); }
 LONG AddObjects(ServerInterfaceContext, RpcBlob*, LONG, LONG[], LONG* s) { return Done(s); }
-LONG StoreObjects(ServerInterfaceContext, RpcBlob*, LONG, LONG[], LONG* s) { return Done(s); }
+LONG StoreObjects(ServerInterfaceContext, RpcBlob*, LONG, LONG[], LONG* s)
+{
+    InterlockedIncrement(&gStores);
+    *s = gStoreStatus;
+    return 0;
+}
 LONG GetObjectByName(ServerInterfaceContext, LONG, const char*, RpcBlob*, LONG* s) { return Done(s); }
 LONG IsNameFree(ServerInterfaceContext, LONG, const char*, LONG* free, LONG* s)
 {
@@ -195,9 +213,15 @@ int main()
         }
         else if (strncmp(line, "refuse ", 7) == 0)
             gAccountStatus = strtol(line + 7, NULL, 10);
+        else if (strncmp(line, "read ", 5) == 0)
+            gReadStatus = strtol(line + 5, NULL, 10);
+        else if (strncmp(line, "store ", 6) == 0)
+            gStoreStatus = strtol(line + 6, NULL, 10);
         LeaveCriticalSection(&gLock);
         if (strncmp(line, "calls", 5) == 0)
             printf("calls %ld %ld\n", gRenames, gSessions);
+        else if (strncmp(line, "counts", 6) == 0)
+            printf("counts %ld %ld\n", gReads, gStores);
         else
             printf("ok\n");
         fflush(stdout);

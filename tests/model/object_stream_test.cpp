@@ -522,7 +522,7 @@ TEST(ObjectStream, ClientContentChangesWithWhatClientsStoreOnly)
         SCOPED_TRACE(c.change);
         InMemoryDatabase db;
         const NeoID batchID = BuildSampleBatch(db.get(), 3);
-        const std::string before = ClientContent(db.get(), batchID);
+        const Fingerprint before = ClientContent(db.get(), batchID);
         c.apply(db.get());
         EXPECT_EQ(c.changes, ClientContent(db.get(), batchID) != before);
     }

@@ -380,7 +380,7 @@ TEST_F(ScheduleWindows, AFailedSaveKeepsTheDocumentModified)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetRemovedIDs().GetSize(), 1) << "the deletion waits for the next save";
     ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_NE(g_messages[0].find("could not be saved"), std::string::npos) << g_messages[0];
+    EXPECT_EQ(g_messages[0].find("The Schedule \"Unsaved\" could not be stored"), 0u) << g_messages[0];
     EXPECT_NE(g_messages[0].find("cannot be reached"), std::string::npos) << "said in words: " << g_messages[0];
     EXPECT_EQ(Names(doc), std::vector<std::string>{"kept"});
 }
@@ -444,6 +444,34 @@ TEST_F(ScheduleWindows, ASaveOverAnotherConsolesChangesAsksFirst)
     doc->SetModifiedFlag(TRUE);
     doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
     EXPECT_TRUE(g_messages.empty()) << "this window's own store is no one else's change";
+}
+
+// Another console added a period after this window read the schedule. Yes
+// to "changed on the server" stores this window's schedule whole, and says
+// so: the period added there goes.
+TEST_F(ScheduleWindows, YesStoresThisWindowsScheduleWholeAndAPeriodAddedElsewhereGoes)
+{
+    CSchedFormDoc* doc = NewSchedule("Shared");
+    doc->AddItem(MakePeriod("first", kScheduleDaily));
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    const long id = doc->GetObjectID();
+    ASSERT_EQ(0, RunSecondClient("addperiod " + std::to_string(id) + " \"added elsewhere\""));
+    doc->AddItem(MakePeriod("second", kScheduleHourly));
+    doc->SetModifiedFlag(TRUE);
+    g_messages.clear();
+    g_answer = IDYES;
+    doc->OnCmdMsg(ID_FILE_SAVE, CN_COMMAND, NULL, NULL);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].find("The Schedule \"Shared\" was changed on the server"), 0u) << g_messages[0];
+    EXPECT_NE(g_messages[0].find("It is stored whole: the part added there since this window read it (\"added "
+                                 "elsewhere\") is deleted."),
+              std::string::npos)
+        << g_messages[0];
+    EXPECT_FALSE(doc->IsModified());
+    CSchedFormDoc* stored = OpenSchedule(id);
+    ASSERT_TRUE(stored != NULL);
+    EXPECT_EQ(Names(stored), (std::vector<std::string>{"first", "second"}));
+    stored->OnCloseDocument();
 }
 
 // Nothing is stored without an ID from the server. With the server gone, a

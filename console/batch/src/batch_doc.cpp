@@ -39,13 +39,12 @@ const LPARAM kHintReloaded = 0;
 const NeoClassID kNavigatorClasses[] = { kClassTriggerItemBase, kClassProcessExe, kClassProcessScript,
                                          kClassBatchLink };
 
-// Stores every object of `source` on the server, each written once: the
-// database's own image keeps the records that its commits replaced (the
-// diagram as it was read, for one), which would nearly double what the store
-// sends and the server reads. The server's status, or the code of what failed.
-long StoreCurrentObjects(CNeoDatabase* source)
+// The image of every object of `source`, each written once: the database's
+// own image keeps the records that its commits replaced (the diagram as it
+// was read, for one), which would nearly double what the store sends and the
+// server reads. FALSE when it could not be written.
+BOOL WriteCurrentImage(CNeoDatabase* source, std::vector<BYTE>& image)
 {
-    ConsoleDatabase outgoing;
     try
     {
         source->commit();
@@ -55,16 +54,15 @@ long StoreCurrentObjects(CNeoDatabase* source)
         writer.start();
         for (INT_PTR i = 0; i < objects.GetSize(); ++i)
             writer.add(objects.at<CNeoPersist>((int)i));
-        unsigned long length = 0;
-        const unsigned char* bytes = writer.finish(&length);
-        LoadImage(outgoing.get(), bytes, length);
+        image.resize(writer.finishedLength());
+        writer.finishInto(image.data());
     }
     catch (CException* e)
     {
         e->Delete();
-        return kLanguageException;
+        return FALSE;
     }
-    return gServerConnection->StoreObjects(outgoing.get());
+    return TRUE;
 }
 
 // The text, then what went wrong with the call to the server.
@@ -216,6 +214,30 @@ BOOL CBatchDoc::ReadBatch(long id)
     return TRUE;
 }
 
+void CBatchDoc::TakeStored()
+{
+    // As a read from the server gives them: no part is new any more, and a
+    // password set stands as the withheld mark.
+    CNeoDatabase* database = GetDatabase();
+    CNeoFoundObjects parts;
+    database->findObject(kClassPersistBase, NULL, TRUE, NULL, &parts);
+    for (INT_PTR i = 0; i < parts.GetSize(); ++i)
+    {
+        CPPersistBase* part = parts.at<CPPersistBase>((int)i);
+        BOOL bChanged = part->IsNewObject();
+        part->ForEachPassword(
+            [&](ENeoBlob& password) { bChanged = bChanged || (!password.isEmpty() && !IsWithheldPassword(password)); });
+        if (!bChanged)
+            continue;
+        part->SetNewObject(FALSE);
+        WithholdPasswords(part);
+        part->setDirty(kNeoChanged);
+    }
+    database->commit();
+    m_serverVersion.Take(database, m_nID);
+    m_pBatch->setDirty(kNeoChanged);
+}
+
 BOOL CBatchDoc::OnOpenDocument(LPCTSTR lpszPathName)
 {
     CWaitCursor wait;
@@ -326,9 +348,12 @@ BOOL CBatchDoc::ValidateBatch()
     return dialog.DoModal() == IDOK;
 }
 
-BOOL CBatchDoc::StoreAndDelete()
+BOOL CBatchDoc::StoreAndDelete(const std::vector<long>& addedElsewhere)
 {
-    long status = StoreCurrentObjects(GetDatabase());
+    std::vector<BYTE> image;
+    long status = WriteCurrentImage(GetDatabase(), image)
+                      ? gServerConnection->StoreImage(image.data(), (unsigned long)image.size())
+                      : kLanguageException;
     if (status != kStatusDone)
     {
         ShowError("The batch job could not be stored on the server. Nothing was saved; the changes are kept in "
@@ -337,9 +362,12 @@ BOOL CBatchDoc::StoreAndDelete()
         return FALSE;
     }
     CGoDocument::OnSaveDocument(NULL);
-    // The server takes the deletions whole or not at all.
-    status = gServerConnection->DeleteObjects((long)m_pendingDeletions.size(),
-                                              m_pendingDeletions.empty() ? NULL : m_pendingDeletions.data());
+    // The server takes the deletions whole or not at all. Parts another
+    // console added go with this window's: the server then holds the parts
+    // that this window's diagram draws.
+    std::vector<long> deletions = m_pendingDeletions;
+    deletions.insert(deletions.end(), addedElsewhere.begin(), addedElsewhere.end());
+    status = gServerConnection->DeleteObjects((long)deletions.size(), deletions.empty() ? NULL : deletions.data());
     if (status != kStatusDone)
     {
         ShowError("The batch job was stored, but the parts removed from it could not be deleted on the server. "
@@ -357,9 +385,6 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     if (m_pBatch == NULL || gServerConnection == NULL)
         return FALSE;
     if (!ValidateBatch())
-        return FALSE;
-    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), m_serverVersion,
-                                   "The batch job \"" + GetTitle() + "\""))
         return FALSE;
     const long running = gServerConnection->GetBatchStatus(m_pBatch->getID());
     if (running == kBatchExecuting)
@@ -380,24 +405,23 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     m_pBatch->SetName(GetTitle());
     m_pBatch->setDirty(kNeoChanged);
     SaveDiagram();
+    // The comparison comes last before the store: a change stored elsewhere
+    // while a question was up is asked about too.
+    std::vector<long> addedElsewhere;
+    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), m_serverVersion, GetDatabase(),
+                                   "The batch job \"" + GetTitle() + "\"", &addedElsewhere))
+        return FALSE;
     // Nothing of the local work is lost when the store fails: the next save
     // sends it all again, and the navigator lists the parts all along.
-    if (!StoreAndDelete())
+    if (!StoreAndDelete(addedElsewhere))
         return FALSE;
     m_storedName = GetTitle();
     if (!IsClosing())
     {
         RemoveNavigatorParts();
-        if (ReadBatch(m_nID))
-        {
-            CDocumentBase::OnSaveDocument(NULL);
-            LoadDiagram();
-        }
-        else
-        {
-            // Stored, but not read back: the local image stays on show.
-            TakeBatch(m_nID);
-        }
+        TakeStored();
+        CDocumentBase::OnSaveDocument(NULL);
+        LoadDiagram();
         AddNavigatorParts();
         RebindEmbeddedWindows();
         UpdateAllViews(NULL, kHintReloaded);
@@ -415,8 +439,13 @@ void CBatchDoc::OnChangesDiscarded()
 
 void CBatchDoc::SetTitleText(const CString& title)
 {
-    CGoDocument::SetTitleText(title);
+    // A name typed in Batch Properties and not saved yet stays: the rename is
+    // a change on the server like any other, which the save asks about.
+    const BOOL bTypedName = GetTitle() != m_storedName && GetTitle() != title;
     m_storedName = title;
+    if (bTypedName)
+        return;
+    CGoDocument::SetTitleText(title);
     // Batch Properties shows the batch's own name and writes it back.
     if (m_pBatch != NULL)
     {

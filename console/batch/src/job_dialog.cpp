@@ -514,8 +514,8 @@ BOOL CJobDialog::ApplyChanges()
         return FALSE;
     }
     if (m_mode != kBatchStep && !m_pObject->IsNewObject() &&
-        !MayStoreAgain(kClassProcessExe, m_pObject->getID(), m_serverVersion,
-                       "The Process Template \"" + m_nameAtOpen + "\""))
+        !MayStoreAgain(kClassProcessExe, m_pObject->getID(), m_serverVersion, m_database.get(),
+                       "The Process Template \"" + m_nameAtOpen + "\"", NULL))
         return FALSE;
     CNeoLock lock;
     m_pRules->Store(m_pObject);

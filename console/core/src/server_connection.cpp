@@ -12,6 +12,9 @@
 
 #include <seguard/seguard.h>
 
+#include <set>
+#include <vector>
+
 ServerConnection* gServerConnection = NULL;
 
 namespace
@@ -386,6 +389,12 @@ long ServerConnection::StoreObjects(CNeoDatabase* source)
     RpcBlob image = {0, NULL};
     if (WriteBlob(source, image) != 0)
         return kLanguageException;
+    return StoreImage(image.data, image.size);
+}
+
+long ServerConnection::StoreImage(const void* bytes, unsigned long length)
+{
+    RpcBlob image = {length, static_cast<BYTE*>(const_cast<void*>(bytes))};
     LONG status = -1;
     long code = CallServer([&] { ::StoreObjects(m_session, &image, 0, NULL, &status); });
     return code != 0 ? code : status;
@@ -566,26 +575,122 @@ BOOL SayWhenStatusFailed(long status)
     return gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0;
 }
 
-BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, const CString& what)
+namespace
 {
+// A part of an object that another client added, as the save's question
+// names it.
+struct AddedPart
+{
+    long id;
+    CString name;
+};
+
+// The parts of `server` (the object just read again) that neither `read`
+// nor `local` holds: another client added them since the window read the
+// object. Only the uppermost of each added branch: the server deletes a part
+// with its own parts.
+std::vector<AddedPart> FindAddedElsewhere(CNeoDatabase* server, const ServerVersion& read, CNeoDatabase* local)
+{
+    CNeoFoundObjects found;
+    server->findObject(kClassPersistBase, NULL, TRUE, NULL, &found);
+    std::set<NeoID> added;
+    for (int i = 0; i < found.GetSize(); ++i) {
+        const NeoID id = found.at<CNeoPersist>(i)->getID();
+        CNeoRef<CPPersistBase> here(CPPersistBase::FindByID(local, kClassPersistBase, id));
+        if (!here && !read.Holds(id))
+            added.insert(id);
+    }
+    std::vector<AddedPart> parts;
+    for (int i = 0; i < found.GetSize(); ++i) {
+        CPPersistBase* part = found.at<CPPersistBase>(i);
+        if (added.count(part->getID()) != 0 && added.count(part->GetParentID()) == 0)
+            parts.push_back({(long)part->getID(), part->GetName()});
+    }
+    return parts;
+}
+
+// What a Yes does to the parts added elsewhere, for the question.
+CString AddedPartsText(const std::vector<AddedPart>& parts)
+{
+    if (parts.empty())
+        return CString();
+    const size_t kNamed = 5;
+    CString names;
+    size_t named = 0;
+    for (const AddedPart& part : parts) {
+        if (part.name.IsEmpty())
+            continue;
+        if (named == kNamed) {
+            names += ", ...";
+            break;
+        }
+        names += CString(named == 0 ? "" : ", ") + "\"" + part.name + "\"";
+        ++named;
+    }
+    if (!names.IsEmpty())
+        names = " (" + names + ")";
+    if (parts.size() == 1)
+        return " It is stored whole: the part added there since this window read it" + names + " is deleted.";
+    return Formatted(" It is stored whole: the %d parts added there since this window read it", (int)parts.size()) +
+           names + " are deleted.";
+}
+}  // namespace
+
+BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, CNeoDatabase* local,
+                   const CString& what, std::vector<long>* addedElsewhere)
+{
+    if (addedElsewhere != NULL)
+        addedElsewhere->clear();
     if (gServerConnection == NULL)
         return TRUE;
     CNeoLock lock;
-    ConsoleDatabase scratch;
-    const long lookup = gServerConnection->GetObjectByID(scratch.get(), classID, id);
-    if (lookup == (long)kStatusNotFound)
-        return AfxMessageBox(what + " is no longer on the server: it was deleted there, perhaps from "
-                                    "another console, after this window read it.\n\nStore it on the "
-                                    "server again, as this window shows it? No keeps it here unsaved.",
-                             MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-    if (lookup != 0 || !read.IsKnown())
-        return TRUE;
-    ServerVersion now;
-    now.Take(scratch.get(), id);
-    if (now.IsSameAs(read))
-        return TRUE;
-    return AfxMessageBox(what + " was changed on the server, perhaps from another console, after this "
-                                "window read it.\n\nStore this window's version over those changes? No "
-                                "keeps it here unsaved.",
-                         MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    // The server's version that the user agreed to store over: at first the
+    // one this window read. A question is a pause in which another client
+    // may store again, so after each Yes the object is read once more.
+    ServerVersion agreed = read;
+    BOOL agreedGone = FALSE;
+    for (;;) {
+        ConsoleDatabase scratch;
+        const long lookup = gServerConnection->GetObjectByID(scratch.get(), classID, id);
+        if (lookup == (long)kStatusNotFound) {
+            if (agreedGone)
+                return TRUE;
+            if (AfxMessageBox(what + " is no longer on the server: it was deleted there, perhaps from "
+                                     "another console, after this window read it.\n\nStore it on the "
+                                     "server again, as this window shows it? No keeps it here unsaved.",
+                              MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                return FALSE;
+            agreedGone = TRUE;
+            continue;
+        }
+        if (lookup != 0) {
+            AfxMessageBox(what + " could not be stored: it could not be read again from the server first, to "
+                                 "see whether another console changed it. Nothing was saved; the changes are kept "
+                                 "in this window.\n\n" +
+                              ServerFailureText(lookup),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        if (!read.IsKnown())
+            return TRUE;
+        ServerVersion now;
+        now.Take(scratch.get(), id);
+        // The same client content holds the same parts: only a change made
+        // elsewhere can have added some.
+        const std::vector<AddedPart> added =
+            now.IsSameAs(read) ? std::vector<AddedPart>() : FindAddedElsewhere(scratch.get(), read, local);
+        if (!agreedGone && now.IsSameAs(agreed)) {
+            if (addedElsewhere != NULL)
+                for (const AddedPart& part : added)
+                    addedElsewhere->push_back(part.id);
+            return TRUE;
+        }
+        if (AfxMessageBox(what + " was changed on the server, perhaps from another console, after this "
+                                 "window read it.\n\nStore this window's version over those changes?" +
+                              AddedPartsText(added) + " No keeps it here unsaved.",
+                          MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return FALSE;
+        agreed = now;
+        agreedGone = FALSE;
+    }
 }

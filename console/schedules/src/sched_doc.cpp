@@ -158,9 +158,12 @@ void CSchedFormDoc::SaveEmbedded()
 
 BOOL CSchedFormDoc::SaveStandalone()
 {
+    // Periods another console added go: the server then holds this
+    // window's schedule whole.
+    std::vector<long> addedElsewhere;
     if (!IsNew() &&
-        !MayStoreAgain(kClassSchedule, m_pSchedule->getID(), m_serverVersion,
-                       "The Schedule \"" + GetTitle() + "\""))
+        !MayStoreAgain(kClassSchedule, m_pSchedule->getID(), m_serverVersion, CDocumentBase::GetDatabase(),
+                       "The Schedule \"" + GetTitle() + "\"", &addedElsewhere))
         return FALSE;
     CNeoLock lock;
     if (m_pSchedule->getID() == 0 && !TakeScheduleID())
@@ -168,15 +171,18 @@ BOOL CSchedFormDoc::SaveStandalone()
     m_pSchedule->SetName(GetTitle());
     m_pSchedule->setDirty(2);
     long status = kStatusDone;
-    if (m_removedIDs.GetSize() > 0) {
+    if (m_removedIDs.GetSize() > 0 || !addedElsewhere.empty()) {
         std::vector<long> ids(m_removedIDs.GetData(), m_removedIDs.GetData() + m_removedIDs.GetSize());
+        ids.insert(ids.end(), addedElsewhere.begin(), addedElsewhere.end());
         status = gServerConnection->DeleteObjects((long)ids.size(), ids.data());
         // Periods the server no longer had are gone all the same.
-        if (status == kStatusDone || status == 232)
+        if (status == 232)
+            status = kStatusDone;
+        if (status == kStatusDone)
             m_removedIDs.RemoveAll();
     }
     CNeoDatabase* database = CDocumentBase::GetDatabase();
-    if (m_removedIDs.GetSize() == 0)
+    if (status == kStatusDone)
         status = gServerConnection->StoreObjects(database);
     const NeoID id = m_pSchedule->getID();
     if (status == kStatusDone) {

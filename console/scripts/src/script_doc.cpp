@@ -362,7 +362,8 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
     // script is read back by its ID: another script may have its name.
     const long id = (long)m_pScript->getID();
     if (!IsNew() &&
-        !MayStoreAgain(kClassProcessScript, id, m_serverVersion, "The Server Script \"" + GetTitle() + "\""))
+        !MayStoreAgain(kClassProcessScript, id, m_serverVersion, GetDatabase(),
+                       "The Server Script \"" + GetTitle() + "\"", NULL))
         return FALSE;
     StoreText(m_pScript);
     m_pScript->setDirty();

@@ -110,11 +110,25 @@ const BYTE* GetImageBytes(CNeoDatabase* image, unsigned long* length);
 // when they are not a valid image.
 void LoadImage(CNeoDatabase* image, const void* bytes, unsigned long length);
 
-// What clients stored of the objects in `database`: each object's class, ID
-// and client fields (fields.h), in ID order, with the name of `unnamed` left
-// out (a window follows renames of its own object by itself). Two reads of
-// the same objects give the same bytes until a client stores a change to
-// them; the runs of a batch change none of them.
-std::string ClientContent(CNeoDatabase* database, NeoID unnamed);
+// 128 bits that stand for a stream of bytes (two 64-bit FNV-1a lanes of
+// their own primes, each mixed at the end): streams that differ give equal
+// prints only by a rare accident.
+struct Fingerprint {
+    unsigned long long first;
+    unsigned long long second;
+    bool operator==(const Fingerprint& other) const
+    {
+        return first == other.first && second == other.second;
+    }
+    bool operator!=(const Fingerprint& other) const { return !(*this == other); }
+};
+
+// What clients stored of the objects in `database`, as a fingerprint of each
+// object's class, ID and client fields (fields.h), in ID order, with the
+// name of `unnamed` left out (a window follows renames of its own object by
+// itself). Two reads of the same objects give the same print until a client
+// stores a change to them; the runs of a batch change none of them. The
+// bytes are not kept: a large batch's are as many as its image's.
+Fingerprint ClientContent(CNeoDatabase* database, NeoID unnamed);
 
 #endif

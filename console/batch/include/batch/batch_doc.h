@@ -14,10 +14,15 @@
 // GUARANTEES
 // - Save runs in a fixed order: the check (a "Don't Save" stores nothing),
 //   the executing question (Yes stops the batch), the diagram into the
-//   batch's blob, StoreObjects with the whole database, DeleteObjects with
-//   the pending deletions, then (unless the window is closing) the batch
-//   read back, its diagram loaded again and the open script and schedule
-//   windows bound again to their objects.
+//   batch's blob, the comparison with the server's batch (MayStoreAgain: a
+//   No, or a batch that could not be read, stores nothing), StoreObjects
+//   with the whole database, DeleteObjects with the pending deletions and
+//   the parts added elsewhere, then (unless the window is closing) the
+//   database taken as the server now holds it (no part new, each password
+//   withheld, as a read gives them: the comparison's read is the save's one
+//   whole read), its diagram loaded again and the open script and schedule
+//   windows bound again to their objects. So a Yes to "changed on the server" leaves the server with this
+//   window's batch whole: the parts its diagram draws, and no others.
 // - A store or a deletion the server refuses ends the save with FALSE and a
 //   message; the document stays modified and keeps its pending deletions
 //   and its parts, so the next save sends everything again.
@@ -96,9 +101,10 @@ public:
     void OnCloseDocument() override;
     // A name given in Batch Properties and discarded leaves the navigator.
     void OnChangesDiscarded() override;
-    // The server's new name is the title and the batch's name, and the
-    // stored name from now on: discarded changes no longer bring back the
-    // old one.
+    // The server's new name is the stored name from now on: discarded
+    // changes no longer bring back the old one. It is the title and the
+    // batch's name too, unless a name typed here waits to be saved: that
+    // name stays, and the save asks before it stores it over the new one.
     void SetTitleText(const CString& title) override;
     BOOL CloseDependentWindows() override;
     long GetObjectClassID() override;
@@ -205,9 +211,13 @@ private:
     // "Batch Job Warnings" when something is wrong; FALSE when the user
     // chose not to save.
     BOOL ValidateBatch();
-    // The steps of the batch store and the deletions; FALSE (and a message)
-    // when the server refused them, with the local work kept.
-    BOOL StoreAndDelete();
+    // The steps of the batch store and the deletions, with the parts added
+    // elsewhere; FALSE (and a message) when the server refused them, with the
+    // local work kept.
+    BOOL StoreAndDelete(const std::vector<long>& addedElsewhere);
+    // After a store: the database as the server now holds it, as a read
+    // would give it, and the version the next save compares with.
+    void TakeStored();
     void AddNavigatorParts();
     void RemoveNavigatorParts();
     // The script and schedule windows take their objects from the database

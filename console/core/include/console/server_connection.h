@@ -44,6 +44,7 @@
 #include <zqdb32/zqdb32.h>
 
 #include <string>
+#include <vector>
 
 // The exception code of a language-level exception that crosses a wrapper.
 const long kLanguageException = (long)0xE06D7363;
@@ -103,6 +104,9 @@ public:
     long GetObjectByName(CNeoDatabase* target, NeoClassID classID, const char* name);
     // Sends the whole database. The server's status, or an exception code.
     long StoreObjects(CNeoDatabase* source);
+    // Sends an image (model/object_stream.h) as StoreObjects sends a
+    // database's; the bytes are not kept.
+    long StoreImage(const void* bytes, unsigned long length);
     long DeleteObjects(long count, const long* ids);
     long RenameObject(NeoID id, const char* name);
     // The server's status, also set as the thread's last error; or an
@@ -183,14 +187,21 @@ CString ServerFailureText(long status);
 // been ignored: an object without the server's ID could never be stored.
 NeoID NewObjectIDFor(const char* what);
 
-// Before a save stores an object (class, id) that its window read from the
-// server (`read`), reads it again. When the server no longer has it (another
-// console deleted it), says so of `what` ("The Schedule \"Weekdays\"") and
-// asks whether to store it anew; when another client stored a change to it
-// since `read`, says so and asks whether to store this window's version over
-// it. FALSE on No: nothing is to be stored. TRUE otherwise, also when the
-// server could not be asked (the store then says why it failed).
-BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, const CString& what);
+// Right before a save stores an object (class, id) that its window read
+// from the server (`read`) and shows as `local` (its database), reads it
+// again. When the server no longer has it (another console deleted it),
+// says so of `what` ("The Schedule \"Weekdays\"") and asks whether to store
+// it anew; when another client stored a change to it since `read`, says so
+// and asks whether to store this window's version over it. That version is
+// stored whole: the parts added elsewhere since `read` (the uppermost of each
+// added branch, as the server deletes a part with its parts) are named in the
+// question and given in `addedElsewhere` (NULL: the object has no parts),
+// for the store to delete. A question is a pause in which others may store:
+// after a Yes the object is read again, and a new change asked about. When
+// the object cannot be read, says so with the failure. TRUE: store (also for
+// an object never read, `read` unknown); FALSE: store nothing.
+BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, CNeoDatabase* local,
+                   const CString& what, std::vector<long>* addedElsewhere);
 
 // After a status change that returned `status`: a failure is said in a box
 // (ServerFailureText). TRUE when the server could not be reached, so that
