@@ -241,6 +241,43 @@ TEST_F(MainFrameTest, TheStatusBarPromptsForTheHighlightedItemAndTheHoveredButto
     EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("console_toolbar_prompt"));
 }
 
+// The minimised console shows one caption, the system's: its small caption
+// bar shows what the system paints for the frame without the toolkit's
+// caption, and no second title shows through beside the first.
+TEST_F(MainFrameTest, TheMinimisedConsoleShowsOneCaption)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->SetWindowPos(NULL, 0, 0, 900, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
+    pFrame->SetForegroundWindow();
+    ASSERT_TRUE(PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }));
+    ASSERT_TRUE(pFrame->IsCustomCaption());
+    pFrame->ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(SettleUntil([&] { return pFrame->IsIconic() != FALSE; }));
+    SettleWindows();
+    Picture shown = Picture::AsShown(pFrame->m_hWnd);
+    EXPECT_NE("", shown.SavePng("console_minimised_caption"));
+
+    pFrame->EnableCustomCaption(FALSE);
+    SettleWindows();
+    pFrame->RedrawWindow(NULL, NULL, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Picture system = Picture::AsShown(pFrame->m_hWnd);
+    pFrame->EnableCustomCaption(TRUE);
+    ASSERT_EQ(system.Width(), shown.Width());
+    ASSERT_EQ(system.Height(), shown.Height());
+    int nFirst = -1, nLast = -1;
+    for (int x = 0; x < shown.Width(); ++x)
+        for (int y = 0; y < shown.Height(); ++y)
+            if (shown.At(x, y) != system.At(x, y)) {
+                nLast = x;
+                if (nFirst < 0)
+                    nFirst = x;
+            }
+    EXPECT_EQ(-1, nFirst) << "the caption differs from the system's from x = " << nFirst << " to " << nLast
+                          << " of " << shown.Width();
+    pFrame->ShowWindow(SW_RESTORE);
+}
+
 // Every help request reaches the application's help with the id of what it
 // is about: the Help menu's commands, and F1 over a property sheet's page,
 // over a dialog, or over the frame itself.
