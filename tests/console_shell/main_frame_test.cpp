@@ -241,6 +241,78 @@ TEST_F(MainFrameTest, TheStatusBarPromptsForTheHighlightedItemAndTheHoveredButto
     EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("console_toolbar_prompt"));
 }
 
+// What the keys left in the console's open menus: read inside the menu
+// loop, then the menu ended.
+struct TypedMenu {
+    int nShown = 0;            // popups shown
+    std::string highlighted;  // the label of the item highlighted in the last one
+    int nTicks = 0;
+    bool bDone = false;
+};
+TypedMenu g_typedMenu;
+
+BOOL CALLBACK CountShownMenu(HWND hWnd, LPARAM lParam)
+{
+    char szClass[16] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (strcmp(szClass, "#32768") == 0 && ::IsWindowVisible(hWnd) && ++g_typedMenu.nShown == 1)
+        *(HWND*)lParam = hWnd;
+    return TRUE;
+}
+
+void CALLBACK ReadTypedMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    TypedMenu& m = g_typedMenu;
+    if (m.bDone || (ShownPopupMenu() == NULL && ++m.nTicks < 100) || ::GetInputState())
+        return;
+    HWND hLast = NULL;
+    m.nShown = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountShownMenu, (LPARAM)&hLast);
+    HMENU hMenu = hLast != NULL ? (HMENU)::SendMessage(hLast, MN_GETHMENU, 0, 0) : NULL;
+    for (int i = 0; hMenu != NULL && i < ::GetMenuItemCount(hMenu); ++i)
+        if (::GetMenuState(hMenu, i, MF_BYPOSITION) & MF_HILITE) {
+            char szText[64] = "";
+            ::GetMenuStringA(hMenu, i, szText, sizeof szText, MF_BYPOSITION);
+            m.highlighted = szText;
+        }
+    ::EndMenu();
+    m.bDone = true;
+}
+
+// The File menu's letter N is shared by New and Execute Now: typed, it
+// moves the highlight between the two, so each is within reach of the
+// keys; it neither opens New's submenu nor runs Execute Now.
+TEST_F(MainFrameTest, AMenuLetterSharedByTwoItemsMovesBetweenThem)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->SetWindowPos(NULL, 0, 0, 900, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
+    pFrame->SetForegroundWindow();
+    ASSERT_TRUE(PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }));
+    const struct {
+        const char* keys;
+        std::vector<WORD> letters;  // after Alt+F
+        int nShown;
+        std::string highlighted;
+    } cases[] = {
+        {"Alt+F", {}, 1, "&New"},
+        {"Alt+F, N", {'N'}, 1, "Execute &Now"},
+        {"Alt+F, N, N", {'N', 'N'}, 1, "&New"},
+    };
+    for (const auto& c : cases) {
+        g_typedMenu = TypedMenu();
+        UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, ReadTypedMenu);
+        PressKeys({VK_MENU, 'F'});
+        for (WORD letter : c.letters)
+            PressKeys({letter});
+        PumpUntil([&] { return g_typedMenu.bDone; }, 15000);
+        ::KillTimer(NULL, nTimer);
+        PumpUntil([&] { return !::GetInputState(); }, 2000);
+        EXPECT_EQ(c.nShown, g_typedMenu.nShown) << c.keys << ": menus shown";
+        EXPECT_EQ(c.highlighted, g_typedMenu.highlighted) << c.keys;
+    }
+}
+
 // The minimised console shows one caption, the system's: its small caption
 // bar shows what the system paints for the frame without the toolkit's
 // caption, and no second title shows through beside the first.
