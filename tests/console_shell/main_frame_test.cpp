@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -239,6 +242,190 @@ TEST_F(MainFrameTest, TheStatusBarPromptsForTheHighlightedItemAndTheHoveredButto
     EXPECT_TRUE(PumpUntil([&] { return status.GetPaneText(0) == kStepPrompt; }, 5000))
         << "Add Batch Step hovered: \"" << (LPCTSTR)status.GetPaneText(0) << "\"";
     EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("console_toolbar_prompt"));
+}
+
+// The timer messages this thread takes from its queue, each named by its
+// window's class and the timer's id, in the part of a scenario that was
+// running when it came.
+class TimerMessages
+{
+public:
+    TimerMessages() : m_hHook(::SetWindowsHookEx(WH_GETMESSAGE, Taken, NULL, ::GetCurrentThreadId()))
+    {
+        ::InitializeCriticalSection(&m_lock);
+        s_pThis = this;
+    }
+    ~TimerMessages()
+    {
+        ::UnhookWindowsHookEx(m_hHook);
+        s_pThis = NULL;
+        ::DeleteCriticalSection(&m_lock);
+    }
+    std::atomic<int> part{-1};
+    // "tooltips_class32 3" and the like, taken while `part` was n.
+    std::vector<std::string> In(int n)
+    {
+        ::EnterCriticalSection(&m_lock);
+        std::vector<std::string> names;
+        for (const auto& taken : m_taken)
+            if (taken.first == n)
+                names.push_back(taken.second);
+        ::LeaveCriticalSection(&m_lock);
+        return names;
+    }
+
+private:
+    static LRESULT CALLBACK Taken(int nCode, WPARAM wParam, LPARAM lParam)
+    {
+        const MSG* pMsg = (const MSG*)lParam;
+        if (nCode == HC_ACTION && wParam == PM_REMOVE && pMsg->message == WM_TIMER && s_pThis != NULL) {
+            char szClass[64] = "thread";
+            if (pMsg->hwnd != NULL)
+                ::GetClassNameA(pMsg->hwnd, szClass, sizeof szClass);
+            ::EnterCriticalSection(&s_pThis->m_lock);
+            s_pThis->m_taken.push_back({s_pThis->part.load(), std::string(szClass) + " " + std::to_string(pMsg->wParam)});
+            ::LeaveCriticalSection(&s_pThis->m_lock);
+        }
+        return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+    }
+    static TimerMessages* s_pThis;
+    HHOOK m_hHook;
+    CRITICAL_SECTION m_lock;
+    std::vector<std::pair<int, std::string>> m_taken;
+};
+TimerMessages* TimerMessages::s_pThis = NULL;
+
+BOOL CALLBACK FindShownTip(HWND hWnd, LPARAM lParam)
+{
+    char szClass[32] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (strcmp(szClass, TOOLTIPS_CLASSA) != 0 || !::IsWindowVisible(hWnd))
+        return TRUE;
+    *(HWND*)lParam = hWnd;
+    return FALSE;
+}
+
+// A person at an idle console, played by a thread of its own while the
+// console runs its own message loop: the pointer goes to each place in
+// turn, waits there until things settle (on a button, until its tip shows),
+// and then rests; what the console did while it rested is counted.
+struct RestingPointer {
+    struct Place {
+        const char* what;
+        CPoint at;  // screen
+        bool bTip;  // a tip shows there
+    };
+    std::vector<Place> places;
+    DWORD guiThread = ::GetCurrentThreadId();
+    TimerMessages* pTimers = NULL;
+    std::vector<int> idleUpdates;  // per place, while resting there
+    std::vector<bool> tips;        // per place, a tip showed
+
+    static const DWORD kSettle = 700;
+    static const DWORD kRest = 1000;
+
+    static DWORD WINAPI Play(LPVOID pParam)
+    {
+        auto* p = static_cast<RestingPointer*>(pParam);
+        for (size_t i = 0; i < p->places.size(); ++i) {
+            INPUT move = MouseInputAt(p->places[i].at, 0);
+            ::SendInput(1, &move, sizeof move);
+            if (p->places[i].bTip) {
+                HWND hTip = NULL;
+                for (DWORD start = ::GetTickCount(); hTip == NULL && ::GetTickCount() - start < WaitBound(5000);) {
+                    ::Sleep(20);
+                    ::EnumThreadWindows(p->guiThread, FindShownTip, (LPARAM)&hTip);
+                }
+                p->tips.push_back(hTip != NULL);
+            } else {
+                p->tips.push_back(false);
+            }
+            ::Sleep(kSettle);
+            int before = TheShellApp().idleUpdates;
+            p->pTimers->part = (int)i;
+            ::Sleep(kRest);
+            p->pTimers->part = -1;
+            p->idleUpdates.push_back(TheShellApp().idleUpdates - before);
+        }
+        ::PostThreadMessage(p->guiThread, WM_QUIT, 0, 0);
+        return 0;
+    }
+};
+
+// An idle console runs nothing: once the pointer has left the toolbar no
+// timer runs, wherever it went; and while it rests on a button, the bar's
+// hover check ticks without running the idle update (the commands' states,
+// the layout) each time.
+TEST_F(MainFrameTest, AnIdleConsoleRunsNoTimerOnceThePointerLeftTheToolbar)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    ::SetWindowPos(pFrame->m_hWnd, HWND_TOPMOST, 0, 0, 900, 640, SWP_SHOWWINDOW);
+    pFrame->RecalcLayout();
+    pFrame->SetForegroundWindow();
+    // The first activation's connect sequence (which the test answers with
+    // Cancel, and so with a WM_QUIT) is done before the loop runs.
+    ASSERT_TRUE(PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }));
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
+        ;
+
+    // New Batch Diagram is enabled: its button lights up under the pointer.
+    TheShellApp().InstallBatchTemplate();
+    SECCustomToolBar* pBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR);
+    ASSERT_TRUE(pBar != NULL);
+    ASSERT_EQ((UINT)ID_NEW_BATCH, pBar->GetButton(0)->m_nID);
+    // Docked, as another test may have left it floating.
+    if (pBar->IsFloating()) {
+        pFrame->DockControlBar(pBar);
+        pFrame->RecalcLayout();
+        SettleWindows();
+    }
+    CPoint button = pBar->GetButton(0)->GetRect().CenterPoint();
+    pBar->ClientToScreen(&button);
+    CRect tree, client;
+    pFrame->GetNavigator().GetWindowRect(&tree);
+    ::GetWindowRect(pFrame->m_hWndMDIClient, &client);
+    ASSERT_EQ(pFrame->m_hWndMDIClient, ::WindowFromPoint(client.CenterPoint())) << "the MDI area is covered";
+    RestingPointer person;
+    CRect bar;
+    pBar->GetWindowRect(&bar);
+    person.places = {
+        {"on the MDI area before", client.CenterPoint(), false},
+        {"on a toolbar button", button, true},
+        {"on the navigator after the button", tree.CenterPoint(), false},
+        {"on the MDI area after the navigator", client.CenterPoint(), false},
+        {"on the button again", button, true},
+        {"on the toolbar's edge", CPoint(bar.left + 2, button.y), false},
+        {"on the MDI area after the edge", client.CenterPoint(), false},
+    };
+    TimerMessages timers;
+    person.pTimers = &timers;
+    HANDLE hPerson = ::CreateThread(NULL, 0, RestingPointer::Play, &person, 0, NULL);
+    ASSERT_TRUE(hPerson != NULL);
+    TheShellApp().RunUntilQuit();
+    ::WaitForSingleObject(hPerson, INFINITE);
+    ::CloseHandle(hPerson);
+
+    ASSERT_EQ(person.places.size(), person.idleUpdates.size());
+    std::vector<std::string> expected, seen;
+    for (size_t i = 0; i < person.places.size(); ++i) {
+        const auto& place = person.places[i];
+        expected.push_back(std::string(place.what) + ": 0 idle updates");
+        seen.push_back(std::string(place.what) + ": " + std::to_string(person.idleUpdates[i]) + " idle updates");
+        // Resting on a button its bar checks the pointer is still there.
+        if (place.bTip) {
+            expected.back() += ", its tip shown";
+            seen.back() += person.tips[i] ? ", its tip shown" : ", no tip";
+            continue;
+        }
+        std::string names;
+        for (const std::string& name : timers.In((int)i))
+            names += " " + name;
+        expected.back() += ", no timer";
+        seen.back() += names.empty() ? ", no timer" : ", timers:" + names;
+    }
+    EXPECT_EQ(expected, seen);
 }
 
 // What the keys left in the console's open menus: read inside the menu
