@@ -5,6 +5,7 @@
 #include <console_core_resources.h>
 #include <shell_resources.h>
 
+#include <console/docbase.h>
 #include <console/status_panes.h>
 
 #include <shell/batch_controller.h>
@@ -426,6 +427,116 @@ TEST_F(MainFrameTest, AnIdleConsoleRunsNoTimerOnceThePointerLeftTheToolbar)
         seen.back() += names.empty() ? ", no timer" : ", timers:" + names;
     }
     EXPECT_EQ(expected, seen);
+}
+
+BOOL CALLBACK FindShownBox(HWND hWnd, LPARAM lParam)
+{
+    char szClass[16] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (strcmp(szClass, "#32770") != 0 || !::IsWindowVisible(hWnd))
+        return TRUE;
+    *(HWND*)lParam = hWnd;
+    return FALSE;
+}
+
+// A person at the console, played by a thread of its own while the console
+// runs its own loop: when the console asks, the person answers Cancel
+// (Escape); once the box has gone, or at once when nothing is asked, and
+// the console has had a moment, the loop ends.
+struct CancelQuestion {
+    DWORD guiThread = ::GetCurrentThreadId();
+    bool bAsks = false;
+    bool bAsked = false;
+
+    static DWORD WINAPI Play(LPVOID pParam)
+    {
+        auto* p = static_cast<CancelQuestion*>(pParam);
+        HWND hBox = NULL;
+        for (DWORD start = ::GetTickCount(); p->bAsks && hBox == NULL && ::GetTickCount() - start < WaitBound(5000);) {
+            ::Sleep(20);
+            ::EnumThreadWindows(p->guiThread, FindShownBox, (LPARAM)&hBox);
+        }
+        p->bAsked = hBox != NULL;
+        if (hBox != NULL) {
+            PressKeys({VK_ESCAPE});
+            for (DWORD start = ::GetTickCount(); ::IsWindow(hBox) && ::GetTickCount() - start < WaitBound(5000);)
+                ::Sleep(20);
+        }
+        ::Sleep(700);
+        ::PostThreadMessage(p->guiThread, WM_QUIT, 0, 0);
+        return 0;
+    }
+};
+
+// A floating toolbar stays above the main window, which owns it, when the
+// console switches between its document windows (Ctrl+F6) and when it asks
+// whether to save a changed document and the answer is Cancel, asked as the
+// window closes (Ctrl+F4) or as the console exits (Alt+F4).
+TEST_F(MainFrameTest, AFloatingToolbarStaysAboveTheFrameAfterACancelledCloseQuestion)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->SetWindowPos(NULL, 0, 0, 900, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
+    pFrame->RecalcLayout();
+    pFrame->SetForegroundWindow();
+    ASSERT_TRUE(PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }));
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
+        ;
+    // Two changed batch windows, as the navigator opens them.
+    TheShellApp().InstallBatchTemplate();
+    std::vector<CDocument*> docs;
+    for (long id : {901, 902}) {
+        auto* pDoc = static_cast<CDocumentBase*>(GetDocumentTemplate(kClassBatch)->OpenDocumentFile(NULL));
+        ASSERT_TRUE(pDoc != NULL);
+        RegisterDocument(pDoc, kClassBatch, id);
+        pDoc->SetModifiedFlag(TRUE);
+        docs.push_back(pDoc);
+    }
+    SECCustomToolBar* pBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR);
+    ASSERT_TRUE(pBar != NULL);
+    pFrame->FloatControlBar(pBar, CPoint(500, 300));
+    SettleWindows();
+    CFrameWnd* pFloating = pBar->GetParentFrame();
+    ASSERT_TRUE(pBar->IsFloating() && pFloating->IsWindowVisible());
+    ASSERT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd));
+
+    const struct {
+        const char* what;
+        std::vector<WORD> keys;
+        bool bAsks;
+        const char* picture;
+    } steps[] = {
+        {"the other document window, with Ctrl+F6", {VK_CONTROL, VK_F6}, false, "console_floating_bar_after_switch"},
+        {"the window closed with Ctrl+F4, Cancel", {VK_CONTROL, VK_F4}, true, "console_floating_bar_after_close_cancelled"},
+        {"the console exited with Alt+F4, Cancel", {VK_MENU, VK_F4}, true, "console_floating_bar_after_exit_cancelled"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == pFrame->m_hWnd; }));
+        CancelQuestion person;
+        person.bAsks = step.bAsks;
+        HANDLE hPerson = ::CreateThread(NULL, 0, CancelQuestion::Play, &person, 0, NULL);
+        ASSERT_TRUE(hPerson != NULL);
+        PressKeys(step.keys);
+        TheShellApp().RunUntilQuit();
+        ::WaitForSingleObject(hPerson, INFINITE);
+        ::CloseHandle(hPerson);
+        EXPECT_EQ(step.bAsks, person.bAsked) << "the question";
+        ASSERT_TRUE(::IsWindow(pFloating->m_hWnd) && GetDocumentCount() == 2) << "the documents stay open";
+        EXPECT_TRUE(pBar->IsWindowVisible());
+        EXPECT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd)) << "the toolbar went behind the main window";
+        // The two windows stacked as they are, each from its own DC.
+        std::vector<HWND> stacked = {pFrame->m_hWnd, pFloating->m_hWnd};
+        if (IsAbove(pFrame->m_hWnd, pFloating->m_hWnd))
+            std::swap(stacked[0], stacked[1]);
+        RECT bounds;
+        EXPECT_NE("", Picture::OfWindows(stacked, &bounds).SavePng(step.picture));
+    }
+    for (CDocument* pDoc : docs)
+        pDoc->SetModifiedFlag(FALSE);
+    TheShellApp().CloseAllDocuments(FALSE);
+    pFrame->DockControlBar(pBar);  // as the other tests expect it
 }
 
 // What the keys left in the console's open menus: read inside the menu
