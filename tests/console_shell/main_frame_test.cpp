@@ -245,6 +245,51 @@ TEST_F(MainFrameTest, TheStatusBarPromptsForTheHighlightedItemAndTheHoveredButto
     EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("console_toolbar_prompt"));
 }
 
+// The frame open at 900 x 640 in front (topmost when asked) and active,
+// its first activation's connect sequence done: the test answers its
+// Connect dialog with Cancel, whose WM_QUIT is taken off the queue. NULL
+// when it does not come so far.
+CMainFrame* OpenFrameInFront(bool bTopmost = false)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    if (pFrame == NULL)
+        return NULL;
+    ::SetWindowPos(pFrame->m_hWnd, bTopmost ? HWND_TOPMOST : NULL, 0, 0, 900, 640,
+                   SWP_SHOWWINDOW | (bTopmost ? 0 : SWP_NOZORDER));
+    pFrame->RecalcLayout();
+    pFrame->SetForegroundWindow();
+    if (!PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }))
+        return NULL;
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
+        ;
+    return pFrame;
+}
+
+struct WindowSearch {
+    const char* pszClass;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindShownWindow(HWND hWnd, LPARAM lParam)
+{
+    auto* p = (WindowSearch*)lParam;
+    char szClass[64] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (strcmp(szClass, p->pszClass) != 0 || !::IsWindowVisible(hWnd))
+        return TRUE;
+    p->hFound = hWnd;
+    return FALSE;
+}
+
+// A visible window of the class on the thread, or NULL.
+HWND ShownWindowOf(DWORD thread, const char* pszClass)
+{
+    WindowSearch search = {pszClass, NULL};
+    ::EnumThreadWindows(thread, FindShownWindow, (LPARAM)&search);
+    return search.hFound;
+}
+
 // The timer messages this thread takes from its queue, each named by its
 // window's class and the timer's id, in the part of a scenario that was
 // running when it came.
@@ -296,16 +341,6 @@ private:
 };
 TimerMessages* TimerMessages::s_pThis = NULL;
 
-BOOL CALLBACK FindShownTip(HWND hWnd, LPARAM lParam)
-{
-    char szClass[32] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (strcmp(szClass, TOOLTIPS_CLASSA) != 0 || !::IsWindowVisible(hWnd))
-        return TRUE;
-    *(HWND*)lParam = hWnd;
-    return FALSE;
-}
-
 // A person at an idle console, played by a thread of its own while the
 // console runs its own message loop: the pointer goes to each place in
 // turn, waits there until things settle (on a button, until its tip shows),
@@ -335,7 +370,7 @@ struct RestingPointer {
                 HWND hTip = NULL;
                 for (DWORD start = ::GetTickCount(); hTip == NULL && ::GetTickCount() - start < WaitBound(5000);) {
                     ::Sleep(20);
-                    ::EnumThreadWindows(p->guiThread, FindShownTip, (LPARAM)&hTip);
+                    hTip = ShownWindowOf(p->guiThread, TOOLTIPS_CLASSA);
                 }
                 p->tips.push_back(hTip != NULL);
             } else {
@@ -359,17 +394,8 @@ struct RestingPointer {
 // the layout) each time.
 TEST_F(MainFrameTest, AnIdleConsoleRunsNoTimerOnceThePointerLeftTheToolbar)
 {
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    CMainFrame* pFrame = OpenFrameInFront(true);
     ASSERT_TRUE(pFrame != NULL);
-    ::SetWindowPos(pFrame->m_hWnd, HWND_TOPMOST, 0, 0, 900, 640, SWP_SHOWWINDOW);
-    pFrame->RecalcLayout();
-    pFrame->SetForegroundWindow();
-    // The first activation's connect sequence (which the test answers with
-    // Cancel, and so with a WM_QUIT) is done before the loop runs.
-    ASSERT_TRUE(PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }));
-    MSG msg;
-    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
-        ;
 
     // New Batch Diagram is enabled: its button lights up under the pointer.
     TheShellApp().InstallBatchTemplate();
@@ -429,16 +455,6 @@ TEST_F(MainFrameTest, AnIdleConsoleRunsNoTimerOnceThePointerLeftTheToolbar)
     EXPECT_EQ(expected, seen);
 }
 
-BOOL CALLBACK FindShownBox(HWND hWnd, LPARAM lParam)
-{
-    char szClass[16] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (strcmp(szClass, "#32770") != 0 || !::IsWindowVisible(hWnd))
-        return TRUE;
-    *(HWND*)lParam = hWnd;
-    return FALSE;
-}
-
 // A person at the console, played by a thread of its own while the console
 // runs its own loop: when the console asks, the person answers Cancel
 // (Escape); once the box has gone, or at once when nothing is asked, and
@@ -454,7 +470,7 @@ struct CancelQuestion {
         HWND hBox = NULL;
         for (DWORD start = ::GetTickCount(); p->bAsks && hBox == NULL && ::GetTickCount() - start < WaitBound(5000);) {
             ::Sleep(20);
-            ::EnumThreadWindows(p->guiThread, FindShownBox, (LPARAM)&hBox);
+            hBox = ShownWindowOf(p->guiThread, "#32770");
         }
         p->bAsked = hBox != NULL;
         if (hBox != NULL) {
@@ -474,15 +490,8 @@ struct CancelQuestion {
 // window closes (Ctrl+F4) or as the console exits (Alt+F4).
 TEST_F(MainFrameTest, AFloatingToolbarStaysAboveTheFrameAfterACancelledCloseQuestion)
 {
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    CMainFrame* pFrame = OpenFrameInFront();
     ASSERT_TRUE(pFrame != NULL);
-    pFrame->SetWindowPos(NULL, 0, 0, 900, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
-    pFrame->RecalcLayout();
-    pFrame->SetForegroundWindow();
-    ASSERT_TRUE(PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }));
-    MSG msg;
-    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
-        ;
     // Two changed batch windows, as the navigator opens them.
     TheShellApp().InstallBatchTemplate();
     std::vector<CDocument*> docs;
@@ -497,6 +506,13 @@ TEST_F(MainFrameTest, AFloatingToolbarStaysAboveTheFrameAfterACancelledCloseQues
     ASSERT_TRUE(pBar != NULL);
     pFrame->FloatControlBar(pBar, CPoint(500, 300));
     SettleWindows();
+    // Docked again at the end, however the test ends: the frame keeps its
+    // bars' places for the next test.
+    struct DockAtEnd {
+        CMainFrame* pFrame;
+        CControlBar* pBar;
+        ~DockAtEnd() { pFrame->DockControlBar(pBar); }
+    } dockAtEnd = {pFrame, pBar};
     CFrameWnd* pFloating = pBar->GetParentFrame();
     ASSERT_TRUE(pBar->IsFloating() && pFloating->IsWindowVisible());
     ASSERT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd));
@@ -536,7 +552,6 @@ TEST_F(MainFrameTest, AFloatingToolbarStaysAboveTheFrameAfterACancelledCloseQues
     for (CDocument* pDoc : docs)
         pDoc->SetModifiedFlag(FALSE);
     TheShellApp().CloseAllDocuments(FALSE);
-    pFrame->DockControlBar(pBar);  // as the other tests expect it
 }
 
 // What the keys left in the console's open menus: read inside the menu
@@ -582,11 +597,8 @@ void CALLBACK ReadTypedMenu(HWND, UINT, UINT_PTR, DWORD)
 // keys; it neither opens New's submenu nor runs Execute Now.
 TEST_F(MainFrameTest, AMenuLetterSharedByTwoItemsMovesBetweenThem)
 {
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    CMainFrame* pFrame = OpenFrameInFront();
     ASSERT_TRUE(pFrame != NULL);
-    pFrame->SetWindowPos(NULL, 0, 0, 900, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
-    pFrame->SetForegroundWindow();
-    ASSERT_TRUE(PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }));
     const struct {
         const char* keys;
         std::vector<WORD> letters;  // after Alt+F
@@ -616,11 +628,8 @@ TEST_F(MainFrameTest, AMenuLetterSharedByTwoItemsMovesBetweenThem)
 // caption, and no second title shows through beside the first.
 TEST_F(MainFrameTest, TheMinimisedConsoleShowsOneCaption)
 {
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    CMainFrame* pFrame = OpenFrameInFront();
     ASSERT_TRUE(pFrame != NULL);
-    pFrame->SetWindowPos(NULL, 0, 0, 900, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
-    pFrame->SetForegroundWindow();
-    ASSERT_TRUE(PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }));
     ASSERT_TRUE(pFrame->IsCustomCaption());
     pFrame->ShowWindow(SW_MINIMIZE);
     ASSERT_TRUE(SettleUntil([&] { return pFrame->IsIconic() != FALSE; }));
