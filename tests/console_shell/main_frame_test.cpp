@@ -5,6 +5,7 @@
 #include <console_core_resources.h>
 #include <shell_resources.h>
 
+#include <console/docbase.h>
 #include <console/status_panes.h>
 
 #include <shell/batch_controller.h>
@@ -19,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -203,6 +207,418 @@ TEST_F(MainFrameTest, TheStatusBarPromptsForTheHighlightedItemAndTheHoveredButto
     EXPECT_TRUE(PumpUntil([&] { return status.GetPaneText(0) == kStepPrompt; }, 5000))
         << "Add Batch Step hovered: \"" << (LPCTSTR)status.GetPaneText(0) << "\"";
     EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("console_toolbar_prompt"));
+}
+
+// The frame open at 900 x 640 in front (topmost when asked) and active,
+// its first activation's connect sequence done: the test answers its
+// Connect dialog with Cancel, whose WM_QUIT is taken off the queue. NULL
+// when it does not come so far.
+CMainFrame* OpenFrameInFront(bool bTopmost = false)
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    if (pFrame == NULL)
+        return NULL;
+    ::SetWindowPos(pFrame->m_hWnd, bTopmost ? HWND_TOPMOST : NULL, 0, 0, 900, 640,
+                   SWP_SHOWWINDOW | (bTopmost ? 0 : SWP_NOZORDER));
+    pFrame->RecalcLayout();
+    pFrame->SetForegroundWindow();
+    if (!PumpUntil([&] { return TestMainFrame::s_dialogRuns > 0 && ::GetForegroundWindow() == pFrame->m_hWnd; }))
+        return NULL;
+    MSG msg;
+    while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE))
+        ;
+    return pFrame;
+}
+
+struct WindowSearch {
+    const char* pszClass;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindShownWindow(HWND hWnd, LPARAM lParam)
+{
+    auto* p = (WindowSearch*)lParam;
+    char szClass[64] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (strcmp(szClass, p->pszClass) != 0 || !::IsWindowVisible(hWnd))
+        return TRUE;
+    p->hFound = hWnd;
+    return FALSE;
+}
+
+// A visible window of the class on the thread, or NULL.
+HWND ShownWindowOf(DWORD thread, const char* pszClass)
+{
+    WindowSearch search = {pszClass, NULL};
+    ::EnumThreadWindows(thread, FindShownWindow, (LPARAM)&search);
+    return search.hFound;
+}
+
+// The timer messages this thread takes from its queue, each named by its
+// window's class and the timer's id, in the part of a scenario that was
+// running when it came.
+class TimerMessages
+{
+public:
+    TimerMessages() : m_hHook(::SetWindowsHookEx(WH_GETMESSAGE, Taken, NULL, ::GetCurrentThreadId()))
+    {
+        ::InitializeCriticalSection(&m_lock);
+        s_pThis = this;
+    }
+    ~TimerMessages()
+    {
+        ::UnhookWindowsHookEx(m_hHook);
+        s_pThis = NULL;
+        ::DeleteCriticalSection(&m_lock);
+    }
+    std::atomic<int> part{-1};
+    // "tooltips_class32 3" and the like, taken while `part` was n.
+    std::vector<std::string> In(int n)
+    {
+        ::EnterCriticalSection(&m_lock);
+        std::vector<std::string> names;
+        for (const auto& taken : m_taken)
+            if (taken.first == n)
+                names.push_back(taken.second);
+        ::LeaveCriticalSection(&m_lock);
+        return names;
+    }
+
+private:
+    static LRESULT CALLBACK Taken(int nCode, WPARAM wParam, LPARAM lParam)
+    {
+        const MSG* pMsg = (const MSG*)lParam;
+        if (nCode == HC_ACTION && wParam == PM_REMOVE && pMsg->message == WM_TIMER && s_pThis != NULL) {
+            char szClass[64] = "thread";
+            if (pMsg->hwnd != NULL)
+                ::GetClassNameA(pMsg->hwnd, szClass, sizeof szClass);
+            ::EnterCriticalSection(&s_pThis->m_lock);
+            s_pThis->m_taken.push_back({s_pThis->part.load(), std::string(szClass) + " " + std::to_string(pMsg->wParam)});
+            ::LeaveCriticalSection(&s_pThis->m_lock);
+        }
+        return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+    }
+    static TimerMessages* s_pThis;
+    HHOOK m_hHook;
+    CRITICAL_SECTION m_lock;
+    std::vector<std::pair<int, std::string>> m_taken;
+};
+TimerMessages* TimerMessages::s_pThis = NULL;
+
+// A person at an idle console, played by a thread of its own while the
+// console runs its own message loop: the pointer goes to each place in
+// turn, waits there until things settle (on a button, until its tip shows),
+// and then rests; what the console did while it rested is counted.
+struct RestingPointer {
+    struct Place {
+        const char* what;
+        CPoint at;  // screen
+        bool bTip;  // a tip shows there
+    };
+    std::vector<Place> places;
+    DWORD guiThread = ::GetCurrentThreadId();
+    TimerMessages* pTimers = NULL;
+    std::vector<int> idleUpdates;  // per place, while resting there
+    std::vector<bool> tips;        // per place, a tip showed
+
+    static const DWORD kSettle = 700;
+    static const DWORD kRest = 1000;
+
+    static DWORD WINAPI Play(LPVOID pParam)
+    {
+        auto* p = static_cast<RestingPointer*>(pParam);
+        for (size_t i = 0; i < p->places.size(); ++i) {
+            INPUT move = MouseInputAt(p->places[i].at, 0);
+            ::SendInput(1, &move, sizeof move);
+            if (p->places[i].bTip) {
+                HWND hTip = NULL;
+                for (DWORD start = ::GetTickCount(); hTip == NULL && ::GetTickCount() - start < WaitBound(5000);) {
+                    ::Sleep(20);
+                    hTip = ShownWindowOf(p->guiThread, TOOLTIPS_CLASSA);
+                }
+                p->tips.push_back(hTip != NULL);
+            } else {
+                p->tips.push_back(false);
+            }
+            ::Sleep(kSettle);
+            int before = TheShellApp().idleUpdates;
+            p->pTimers->part = (int)i;
+            ::Sleep(kRest);
+            p->pTimers->part = -1;
+            p->idleUpdates.push_back(TheShellApp().idleUpdates - before);
+        }
+        ::PostThreadMessage(p->guiThread, WM_QUIT, 0, 0);
+        return 0;
+    }
+};
+
+// An idle console runs nothing: once the pointer has left the toolbar no
+// timer runs, wherever it went; and while it rests on a button, the bar's
+// hover check ticks without running the idle update (the commands' states,
+// the layout) each time.
+TEST_F(MainFrameTest, AnIdleConsoleRunsNoTimerOnceThePointerLeftTheToolbar)
+{
+    CMainFrame* pFrame = OpenFrameInFront(true);
+    ASSERT_TRUE(pFrame != NULL);
+
+    // New Batch Diagram is enabled: its button lights up under the pointer.
+    TheShellApp().InstallBatchTemplate();
+    SECCustomToolBar* pBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR);
+    ASSERT_TRUE(pBar != NULL);
+    ASSERT_EQ((UINT)ID_NEW_BATCH, pBar->GetButton(0)->m_nID);
+    // Docked, as another test may have left it floating.
+    if (pBar->IsFloating()) {
+        pFrame->DockControlBar(pBar);
+        pFrame->RecalcLayout();
+        SettleWindows();
+    }
+    CPoint button = pBar->GetButton(0)->GetRect().CenterPoint();
+    pBar->ClientToScreen(&button);
+    CRect tree, client;
+    pFrame->GetNavigator().GetWindowRect(&tree);
+    ::GetWindowRect(pFrame->m_hWndMDIClient, &client);
+    ASSERT_EQ(pFrame->m_hWndMDIClient, ::WindowFromPoint(client.CenterPoint())) << "the MDI area is covered";
+    RestingPointer person;
+    CRect bar;
+    pBar->GetWindowRect(&bar);
+    person.places = {
+        {"on the MDI area before", client.CenterPoint(), false},
+        {"on a toolbar button", button, true},
+        {"on the navigator after the button", tree.CenterPoint(), false},
+        {"on the MDI area after the navigator", client.CenterPoint(), false},
+        {"on the button again", button, true},
+        {"on the toolbar's edge", CPoint(bar.left + 2, button.y), false},
+        {"on the MDI area after the edge", client.CenterPoint(), false},
+    };
+    TimerMessages timers;
+    person.pTimers = &timers;
+    HANDLE hPerson = ::CreateThread(NULL, 0, RestingPointer::Play, &person, 0, NULL);
+    ASSERT_TRUE(hPerson != NULL);
+    TheShellApp().RunUntilQuit();
+    ::WaitForSingleObject(hPerson, INFINITE);
+    ::CloseHandle(hPerson);
+
+    ASSERT_EQ(person.places.size(), person.idleUpdates.size());
+    std::vector<std::string> expected, seen;
+    for (size_t i = 0; i < person.places.size(); ++i) {
+        const auto& place = person.places[i];
+        expected.push_back(std::string(place.what) + ": 0 idle updates");
+        seen.push_back(std::string(place.what) + ": " + std::to_string(person.idleUpdates[i]) + " idle updates");
+        // Resting on a button its bar checks the pointer is still there.
+        if (place.bTip) {
+            expected.back() += ", its tip shown";
+            seen.back() += person.tips[i] ? ", its tip shown" : ", no tip";
+            continue;
+        }
+        std::string names;
+        for (const std::string& name : timers.In((int)i))
+            names += " " + name;
+        expected.back() += ", no timer";
+        seen.back() += names.empty() ? ", no timer" : ", timers:" + names;
+    }
+    EXPECT_EQ(expected, seen);
+}
+
+// A person at the console, played by a thread of its own while the console
+// runs its own loop: when the console asks, the person answers Cancel
+// (Escape); once the box has gone, or at once when nothing is asked, and
+// the console has had a moment, the loop ends.
+struct CancelQuestion {
+    DWORD guiThread = ::GetCurrentThreadId();
+    bool bAsks = false;
+    bool bAsked = false;
+
+    static DWORD WINAPI Play(LPVOID pParam)
+    {
+        auto* p = static_cast<CancelQuestion*>(pParam);
+        HWND hBox = NULL;
+        for (DWORD start = ::GetTickCount(); p->bAsks && hBox == NULL && ::GetTickCount() - start < WaitBound(5000);) {
+            ::Sleep(20);
+            hBox = ShownWindowOf(p->guiThread, "#32770");
+        }
+        p->bAsked = hBox != NULL;
+        if (hBox != NULL) {
+            PressKeys({VK_ESCAPE});
+            for (DWORD start = ::GetTickCount(); ::IsWindow(hBox) && ::GetTickCount() - start < WaitBound(5000);)
+                ::Sleep(20);
+        }
+        ::Sleep(700);
+        ::PostThreadMessage(p->guiThread, WM_QUIT, 0, 0);
+        return 0;
+    }
+};
+
+// A floating toolbar stays above the main window, which owns it, when the
+// console switches between its document windows (Ctrl+F6) and when it asks
+// whether to save a changed document and the answer is Cancel, asked as the
+// window closes (Ctrl+F4) or as the console exits (Alt+F4).
+TEST_F(MainFrameTest, AFloatingToolbarStaysAboveTheFrameAfterACancelledCloseQuestion)
+{
+    CMainFrame* pFrame = OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    // Two changed batch windows, as the navigator opens them.
+    TheShellApp().InstallBatchTemplate();
+    std::vector<CDocument*> docs;
+    for (long id : {901, 902}) {
+        auto* pDoc = static_cast<CDocumentBase*>(GetDocumentTemplate(kClassBatch)->OpenDocumentFile(NULL));
+        ASSERT_TRUE(pDoc != NULL);
+        RegisterDocument(pDoc, kClassBatch, id);
+        pDoc->SetModifiedFlag(TRUE);
+        docs.push_back(pDoc);
+    }
+    SECCustomToolBar* pBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR);
+    ASSERT_TRUE(pBar != NULL);
+    pFrame->FloatControlBar(pBar, CPoint(500, 300));
+    SettleWindows();
+    // Docked again at the end, however the test ends: the frame keeps its
+    // bars' places for the next test.
+    struct DockAtEnd {
+        CMainFrame* pFrame;
+        CControlBar* pBar;
+        ~DockAtEnd() { pFrame->DockControlBar(pBar); }
+    } dockAtEnd = {pFrame, pBar};
+    CFrameWnd* pFloating = pBar->GetParentFrame();
+    ASSERT_TRUE(pBar->IsFloating() && pFloating->IsWindowVisible());
+    ASSERT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd));
+
+    const struct {
+        const char* what;
+        std::vector<WORD> keys;
+        bool bAsks;
+        const char* picture;
+    } steps[] = {
+        {"the other document window, with Ctrl+F6", {VK_CONTROL, VK_F6}, false, "console_floating_bar_after_switch"},
+        {"the window closed with Ctrl+F4, Cancel", {VK_CONTROL, VK_F4}, true, "console_floating_bar_after_close_cancelled"},
+        {"the console exited with Alt+F4, Cancel", {VK_MENU, VK_F4}, true, "console_floating_bar_after_exit_cancelled"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == pFrame->m_hWnd; }));
+        CancelQuestion person;
+        person.bAsks = step.bAsks;
+        HANDLE hPerson = ::CreateThread(NULL, 0, CancelQuestion::Play, &person, 0, NULL);
+        ASSERT_TRUE(hPerson != NULL);
+        PressKeys(step.keys);
+        TheShellApp().RunUntilQuit();
+        ::WaitForSingleObject(hPerson, INFINITE);
+        ::CloseHandle(hPerson);
+        EXPECT_EQ(step.bAsks, person.bAsked) << "the question";
+        ASSERT_TRUE(::IsWindow(pFloating->m_hWnd) && GetDocumentCount() == 2) << "the documents stay open";
+        EXPECT_TRUE(pBar->IsWindowVisible());
+        EXPECT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd)) << "the toolbar went behind the main window";
+        // The two windows stacked as they are, each from its own DC.
+        std::vector<HWND> stacked = {pFrame->m_hWnd, pFloating->m_hWnd};
+        if (IsAbove(pFrame->m_hWnd, pFloating->m_hWnd))
+            std::swap(stacked[0], stacked[1]);
+        RECT bounds;
+        EXPECT_NE("", Picture::OfWindows(stacked, &bounds).SavePng(step.picture));
+    }
+    for (CDocument* pDoc : docs)
+        pDoc->SetModifiedFlag(FALSE);
+    TheShellApp().CloseAllDocuments(FALSE);
+}
+
+// What the keys left in the console's open menus: read inside the menu
+// loop, then the menu ended.
+struct TypedMenu {
+    int nShown = 0;            // popups shown
+    std::string highlighted;  // the label of the item highlighted in the last one
+    int nTicks = 0;
+    bool bDone = false;
+};
+TypedMenu g_typedMenu;
+
+BOOL CALLBACK CountShownMenu(HWND hWnd, LPARAM lParam)
+{
+    char szClass[16] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (strcmp(szClass, "#32768") == 0 && ::IsWindowVisible(hWnd) && ++g_typedMenu.nShown == 1)
+        *(HWND*)lParam = hWnd;
+    return TRUE;
+}
+
+void CALLBACK ReadTypedMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    TypedMenu& m = g_typedMenu;
+    if (m.bDone || (ShownPopupMenu() == NULL && ++m.nTicks < 100) || ::GetInputState())
+        return;
+    HWND hLast = NULL;
+    m.nShown = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountShownMenu, (LPARAM)&hLast);
+    HMENU hMenu = hLast != NULL ? (HMENU)::SendMessage(hLast, MN_GETHMENU, 0, 0) : NULL;
+    for (int i = 0; hMenu != NULL && i < ::GetMenuItemCount(hMenu); ++i)
+        if (::GetMenuState(hMenu, i, MF_BYPOSITION) & MF_HILITE) {
+            char szText[64] = "";
+            ::GetMenuStringA(hMenu, i, szText, sizeof szText, MF_BYPOSITION);
+            m.highlighted = szText;
+        }
+    ::EndMenu();
+    m.bDone = true;
+}
+
+// The File menu's letter N is shared by New and Execute Now: typed, it
+// moves the highlight between the two, so each is within reach of the
+// keys; it neither opens New's submenu nor runs Execute Now.
+TEST_F(MainFrameTest, AMenuLetterSharedByTwoItemsMovesBetweenThem)
+{
+    CMainFrame* pFrame = OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    const struct {
+        const char* keys;
+        std::vector<WORD> letters;  // after Alt+F
+        int nShown;
+        std::string highlighted;
+    } cases[] = {
+        {"Alt+F", {}, 1, "&New"},
+        {"Alt+F, N", {'N'}, 1, "Execute &Now"},
+        {"Alt+F, N, N", {'N', 'N'}, 1, "&New"},
+    };
+    for (const auto& c : cases) {
+        g_typedMenu = TypedMenu();
+        UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, ReadTypedMenu);
+        PressKeys({VK_MENU, 'F'});
+        for (WORD letter : c.letters)
+            PressKeys({letter});
+        PumpUntil([&] { return g_typedMenu.bDone; }, 15000);
+        ::KillTimer(NULL, nTimer);
+        PumpUntil([&] { return !::GetInputState(); }, 2000);
+        EXPECT_EQ(c.nShown, g_typedMenu.nShown) << c.keys << ": menus shown";
+        EXPECT_EQ(c.highlighted, g_typedMenu.highlighted) << c.keys;
+    }
+}
+
+// The minimised console shows one caption, the system's: its small caption
+// bar shows what the system paints for the frame without the toolkit's
+// caption, and no second title shows through beside the first.
+TEST_F(MainFrameTest, TheMinimisedConsoleShowsOneCaption)
+{
+    CMainFrame* pFrame = OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    ASSERT_TRUE(pFrame->IsCustomCaption());
+    pFrame->ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(SettleUntil([&] { return pFrame->IsIconic() != FALSE; }));
+    SettleWindows();
+    Picture shown = Picture::AsShown(pFrame->m_hWnd);
+    EXPECT_NE("", shown.SavePng("console_minimised_caption"));
+
+    pFrame->EnableCustomCaption(FALSE);
+    SettleWindows();
+    pFrame->RedrawWindow(NULL, NULL, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Picture system = Picture::AsShown(pFrame->m_hWnd);
+    pFrame->EnableCustomCaption(TRUE);
+    ASSERT_EQ(system.Width(), shown.Width());
+    ASSERT_EQ(system.Height(), shown.Height());
+    int nFirst = -1, nLast = -1;
+    for (int x = 0; x < shown.Width(); ++x)
+        for (int y = 0; y < shown.Height(); ++y)
+            if (shown.At(x, y) != system.At(x, y)) {
+                nLast = x;
+                if (nFirst < 0)
+                    nFirst = x;
+            }
+    EXPECT_EQ(-1, nFirst) << "the caption differs from the system's from x = " << nFirst << " to " << nLast
+                          << " of " << shown.Width();
+    pFrame->ShowWindow(SW_RESTORE);
 }
 
 // Every help request reaches the application's help with the id of what it

@@ -52,6 +52,26 @@ void ShellTestApp::CloseFrame()
     }
 }
 
+int ShellTestApp::RunUntilQuit()
+{
+    m_bInLoop = TRUE;
+    int code = Run();
+    m_bInLoop = FALSE;
+    return code;
+}
+
+BOOL ShellTestApp::OnIdle(LONG lCount)
+{
+    if (lCount == 0)
+        ++idleUpdates;
+    return ConsoleApp::OnIdle(lCount);
+}
+
+int ShellTestApp::ExitInstance()
+{
+    return m_bInLoop ? CWinThread::ExitInstance() : ConsoleApp::ExitInstance();
+}
+
 BOOL StandInBatchDoc::s_saveWorks = TRUE;
 BOOL StandInBatchDoc::s_windows = FALSE;
 int StandInBatchDoc::s_saves = 0;

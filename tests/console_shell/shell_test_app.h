@@ -11,6 +11,7 @@
 
 #include <recorder.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     // The batch template with the stand-in batch document (once).
     void InstallBatchTemplate();
 
+    // Runs the application's own message loop (Run) until a WM_QUIT comes;
+    // the application stays as it is (ExitInstance is not run).
+    int RunUntilQuit();
+    // The idle updates the loop has run (OnIdle with count 0); read from
+    // any thread.
+    std::atomic<int> idleUpdates{0};
+
     // Help requests are written down, never shown: no help viewer or
     // browser is started by the tests.
     void WinHelp(DWORD_PTR dwData, UINT) override { helpIds.push_back(dwData); }
@@ -58,6 +66,11 @@ public:
 
 protected:
     CMainFrame* CreateMainFrame() override { return new RecordedWindow<TestMainFrame>; }
+    BOOL OnIdle(LONG lCount) override;
+    int ExitInstance() override;
+
+private:
+    BOOL m_bInLoop = FALSE;
 };
 
 ShellTestApp& TheShellApp();

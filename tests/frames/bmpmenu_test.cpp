@@ -260,6 +260,32 @@ TEST(BmpMenuTest, MnemonicsExecuteTheOnlyMatchAndSelectAmongSeveral)
     MenuTimeout timeout;
     EXPECT_EQ((BOOL)ID_BLUE, pMenu->TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, pFrame));
 
+    // Typed in the popup as the frame's menus open, a letter that two items
+    // share only highlights the next of them; Enter runs it.
+    const struct
+    {
+        const char* name;
+        std::vector<WPARAM> letters;
+        UINT command;
+    } typed[] = {
+        { "g, Enter: the first g", { 'g' }, ID_GREEN },
+        { "g, g, Enter: the second g", { 'g', 'g' }, ID_GREY },
+        { "G, g, g, Enter: round to the first", { 'G', 'g', 'g' }, ID_GREEN },
+        { "b: the only b runs", { 'b' }, ID_BLUE },
+    };
+    for (const auto& t : typed)
+    {
+        SetHighlighted(hMenu, -1);
+        for (WPARAM letter : t.letters)
+            pFrame->PostMessage(WM_CHAR, letter, 0);
+        pFrame->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+        MenuTimeout typedTimeout;
+        EXPECT_EQ((BOOL)t.command, pMenu->TrackPopupMenu(TPM_RETURNCMD, at.x, at.y, pFrame)) << t.name;
+        MSG msg;
+        while (::PeekMessage(&msg, pFrame->m_hWnd, WM_KEYDOWN, WM_CHAR, PM_REMOVE))
+            ;
+    }
+
     // Detached, the plug-in sees nothing: the frame answers alone.
     pFrame->m_pPlugIn->Detach();
     EXPECT_EQ(0, pFrame->SendMessage(WM_MENUCHAR, MAKEWPARAM('b', MF_POPUP), (LPARAM)hMenu));

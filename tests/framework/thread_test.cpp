@@ -69,8 +69,8 @@ TEST(CWinThread, AutoDeletesWhenTheThreadEnds)
 }
 
 // Records the idle counts it sees. The first idle round stops at count 1
-// with a timer pending; the timer message restarts idling, and the next
-// round posts WM_QUIT.
+// with a message posted; the message restarts idling, and the next round
+// posts WM_QUIT.
 template<class BASE>
 class CIdleRecorder : public BASE
 {
@@ -78,20 +78,18 @@ public:
     BOOL OnIdle(LONG lCount) override
     {
         m_counts.push_back(lCount);
-        if (m_nTimer == 0 && lCount == 1)
+        if (!m_bPosted && lCount == 1)
         {
-            m_nTimer = SetTimer(NULL, 0, 30, NULL);
+            m_bPosted = TRUE;
+            PostThreadMessage(GetCurrentThreadId(), WM_KICKIDLE, 0, 0);
             return FALSE;
         }
-        if (m_nTimer != 0)
-        {
-            KillTimer(NULL, m_nTimer);
+        if (m_bPosted)
             PostQuitMessage(7);
-        }
         return TRUE;
     }
     std::vector<LONG> m_counts;
-    UINT_PTR m_nTimer = 0;
+    BOOL m_bPosted = FALSE;
 };
 
 class CIdleThread : public CIdleRecorder<CWinThread>
@@ -145,12 +143,13 @@ TEST(CWinThread, IdleTimeRestartsAfterMessagesThatMayChangeTheScreen)
         BOOL bIdle;
     } messages[] = {
         { "a key", WM_KEYDOWN, { 0, 0 }, TRUE },
-        { "a timer", WM_TIMER, { 0, 0 }, TRUE },
+        { "a timer", WM_TIMER, { 0, 0 }, FALSE },
+        { "a kick", WM_KICKIDLE, { 0, 0 }, TRUE },
         { "a paint", WM_PAINT, { 0, 0 }, FALSE },
         { "the caret's blink", 0x0118, { 0, 0 }, FALSE },
         { "a mouse move", WM_MOUSEMOVE, { 10, 10 }, TRUE },
         { "a move to the same place", WM_MOUSEMOVE, { 10, 10 }, FALSE },
-        { "a timer between", WM_TIMER, { 0, 0 }, TRUE },
+        { "a timer between", WM_TIMER, { 0, 0 }, FALSE },
         { "the same place after the timer", WM_MOUSEMOVE, { 10, 10 }, FALSE },
         { "a move elsewhere", WM_MOUSEMOVE, { 11, 10 }, TRUE },
         { "a non-client move to that place", WM_NCMOUSEMOVE, { 11, 10 }, TRUE },
@@ -166,8 +165,9 @@ TEST(CWinThread, IdleTimeRestartsAfterMessagesThatMayChangeTheScreen)
 }
 
 // A thread whose timer's work takes longer than the timer's period, as on a
-// loaded machine: the next tick is due when one ends. Idle time still comes
-// after each tick, since nothing else waits; the thread records the order.
+// loaded machine: the next tick is due when one ends. The ticks bring no
+// idle time, but a message that the first tick posts does, though a tick is
+// already due again; the thread records the order.
 class CSlowTickThread : public CWinThread
 {
 public:
@@ -186,6 +186,8 @@ public:
     static void CALLBACK SlowTick(HWND, UINT, UINT_PTR, DWORD)
     {
         s_pThread->Record("tick");
+        if (s_pThread->m_events.size() == 2)
+            ::PostThreadMessage(::GetCurrentThreadId(), WM_KICKIDLE, 0, 0);
         ::Sleep(30);
     }
     void Record(const char* event)
@@ -203,13 +205,13 @@ public:
 };
 CSlowTickThread* CSlowTickThread::s_pThread = NULL;
 
-TEST(CWinThread, ATimerSlowerThanItsPeriodLeavesIdleTimeBetweenTicks)
+TEST(CWinThread, IdleTimeFollowsAMessageNotATickThoughATickIsAlwaysDue)
 {
     CSlowTickThread* pThread = new CSlowTickThread;
     pThread->m_bAutoDelete = FALSE;
     ASSERT_TRUE(pThread->CreateThread());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pThread->m_hThread, 5000));
-    const std::vector<std::string> expected = { "idle", "tick", "idle", "tick", "idle", "tick" };
+    const std::vector<std::string> expected = { "idle", "tick", "idle", "tick", "tick", "tick" };
     EXPECT_EQ(expected, pThread->m_events);
     delete pThread;
 }

@@ -19,6 +19,8 @@ TEST(Facilities, RealAndFallbackDecisions)
     FallbackLogonCalls fallbackLogon;
     Win32AccountCalls realAccounts;
     FallbackAccountCalls fallbackAccounts;
+    Win32MenuLetterCalls realMenus;
+    FallbackMenuLetterCalls fallbackMenus;
     struct Case {
         const char* decision;
         bool real;
@@ -30,6 +32,8 @@ TEST(Facilities, RealAndFallbackDecisions)
          fallbackLogon.CanImpersonate() != FALSE, kCan, kCannot},
         {"a service can hold its privileges", realAccounts.WhyNoServicePrivileges() == NULL,
          fallbackAccounts.WhyNoServicePrivileges() == NULL, kCan, kCannot},
+        {"a menu leaves a shared letter to its owner", realMenus.LeavesSharedLettersToOwner() != FALSE,
+         fallbackMenus.LeavesSharedLettersToOwner() != FALSE, kCan, kCannot},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decision);

@@ -131,9 +131,12 @@ void CScriptView::OnTimer(UINT_PTR nIDEvent)
     }
     CScriptDoc* pDoc = GetDocument();
     pDoc->OnTimerTick();
-    // Until the next Run: a stopped or paused runner leaves the queue quiet.
-    if (!pDoc->IsRunningFreely())
+    // Until the next Run: a stopped or paused runner leaves the queue quiet,
+    // and the runner's commands show that it stopped.
+    if (!pDoc->IsRunningFreely()) {
         KillTimer(kRunnerTimer);
+        PostMessage(WM_KICKIDLE);
+    }
 }
 
 void CScriptView::OnDestroy()

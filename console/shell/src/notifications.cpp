@@ -85,8 +85,11 @@ void ShellNotifications::CatchUp()
         ::SetTimer(m_window, kCatchUpTimer, kCatchUpDelay, NULL);
         return;
     }
-    if (m_navigator != NULL && gServerConnection != NULL && gServerConnection->IsConnected())
+    if (m_navigator != NULL && gServerConnection != NULL && gServerConnection->IsConnected()) {
         m_navigator->Refresh();
+        // The commands show the tree as it now is, also after the timer's tick.
+        ::PostMessage(m_window, WM_KICKIDLE, 0, 0);
+    }
 }
 
 BOOL ShellNotifications::IsBusy()

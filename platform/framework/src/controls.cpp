@@ -346,6 +346,24 @@ CToolTipCtrl* ThreadToolTip(AfxWndState* pState, CWnd* pWnd)
     pState->pToolTip->SendMessage(TTM_ACTIVATE, FALSE);
     return pState->pToolTip;
 }
+
+// Takes the last tool off the thread's tip. A tip that has shown checks on
+// a timer of its own for the pointer to leave the tool it showed, until it
+// sees it leave; with that tool gone first it checks on for good. So where
+// the pointer has left the tool's window, or rests on no tool, the tip goes
+// with the tool, and the next tool makes a new one.
+void DropLastTool(AfxWndState* pState, BOOL bCloseTip)
+{
+    CToolTipCtrl* pTip = pState->pToolTip;
+    if (pState->nLastToolHit != -1)
+        pTip->SendMessage(TTM_DELTOOL, 0, (LPARAM)&pState->lastTool);
+    if (bCloseTip && pState->nLastToolHit != -1)
+        pTip->DestroyWindow();
+    AfxFreeToolText(pState->lastTool);
+    memset(&pState->lastTool, 0, sizeof(pState->lastTool));
+    pState->hWndLastTool = NULL;
+    pState->nLastToolHit = -1;
+}
 }  // namespace
 
 BOOL CWnd::EnableToolTips(BOOL bEnable)
@@ -355,11 +373,7 @@ BOOL CWnd::EnableToolTips(BOOL bEnable)
     if (bEnable && ThreadToolTip(pState, this) == NULL)
         return FALSE;
     if (!bEnable && pState->pToolTip != NULL && pState->pToolTip->m_hWnd != NULL && pState->hWndLastTool == m_hWnd)
-    {
-        pState->pToolTip->SendMessage(TTM_DELTOOL, 0, (LPARAM)&pState->lastTool);
-        pState->hWndLastTool = NULL;
-        pState->nLastToolHit = -1;
-    }
+        DropLastTool(pState, TRUE);
     return TRUE;
 }
 
@@ -402,10 +416,13 @@ void CWnd::FilterToolTipMessage(MSG* pMsg)
     if (pState->nLastToolHit != nHit || pState->hWndLastTool != m_hWnd)
     {
         // A new tool under the mouse: the tip now shows it alone.
-        if (pState->nLastToolHit != -1)
-            pTip->SendMessage(TTM_DELTOOL, 0, (LPARAM)&pState->lastTool);
-        AfxFreeToolText(pState->lastTool);
-        memset(&pState->lastTool, 0, sizeof(pState->lastTool));
+        DropLastTool(pState, nHit == -1 || pState->hWndLastTool != m_hWnd);
+        pTip = ThreadToolTip(pState, this);
+        if (pTip == NULL)
+        {
+            AfxFreeToolText(ti);
+            return;
+        }
         pState->nLastToolHit = nHit;
         pState->hWndLastTool = m_hWnd;
         if (nHit != -1)

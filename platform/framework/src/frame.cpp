@@ -1230,6 +1230,8 @@ LRESULT CMiniDockFrameWnd::OnFloatStatus(WPARAM wParam, LPARAM)
         PostMessage(WM_SHOWABOVEOWNER);
     if (wParam & (FS_ENABLE | FS_DISABLE))
         EnableWindow((wParam & FS_ENABLE) != 0);
+    if ((wParam & FS_ENABLE) && IsWindowVisible())
+        KeepAboveOwnerAWhile();
     if (wParam & (FS_ACTIVATE | FS_DEACTIVATE))
         DefWindowProc(WM_NCACTIVATE, (wParam & FS_ACTIVATE) != 0, 0);
     return TRUE;
@@ -1245,10 +1247,15 @@ LRESULT CMiniDockFrameWnd::OnShowAboveOwner(WPARAM, LPARAM)
     if (!IsWindowVisible() && GetFloatingDockBar() != NULL && GetFloatingDockBar()->GetDockedVisibleCount() > 0)
     {
         ShowAboveOwner();
-        m_nAboveChecks = kAboveChecks;
-        SetTimer(kKeepAboveTimer, kAboveCheckMs, KeepAboveOwner);
+        KeepAboveOwnerAWhile();
     }
     return 0;
+}
+
+void CMiniDockFrameWnd::KeepAboveOwnerAWhile()
+{
+    m_nAboveChecks = kAboveChecks;
+    SetTimer(kKeepAboveTimer, kAboveCheckMs, KeepAboveOwner);
 }
 
 void CALLBACK CMiniDockFrameWnd::KeepAboveOwner(HWND hWnd, UINT, UINT_PTR nIDEvent, DWORD)

@@ -130,8 +130,10 @@ BOOL CWinThread::IsIdleMessage(MSG* pMsg)
         m_nMsgLast = pMsg->message;
         return !bSame;
     }
-    // Painting shows what idle time left; the caret's blink changes nothing.
-    return pMsg->message != WM_PAINT && pMsg->message != 0x0118;
+    // Painting shows what idle time left; a timer's tick (the caret's blink
+    // too) comes however quiet the thread is, so work that a tick does and
+    // that the commands show asks for idle time itself (WM_KICKIDLE).
+    return pMsg->message != WM_PAINT && pMsg->message != WM_TIMER && pMsg->message != 0x0118;
 }
 
 int CWinThread::ExitInstance()

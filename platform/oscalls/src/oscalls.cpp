@@ -433,3 +433,21 @@ NET_API_STATUS FallbackBrowseCalls::ServerEnum(DWORD types, DWORD maxLength, BYT
     *entriesRead = *totalEntries = 1;
     return NERR_Success;
 }
+
+// ---------------------------------------------------------------------------
+// Menu letters.
+
+MenuLetterCalls& MenuLetterCalls::Platform()
+{
+    return PlatformChoice<Win32MenuLetterCalls, FallbackMenuLetterCalls>();
+}
+
+BOOL Win32MenuLetterCalls::LeavesSharedLettersToOwner()
+{
+    return TRUE;
+}
+
+BOOL FallbackMenuLetterCalls::LeavesSharedLettersToOwner()
+{
+    return FALSE;
+}

@@ -1,6 +1,8 @@
 #include <frames/bmpmenu.h>
 #include <frames/framebase.h>
 
+#include <oscalls/oscalls.h>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -156,6 +158,47 @@ LRESULT CALLBACK PopupOwnerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
                                         [&] { return ::DefSubclassProc(hWnd, message, wParam, lParam); });
 }
 
+// The menu open on this thread that takes the keys: the one shown last, a
+// submenu over its parent; NULL when none is shown.
+BOOL CALLBACK FindShownMenu(HWND hWnd, LPARAM lParam)
+{
+    TCHAR szClass[8] = TEXT("");
+    ::GetClassName(hWnd, szClass, _countof(szClass));
+    if (_tcscmp(szClass, TEXT("#32768")) != 0 || !::IsWindowVisible(hWnd))
+        return TRUE;
+    *(HMENU*)lParam = (HMENU)::SendMessage(hWnd, MN_GETHMENU, 0, 0);
+    return FALSE;
+}
+
+HMENU ShownMenu()
+{
+    HMENU hMenu = NULL;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindShownMenu, (LPARAM)&hMenu);
+    return hMenu;
+}
+
+// Where the platform's menus run the first item with a typed letter
+// themselves (MenuLetterCalls), the plug-in whose host's menu is open sees
+// the letters first, through this message filter, while its menu loop runs.
+HHOOK g_hLetterHook = NULL;
+SECBmpMenuPlugIn* g_pLetterTaker = NULL;
+
+LRESULT CALLBACK TakeLetter(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* pMsg = (const MSG*)lParam;
+    if (nCode == MSGF_MENU && g_pLetterTaker != NULL && (pMsg->message == WM_CHAR || pMsg->message == WM_SYSCHAR) &&
+        g_pLetterTaker->SelectSharedLetter((TCHAR)pMsg->wParam))
+        return TRUE;
+    return ::CallNextHookEx(NULL, nCode, wParam, lParam);
+}
+
+// The position among matches (ascending) after nHighlighted, round to the first.
+int NextMatch(const std::vector<int>& matches, int nHighlighted)
+{
+    auto next = std::find_if(matches.begin(), matches.end(), [&](int i) { return i > nHighlighted; });
+    return next != matches.end() ? *next : matches[0];
+}
+
 // The bitmap menu plug-in of the window's top-level frame, or NULL.
 SECBmpMenuPlugIn* FramePlugInOf(CWnd* pWnd)
 {
@@ -191,6 +234,8 @@ BEGIN_MESSAGE_MAP(SECBmpMenuPlugIn, SECWndPlugIn)
     ON_WM_MEASUREITEM()
     ON_WM_DRAWITEM()
     ON_MESSAGE(WM_MENUCHAR, OnMenuChar)
+    ON_MESSAGE(WM_ENTERMENULOOP, OnEnterMenuLoop)
+    ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_WM_SYSCOLORCHANGE()
     ON_WM_SETTINGCHANGE()
@@ -212,6 +257,7 @@ SECBmpMenuPlugIn::SECBmpMenuPlugIn(BOOL bCustomMarks) : m_bCustomMarks(bCustomMa
 
 SECBmpMenuPlugIn::~SECBmpMenuPlugIn()
 {
+    OnExitMenuLoop(0, 0);
     RebuildItems(TRUE);
     m_menus.clear();
     if (m_pBmpMgr != NULL)
@@ -639,36 +685,84 @@ void SECBmpMenuPlugIn::PaintCheckedBackground(CDC* pDC, CDC* pMaskDC, CPoint at,
     pDC->SelectObject(pOld);
 }
 
+std::vector<int> SECBmpMenuPlugIn::ItemsWithMnemonic(HMENU hMenu, TCHAR cKey, BOOL bConvertedOnly,
+                                                     int* pHighlighted) const
+{
+    std::vector<int> matches;
+    *pHighlighted = -1;
+    int nCount = ::GetMenuItemCount(hMenu);
+    for (int i = 0; i < nCount; ++i)
+    {
+        TCHAR szText[kMaxItemText + 1] = {};
+        MENUITEMINFO mii = {};
+        mii.dwTypeData = szText;
+        mii.cch = kMaxItemText + 1;
+        if (!ReadItem(hMenu, i, MIIM_FTYPE | MIIM_DATA | MIIM_STATE | MIIM_STRING, mii))
+            continue;
+        if (mii.fState & MFS_HILITE)
+            *pHighlighted = i;
+        SECBmpMenuItemInfo* pInfo = (mii.fType & MFT_OWNERDRAW) ? FindInfo(hMenu, mii.dwItemData) : NULL;
+        TCHAR cMnemonic = 0;
+        if (pInfo != NULL && !IsForeignID(pInfo->m_nID))
+            cMnemonic = pInfo->m_cMnemonic;
+        else if (!bConvertedOnly && !(mii.fType & (MFT_OWNERDRAW | MFT_BITMAP | MFT_SEPARATOR)))
+            cMnemonic = SECBmpMenuItemInfo::MnemonicOf(szText);
+        if (cMnemonic != 0 && cMnemonic == cKey)
+            matches.push_back(i);
+    }
+    return matches;
+}
+
 LRESULT SECBmpMenuPlugIn::OnMenuChar(WPARAM wParam, LPARAM lParam)
 {
     TCHAR cKey = (TCHAR)_totlower((_TUCHAR)LOWORD(wParam));
     HMENU hMenu = (HMENU)lParam;
     if (!::IsMenu(hMenu) || cKey == 0)
         return 0;
-    std::vector<int> matches;
     int nHighlighted = -1;
-    int nCount = ::GetMenuItemCount(hMenu);
-    for (int i = 0; i < nCount; ++i)
-    {
-        MENUITEMINFO mii = {};
-        if (!ReadItem(hMenu, i, MIIM_FTYPE | MIIM_DATA | MIIM_STATE, mii))
-            continue;
-        if (mii.fState & MFS_HILITE)
-            nHighlighted = i;
-        SECBmpMenuItemInfo* pInfo = (mii.fType & MFT_OWNERDRAW) ? FindInfo(hMenu, mii.dwItemData) : NULL;
-        if (pInfo != NULL && !IsForeignID(pInfo->m_nID) && pInfo->m_cMnemonic == cKey)
-            matches.push_back(i);
-    }
+    std::vector<int> matches = ItemsWithMnemonic(hMenu, cKey, TRUE, &nHighlighted);
     if (matches.empty())
         return 0;
     Consume();
     if (matches.size() == 1)
-    {
         SetResult(MAKELRESULT(matches[0], MNC_EXECUTE));
-        return 0;
+    else
+        SetResult(MAKELRESULT(NextMatch(matches, nHighlighted), MNC_SELECT));
+    return 0;
+}
+
+BOOL SECBmpMenuPlugIn::SelectSharedLetter(TCHAR ch)
+{
+    HMENU hMenu = ShownMenu();
+    TCHAR cKey = (TCHAR)_totlower((_TUCHAR)ch);
+    if (hMenu == NULL || m_menus.count(hMenu) == 0 || cKey == 0)
+        return FALSE;
+    int nHighlighted = -1;
+    std::vector<int> matches = ItemsWithMnemonic(hMenu, cKey, FALSE, &nHighlighted);
+    if (matches.size() < 2)
+        return FALSE;
+    ::HiliteMenuItem(m_hWnd, hMenu, NextMatch(matches, nHighlighted), MF_BYPOSITION | MF_HILITE);
+    return TRUE;
+}
+
+LRESULT SECBmpMenuPlugIn::OnEnterMenuLoop(WPARAM, LPARAM)
+{
+    if (g_hLetterHook == NULL && !Os<MenuLetterCalls>().LeavesSharedLettersToOwner())
+    {
+        g_hLetterHook = ::SetWindowsHookEx(WH_MSGFILTER, TakeLetter, NULL, ::GetCurrentThreadId());
+        g_pLetterTaker = g_hLetterHook != NULL ? this : NULL;
     }
-    auto next = std::find_if(matches.begin(), matches.end(), [&](int i) { return i > nHighlighted; });
-    SetResult(MAKELRESULT(next != matches.end() ? *next : matches[0], MNC_SELECT));
+    return 0;
+}
+
+LRESULT SECBmpMenuPlugIn::OnExitMenuLoop(WPARAM, LPARAM)
+{
+    if (g_pLetterTaker == this)
+    {
+        ::UnhookWindowsHookEx(g_hLetterHook);
+        g_hLetterHook = NULL;
+        g_pLetterTaker = NULL;
+    }
     return 0;
 }
 

@@ -629,6 +629,12 @@ void SECFrameBase<TBase>::PaintCaption(CDC* pDC, const CRect& rect, BOOL bActive
 }
 
 template <class TBase>
+BOOL SECFrameBase<TBase>::PaintsCaption() const
+{
+    return m_bCustomCaption && !this->IsIconic();
+}
+
+template <class TBase>
 void SECFrameBase<TBase>::DrawCaption()
 {
     CRect rect = GetCaptionRect();
@@ -662,6 +668,8 @@ LRESULT SECFrameBase<TBase>::OnNcActivate(WPARAM wParam, LPARAM lParam)
     // Active too while one of the frame's floating frames is.
     BOOL bActive = (wParam != 0 || this->m_bStayActive) && this->IsWindowEnabled();
     m_bCaptionActive = bActive;
+    if (!PaintsCaption())
+        return this->DefWindowProc(WM_NCACTIVATE, bActive, lParam);
     // The system's own caption is not painted: the window counts as hidden
     // while it handles the activation.
     DWORD dwStyle = this->GetStyle();
@@ -685,7 +693,7 @@ template <class TBase>
 void SECFrameBase<TBase>::OnNcPaint()
 {
     this->Default();
-    if (m_bCustomCaption)
+    if (PaintsCaption())
         DrawCaption();
 }
 
@@ -694,7 +702,7 @@ LRESULT SECFrameBase<TBase>::OnSetText(WPARAM wParam, LPARAM lParam)
 {
     (void)wParam;
     (void)lParam;
-    if (!m_bCustomCaption)
+    if (!PaintsCaption())
         return this->Default();
     DWORD dwStyle = this->GetStyle();
     ::SetWindowLong(this->m_hWnd, GWL_STYLE, dwStyle & ~WS_VISIBLE);
@@ -712,7 +720,8 @@ void SECFrameBase<TBase>::OnEnable(BOOL bEnable)
     {
         // A disabled frame's caption is drawn inactive.
         m_bCaptionActive = bEnable && ::GetActiveWindow() == this->m_hWnd;
-        DrawCaption();
+        if (PaintsCaption())
+            DrawCaption();
     }
 }
 

@@ -325,9 +325,12 @@ protected:
     // Shows the frame right above its owner, once the owner is shown, with
     // its caption active when the owner's is.
     void ShowAboveOwner();
-    // For a second after it shows, a timer puts the frame back above its
-    // owner where the display raised the owner over it late (a map event of
-    // the owner's that came in after the frame showed, under load).
+    // For a second after it shows, and after its owner is enabled again as
+    // a modal box ends, a timer puts the frame back above its owner where
+    // the display raised the owner over it late (a map event of the owner's
+    // that came in after the frame showed, under load; the owner's taking
+    // the activation back from the box).
+    void KeepAboveOwnerAWhile();
     static void CALLBACK KeepAboveOwner(HWND hWnd, UINT, UINT_PTR nIDEvent, DWORD);
     UINT m_nAboveChecks = 0;
     afx_msg void OnClose();

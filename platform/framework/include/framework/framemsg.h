@@ -13,6 +13,10 @@
 #define WM_COMMANDHELP 0x0365       // lParam help context; return TRUE when handled
 #define WM_FLOATSTATUS 0x0366       // wParam FS_* bits, to the floating frames of a frame
 #define WM_SHOWABOVEOWNER 0x0367    // posted to a floating frame whose owner was just shown
+// Posted to a window, which ignores it: idle time follows, as after any
+// message but a timer's tick. A tick whose work changes what the commands
+// show posts it.
+#define WM_KICKIDLE 0x036A
 
 // WM_FLOATSTATUS bits.
 #define FS_SHOW 0x01

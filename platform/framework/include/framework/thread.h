@@ -28,9 +28,9 @@ public:
     // Processes the thread's messages until WM_QUIT, calling OnIdle with a
     // growing count while nothing but timers waits, until it returns FALSE;
     // a message for which IsIdleMessage holds restarts the idle count. So
-    // each timer message is followed by idle time, however often it comes.
-    // Each message is offered to PreTranslateMessage before it is
-    // dispatched. Returns ExitInstance().
+    // idle time follows a message even while a timer is always due, and a
+    // thread that only ticks stays quiet. Each message is offered to
+    // PreTranslateMessage before it is dispatched. Returns ExitInstance().
     virtual int Run();
     // Gets and dispatches one message; FALSE on WM_QUIT.
     virtual BOOL PumpMessage();
@@ -42,7 +42,8 @@ public:
     // due again at once, would keep it away.
     static BOOL OnlyTimersWait();
     // FALSE for messages that do not restart idle time: a mouse move to the
-    // place of the last one, WM_PAINT and the caret's blink timer.
+    // place of the last one, WM_PAINT and timer ticks (the caret's blink
+    // among them).
     virtual BOOL IsIdleMessage(MSG* pMsg);
     // Returns the exit code: the WM_QUIT wParam.
     virtual int ExitInstance();

@@ -363,4 +363,32 @@ public:
                                       DWORD* entriesRead, DWORD* totalEntries);
 };
 
+// ---------------------------------------------------------------------------
+// Menu letters: what an open popup menu does with a letter typed in it.
+
+class MenuLetterCalls {
+public:
+    virtual ~MenuLetterCalls() {}
+    static MenuLetterCalls& Platform();
+
+    // Whether an open menu leaves a letter that several of its items share
+    // to its owner: it asks the owner about owner-drawn items (WM_MENUCHAR)
+    // and obeys an answer that only highlights one (MNC_SELECT). When not,
+    // the owner takes such a letter before the menu sees it (a WH_MSGFILTER
+    // hook) and highlights the item itself (HiliteMenuItem).
+    virtual BOOL LeavesSharedLettersToOwner() = 0;
+};
+
+class Win32MenuLetterCalls : public MenuLetterCalls {
+public:
+    virtual BOOL LeavesSharedLettersToOwner();
+};
+
+// A menu runs the first item whose text has the letter, asking no one, and
+// ignores an answer that only highlights an item.
+class FallbackMenuLetterCalls : public Win32MenuLetterCalls {
+public:
+    virtual BOOL LeavesSharedLettersToOwner();
+};
+
 #endif

@@ -21,7 +21,12 @@
 //   pixels from the right edge; the default item in bold.
 // - WM_MENUCHAR: a character that is the mnemonic of one converted item
 //   executes it (MNC_EXECUTE); of several, selects the first one after the
-//   highlighted item (MNC_SELECT); of none, the system decides.
+//   highlighted item (MNC_SELECT); of none, the system decides. Where the
+//   platform's menus run the first item with a typed letter themselves
+//   (MenuLetterCalls), the plug-in takes a letter that several items of
+//   its open menu share before the menu does, while the host's menu loop
+//   runs, and highlights the next of them in the same way: a shared letter
+//   never runs an item.
 // - Colour and setting changes reload the colours, fonts and images and
 //   measure the items again; infos of items that changed or menus that are
 //   gone are dropped at the host's idle update (WM_IDLEUPDATECMDUI).
@@ -106,6 +111,10 @@ public:
     // The info a converted item of hMenu carries, or NULL.
     SECBmpMenuItemInfo* FindInfo(HMENU hMenu, ULONG_PTR itemData) const;
     BOOL IsForeignID(UINT nID) const { return m_foreignIDs.count(nID) != 0; }
+    // In the open menu shown last, when it is one of the plug-in's: where
+    // several items have ch as their mnemonic, highlights the first after
+    // the highlighted one (round to the first) and answers TRUE; else FALSE.
+    BOOL SelectSharedLetter(TCHAR ch);
 
 protected:
     void OnHostMessageDone(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -114,12 +123,18 @@ protected:
     afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMIS);
     afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDIS);
     afx_msg LRESULT OnMenuChar(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEnterMenuLoop(WPARAM, LPARAM);
+    afx_msg LRESULT OnExitMenuLoop(WPARAM, LPARAM);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     afx_msg void OnSysColorChange();
     afx_msg void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The positions of hMenu's items whose mnemonic is cKey (lower case):
+    // of converted items only, or of every item with a label; *pHighlighted
+    // is the highlighted item's position, -1 when none is.
+    std::vector<int> ItemsWithMnemonic(HMENU hMenu, TCHAR cKey, BOOL bConvertedOnly, int* pHighlighted) const;
     // The info of a converted item anywhere, or NULL.
     SECBmpMenuItemInfo* FindAnyInfo(ULONG_PTR itemData) const;
     // The bitmap an item without a command image shows, or NULL.

@@ -117,8 +117,14 @@ public:
     // The caption painted by the toolkit: a black-to-caption-colour
     // gradient, the text before its first '-' in italics. Returns the
     // previous setting (FALSE, changing nothing, before Windows 4).
+    // Minimised, the frame shows the system's caption alone: its small
+    // caption bar lays out its buttons and title the system's way, which
+    // the toolkit's caption rectangle does not cover.
     BOOL EnableCustomCaption(BOOL bEnable, BOOL bRedraw = TRUE);
     BOOL IsCustomCaption() const { return m_bCustomCaption; }
+    // The toolkit paints the caption: it is enabled and the frame is not
+    // minimised.
+    BOOL PaintsCaption() const;
     virtual void CreateCaptionFontItalic(CFont& font);
     virtual void CreateCaptionFont(CFont& font);
     // Paints the caption into the window's caption rectangle.
