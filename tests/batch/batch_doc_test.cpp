@@ -17,6 +17,7 @@
 
 #include <against_server.h>
 #include <diagram_fixture.h>
+#include <fake_server_client.h>
 #include <frame_fixture.h>
 #include <mutation_seed.h>
 #include <picture.h>
@@ -995,7 +996,7 @@ protected:
         g_nAnswer = IDOK;
         g_messages.clear();
         gServerConnection = &m_connection;
-        ASSERT_TRUE(m_fake.Start("listening"));
+        ASSERT_TRUE(m_fake.Start());
         ASSERT_EQ(kDone, m_connection.Connect(""));
     }
     void TearDown() override
@@ -1007,20 +1008,10 @@ protected:
         }
         m_connection.Disconnect();
         gServerConnection = NULL;
-        m_fake.Send("quit");
-        std::string output;
-        m_fake.Finish(output, 5000);
+        m_fake.Quit();
         AfxSetMessageBoxHandler(m_pfnOldBox);
     }
-    // A command and its answer line.
-    std::string Command(const std::string& line)
-    {
-        m_fake.Send(line);
-        std::string answer = m_fake.WaitForLine("", 10000);
-        while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n'))
-            answer.pop_back();
-        return answer;
-    }
+    std::string Command(const std::string& line) { return m_fake.Command(line); }
     // The StoreObjects calls the server took.
     long Stores()
     {
@@ -1074,7 +1065,7 @@ protected:
         ASSERT_TRUE(m_doc->OnOpenDocument(NULL));
     }
 
-    PipedProgram m_fake{ ProgramBesideMe("fake_server.exe"), "" };
+    FakeServer m_fake;
     ServerConnection m_connection;
     AFX_MESSAGEBOX_HANDLER m_pfnOldBox = NULL;
     TestBatchDoc* m_doc = NULL;

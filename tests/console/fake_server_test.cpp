@@ -7,8 +7,9 @@
 #include <model/schedule.h>
 #include <server/transfer_records.h>
 
-#include <piped_program.h>
 #include <processes.h>
+
+#include "fake_server_client.h"
 
 #include <gtest/gtest.h>
 
@@ -37,28 +38,18 @@ protected:
     static void SetUpTestSuite() { RegisterModelKeys(kConsoleProgram); }
     void SetUp() override
     {
-        ASSERT_TRUE(m_fake.Start("listening"));
+        ASSERT_TRUE(m_fake.Start());
         ASSERT_EQ(m_connection.Connect(""), kAnswered);
     }
     void TearDown() override
     {
         m_connection.Disconnect();
-        m_fake.Send("quit");
-        std::string output;
-        m_fake.Finish(output, 5000);
+        m_fake.Quit();
     }
 
-    // A command and its answer line.
-    std::string Command(const std::string& line)
-    {
-        m_fake.Send(line);
-        std::string answer = m_fake.WaitForLine("", 10000);
-        while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n'))
-            answer.pop_back();
-        return answer;
-    }
+    std::string Command(const std::string& line) { return m_fake.Command(line); }
 
-    PipedProgram m_fake{ProgramBesideMe("fake_server.exe"), ""};
+    FakeServer m_fake;
     ServerConnection m_connection;
 };
 

@@ -11,9 +11,9 @@
 #include <model/steps.h>
 
 #include <against_server.h>
+#include <fake_server_client.h>
 #include <gui_test_app.h>
 #include <picture.h>
-#include <piped_program.h>
 #include <zqserver_copy.h>
 
 #include <gtest/gtest.h>
@@ -218,22 +218,16 @@ protected:
     void SetUp() override
     {
         SheetTest::SetUp();
-        ASSERT_TRUE(m_fake.Start("listening"));
+        ASSERT_TRUE(m_fake.Start());
         ASSERT_EQ(m_connection.Connect(""), 0);
     }
     void TearDown() override
     {
         SheetTest::TearDown();
-        m_fake.Send("quit");
-        std::string output;
-        m_fake.Finish(output, 5000);
+        m_fake.Quit();
     }
-    void Command(const std::string& line)
-    {
-        m_fake.Send(line);
-        m_fake.WaitForLine("", 10000);
-    }
+    void Command(const std::string& line) { m_fake.Command(line); }
 
-    PipedProgram m_fake{ProgramBesideMe("fake_server.exe"), ""};
+    FakeServer m_fake;
 };
 }  // namespace sheets
