@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """What the JUnit files of ctest runs tell beyond ctest's own lines: prints
-the tests that were skipped, each with the reason it gave, and with
---keep FOLDER writes the whole output of each test that failed into the
-folder, a file per test.
+the tests that were skipped, each with the reason it gave, then the tests
+that failed, each with the lines that say how, so that the end of a long run
+names them; with --keep FOLDER it writes the whole output of each test that
+failed into the folder, a file per test.
 
 ctest marks a test it did not run "notrun". That is a skip only where the
 test itself asked for it (its skip return code, or a line it printed such as
@@ -54,6 +55,16 @@ def reason(output):
     return said[-1] if said else "(no reason given)"
 
 
+def how(output, most=8):
+    """The lines of a failed test's output that say how it failed: from
+    GoogleTest's first "Failure" line on, else the test's last lines."""
+    lines = [line.rstrip() for line in output.splitlines() if line.strip()]
+    for at, line in enumerate(lines):
+        if "Failure" in line or "[  FAILED  ]" in line:
+            return lines[at:at + most]
+    return lines[-most:]
+
+
 def main(arguments):
     keep = None
     if arguments[:1] == ["--keep"]:
@@ -65,12 +76,18 @@ def main(arguments):
         for case in skips:
             print("  %s: %s" % (case.get("name", "unnamed"),
                                 reason(case.findtext("system-out") or "")))
-    if keep:
-        for case in all_cases:
-            if failed(case):
-                name = re.sub(r"[^A-Za-z0-9._-]", "_", case.get("name", "unnamed"))
-                with open("%s/%s.txt" % (keep, name), "w") as out:
-                    out.write(case.findtext("system-out") or "")
+    failures = [case for case in all_cases if failed(case)]
+    if failures:
+        print("%d test%s failed:" % (len(failures), "" if len(failures) == 1 else "s"))
+    for case in failures:
+        output = case.findtext("system-out") or ""
+        print("  %s (%s)" % (case.get("name", "unnamed"), case.get("status", "fail")))
+        for line in how(output):
+            print("    " + line)
+        if keep:
+            name = re.sub(r"[^A-Za-z0-9._-]", "_", case.get("name", "unnamed"))
+            with open("%s/%s.txt" % (keep, name), "w") as out:
+                out.write(output)
     return 0
 
 

@@ -4,7 +4,8 @@
 # the whole output of each failed test is kept in
 # <build>/Testing/failed/<date and time>/<test>.txt. The last lines name the
 # tests that were skipped (a test that needs what the machine lacks, such as
-# the right to mount a small file system), each with its reason.
+# the right to mount a small file system), each with its reason, then the
+# tests that failed, in any group, each with the lines that say how.
 #
 # The suite runs in groups side by side, each with a Wine prefix,
 # wineserver, X display and desktop of its own, and each under one
@@ -28,7 +29,7 @@ build="${BUILD_DIR:-$here/build/$VANTOREL_ARCH}"
 # group's folders run in the first, and below 6 the third's too: more groups
 # would only crowd each other. A folder named in no group runs in the first.
 second='components|enable40|job_sheets|runlog|schedules|scripts|zqdb32'
-third='agent|batch_sheets|batch_view|console|console_shell|diagram|model|seguard'
+third='agent|batch_sheets|console|console_shell|diagram|model|seguard'
 fourth='batch|controls|editor|framework|oscalls|server'
 cores=$(nproc)
 if [ "$cores" -ge 8 ]; then
@@ -106,8 +107,9 @@ for name in $groups; do
   cat "Testing/$name.log"
 done
 
-# The tests that were skipped, with their reasons, and each failed test's
-# whole output, from the groups' JUnit files.
+# The tests that were skipped, with their reasons, and the failed tests with
+# how they failed, from the groups' JUnit files; each failed test's whole
+# output is kept.
 kept=""
 if [ $rc -ne 0 ]; then
   kept="$build/Testing/failed/$(date +%Y%m%d-%H%M%S)"

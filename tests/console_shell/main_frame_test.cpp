@@ -308,7 +308,11 @@ TimerMessages* TimerMessages::s_pThis = NULL;
 // A person at an idle console, played by a thread of its own while the
 // console runs its own message loop: the pointer goes to each place in
 // turn, waits there until things settle (on a button, until its tip shows),
-// and then rests; what the console did while it rested is counted.
+// and then rests; what the console did while it rested is counted. A late
+// report of an earlier position of the pointer (the display's, slow while
+// other tests draw on it) can take the pointer back off a place after the
+// move: the person moves it there again, as a hand would, once a tip is
+// slow to show and once more before resting.
 struct RestingPointer {
     struct Place {
         const char* what;
@@ -321,8 +325,10 @@ struct RestingPointer {
     std::vector<int> idleUpdates;  // per place, while resting there
     std::vector<bool> tips;        // per place, a tip showed
 
+    static const DWORD kLate = 500;     // a late report came within it
     static const DWORD kSettle = 700;
     static const DWORD kRest = 1000;
+    static const DWORD kTipSlow = 1500;  // the tip's own delay is 500 ms
 
     static DWORD WINAPI Play(LPVOID pParam)
     {
@@ -332,14 +338,21 @@ struct RestingPointer {
             ::SendInput(1, &move, sizeof move);
             if (p->places[i].bTip) {
                 HWND hTip = NULL;
-                for (DWORD start = ::GetTickCount(); hTip == NULL && ::GetTickCount() - start < WaitBound(5000);) {
+                DWORD moved = ::GetTickCount();
+                for (DWORD start = moved; hTip == NULL && ::GetTickCount() - start < WaitBound(5000);) {
                     ::Sleep(20);
                     hTip = ShownWindowOf(p->guiThread, TOOLTIPS_CLASSA);
+                    if (hTip == NULL && ::GetTickCount() - moved >= kTipSlow) {
+                        ::SendInput(1, &move, sizeof move);
+                        moved = ::GetTickCount();
+                    }
                 }
                 p->tips.push_back(hTip != NULL);
             } else {
                 p->tips.push_back(false);
             }
+            ::Sleep(kLate);
+            ::SendInput(1, &move, sizeof move);
             ::Sleep(kSettle);
             int before = TheShellApp().idleUpdates;
             p->pTimers->part = (int)i;

@@ -3,7 +3,8 @@
 on the JUnit file of a real ctest run: the small-disk test skipped where the
 machine refuses its mount, and a test that GoogleTest skipped, are named with
 their reasons and are no failures; a failed test and one whose program is
-missing are kept as failures, with their output.
+missing are named last, each with the lines that say how it failed, and are
+kept as failures, with their output.
 
 Usage: junit_summary_test.py CTEST SOURCE_FOLDER"""
 import os
@@ -17,6 +18,12 @@ GTEST_SKIP_OUTPUT = """[ RUN      ] Account.LogsOnWithoutAPassword
 account_test.cpp:52: Skipped
 this platform refuses the logon without a password
 [  SKIPPED ] Account.LogsOnWithoutAPassword (0 ms)
+"""
+# And for a failed expectation.
+GTEST_FAIL_OUTPUT = """[ RUN      ] Works.Fails
+works_test.cpp:7: Failure
+expected 4, found 5
+[  FAILED  ] Works.Fails (1 ms)
 """
 
 
@@ -37,9 +44,9 @@ add_test(Account.LogsOnWithoutAPassword /bin/sh -c "printf '%s'")
 set_tests_properties(Account.LogsOnWithoutAPassword PROPERTIES
   SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]")
 add_test(Works.Passes /bin/true)
-add_test(Works.Fails /bin/sh -c "echo 'expected 4, found 5'; exit 1")
+add_test(Works.Fails /bin/sh -c "printf '%s'; exit 1")
 add_test(Works.HasNoProgram /nonexistent/program.exe)
-""" % GTEST_SKIP_OUTPUT.replace("\n", "\\n"))
+""" % (GTEST_SKIP_OUTPUT.replace("\n", "\\n"), GTEST_FAIL_OUTPUT.replace("\n", "\\n")))
     env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"])
     subprocess.run([ctest, "--output-junit", "junit.xml"], cwd=work, env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -56,6 +63,13 @@ add_test(Works.HasNoProgram /nonexistent/program.exe)
         r"  zqdb32_small_disk: small_disk\.py: a tmpfs could not be mounted on \S+ \(this test"
         r" needs the right to mount\): skipped",
         r"  Account\.LogsOnWithoutAPassword: this platform refuses the logon without a password",
+        r"2 tests failed:",
+        r"  Works\.Fails \(fail\)",
+        r"    works_test\.cpp:7: Failure",
+        r"    expected 4, found 5",
+        r"    \[  FAILED  \] Works\.Fails \(1 ms\)",
+        r"  Works\.HasNoProgram \(notrun\)",
+        r"    .*/nonexistent/program\.exe.*",
     ]
     printed = summary.stdout.splitlines()
     if summary.returncode != 0 or len(printed) != len(expected) or not all(
