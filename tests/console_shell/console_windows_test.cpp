@@ -42,8 +42,8 @@ View* ViewOf(CDocument* pDoc)
 
 // Shift+F10 on a new batch's empty diagram shows its background menu. Each
 // item is drawn as the main frame's bitmap menus draw theirs: the item's
-// access letter is underlined where the menu font measures that letter in
-// the label, and the character before it is not.
+// access letter is underlined, in the item's text colour, where the menu font
+// measures that letter in the label, and the character before it is not.
 TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
 {
     ConsoleTemplates templates;
@@ -57,7 +57,9 @@ TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
     ASSERT_TRUE(pView != NULL);
     pView->SetFocus();
     SettleWindows();
-    // The pointer stays off the menu: no item is highlighted.
+    // The pointer stays off the menu. A late report of an earlier position
+    // of the pointer (the display's, while other tests draw on it) can still
+    // highlight an item: its text is then drawn in the highlight's colours.
     MoveMouseTo(POINT{::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1});
 
     const ShownMenu& shown = MenuShownBy(pFrame->m_hWnd, [] { PressKeys({VK_SHIFT, VK_F10}); });
@@ -74,7 +76,6 @@ TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
     // The label starts after the image box (the small image and 4 pixels,
     // 1 in from the item's left), a column and a pixel.
     const int kLabelLeft = pFrame->GetToolBarManager()->GetBmpMgr()->GetSmallSize().cx + 7;
-    const COLORREF kText = ::GetSysColor(COLOR_MENUTEXT);
     const struct {
         int item;
         std::string label;  // as shown
@@ -92,6 +93,9 @@ TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
         ::GetTextExtentExPointA(dc.GetSafeHdc(), c.label.c_str(), (int)c.label.size(), INT_MAX, &fit, ends.data(),
                                 &size);
         const RECT& item = shown.itemRects[c.item];
+        const bool bHighlighted =
+            shown.popup.At(item.right - 2, (item.top + item.bottom) / 2) == ::GetSysColor(COLOR_HIGHLIGHT);
+        const COLORREF kText = ::GetSysColor(bHighlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
         const int x = item.left + kLabelLeft;
         const int y = item.top + (item.bottom - item.top - tm.tmHeight) / 2 + tm.tmAscent + 1;
         auto inked = [&](int from, int to) {
