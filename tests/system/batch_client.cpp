@@ -404,13 +404,18 @@ BatchState BatchClient::Read(NeoID batchID)
 bool BatchClient::WaitForRunEnd(NeoID batchID, long run, long status, DWORD timeoutMs)
 {
     // The status alone is cheap to ask; the batch with all its steps is read
-    // only once the status is back, for its run number.
+    // only once the status is back, for its run number with its status: a
+    // run that began between the two asks has the status it began from
+    // (queued) in the first and its own number in the second.
     timeoutMs = WaitBound(timeoutMs);
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100)) {
         LONG batchStatus = -1, called = -1;
-        if (Guarded([&] { GetBatchStatus(m_context, batchID, &batchStatus, &called); }) ==
-                kNothingRaised &&
-            called == kStatusDone && batchStatus == status && Read(batchID).runNumber >= run)
+        if (Guarded([&] { GetBatchStatus(m_context, batchID, &batchStatus, &called); }) !=
+                kNothingRaised ||
+            called != kStatusDone || batchStatus != status)
+            continue;
+        const BatchState state = Read(batchID);
+        if (state.status == status && state.runNumber >= run)
             return true;
     }
     return false;
