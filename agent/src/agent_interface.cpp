@@ -214,10 +214,14 @@ LONG AgentPing(handle_t, LONG* alive, LONG* reserved)
     return 0;
 }
 
+// Which step handles this process has handed out (service/step_handles.h):
+// a server tells by it whether the steps it handed to this agent are still
+// this process's, or ended with an earlier one.
 LONG AgentReserved(handle_t, AgentReservedPair* reserved)
 {
-    reserved->first = 0;
-    reserved->second = 0;
+    StepHandles handles = gProcessList ? gProcessList->HandedOut() : StepHandles{0, 0};
+    reserved->first = handles.first;
+    reserved->second = handles.count;
     return 0;
 }
 

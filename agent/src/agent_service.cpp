@@ -71,37 +71,51 @@ void AgentService::OnStop()
 namespace
 {
 
-void StartManagers()
+// Serves the agent's pipe once this program holds it: announces the start,
+// then listens. FALSE while another program holds the pipe: an agent that
+// is still ending, or a second one that runs. The first refusal says so.
+BOOL ServeOnceClaimed(BOOL* told)
 {
-    gCompletedQueue->Start();
     // Only the program that holds the agent's pipe makes itself known: a
     // second one would tell servers that the agent started anew, ending the
     // steps of the one that runs, and at its stop that it left. It announces
     // its start once it holds the pipe and before it listens, so that a
     // server hears of the start before this agent can take a step from it.
     if (!ClaimPipeEndpoint(AGENT_PIPE_ENDPOINT)) {
-        CString text;
-        text.Format("Another Vantorel agent serves %s on this computer: this one takes no steps "
-                    "and does not announce itself.",
-                    AGENT_PIPE_ENDPOINT);
-        ServiceShell::Instance()->LogEvent(EVENTLOG_WARNING_TYPE, text);
-    } else {
-        gAnnouncer->Start(kAnnouncementSlot);
-        RPC_STATUS status;
-        {
-            CNeoCriticalRelease release;
-            status = StartAgentRpcServer();
-        }
-        if (status != RPC_S_OK) {
-            // The agent runs on without remote procedures; say why.
+        if (!*told) {
             CString text;
-            text.Format("The listener on %s could not start (RPC status %ld).",
-                        AGENT_PIPE_ENDPOINT, (long)status);
-            ServiceShell::Instance()->LogEvent(EVENTLOG_ERROR_TYPE, text);
+            text.Format("Another Vantorel agent serves %s on this computer: this one takes no "
+                        "steps and does not announce itself until that one has ended.",
+                        AGENT_PIPE_ENDPOINT);
+            ServiceShell::Instance()->LogEvent(EVENTLOG_WARNING_TYPE, text);
+            *told = TRUE;
         }
+        return FALSE;
     }
+    gAnnouncer->Start(kAnnouncementSlot);
+    RPC_STATUS status;
+    {
+        CNeoCriticalRelease release;
+        status = StartAgentRpcServer();
+    }
+    if (status != RPC_S_OK) {
+        // The agent runs on without remote procedures; say why.
+        CString text;
+        text.Format("The listener on %s could not start (RPC status %ld).", AGENT_PIPE_ENDPOINT,
+                    (long)status);
+        ServiceShell::Instance()->LogEvent(EVENTLOG_ERROR_TYPE, text);
+    }
+    return TRUE;
+}
+
+// Starts the managers; TRUE when this program serves the agent's pipe.
+BOOL StartManagers(BOOL* told)
+{
+    gCompletedQueue->Start();
+    BOOL serving = ServeOnceClaimed(told);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     gStatistics->Start();
+    return serving;
 }
 
 void StopManagers()
@@ -144,14 +158,20 @@ unsigned __stdcall AgentServiceMain(void*)
         CNeoLock lock;
         gNeoDatabase = NULL;
         RegisterAgentKeys();
-        StartManagers();
+        // The pipe is claimed again every kClaimPeriod until this program
+        // holds it.
+        BOOL told = FALSE;
+        BOOL serving = StartManagers(&told);
         for (;;) {
             app->OnIdle(2);
             DWORD woke;
             {
                 CNeoCriticalRelease release;
-                woke = WaitForSingleObject(stop, AgentService::kIdlePeriod);
+                woke = WaitForSingleObject(stop, serving ? AgentService::kIdlePeriod
+                                                         : AgentService::kClaimPeriod);
             }
+            if (woke != WAIT_OBJECT_0 && !serving)
+                serving = ServeOnceClaimed(&told);
             if (woke == WAIT_OBJECT_0)
                 break;
         }

@@ -10,7 +10,7 @@
 
 ProcessListManager* gProcessList = NULL;
 
-ProcessListManager::ProcessListManager() : m_lastHandle(0), m_stopping(FALSE) {}
+ProcessListManager::ProcessListManager() : m_handles(StepHandles::StartingNow()), m_stopping(FALSE) {}
 
 ProcessListManager::~ProcessListManager()
 {
@@ -28,8 +28,9 @@ long ProcessListManager::Add(CPProcessBase* step)
         CFocusDatabases focus(NULL, NULL);
         thread = new CNeoThreadMFC(NULL, 0, StepThreadProc, step, 0, 0);
     }
-    long handle = ++m_lastHandle;
+    long handle = m_handles.Next();
     m_steps[handle] = Entry{step, thread};
+    InterlockedIncrement(&m_handles.count);
     return handle;
 }
 

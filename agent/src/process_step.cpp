@@ -120,6 +120,31 @@ void CloseIfOpen(HANDLE& handle)
     handle = NULL;
 }
 
+// A job whose processes end when its last handle closes: the agent holds it
+// while the step runs, so that the step's processes, and the programs they
+// started, end with the agent even when it ends without a word (killed).
+// NULL when no job can be made.
+HANDLE CreateStepJob()
+{
+    HANDLE job = CreateJobObjectA(NULL, NULL);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                        sizeof limits))
+        CloseIfOpen(job);
+    return job;
+}
+
+// Lets go of the job of a step that has ended, leaving what its program
+// started and left running to run on.
+void ReleaseStepJob(HANDLE& job)
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    if (job)
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    CloseIfOpen(job);
+}
+
 // Waits until no process of the job is left (a job is not signalled when
 // its processes end), at most `wait` ms.
 void WaitForEmptyJob(HANDLE job, DWORD wait)
@@ -625,7 +650,7 @@ long CPProcessExe::Launch()
             m_processId = process.dwProcessId;
             // A process already in a job (the agent's own) may refuse
             // another: then a kill ends the process alone.
-            m_job = CreateJobObjectA(NULL, NULL);
+            m_job = CreateStepJob();
             if (m_job && !AssignProcessToJobObject(m_job, m_process))
                 CloseIfOpen(m_job);
             ResumeThread(m_thread);
@@ -722,7 +747,7 @@ long CPProcessExe::IsFinished()
     CloseIfOpen(m_process);
     CloseIfOpen(m_thread);
     // What the program started and left running goes on: only a kill ends it.
-    CloseIfOpen(m_job);
+    ReleaseStepJob(m_job);
     return 1;
 }
 

@@ -91,7 +91,10 @@ public:
     {
         std::vector<long> addedElsewhere;
         const double start = Now();
-        MayStoreAgain(kClassBatch, GetObjectID(), m_serverVersion, GetDatabase(), GetTitle(), &addedElsewhere);
+        {
+            SaveTurn turn(GetObjectID());
+            MayStoreAgain(kClassBatch, turn, m_serverVersion, GetDatabase(), GetTitle(), &addedElsewhere);
+        }
         return Now() - start;
     }
 

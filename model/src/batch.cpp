@@ -59,7 +59,8 @@ void CPBatch::SetRestartRule(long op, unsigned long value, unsigned long upperVa
 const FieldTable& CPBatch::GetStoredFields() const
 {
     // The value 0x65000003 and the run state belong to the server: a
-    // console's copy does not overwrite them.
+    // console's copy does not overwrite them, and a batch new to the server
+    // starts its run state as a new batch does, whatever the copy held.
     static const StoredField kFields[] = {
         Field<kFieldText, &CPBatch::m_diagramData>(kTagDiagramData),
         Field<kFieldLong, &CPBatch::m_value>(kTagBatchValue).NotUpdated(),
@@ -74,12 +75,12 @@ const FieldTable& CPBatch::GetStoredFields() const
         Field<kFieldRaw, &CPBatch::m_restartUpperValue>(),
         Field<kFieldID, &CPBatch::m_diagramKeyCounter>(),
         Field<kFieldID, &CPBatch::m_linkCounter>(),
-        Field<kFieldID, &CPBatch::m_runNumber>().Answers(kTagBatchRunNumber).NotUpdated(),
-        Field<kFieldRaw, &CPBatch::m_phase>().NotUpdated(),
-        Field<kFieldRaw, &CPBatch::m_status>().Answers(kTagBatchStatus).NotUpdated(),
-        Field<kFieldParts, &CPBatch::m_startList>().NotUpdated(),
-        Field<kFieldParts, &CPBatch::m_runningList>().NotUpdated(),
-        Field<kFieldRaw, &CPBatch::m_savedStatus>().NotUpdated(),
+        Field<kFieldID, &CPBatch::m_runNumber>().Answers(kTagBatchRunNumber).NotUpdated().RunState(),
+        Field<kFieldRaw, &CPBatch::m_phase>().NotUpdated().RunState(),
+        Field<kFieldRaw, &CPBatch::m_status>().Answers(kTagBatchStatus).NotUpdated().RunState(),
+        Field<kFieldParts, &CPBatch::m_startList>().NotUpdated().RunState(),
+        Field<kFieldParts, &CPBatch::m_runningList>().NotUpdated().RunState(),
+        Field<kFieldRaw, &CPBatch::m_savedStatus>().NotUpdated().RunState(),
         Field<kFieldIdList, &CPBatch::m_defaultAgents>(),
         Field<kFieldID, &CPBatch::m_reference>(),
     };

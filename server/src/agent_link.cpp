@@ -174,12 +174,11 @@ void AgentLink::Unbind()
     m_bound = FALSE;
 }
 
-void AgentLink::Ping()
+StepHandles AgentLink::Ping()
 {
-    ThrowIfFailed(CallWithBound([](AgentCall& call) {
-        long alive = 0, reserved = 0;
-        AgentPing(call.binding, &alive, &reserved);
-    }));
+    std::shared_ptr<AgentReservedPair> pair = std::make_shared<AgentReservedPair>();
+    ThrowIfFailed(CallWithBound([pair](AgentCall& call) { AgentReserved(call.binding, pair.get()); }));
+    return {pair->first, pair->second};
 }
 
 long AgentLink::GetLoad()
@@ -248,7 +247,7 @@ long AgentLink::CancelStep(long handle)
 namespace {
 class LinkConnection : public AgentConnection {
 public:
-    virtual void Ping() { link.Ping(); }
+    virtual StepHandles Ping() { return link.Ping(); }
     virtual long GetLoad() { return link.GetLoad(); }
     virtual long ExecuteStep(CPProcessBase* step) { return link.ExecuteStep(step); }
     virtual long CancelStep(long handle) { return link.CancelStep(handle); }
@@ -286,8 +285,6 @@ std::unique_ptr<AgentConnection> AgentLinkTransport::Bind(const char* host)
 
 BOOL AgentLinkTransport::StartAgentService(const char* host)
 {
-    // Touches no database: the whole wait runs with the lock released.
-    CNeoCriticalRelease release;
     ServiceHandle manager(OpenSCManagerA(host, NULL, SC_MANAGER_ALL_ACCESS));
     if (!manager.handle)
         return FALSE;

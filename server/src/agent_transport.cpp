@@ -1,5 +1,12 @@
 #include <server/agent_transport.h>
 
+#include <service/section_lock.h>
+
+#include <oscalls/oscalls.h>
+
+#include <memory>
+#include <set>
+
 namespace {
 class NoAgents : public AgentTransport {
 public:
@@ -10,20 +17,76 @@ public:
 NoAgents gNoAgents;
 AgentTransport* gTransport = &gNoAgents;
 KeptAgents gKeptAgents;
+DWORD gServiceStartBound = kServiceStartBound;
+
+// The hosts whose service starts were given up and still go on. Never
+// deleted: a start given up may end after the program's static objects.
+class PendingStarts {
+public:
+    PendingStarts() { InitializeCriticalSection(&m_lock); }
+    // FALSE when the host's start goes on already.
+    BOOL Begin(const std::string& host)
+    {
+        SectionLock lock(m_lock);
+        return m_hosts.insert(host).second;
+    }
+    void End(const std::string& host)
+    {
+        SectionLock lock(m_lock);
+        m_hosts.erase(host);
+    }
+
+private:
+    CRITICAL_SECTION m_lock;
+    std::set<std::string> m_hosts;
+};
+
+PendingStarts& Pending()
+{
+    static PendingStarts* starts = new PendingStarts;
+    return *starts;
+}
 }  // namespace
+
+BOOL StartAgentServiceBounded(const char* host)
+{
+    std::string name = host;
+    if (!Pending().Begin(name))
+        return FALSE;
+    // All that the start reads and writes is its own: it may outlive the call.
+    std::shared_ptr<BOOL> started = std::make_shared<BOOL>(FALSE);
+    AgentTransport* transport = gTransport;
+    DWORD outcome;
+    {
+        // It touches no database: the wait runs with the lock released.
+        CNeoCriticalRelease release;
+        outcome = RunBoundedCall([transport, name, started] {
+            *started = transport->StartAgentService(name.c_str());
+        }, gServiceStartBound, [name] { Pending().End(name); });
+    }
+    if (outcome == ERROR_TIMEOUT)
+        return FALSE;  // Pending().End runs when the start has ended
+    Pending().End(name);
+    return outcome == 0 && *started;
+}
+
+void SetServiceStartBound(DWORD ms)
+{
+    gServiceStartBound = ms ? ms : kServiceStartBound;
+}
 
 AgentTransport& Agents()
 {
     return *gTransport;
 }
 
-BOOL AgentAnswers(const char* host)
+BOOL AgentAnswers(const char* host, StepHandles* handles)
 {
     try {
         std::unique_ptr<AgentConnection> connection = Agents().Bind(host);
         if (!connection)
             return FALSE;
-        connection->Ping();
+        *handles = connection->Ping();
         return TRUE;
     } catch (const AgentUnreachable&) {
         return FALSE;

@@ -25,7 +25,8 @@ AgentWatch::Clock gWatchClock = WatchSystemTicks;
 struct PingOrder {
     AgentWatch* watch;
     std::string agent;
-    DWORD sent;  // on the watch's clock
+    DWORD sent;            // on the watch's clock
+    unsigned long number;  // in the order sent
 };
 
 // The instance still runs at the agent that took it when it was watched.
@@ -41,7 +42,8 @@ void AgentWatch::SetClock(Clock clock)
     gWatchClock = clock ? clock : WatchSystemTicks;
 }
 
-AgentWatch::AgentWatch() : m_checked(0), m_pings(0), m_noPings(CreateEventA(NULL, TRUE, TRUE, NULL))
+AgentWatch::AgentWatch()
+    : m_checked(0), m_pingsSent(0), m_pings(0), m_noPings(CreateEventA(NULL, TRUE, TRUE, NULL))
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -62,7 +64,7 @@ void AgentWatch::Watch(CPProcessBase* instance)
     if (!agent)
         return;
     Watched watched = {instance, agent->getID(), instance->GetAgentStepHandle(),
-                       (LPCTSTR)agent->GetName(), 0, CString()};
+                       (LPCTSTR)agent->GetName(), 0, 0, CString(), FALSE};
     {
         // A start the agent announced before it took the step is heard
         // first: it sends its started record before it takes steps. Naming
@@ -79,11 +81,13 @@ void AgentWatch::Watch(CPProcessBase* instance)
     DWORD now = gWatchClock();
     if (m_agents.empty())
         m_checked = now;
+    // Only a ping sent from now on can tell which process has the step.
+    watched.pingsBefore = m_pingsSent;
     m_watched[instance->getID()] = watched;
     m_agents[watched.agent].answered = now;  // it has just taken the step
 }
 
-std::vector<AgentWatch::AgentStep> AgentWatch::Check()
+std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* ended)
 {
     {
         SectionLock lock(m_lock);
@@ -91,7 +95,12 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check()
             return {};
         m_checked = gWatchClock();
     }
-    ForgetIf([](const Watched& w) { return !StillRuns(w.instance, w.agentID, w.handle); });
+    // A lost step stays until the scheduler takes it, also once its cancel
+    // has gone out (which clears its handle).
+    ForgetIf([](const Watched& w) {
+        return w.lost.IsEmpty() ? !StillRuns(w.instance, w.agentID, w.handle)
+                                : !w.instance->getDatabase();
+    });
     gAgentList.ReadAnnouncements();
     Noted noted;
     std::vector<AgentStep> cancels;
@@ -103,7 +112,8 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check()
             Watched& w = entry.second;
             if (!w.lost.IsEmpty())
                 continue;
-            if (gAgentList.StartsHeard(w.agent.c_str()) != w.starts) {
+            if (gAgentList.StartsHeard(w.agent.c_str()) != w.starts ||
+                TakenByAnEndedProcess(w)) {
                 w.lost.Format(kAgentRestarted, w.agent.c_str());
                 noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
             } else {
@@ -117,17 +127,15 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check()
                 MarkSilent(name, now, noted);
             // Its silently lost steps end once it answers a ping sent since
             // they were lost: cancelled, unless it started anew meanwhile
-            // (they ended with it, and a new agent may give their handles
-            // to other steps).
+            // (they ended with it).
             unsigned long starts = agent.lost.empty() ? 0 : gAgentList.StartsHeard(name.c_str());
             for (auto lost = agent.lost.begin(); lost != agent.lost.end();) {
                 BOOL restarted = starts != lost->starts;
-                if (!restarted && (LONG)(agent.answered - lost->lostAt) < 0) {
+                if (!restarted && (LONG)(agent.pingAnswered - lost->lostAt) < 0) {
                     ++lost;
                     continue;
                 }
-                if (!restarted)
-                    cancels.push_back(lost->step);
+                (restarted ? *ended : cancels).push_back(lost->step);
                 lost = agent.lost.erase(lost);
             }
             if (!running.count(name) && agent.lost.empty()) {
@@ -150,15 +158,49 @@ void AgentWatch::MarkSilent(const std::string& agent, DWORD now, Noted& noted)
         Watched& w = entry.second;
         if (w.agent == agent && w.lost.IsEmpty()) {
             w.lost.Format(kAgentSilent, agent.c_str());
+            w.silent = TRUE;
             noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
-            m_agents[agent].lost.push_back({{w.agentID, w.handle}, w.starts, now});
+            m_agents[agent].lost.push_back({{w.agentID, w.handle, w.instance->getID()}, w.starts, now});
         }
     }
 }
 
+BOOL AgentWatch::TakenByAnEndedProcess(const Watched& watched) const
+{
+    auto found = m_agents.find(watched.agent);
+    if (found == m_agents.end())
+        return FALSE;
+    const Agent& agent = found->second;
+    return agent.handlesPing > watched.pingsBefore && agent.handles.Known() &&
+           !agent.handles.Holds(watched.handle);
+}
+
+void AgentWatch::Owe(const std::string& agent, const AgentStep& step)
+{
+    unsigned long starts = gAgentList.StartsHeard(agent.c_str());
+    SectionLock lock(m_lock);
+    DWORD now = gWatchClock();
+    if (m_agents.empty())
+        m_checked = now;
+    m_agents[agent].lost.push_back({step, starts, now});
+}
+
+std::vector<AgentWatch::AgentStep> AgentWatch::TakeOwed(const std::string& agent)
+{
+    std::vector<AgentStep> owed;
+    SectionLock lock(m_lock);
+    auto found = m_agents.find(agent);
+    if (found == m_agents.end())
+        return owed;
+    for (const SilentlyLost& lost : found->second.lost)
+        owed.push_back(lost.step);
+    found->second.lost.clear();
+    return owed;
+}
+
 void AgentWatch::Ping(const std::string& agent)
 {
-    PingOrder* order = new PingOrder{this, agent, gWatchClock()};
+    PingOrder* order = new PingOrder{this, agent, gWatchClock(), ++m_pingsSent};
     HANDLE thread = CreateThread(NULL, 0, PingThread, order, 0, NULL);
     if (!thread) {
         delete order;  // no answer this time
@@ -173,19 +215,28 @@ void AgentWatch::Ping(const std::string& agent)
 DWORD WINAPI AgentWatch::PingThread(void* data)
 {
     std::unique_ptr<PingOrder> order(static_cast<PingOrder*>(data));
-    BOOL answered = AgentAnswers(order->agent.c_str());
-    order->watch->PingEnded(order->agent, order->sent, answered);
+    StepHandles handles = {0, 0};
+    BOOL answered = AgentAnswers(order->agent.c_str(), &handles);
+    order->watch->PingEnded(order->agent, order->sent, order->number, answered, handles);
     return 0;
 }
 
-void AgentWatch::PingEnded(const std::string& agent, DWORD sent, BOOL answered)
+void AgentWatch::PingEnded(const std::string& agent, DWORD sent, unsigned long number,
+                           BOOL answered, const StepHandles& handles)
 {
     SectionLock lock(m_lock);
     auto found = m_agents.find(agent);
     if (found != m_agents.end()) {
-        found->second.pinging = FALSE;
-        if (answered && (LONG)(sent - found->second.answered) > 0)
-            found->second.answered = sent;
+        Agent& pinged = found->second;
+        pinged.pinging = FALSE;
+        if (answered && (LONG)(sent - pinged.answered) > 0)
+            pinged.answered = sent;
+        if (answered && (LONG)(sent - pinged.pingAnswered) > 0)
+            pinged.pingAnswered = sent;
+        if (answered && number > pinged.handlesPing) {
+            pinged.handles = handles;
+            pinged.handlesPing = number;
+        }
     }
     if (--m_pings == 0)
         SetEvent(m_noPings);
@@ -196,7 +247,7 @@ void AgentWatch::AwaitPings()
     WaitForSingleObject(m_noPings, INFINITE);
 }
 
-BOOL AgentWatch::TakeLost(const CPProcessBase* instance, CString* message)
+BOOL AgentWatch::TakeLost(const CPProcessBase* instance, CString* message, BOOL* cancelOwed)
 {
     CPProcessBase* taken = NULL;
     {
@@ -206,6 +257,7 @@ BOOL AgentWatch::TakeLost(const CPProcessBase* instance, CString* message)
             found->second.lost.IsEmpty())
             return FALSE;
         *message = found->second.lost;
+        *cancelOwed = found->second.silent;
         taken = found->second.instance;
         m_watched.erase(found);
     }

@@ -20,6 +20,7 @@ namespace {
 const char kBatchStoppedMessage[] = "The batch was stopped while the step ran.";
 const char kServerStoppedMessage[] = "The Vantorel server was stopped while the step ran.";
 const char kServerEndedMessage[] = "The Vantorel server ended while the step ran.";
+const char kBatchDeletedMessage[] = "The batch was deleted while the step ran.";
 }  // namespace
 
 BOOL CPBatch::RunTick()
@@ -209,12 +210,24 @@ void CPBatch::ShutDownRun()
 {
     CFocusDatabases focus(getDatabase(), getDatabase());
     EndRunningInstances(kServerStoppedMessage, TRUE);
+    // The run is over: its instances are cancelled, and one that its agent
+    // has not taken the cancel for is cancelled again at the next start.
+    m_runningList.removeAll();
     LogRunEnd();
     ArmTriggers(FALSE);
     LogonRunAsUser(FALSE);
     m_savedStatus = m_status;
     m_phase = kPhaseLogon;
     setDirty(kNeoChanged);
+}
+
+void CPBatch::EndRunAtDelete()
+{
+    // Its instances leave the database with the batch: a result that still
+    // arrives finds none, and the items keep the end the delete gave them.
+    CFocusDatabases focus(getDatabase(), getDatabase());
+    EndRunningInstances(kBatchDeletedMessage, FALSE);
+    LogRunEnd();
 }
 
 void CPBatch::ResetAfterRestart(const COleDateTime& serverEnded)
@@ -233,6 +246,21 @@ void CPBatch::ResetAfterRestart(const COleDateTime& serverEnded)
     // completes its item as after a stop.
     CFocusDatabases focus(getDatabase(), getDatabase());
     EndRunningInstances(kServerEndedMessage, FALSE, serverEnded);
+    // The instances that the server had ended before (stopped, replaced,
+    // lost), and whose agents had not taken the cancel, are cancelled now.
+    CNeoFoundObjects steps;
+    FindChildren(getDatabase(), kClassProcessBase, getID(), TRUE, &steps);
+    for (int i = 0; i < steps.GetSize(); ++i) {
+        CPProcessBase* step = steps.at<CPProcessBase>(i);
+        if (step->GetRunInstance() != 1 || step->GetAgentStepHandle() == 0)
+            continue;
+        if (m_runningList.contains(step->getID())) {
+            step->SetAgentStepHandle(0);  // interrupted: left to run on
+            step->setDirty(kNeoChanged);
+        } else {
+            step->Stop();
+        }
+    }
     m_runningList.removeAll();
     LogRunEnd(serverEnded);
     setDirty(kNeoChanged);

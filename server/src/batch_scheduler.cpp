@@ -36,7 +36,8 @@ BOOL HasWork(CPBatch* batch)
     return status == kBatchStopping || status == kBatchQueued || status == kBatchExecuting;
 }
 
-// A change call's change to the batch, or to an object under it, that is
+// A change call's change to the batch, or to an object under it at any
+// depth (a trigger's schedule and its periods, a link's conditions), that is
 // not on disk yet may still be given up: the batch is not ticked until it is
 // on disk or given up, so that no run acts on it.
 BOOL AwaitsAChange(CPBatch* batch)

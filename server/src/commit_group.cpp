@@ -50,6 +50,24 @@ int CommitGroup::Coming() const
     return m_coming;
 }
 
+void CommitGroup::AwaitPending()
+{
+    Change pending(*this);
+    MediatedCall(
+        [&] {
+            {
+                // Stop() answers no call that ends its body after it.
+                SectionLock lock(m_section);
+                if (m_stopped)
+                    return;
+            }
+            m_database->setUndoPoint();
+            pending.BodyDone();
+        },
+        [] {});
+    pending.WaitOnDisk();
+}
+
 void CommitGroup::Stop(long status)
 {
     SectionLock lock(m_section);

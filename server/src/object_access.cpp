@@ -11,6 +11,7 @@
 #include <model/run_log.h>
 #include <model/triggers.h>
 
+#include <algorithm>
 #include <memory>
 #include <string.h>
 #include <string>
@@ -126,6 +127,38 @@ BOOL HasStartStep(CPBatch* batch)
     return FALSE;
 }
 
+// TRUE when the session holds the lock on the ID.
+BOOL HoldsLock(ClientSession* session, NeoID id)
+{
+    const std::vector<long>& held = session->GetLockedIds();
+    return std::find(held.begin(), held.end(), (long)id) != held.end();
+}
+
+// Throws 167 when another client holds the lock on the object or on an
+// object it is a part of: a save holds its object's lock from its last
+// comparison to the end of its store, and nothing else changes the object
+// in between.
+void RefuseIfLockedElsewhere(ClientSession* session, CPPersistBase* object)
+{
+    auto refuse = [&](CPPersistBase* held) {
+        if (held->isBusy() && !HoldsLock(session, held->getID()))
+            throw kStatusBusy;
+    };
+    refuse(object);
+    // Parts lie a few levels deep (a schedule copy's period under its
+    // trigger under the batch); the bound only guards against a cycle.
+    const int kDeepest = 8;
+    NeoID parent = object->GetParentID();
+    for (int depth = 1; parent != 0 && depth < kDeepest; ++depth) {
+        CNeoRef<CPPersistBase> whole(
+            CPPersistBase::FindByID(session->GetServerDatabase(), kClassPersistBase, parent));
+        if (!whole)
+            return;
+        refuse(whole.get());
+        parent = whole->GetParentID();
+    }
+}
+
 // Storing an object over one of another class would give that object
 // fields of the wrong kind. A link's conditions are let through: they take
 // a new ID when theirs is taken.
@@ -238,9 +271,15 @@ void ObjectAccess::DeleteObjects(ClientSession* session, long count, const long*
     CNeoDatabase* server = session->GetServerDatabase();
     for (long i = 0; i < count; ++i) {
         CNeoRef<CPPersistBase> object(CPPersistBase::FindByID(server, kClassPersistBase, ids[i]));
+        if (object)
+            RefuseIfLockedElsewhere(session, object.get());
+    }
+    for (long i = 0; i < count; ++i) {
+        CNeoRef<CPPersistBase> object(CPPersistBase::FindByID(server, kClassPersistBase, ids[i]));
         if (!object)
             continue;
         if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, object.get())) {
+            batch->EndRunAtDelete();
             EndRunOnceDeleted(batch, effects);
         } else if (object->GetRunInstance()) {
             // A run instance of a batch's run: the run no longer waits for it.
@@ -276,12 +315,20 @@ void ObjectAccess::UnlockObjects(ClientSession* session, long count, const long*
 {
     SessionFocus focus(session);
     for (long i = 0; i < count; ++i) {
+        if (!HoldsLock(session, ids[i]))
+            continue;
         CNeoRef<CPPersistBase> object(
             CPPersistBase::FindByID(session->GetServerDatabase(), kClassPersistBase, ids[i]));
         if (object)
             object->setUnbusy();
     }
     session->RemoveLockedIds(count, ids);
+}
+
+void ObjectAccess::ReleaseLocks(ClientSession* session)
+{
+    const std::vector<long> held = session->GetLockedIds();
+    UnlockObjects(session, (long)held.size(), held.data());
 }
 
 void ObjectAccess::GetObjectsByClass(ClientSession* session, long mode, NeoClassID classID,
@@ -335,6 +382,12 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image,
     for (CNeoPersist* found = objects->first(); found; found = objects->nextObject()) {
         CNeoRef<CPPersistBase> incoming(static_cast<CPPersistBase*>(found));
         CNeoRef<CPPersistBase> stored(received->FindInServer(incoming->getClassID(), incoming.get()));
+        if (stored)
+            RefuseIfLockedElsewhere(session, stored.get());
+    }
+    for (CNeoPersist* found = objects->first(); found; found = objects->nextObject()) {
+        CNeoRef<CPPersistBase> incoming(static_cast<CPPersistBase*>(found));
+        CNeoRef<CPPersistBase> stored(received->FindInServer(incoming->getClassID(), incoming.get()));
         // A password the client typed is protected.
         if (stored) {
             const CString oldName = stored->GetName();
@@ -353,8 +406,10 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image,
         server->addObject(copy.get(), TRUE, NULL);
         copy->CopyChildren(server, received->GetDatabase(), incoming->getID());
         ProtectPasswordsWithChildren(server, copy.get());
-        if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, copy.get()))
+        if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, copy.get())) {
+            batch->ContinueRunNumbers();
             TellAdded(batch, effects);
+        }
     }
 }
 
@@ -383,6 +438,7 @@ void ObjectAccess::RenameObject(ClientSession* session, NeoID id, const char* ne
     CNeoIDSelect select(id);
     CNeoRef<CPPersistBase> stored(
         FindRequired(session->GetServerDatabase(), kClassPersistBase, &select));
+    RefuseIfLockedElsewhere(session, stored.get());
     const CString oldName = stored->GetName();
     stored->SetName(newName);
     TellRenamed(stored.get(), oldName, effects);

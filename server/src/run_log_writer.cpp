@@ -64,6 +64,22 @@ void CPBatch::NameRunLogs()
     }
 }
 
+void CPBatch::ContinueRunNumbers()
+{
+    CNeoRef<CPBatchLogConnector> connector(FindConnector(this, FALSE));
+    if (!connector)
+        return;
+    CNeoFoundObjects logs;
+    FindChildren(getDatabase(), kClassBatchLog, connector->getID(), TRUE, &logs);
+    for (int i = 0; i < logs.GetSize(); ++i) {
+        const long run = logs.at<CPBatchLog>(i)->GetRunNumber();
+        if (run > m_runNumber) {
+            m_runNumber = run;
+            setDirty(kNeoChanged);
+        }
+    }
+}
+
 CPBatchLog* CPBatch::OpenRunLog()
 {
     return FindRunLog(TRUE);

@@ -8,6 +8,7 @@
 #include <model/steps.h>
 #include <model/triggers.h>
 
+#include <set>
 #include <vector>
 
 void CPBatch::PrepareRun(const CObArray& items, ENeoPartMgr& startList)
@@ -34,14 +35,16 @@ void CPBatch::PrepareRun(const CObArray& items, ENeoPartMgr& startList)
 
 void CPBatch::ForgetRunInstances()
 {
-    // Instances of an earlier run (stopped, replaced or interrupted by a
-    // restart) have nothing more to do: no agent result is followed for them.
+    // Instances of an earlier run (stopped, replaced, lost or interrupted by
+    // a restart) have nothing more to do: no agent result is followed for
+    // them. One whose agent has not yet taken its cancel stays as the
+    // cancel's record (GenericThreadQueueManager::AddCancel).
     gStepQueue.RemoveBatch(getID());
     CNeoFoundObjects steps;
     FindChildren(getDatabase(), kClassProcessBase, getID(), TRUE, &steps);
     for (int i = 0; i < steps.GetSize(); ++i) {
         CPProcessBase* step = steps.at<CPProcessBase>(i);
-        if (step->GetRunInstance() == 1)
+        if (step->GetRunInstance() == 1 && step->GetAgentStepHandle() == 0)
             getDatabase()->removeObject(step);
     }
 }
@@ -94,6 +97,7 @@ BOOL CPBatch::MonitorSteps()
 {
     CNeoDatabase* database = getDatabase();
     CNeoFoundObjects finished, newInstances;
+    std::set<NeoID> owingCancels;  // finished instances kept as a cancel's record
     BOOL handled = FALSE;
     std::vector<NeoID> watched;
     for (long i = 0; i < m_runningList.getCount(); ++i)
@@ -110,18 +114,24 @@ BOOL CPBatch::MonitorSteps()
             continue;
         }
         CString lost;
+        BOOL cancelOwed = FALSE;
         if (instance->GetRunState() == kStepFinished) {
             handled = TRUE;
             if (instance->RetryRuleMatches()) {
                 RetryStep(instance.get());
                 continue;
             }
-        } else if (gStepQueue.TakeLost(instance.get(), &lost)) {
+        } else if (gStepQueue.TakeLost(instance.get(), &lost, &cancelOwed)) {
             // Its agent lost it: it ends without an exit code, which no
-            // retry rule or link can be asked about.
+            // retry rule or link can be asked about. Where it may still run,
+            // it stays stored until its agent has taken the cancel.
             handled = TRUE;
             instance->CloseLogItem(lost);
             instance->MarkFinished();
+            if (!cancelOwed)
+                instance->SetAgentStepHandle(0);  // it ended with its agent
+            else if (instance->GetAgentStepHandle() != 0)
+                owingCancels.insert(instance->getID());
         } else {
             continue;
         }
@@ -144,7 +154,7 @@ BOOL CPBatch::MonitorSteps()
     for (int i = 0; i < finished.GetSize(); ++i) {
         CPProcessBase* instance = finished.at<CPProcessBase>(i);
         m_runningList.removePart(instance->getID());
-        if (instance->getDatabase())
+        if (instance->getDatabase() && !owingCancels.count(instance->getID()))
             database->removeObject(instance);
     }
     for (int i = 0; i < newInstances.GetSize(); ++i) {
@@ -205,7 +215,11 @@ void CPBatch::CancelReplacedInstance(CPProcessBase* replaced, CNeoFoundObjects& 
     gStepQueue.Remove(replaced);
     replaced->Stop();
     replaced->CloseLogItem(NULL);
-    getDatabase()->removeObject(replaced);
+    // It is over (a late result of it is dropped); one that an agent took
+    // stays stored as the record of its cancel until the agent has taken it.
+    replaced->SetState(kStepFinished, NULL);
+    if (replaced->GetAgentStepHandle() == 0)
+        getDatabase()->removeObject(replaced);
 }
 
 void CPBatch::StartNextWaiting(CPProcessBase* finished, CNeoFoundObjects& newInstances)

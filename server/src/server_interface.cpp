@@ -4,12 +4,14 @@
 // data the library refused, kStatusStopping once the server's stop has
 // begun, or the thread's last system error for any other failure. A routine
 // that changes stored objects answers 0 only once the change is committed
-// to disk, and a failure only with nothing of the change left.
+// to disk, and a failure only with nothing of the change left; a routine
+// that reads them answers no change that may still be given up.
 #include <server/account_test.h>
 #include <server/agent_updates.h>
 #include <server/commit_group.h>
 #include <server/object_access.h>
 #include <server/rpc_listener.h>
+#include <model/persist_base.h>
 #include <service/pipe_listener.h>
 #include <service/remote_call.h>
 #include <service/thread_mediator.h>
@@ -155,6 +157,43 @@ long SessionCall(ServerInterfaceContext context, Body body)
     return DatabaseCall([&] { body(session); });
 }
 
+// A session call that answers what stored objects hold. It answers only
+// changes that can no longer be given up: while one that the read would see
+// (`sees`, asked under the guard) may still be, the call waits until the
+// changes pending then are on disk or given up, and reads again.
+template <class Sees, class Body>
+long ReadCall(ServerInterfaceContext context, Sees sees, Body body)
+{
+    // The waits between the reads are the call's too.
+    CallInFlight counted;
+    for (;;) {
+        bool undecided = false;
+        long status = SessionCall(context, [&](ClientSession* session) {
+            {
+                // Objects it reads are built in the server database.
+                CFocusDatabases focus(gServerDatabase, gServerDatabase);
+                undecided = sees();
+            }
+            if (!undecided)
+                body(session);
+        });
+        if (!undecided || status != 0)
+            return status;
+        gCommits.AwaitPending();
+    }
+}
+
+// What a read sees: an object with everything under it, or the objects of a
+// class.
+auto Under(NeoID id)
+{
+    return [id] { return gServerDatabase->mayBeGivenUp(id) != FALSE; };
+}
+auto OfClass(NeoClassID classID)
+{
+    return [classID] { return gServerDatabase->mayBeGivenUpIn(classID) != FALSE; };
+}
+
 // A session call that changes stored objects: its 0 means on disk, and its
 // body notes what it does outside the database in the effects it is given.
 template <class Body>
@@ -165,13 +204,13 @@ long ChangeCall(ServerInterfaceContext context, Body body)
     return DatabaseCall([&] { body(session, *effects); }, kChanges, effects);
 }
 
-// A session call that answers with a blob; a failed call's blob is empty.
-template <class Body>
-long ReplyCall(ServerInterfaceContext context, RpcBlob* reply, Body body)
+// A read that answers with a blob; a failed call's blob is empty.
+template <class Sees, class Body>
+long ReplyCall(ServerInterfaceContext context, RpcBlob* reply, Sees sees, Body body)
 {
     reply->size = 0;
     reply->data = NULL;
-    long status = SessionCall(context, body);
+    long status = ReadCall(context, sees, body);
     if (status != 0) {
         MIDL_user_free(reply->data);
         reply->size = 0;
@@ -185,9 +224,13 @@ unsigned ContextText(ServerInterfaceContext context)
     return (unsigned)(UINT_PTR)context;
 }
 
+// A session that ends, closed or run down, leaves no lock behind: a console
+// that died mid-save would otherwise keep its object from every save.
 void DeleteSession(ServerInterfaceContext context)
 {
-    DatabaseCall([&] { ClientSessionList::Delete(static_cast<ClientSession*>(context)); });
+    ClientSession* session = static_cast<ClientSession*>(context);
+    DatabaseCall([&] { ObjectAccess::ReleaseLocks(session); });
+    DatabaseCall([&] { ClientSessionList::Delete(session); });
 }
 
 }  // namespace
@@ -288,7 +331,7 @@ LONG UnlockObjects(ServerInterfaceContext context, LONG count, LONG ids[], LONG*
 LONG GetObjectsByClass(ServerInterfaceContext context, LONG mode, LONG classID, RpcBlob* image,
                        LONG* status)
 {
-    *status = ReplyCall(context, image, [&](ClientSession* session) {
+    *status = ReplyCall(context, image, OfClass(classID), [&](ClientSession* session) {
         ObjectAccess::GetObjectsByClass(session, mode, classID, image);
     });
     return 0;
@@ -313,7 +356,7 @@ LONG StoreObjects(ServerInterfaceContext context, RpcBlob* image, LONG, LONG[], 
 LONG GetObjectByID(ServerInterfaceContext context, LONG classID, LONG id, RpcBlob* image,
                    LONG* status)
 {
-    *status = ReplyCall(context, image, [&](ClientSession* session) {
+    *status = ReplyCall(context, image, Under(id), [&](ClientSession* session) {
         ObjectAccess::GetObjectByID(session, classID, id, image);
     });
     return 0;
@@ -322,7 +365,16 @@ LONG GetObjectByID(ServerInterfaceContext context, LONG classID, LONG id, RpcBlo
 LONG GetObjectByName(ServerInterfaceContext context, LONG classID, const char* name,
                      RpcBlob* image, LONG* status)
 {
-    *status = ReplyCall(context, image, [&](ClientSession* session) {
+    // The name may be another's once a change is given up, and the object
+    // found by it is sent with everything under it.
+    auto sees = [&] {
+        if (!TextFits(name, kMaxNameLength))
+            return false;
+        CNeoStringSelect byName(kTagName, name);
+        CNeoRef<CNeoPersist> named(gServerDatabase->findObject(classID, &byName));
+        return OfClass(classID)() || (named && Under(named->getID())());
+    };
+    *status = ReplyCall(context, image, sees, [&](ClientSession* session) {
         if (!TextFits(name, kMaxNameLength))
             throw (unsigned long)kStatusRefused;
         ObjectAccess::GetObjectByName(session, classID, name, image);
@@ -344,7 +396,7 @@ LONG IsNameFree(ServerInterfaceContext context, LONG classID, const char* name, 
                 LONG* status)
 {
     *nameFree = 0;
-    *status = SessionCall(context, [&](ClientSession* session) {
+    *status = ReadCall(context, OfClass(classID), [&](ClientSession* session) {
         if (!TextFits(name, kMaxNameLength))
             throw (unsigned long)kStatusRefused;
         *nameFree = ObjectAccess::IsNameFree(session, classID, name) ? 1 : 0;
@@ -496,7 +548,7 @@ LONG NewObjectID(ServerInterfaceContext context, LONG* id, LONG* status)
 LONG ListObjectNames(ServerInterfaceContext context, LONG mode, LONG classID, RpcBlob* list,
                      LONG* status)
 {
-    *status = ReplyCall(context, list, [&](ClientSession* session) {
+    *status = ReplyCall(context, list, OfClass(classID), [&](ClientSession* session) {
         ObjectAccess::ListObjectNames(session, mode, classID, list);
     });
     return 0;
@@ -505,7 +557,7 @@ LONG ListObjectNames(ServerInterfaceContext context, LONG mode, LONG classID, Rp
 LONG ListObjectNamesByKey(ServerInterfaceContext context, LONG mode, LONG classID, LONG key,
                           RpcBlob* list, LONG* status)
 {
-    *status = ReplyCall(context, list, [&](ClientSession* session) {
+    *status = ReplyCall(context, list, OfClass(classID), [&](ClientSession* session) {
         ObjectAccess::ListObjectNamesByKey(session, mode, classID, key, list);
     });
     return 0;
@@ -514,7 +566,7 @@ LONG ListObjectNamesByKey(ServerInterfaceContext context, LONG mode, LONG classI
 LONG ListBatchLogs(ServerInterfaceContext context, LONG mode, LONG parentID, RpcBlob* list,
                    LONG* status)
 {
-    *status = ReplyCall(context, list, [&](ClientSession* session) {
+    *status = ReplyCall(context, list, Under(parentID), [&](ClientSession* session) {
         ObjectAccess::ListBatchLogs(session, mode, parentID, list);
     });
     return 0;
@@ -523,7 +575,7 @@ LONG ListBatchLogs(ServerInterfaceContext context, LONG mode, LONG parentID, Rpc
 LONG GetBatchStatus(ServerInterfaceContext context, LONG batchID, LONG* batchStatus, LONG* status)
 {
     *batchStatus = 0;
-    *status = SessionCall(context, [&](ClientSession* session) {
+    *status = ReadCall(context, Under(batchID), [&](ClientSession* session) {
         *batchStatus = ObjectAccess::GetBatchStatus(session, batchID);
     });
     return 0;
@@ -540,7 +592,7 @@ LONG SetBatchStatus(ServerInterfaceContext context, LONG batchID, LONG batchStat
 LONG GetBatchName(ServerInterfaceContext context, LONG batchID, char name[256], LONG* status)
 {
     name[0] = 0;
-    *status = SessionCall(context, [&](ClientSession* session) {
+    *status = ReadCall(context, Under(batchID), [&](ClientSession* session) {
         ObjectAccess::GetBatchName(session, batchID, name);
     });
     return 0;
@@ -559,7 +611,7 @@ LONG RegisterConsole(handle_t, ServerInterfaceContext context, const char* host,
 
 LONG ListUnregisteredAgents(ServerInterfaceContext context, RpcBlob* list, LONG* status)
 {
-    *status = ReplyCall(context, list, [&](ClientSession* session) {
+    *status = ReplyCall(context, list, OfClass(kClassAgent), [&](ClientSession* session) {
         ObjectAccess::ListUnregisteredAgents(session, list);
     });
     return 0;

@@ -157,11 +157,19 @@ void CPProcessBase::Stop()
     // The scheduler stops steps in the middle of its pass: the call to the
     // agent is left to the step queue's worker.
     if (m_agentID != 0 && m_agentStepHandle != 0)
-        gStepQueue.AddCancel(m_agentID, m_agentStepHandle);
+        gStepQueue.AddCancel({m_agentID, m_agentStepHandle, getID()});
 }
 
-void CPProcessBase::BeginDispatch()
+BOOL CPProcessBase::BeginDispatch()
 {
+    // A step that waits for an agent is not dispatched: only an offer to an
+    // agent that answers counts.
+    CNeoFoundObjects candidates;
+    GetCandidateAgents(&candidates);
+    BOOL offered = candidates.GetSize() > 0;
+    candidates.releaseAll();
+    if (!offered)
+        return FALSE;
     ++m_counter;
     setDirty(kNeoChanged);
     CNeoRef<CPProcessBase> definition(FindDefinition());
@@ -169,13 +177,9 @@ void CPProcessBase::BeginDispatch()
         definition->m_dispatchCount++;
         definition->setDirty(kNeoChanged);
     }
-    if (m_logItemID != 0)
-        return;
-    CNeoFoundObjects candidates;
-    GetCandidateAgents(&candidates);
-    if (candidates.GetSize() > 0)
+    if (m_logItemID == 0)
         CreateLogItem();
-    candidates.releaseAll();
+    return TRUE;
 }
 
 long CPProcessBase::DispatchToAgent()
@@ -257,7 +261,7 @@ BOOL CPAgent::QueryLoad(long pair[2])
 
 BOOL CPAgent::StartAgentService()
 {
-    return Agents().StartAgentService(GetName());
+    return StartAgentServiceBounded(GetName());
 }
 
 long CPAgent::CreateProcess(CPProcessBase* step)
@@ -265,13 +269,18 @@ long CPAgent::CreateProcess(CPProcessBase* step)
     // The agent that runs the step is the one that gets its passwords.
     CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
     RevealPasswords(clone.get());
+    // What the server ended at this agent is cancelled there before the
+    // agent gets a new step: a step lost or stopped never runs beside it.
+    if (!gStepQueue.SendCancelsBefore(this))
+        return 0;
     long handle = 0;
     if (!CallAgent(this, TRUE,
                    [&](AgentConnection* connection) { handle = connection->ExecuteStep(clone.get()); }))
         return 0;
     if (!step->getDatabase()) {
         // Deleted while the agent took it: nothing would take its result.
-        StopProcess(handle);
+        if (!StopProcess(handle))
+            gStepQueue.AddCancel({getID(), handle, 0});
         return 0;
     }
     // Its result may have arrived already while the lock was released.
@@ -280,7 +289,7 @@ long CPAgent::CreateProcess(CPProcessBase* step)
     return handle;
 }
 
-void CPAgent::StopProcess(long handle)
+BOOL CPAgent::StopProcess(long handle)
 {
-    CallAgent(this, FALSE, [&](AgentConnection* connection) { connection->CancelStep(handle); });
+    return CallAgent(this, FALSE, [&](AgentConnection* connection) { connection->CancelStep(handle); });
 }

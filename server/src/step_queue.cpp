@@ -7,6 +7,8 @@
 #include <model/batch.h>
 
 #include <stdio.h>
+
+#include <set>
 #include <vector>
 
 GenericThreadQueueManager gStepQueue;
@@ -67,10 +69,10 @@ void GenericThreadQueueManager::ProcessLocked()
     Process();
 }
 
-void GenericThreadQueueManager::AddCancel(NeoID agentID, long handle)
+void GenericThreadQueueManager::AddCancel(const Cancel& cancel)
 {
     SectionLock lock(m_lock);
-    m_cancels.push_back({agentID, handle});
+    m_cancels.push_back(cancel);
 }
 
 void GenericThreadQueueManager::SendCancels()
@@ -84,8 +86,59 @@ void GenericThreadQueueManager::SendCancels()
         CNeoRef<CPAgent> agent(
             static_cast<CPAgent*>(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID)));
         if (agent)
-            agent->StopProcess(cancel.handle);
+            SendCancel(agent.get(), cancel);
+        else
+            Settle(cancel);  // the agent is no longer known: no one to ask
     }
+}
+
+BOOL GenericThreadQueueManager::SendCancelsBefore(CPAgent* agent)
+{
+    std::vector<Cancel> owed = m_watch.TakeOwed((LPCTSTR)agent->GetName());
+    {
+        SectionLock lock(m_lock);
+        for (auto it = m_cancels.begin(); it != m_cancels.end();) {
+            if (it->agentID == agent->getID()) {
+                owed.push_back(*it);
+                it = m_cancels.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // After one that does not arrive the agent is not asked again now: the
+    // others wait with it.
+    BOOL sent = TRUE;
+    for (const Cancel& cancel : owed) {
+        if (sent)
+            sent = SendCancel(agent, cancel);
+        else
+            m_watch.Owe((LPCTSTR)agent->GetName(), cancel);
+    }
+    return sent;
+}
+
+BOOL GenericThreadQueueManager::SendCancel(CPAgent* agent, const Cancel& cancel)
+{
+    if (!agent->StopProcess(cancel.handle)) {
+        m_watch.Owe((LPCTSTR)agent->GetName(), cancel);
+        return FALSE;
+    }
+    Settle(cancel);
+    return TRUE;
+}
+
+void GenericThreadQueueManager::Settle(const Cancel& cancel)
+{
+    if (cancel.instanceID == 0 || !gNeoDatabase)
+        return;
+    CNeoRef<CPProcessBase> instance(static_cast<CPProcessBase*>(
+        CPPersistBase::FindByID(gNeoDatabase, kClassProcessBase, cancel.instanceID)));
+    // A retried instance has another handle: its new dispatch owes nothing.
+    if (!instance || instance->GetAgentStepHandle() != cancel.handle)
+        return;
+    instance->SetAgentStepHandle(0);
+    instance->setDirty(kNeoChanged);
 }
 
 BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
@@ -105,8 +158,11 @@ BOOL GenericThreadQueueManager::Add(CPProcessBase* instance)
 
 void GenericThreadQueueManager::Process()
 {
-    for (const AgentWatch::AgentStep& lost : m_watch.Check())
-        AddCancel(lost.agentID, lost.handle);
+    std::vector<Cancel> ended;
+    for (const Cancel& lost : m_watch.Check(&ended))
+        AddCancel(lost);
+    for (const Cancel& gone : ended)
+        Settle(gone);
     SendCancels();
     // The agents are asked without holding the queue's lock: a call to an
     // agent gives up the database lock while it waits, and a thread that
@@ -120,17 +176,20 @@ void GenericThreadQueueManager::Process()
             pending.Add(instance);
         }
     }
-    // Every agent is asked for its load once in the pass. Each instance's
-    // dispatch is counted and its log item created first, and one commit
+    // Every agent is asked for its load once in the pass. The dispatch of
+    // each instance that an agent can be asked to take is counted and its
+    // log item created first (one that waits for an agent is left as it
+    // is: one dispatch counts per offer), and one commit
     // puts them on disk before any agent has a step, so that a result finds
     // them after a crash of this server; while the disk refuses that commit,
     // no step goes out. Which agent took a step is stored by the scheduler's
     // next commit.
     KeptAgentConnections().ForgetLoads();
+    std::set<CPProcessBase*> offered;  // those with an agent to offer them to
     for (int i = 0; i < pending.GetSize(); ++i) {
         CPProcessBase* instance = pending.at<CPProcessBase>(i);
-        if (instance->getDatabase() && Contains(instance))
-            instance->BeginDispatch();
+        if (instance->getDatabase() && Contains(instance) && instance->BeginDispatch())
+            offered.insert(instance);
     }
     if (m_database && CommitChanges(m_database) != 0)
         return;
@@ -142,6 +201,8 @@ void GenericThreadQueueManager::Process()
             Remove(instance);  // deleted with its batch
             continue;
         }
+        if (!offered.count(instance))
+            continue;  // it waits for an agent
         SetDispatching(instance);
         long handle = instance->DispatchToAgent();
         SetDispatching(NULL);
@@ -196,11 +257,13 @@ void GenericThreadQueueManager::RemoveBatch(NeoID batchID)
 void GenericThreadQueueManager::Remove(CPProcessBase* instance)
 {
     RemoveIf([instance](CPProcessBase* queued) { return queued == instance; });
+    m_watch.Forget(instance);
 }
 
-BOOL GenericThreadQueueManager::TakeLost(const CPProcessBase* instance, CString* message)
+BOOL GenericThreadQueueManager::TakeLost(const CPProcessBase* instance, CString* message,
+                                         BOOL* cancelOwed)
 {
-    return m_watch.TakeLost(instance, message);
+    return m_watch.TakeLost(instance, message, cancelOwed);
 }
 
 void GenericThreadQueueManager::AwaitPings()

@@ -90,8 +90,12 @@ TEST(ZqagentDebug, ServesItsInterfaceReturnsStepsAndStopsInOrder)
     ASSERT_EQ(0u, Guarded([&] { AgentPing(binding, &alive, &reserved); }));
     EXPECT_EQ(kAlive, alive);
     EXPECT_EQ(0, reserved);
-    AgentReservedPair pair = {-1, -1};
-    EXPECT_EQ(0u, Guarded([&] { AgentReserved(binding, &pair); }));
+    // The reserved procedure tells which step handles this process has
+    // handed out: none yet, and later the two steps', from the first on.
+    AgentReservedPair handedOut = {0, -1};
+    EXPECT_EQ(0u, Guarded([&] { AgentReserved(binding, &handedOut); }));
+    EXPECT_NE(handedOut.first, 0);
+    EXPECT_EQ(handedOut.second, 0);
 
     AgentSessionContext session = NULL;
     RpcBlob none = {0, NULL};
@@ -139,6 +143,10 @@ TEST(ZqagentDebug, ServesItsInterfaceReturnsStepsAndStopsInOrder)
     }
     ASSERT_EQ(2u, handles.size());
     EXPECT_NE(handles[0], handles[1]);
+    EXPECT_EQ(handles[0], handedOut.first);
+    EXPECT_EQ(0u, Guarded([&] { AgentReserved(binding, &handedOut); }));
+    EXPECT_EQ(handles[0], handedOut.first);
+    EXPECT_EQ(handedOut.second, 2);
     // Each step comes back once.
     std::string posted = server.Collect(2, 10000);
     EXPECT_TRUE(posted == "posted 41\nposted 42\n" || posted == "posted 42\nposted 41\n") << posted;

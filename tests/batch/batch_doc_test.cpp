@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -225,12 +226,19 @@ int WarningsAnswer::s_nAnswer = IDOK;
 
 // ---------------------------------------------------------------------------
 // The document under test: the property sheets answer as the test says
-// (OK renames the part), and the Delete command of the active view is
-// recorded by the view below.
+// (OK renames the part), the Delete command of the active view is recorded
+// by the view below, and `beforeStore` runs between a save's comparison and
+// its store, as another console's calls would.
 class TestBatchDoc : public CBatchDoc
 {
 public:
     TestBatchDoc() { m_bAutoDelete = FALSE; }
+    BOOL StoreAndDelete(const std::vector<long>& addedElsewhere, SaveTurn& turn) override
+    {
+        if (beforeStore)
+            beforeStore();
+        return CBatchDoc::StoreAndDelete(addedElsewhere, turn);
+    }
     BOOL RunPartSheet(int nClass, CPPersistBase* pPart, LPCTSTR lpszTitle) override
     {
         sheets.push_back(std::to_string(nClass) + " " + (const char*)CString(lpszTitle));
@@ -250,6 +258,7 @@ public:
         file.SeekToBegin();
         file.Read(bytes.data(), (UINT)bytes.size());
     }
+    std::function<void()> beforeStore;
     std::vector<std::string> sheets;
     BOOL sheetOk = TRUE;
     std::string sheetName = "renamed";
@@ -984,6 +993,247 @@ TEST_F(BatchDocTest, AChangeStoredElsewhereWhileTheStopQuestionIsUpIsAskedAbout)
     }
 }
 
+// The diagram keys of a description (Describe), each part's once, in
+// order; parts with no node or link (-1) are left out.
+std::vector<long> KeysOf(const std::vector<std::string>& described)
+{
+    std::vector<long> keys;
+    for (const std::string& line : described)
+    {
+        // "class name key parent": the name may hold blanks.
+        const size_t parent = line.rfind(' ');
+        const size_t key = line.rfind(' ', parent - 1);
+        const long value = atol(line.substr(key + 1, parent - key - 1).c_str());
+        if (value > 0)
+            keys.push_back(value);
+    }
+    return keys;
+}
+
+// Two windows of one batch each add a step with its link, keyed from the
+// batch's counter as each read it. The later save asks about the parts
+// stored since, and Yes stores its batch whole: its new parts take keys
+// past every key the other window's store gave out (a key names its part in
+// the run logs and is never given twice), and its diagram draws each part
+// by its key.
+TEST_F(BatchDocTest, TwoWindowsOfABatchNeverGiveOutOneKeyTwice)
+{
+    long aID = 0;
+    TestBatchDoc* first = SavedBatchWithAStep(&aID);
+    const long id = first->GetID();
+    TestBatchDoc* second = OpenBatch(id);
+    for (TestBatchDoc* doc : { first, second })
+        AddLink(doc, doc->FindObject(kClassProcessExe, aID),
+                AddStep(doc, doc == first ? "first's step" : "second's step", "exit 0", 900, -500));
+    const std::vector<long> before = KeysOf(ServerImage(id));
+    ASSERT_TRUE(second->OnSaveDocument(NULL));
+    std::vector<long> givenOut;
+    for (long key : KeysOf(ServerImage(id)))
+        if (std::find(before.begin(), before.end(), key) == before.end())
+            givenOut.push_back(key);
+    ASSERT_EQ(2u, givenOut.size()) << "the second window's step and link";
+
+    g_nAnswer = IDYES;
+    g_messages.clear();
+    ASSERT_TRUE(first->OnSaveDocument(NULL));
+    ASSERT_EQ(1u, g_messages.size()) << "asked about the second window's parts";
+    const std::vector<std::string> stored = ServerImage(id);
+    EXPECT_EQ(Describe(first->GetDatabase()), stored);
+    std::vector<long> keys = KeysOf(stored);
+    for (long key : givenOut)
+        EXPECT_EQ(keys.end(), std::find(keys.begin(), keys.end(), key)) << "key " << key << " named the second window's part";
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys.end(), std::adjacent_find(keys.begin(), keys.end())) << "two parts share a key";
+    for (POSITION pos = first->GetFirstObjectPos(); pos != NULL;)
+    {
+        const long key = first->GetNextObject(pos)->GetUserValue();
+        EXPECT_TRUE(key <= 0 || first->FindByDiagramKey(key) != NULL) << "no part has the key " << key;
+    }
+    EXPECT_EQ(std::vector<std::string>{}, Undrawn(first));
+    TestBatchDoc* reopened = OpenBatch(id);
+    EXPECT_EQ(std::vector<std::string>{}, Undrawn(reopened));
+    EXPECT_EQ(Layout(first), Layout(reopened));
+}
+
+// Two consoles save one batch at once, each with a step and a link added:
+// this program, and a second run of it in a process of its own (the second
+// console, which gets its work from the variable below). The calls of one
+// are held between its comparison and its store while the other compares,
+// as a busy server holds them; whichever store reaches the server first,
+// the server ends with one window's batch whole, every part drawn by the
+// stored diagram, or the later save is asked first.
+const char kSecondConsoleJob[] = "VANTOREL_SECOND_CONSOLE";
+
+class TwoConsolesTest : public BatchDocTest
+{
+protected:
+    void SetUp() override
+    {
+        if (getenv(kSecondConsoleJob) == NULL)
+        {
+            BatchDocTest::SetUp();
+            return;
+        }
+        // The second console uses the first's server.
+        gServerConnection = &m_connection;
+        SetDocumentNavigator(&m_navigator);
+        m_pfnOldBox = AfxSetMessageBoxHandler(AnswerBox);
+        g_onBox = nullptr;
+        g_messages.clear();
+        ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
+    }
+
+    // The second console's work, "<batch> <part> <answer> <held>": it opens
+    // the batch, adds a step with a link from the part, and saves it,
+    // answering its questions with <answer>. Its lines: "saving" as the save
+    // begins, "compared" between its comparison and its store (when <held>
+    // is 1 it then waits for a line on its input), then "saved <result>",
+    // "message <text>" for each message and "part <description>" for each
+    // object its window holds.
+    void RunSecondConsole(const char* job)
+    {
+        long batchID = 0, partID = 0;
+        int held = 0;
+        ASSERT_EQ(4, sscanf(job, "%ld %ld %d %d", &batchID, &partID, &g_nAnswer, &held));
+        TestBatchDoc* doc = OpenBatch(batchID);
+        AddLink(doc, doc->FindObject(kClassProcessExe, partID), AddStep(doc, "second console's step", "exit 0", 300, -900));
+        doc->beforeStore = [&] {
+            Say("compared");
+            char line[16];
+            CNeoCriticalRelease release;
+            if (held)
+                fgets(line, sizeof line, stdin);
+        };
+        Say("saving");
+        const BOOL bSaved = doc->OnSaveDocument(NULL);
+        Say("saved " + std::to_string(bSaved));
+        for (std::string message : g_messages)
+        {
+            std::replace(message.begin(), message.end(), '\n', ' ');
+            Say("message " + message);
+        }
+        for (const std::string& line : Describe(doc->GetDatabase()))
+            Say("part " + line);
+    }
+    static void Say(const std::string& line)
+    {
+        printf("%s\n", line.c_str());
+        fflush(stdout);
+    }
+
+    // The second console, started with its work; FALSE when it did not start.
+    BOOL StartSecondConsole(const std::string& job)
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        char program[MAX_PATH];
+        GetModuleFileNameA(NULL, program, MAX_PATH);
+        SetEnvironmentVariableA(kSecondConsoleJob, job.c_str());
+        const BOOL bStarted = StartWithPipes(std::string("\"") + program + "\" --gtest_filter=" + test->test_suite_name() +
+                                                 "." + test->name(),
+                                             &m_second, &m_secondInput, &m_secondOutput);
+        SetEnvironmentVariableA(kSecondConsoleJob, NULL);
+        return bStarted;
+    }
+    // The next line of the second console that starts with `prefix`; empty
+    // when none came within WaitBound(timeoutMs).
+    std::string SecondConsoleLine(const std::string& prefix, DWORD timeoutMs)
+    {
+        return ReadLineFrom(m_secondOutput, m_secondPending, prefix, timeoutMs);
+    }
+    void TellSecondConsole(const char* line)
+    {
+        DWORD written = 0;
+        WriteFile(m_secondInput, line, (DWORD)strlen(line), &written, NULL);
+    }
+    // The second console's lines from here to its end.
+    std::vector<std::string> FinishSecondConsole()
+    {
+        std::string output;
+        const int exitCode = FinishProgram(m_second, m_secondInput, m_secondOutput, output, WaitBound(120000));
+        EXPECT_EQ(0, exitCode) << m_secondPending << output;
+        output = m_secondPending + output;
+        m_secondPending.clear();
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < output.size();)
+        {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos)
+                end = output.size();
+            lines.push_back(output.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+
+    PROCESS_INFORMATION m_second = {};
+    HANDLE m_secondInput = NULL;
+    HANDLE m_secondOutput = NULL;
+    std::string m_secondPending;
+};
+
+TEST_F(TwoConsolesTest, SavingOneBatchAtOnceStoresOneWindowsBatchWholeOrAsksTheLater)
+{
+    if (const char* job = getenv(kSecondConsoleJob))
+    {
+        RunSecondConsole(job);
+        return;
+    }
+    // The order in which the stores reach the server, and the second
+    // console's answer to a question.
+    const struct
+    {
+        const char* name;
+        bool secondStoresFirst;
+        int answer;
+    } cases[] = {
+        { "the second console's store first", true, IDNO },
+        { "this console's store first", false, IDYES },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        long aID = 0;
+        TestBatchDoc* doc = SavedBatchWithAStep(&aID);
+        const long id = doc->GetID();
+        AddLink(doc, doc->FindObject(kClassProcessExe, aID), AddStep(doc, "first console's step", "exit 0", 900, -900));
+        // This console's calls are held after its comparison until the
+        // second console has stored, or has compared and is held in turn;
+        // a console that waits for the other's turn does neither, and is
+        // given a moment.
+        doc->beforeStore = [&] {
+            CNeoCriticalRelease release;
+            ASSERT_TRUE(StartSecondConsole(std::to_string(id) + " " + std::to_string(aID) + " " + std::to_string(c.answer) +
+                                           (c.secondStoresFirst ? " 0" : " 1")));
+            ASSERT_NE("", SecondConsoleLine("saving", kStartWait));
+            SecondConsoleLine(c.secondStoresFirst ? "saved" : "compared", 2000);
+        };
+        g_messages.clear();
+        ASSERT_TRUE(doc->OnSaveDocument(NULL));
+        EXPECT_EQ(std::vector<std::string>{}, g_messages) << "the first to compare is asked nothing";
+        TellSecondConsole("store\n");
+        std::vector<std::string> secondWindow;
+        std::vector<std::string> said;
+        for (const std::string& line : FinishSecondConsole())
+        {
+            if (line.compare(0, 5, "part ") == 0)
+                secondWindow.push_back(line.substr(5));
+            else if (line.compare(0, 6, "saved ") == 0 || line.compare(0, 8, "message ") == 0)
+                said.push_back(line);
+        }
+        const std::string changed = "message The batch job \"" + std::string(doc->GetTitle()) + "\" was changed on the server";
+        said.resize(2);
+        EXPECT_EQ(c.answer == IDYES ? "saved 1" : "saved 0", said[0]);
+        EXPECT_EQ(0u, said[1].find(changed)) << "the later save is asked: " << said[1];
+
+        const std::vector<std::string> stored = ServerImage(id);
+        EXPECT_EQ(c.answer == IDYES ? secondWindow : Describe(doc->GetDatabase()), stored) << "one window's batch whole";
+        std::vector<long> keys = KeysOf(stored);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys.end(), std::adjacent_find(keys.begin(), keys.end())) << "two parts share a key";
+        EXPECT_EQ(std::vector<std::string>{}, Undrawn(OpenBatch(id))) << "every part drawn";
+    }
+}
+
 // The batch document against the stand-in server (tests/console), which
 // answers GetObjectByID as a test tells it and counts the stores.
 class BatchDocAgainstFakeServer : public ::testing::Test
@@ -1073,9 +1323,9 @@ protected:
 };
 
 // A save whose comparison cannot read the batch from the server (refused,
-// or given a damaged answer) stores nothing, and one whose store the server
-// refuses after the comparison stores nothing either: each says why, and
-// the window keeps its work.
+// or given a damaged answer, or kept locked by another client), stores
+// nothing, and one whose store the server refuses after the comparison
+// stores nothing either: each says why, and the window keeps its work.
 TEST_F(BatchDocAgainstFakeServer, ASaveThatCannotCompareOrStoreKeepsTheWorkAndSaysWhy)
 {
     OpenShared();
@@ -1093,7 +1343,10 @@ TEST_F(BatchDocAgainstFakeServer, ASaveThatCannotCompareOrStoreKeepsTheWorkAndSa
         { "read damaged", { "read 0", "image 00" }, notCompared, "The server's answer could not be read.", 0 },
         { "store refused", { "image " + m_image, "store 112" }, "The batch job could not be stored on the server.",
           "The server's disk is full", 1 },
+        { "kept locked elsewhere", { "lock 167" }, notCompared, "The object is busy on the server", 0 },
     };
+    // A save waits a moment for another client's turn, then gives up.
+    const DWORD wait = SaveTurn::SetWait(200);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -1109,6 +1362,7 @@ TEST_F(BatchDocAgainstFakeServer, ASaveThatCannotCompareOrStoreKeepsTheWorkAndSa
         EXPECT_TRUE(m_doc->IsModified());
         EXPECT_EQ(c.stores, Stores() - before);
     }
+    SaveTurn::SetWait(wait);
 }
 
 // A save reads the batch once, to compare it with what this window holds

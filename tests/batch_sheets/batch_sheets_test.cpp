@@ -18,6 +18,7 @@
 #include <model/steps.h>
 #include <model/triggers.h>
 
+#include <apply_states.h>
 #include <batch_parts.h>
 #include <gui_test_app.h>
 #include <image_bytes.h>
@@ -1269,6 +1270,50 @@ TEST_F(BatchSheets, DefaultAgentsListSelectedAndAvailableAndApplyTheOrder)
     CNeoRef<CPPersistBase> first(defaults.FindObjectAt(0, agents.get(), kClassAgent));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->getID(), alpha);
+}
+
+// Apply follows the changes: grey as the sheet opens and while its pages are
+// only looked at, offered once the name is typed in, a trigger removed or an
+// agent added, and kept while the pages are turned; grey again once applied.
+TEST_F(BatchSheets, ApplyIsOfferedOnceSomethingChanged)
+{
+    ASSERT_NE(StoreTemplate<CPAgent>("alpha"), 0);
+    AddIncomingTrigger(FILE_NOTIFY_CHANGE_FILE_NAME);
+    Properties p(m_doc);
+    CWnd* rules = &p.sheet.m_rules;
+    CWnd* agents = &p.sheet.m_agents;
+    auto show = [&](CPropertyPage* page) {
+        p.sheet.SetActivePage(page);
+        Pump();
+    };
+    const std::vector<SheetStep> steps = {
+        {"opened", [] {}},
+        {"Default Agents shown", [&] { show(&p.sheet.m_agents); }},
+        {"Rules shown", [&] { show(&p.sheet.m_rules); }},
+        {"the name typed", [&] { rules->SetDlgItemText(IDC_NAME, "renamed"); }},
+        {"Default Agents shown", [&] { show(&p.sheet.m_agents); }},
+        {"Rules shown", [&] { show(&p.sheet.m_rules); }},
+        {"applied", [&] { Press(p.sheet, PSBTN_APPLYNOW); }},
+        {"a trigger removed",
+         [&] {
+             SelectRow(rules, 0);
+             Click(rules, IDC_REMOVE);
+         }},
+        {"applied", [&] { Press(p.sheet, PSBTN_APPLYNOW); }},
+        {"Default Agents shown", [&] { show(&p.sheet.m_agents); }},
+        {"an agent added",
+         [&] {
+             agents->SendDlgItemMessage(IDC_AVAILABLE_AGENTS, LB_SETSEL, TRUE, 0);
+             Click(agents, IDC_ADD);
+         }},
+    };
+    EXPECT_EQ(ApplyAfterEach(p.sheet.m_hWnd, steps), (std::vector<std::string>{
+                        "opened: grey", "Default Agents shown: grey", "Rules shown: grey",
+                        "the name typed: Apply", "Default Agents shown: Apply", "Rules shown: Apply",
+                        "applied: grey", "a trigger removed: Apply", "applied: grey",
+                        "Default Agents shown: grey", "an agent added: Apply"}));
+    EXPECT_STREQ(m_doc->GetBatch()->GetName(), "renamed");
+    EXPECT_EQ(m_doc->FirstTrigger(), nullptr);
 }
 
 TEST_F(BatchSheets, OkInTheSheetsMarksTheBatchModified)

@@ -1,6 +1,6 @@
 // The batch view: the linking rules, diagram keys, Delete, Toggle Start
-// Step, the modified mark after every kind of edit, the commands that need
-// the focus, the background popup's pending
+// Step, the Edit menu's enabled commands, the modified mark after every kind
+// of edit, the commands that need the focus, the background popup's pending
 // point, zoom with its status pane, a link's sheet from the diagram, and
 // pictures of a small batch.
 #include "batch_view_fixture.h"
@@ -215,6 +215,59 @@ TEST_F(BatchViewTest, ToggleStartStepActsOnAStepNodeOnly)
         EXPECT_EQ(c.nStart != 0, pStep->GetStartMark()->IsVisible());
         EXPECT_EQ(c.pSelected == pStep, m_pDoc->IsModified() != 0);
     }
+}
+
+// The Edit menu, dropped from the window's menu bar by Alt+E, enables a
+// command on the first selected object only while that is one the command
+// acts on: with nothing selected they are greyed as Delete is.
+TEST_F(BatchViewTest, TheEditMenuEnablesWhatActsOnTheSelection)
+{
+    CBatchProcNode *pA, *pB;
+    CGoLabeledLink* pLink = AddLinkedSteps(pA, pB);
+    CBatchTriggerNode* pTrigger = AddTrigger(100, -700);
+    ASSERT_TRUE(pLink && pTrigger);
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_BATCH_WINDOW_MENU));
+    m_pFrame->SetMenu(&menu);
+    m_pFrame->SetForegroundWindow();
+    m_pView->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == m_pFrame->m_hWnd; }));
+    const char* kGreyed = " (greyed)";
+    const struct
+    {
+        const char* name;
+        CGoObject* pSelected;
+        // Delete, Toggle Start Step, Change Icon, Step or Trigger Properties,
+        // Link Properties: "" enabled, else greyed.
+        std::vector<const char*> states;
+    } cases[] = {
+        { "nothing", NULL, { kGreyed, kGreyed, kGreyed, kGreyed, kGreyed } },
+        { "a step", pA, { "", "", "", "", kGreyed } },
+        { "a trigger", pTrigger, { "", kGreyed, "", "", kGreyed } },
+        { "a link", pLink, { "", kGreyed, kGreyed, kGreyed, "" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_pView->GetSelection()->Deselect(NULL);
+        if (c.pSelected != NULL)
+            m_pView->GetSelection()->SelectObject(c.pSelected);
+        const ShownMenu& shown = MenuShownBy(m_pFrame->m_hWnd, [&] { PressKeys({ VK_MENU, 'E' }); });
+        const std::vector<std::string> expected = {
+            std::string("&Delete") + c.states[0],
+            std::string("Toggle S&tart Step") + c.states[1],
+            std::string("Change &Icon...") + c.states[2],
+            "",
+            "Edit Server &Script (greyed)",
+            "Edit Sc&hedule (greyed)",
+            "",
+            std::string("Step or Trigger P&roperties...") + c.states[3],
+            std::string("&Link Properties...") + c.states[4],
+            "&Properties...",
+        };
+        EXPECT_EQ(expected, shown.items);
+    }
+    m_pFrame->SetMenu(NULL);
 }
 
 TEST_F(BatchViewTest, EveryKindOfEditMarksTheBatchModified)

@@ -14,6 +14,7 @@
 //   "read <code>"  GetObjectByID answers the status <code> with no image
 //                  from now on; 0 answers the image again ("ok")
 //   "store <code>"  StoreObjects answers the status <code> from now on ("ok")
+//   "lock <code>"  LockObjects answers the status <code> from now on ("ok")
 //   "counts"  "counts <reads> <stores>": GetObjectByID and StoreObjects calls
 //   "quit"
 #include <server_interface.h>
@@ -40,6 +41,7 @@ volatile LONG gSessions = 0;
 volatile LONG gAccountStatus = 0;
 volatile LONG gReadStatus = 0;
 volatile LONG gStoreStatus = 0;
+volatile LONG gLockStatus = 0;
 volatile LONG gReads = 0;
 volatile LONG gStores = 0;
 
@@ -142,7 +144,11 @@ LONG RenameObject(ServerInterfaceContext, LONG, const char*, LONG* s)
 
 // The console's other calls answer "done" with nothing; the rest is unused.
 LONG DeleteObjects(ServerInterfaceContext, LONG, LONG[], LONG* s) { return Done(s); }
-LONG LockObjects(ServerInterfaceContext, LONG, LONG[], LONG* s) { return Done(s); }
+LONG LockObjects(ServerInterfaceContext, LONG, LONG[], LONG* s)
+{
+    *s = gLockStatus;
+    return 0;
+}
 LONG UnlockObjects(ServerInterfaceContext, LONG, LONG[], LONG* s) { return Done(s); }
 LONG GetObjectsByClass(ServerInterfaceContext, LONG, LONG, RpcBlob*, LONG* s) { return Done(s); }
 LONG AddObjects(ServerInterfaceContext, RpcBlob*, LONG, LONG[], LONG* s) { return Done(s); }
@@ -217,6 +223,8 @@ int main()
             gReadStatus = strtol(line + 5, NULL, 10);
         else if (strncmp(line, "store ", 6) == 0)
             gStoreStatus = strtol(line + 6, NULL, 10);
+        else if (strncmp(line, "lock ", 5) == 0)
+            gLockStatus = strtol(line + 5, NULL, 10);
         LeaveCriticalSection(&gLock);
         if (strncmp(line, "calls", 5) == 0)
             printf("calls %ld %ld\n", gRenames, gSessions);

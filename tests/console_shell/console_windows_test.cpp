@@ -119,7 +119,9 @@ TEST_F(ConsoleWindows, TheDiagramsBackgroundMenuUnderlinesTheLettersItAnswersTo)
 
 // A context menu prompts in the status bar for the item the keys highlight,
 // as the frame's own menus do, whichever window owns it: the batch
-// diagram's background menu, the navigator's menu and the script editor's.
+// diagram's background menu (whose add items add where it opened, not at
+// the next click), the navigator's menu, the script editor's and the
+// schedule window's (whose Refresh Schedule lists the window's own copy).
 // Once the menu has closed, the prompt goes.
 TEST_F(ConsoleWindows, ContextMenusPromptForTheHighlightedItem)
 {
@@ -133,7 +135,10 @@ TEST_F(ConsoleWindows, ContextMenusPromptForTheHighlightedItem)
     CScriptDoc* pScript = DYNAMIC_DOWNCAST(CScriptDoc, TheShellApp().NewDocument(kClassProcessScript));
     ASSERT_TRUE(pScript != NULL);
     CScriptView* pEditor = ViewOf<CScriptView>(pScript);
-    ASSERT_TRUE(pDiagram != NULL && pEditor != NULL);
+    CSchedFormDoc* pSchedule = DYNAMIC_DOWNCAST(CSchedFormDoc, TheShellApp().NewDocument(kClassSchedule));
+    ASSERT_TRUE(pSchedule != NULL);
+    CScheduleView* pPeriods = ViewOf<CScheduleView>(pSchedule);
+    ASSERT_TRUE(pDiagram != NULL && pEditor != NULL && pPeriods != NULL);
     CWnd& tree = pFrame->GetNavigator().GetTree();
     auto rightClickIn = [](CWnd& window) {
         CRect client;
@@ -144,7 +149,8 @@ TEST_F(ConsoleWindows, ContextMenusPromptForTheHighlightedItem)
     const struct {
         const char* owner;
         std::function<void()> open;
-        const char* prompt;  // of the menu's first item
+        std::vector<WORD> walk;  // the keys that highlight the item
+        const char* prompt;
         const char* picture;
     } cases[] = {
         {"the batch diagram",
@@ -153,27 +159,37 @@ TEST_F(ConsoleWindows, ContextMenusPromptForTheHighlightedItem)
              pDiagram->SetFocus();
              PressKeys({VK_SHIFT, VK_F10});
          },
-         "Add a trigger where you click next", "context_menu_prompt_diagram"},
-        {"the navigator", [&] { rightClickIn(tree); }, "Open the selected object", "context_menu_prompt_navigator"},
+         {VK_DOWN}, "Add a trigger where this menu opened", "context_menu_prompt_diagram"},
+        {"the navigator", [&] { rightClickIn(tree); }, {VK_DOWN}, "Open the selected object",
+         "context_menu_prompt_navigator"},
         {"the script editor",
          [&] {
              pFrame->MDIActivate(pEditor->GetParentFrame());
              SettleWindows();
              rightClickIn(*pEditor);
          },
-         "Replace the script with a file's text", "context_menu_prompt_script"},
+         {VK_DOWN}, "Replace the script with a file's text", "context_menu_prompt_script"},
+        {"the schedule window",
+         [&] {
+             pFrame->MDIActivate(pPeriods->GetParentFrame());
+             SettleWindows();
+             rightClickIn(*pPeriods);
+         },
+         {VK_UP, VK_UP}, "List this window's periods again, with their next occurrences",
+         "context_menu_prompt_schedule"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.owner);
         const MenuPrompt& prompt = PromptShownBy(pFrame->m_hWnd, [&] { return status.GetPaneText(0); }, c.prompt, [&] {
             c.open();
-            PressKeys({VK_DOWN});
+            for (WORD key : c.walk)
+                PressKeys({key});
         });
         EXPECT_STREQ(c.prompt, prompt.shown);
         EXPECT_FALSE(prompt.picture.SavePng(c.picture).empty());
         EXPECT_TRUE(SettleUntil([&] { return status.GetPaneText(0).IsEmpty(); })) << "after the menu";
     }
-    for (CDocumentBase* pDoc : {(CDocumentBase*)pBatch, (CDocumentBase*)pScript}) {
+    for (CDocumentBase* pDoc : {(CDocumentBase*)pBatch, (CDocumentBase*)pScript, (CDocumentBase*)pSchedule}) {
         pDoc->SetModifiedFlag(FALSE);
         pDoc->OnCloseDocument();
     }

@@ -20,10 +20,13 @@ ShellTestApp g_app(TEXT("Console Shell Tests"));
 
 int g_answer = 0;
 std::vector<std::string> g_asked;
+std::function<void()> g_look;
 
 int Answer(LPCTSTR text, UINT)
 {
     g_asked.push_back(text);
+    if (g_look)
+        g_look();
     return g_answer;
 }
 }  // namespace
@@ -49,10 +52,11 @@ BOOL ServerDoc::OnSaveDocument(LPCTSTR lpszPathName)
     return CDocumentBase::OnSaveDocument(lpszPathName);
 }
 
-void AnswerMessageBoxes(int answer)
+void AnswerMessageBoxes(int answer, std::function<void()> look)
 {
     g_answer = answer;
     g_asked.clear();
+    g_look = std::move(look);
     AfxSetMessageBoxHandler(answer ? Answer : NULL);
 }
 

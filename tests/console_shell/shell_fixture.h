@@ -46,8 +46,9 @@ private:
 };
 
 // From now on every message box answers `answer` (0: the real boxes) and
-// its text is kept.
-void AnswerMessageBoxes(int answer);
+// its text is kept; `look` (when given) runs as each box is asked, to see
+// what shows under it.
+void AnswerMessageBoxes(int answer, std::function<void()> look = nullptr);
 // The texts asked since the last AnswerMessageBoxes.
 std::vector<std::string> AskedMessages();
 // The (type, ID) pairs the application was asked to open since last taken.

@@ -157,6 +157,21 @@ protected:
         EXPECT_EQ(code, 0) << arguments << ": " << output;
         return output.substr(0, output.find('\n'));
     }
+    // Runs the stored batch once, with the agent started; TRUE once this
+    // console has heard the run start and end (its Batch Controller row
+    // Executing, then Idle) and "Batch Logs" lists its log.
+    bool RunToItsLog(long id)
+    {
+        m_controller.Refresh();
+        if (!m_agent.Start(kListeningLine, kStartWait) ||
+            m_connection.SetBatchStatus(id, kBatchExecuting) != kDone)
+            return false;
+        bool executing = false;
+        return SettleUntil([&] {
+            executing = executing || StatusOf(id) == "Executing";
+            return executing && StatusOf(id) == "Idle" && !ItemsOf(kClassBatchLogConnector).empty();
+        }, kRunWait);
+    }
     void SavePicture(const char* name)
     {
         m_frame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -448,17 +463,11 @@ TEST_F(ShellAgainstServer, DeleteAsksThenClosesAndDeletes)
 // and the server deletes them with their holder in one change.
 TEST_F(ShellAgainstServer, DeleteInTheBatchLogsFolderRemovesTheLogsOfADeletedBatch)
 {
-    ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));
     long id = atol(SecondClient("store logged").c_str());
     ASSERT_GT(id, 0);
-    ASSERT_EQ(m_connection.SetBatchStatus(id, kBatchExecuting), kDone);
     m_navigator.BuildTree();
-    HTREEITEM logs = NULL;
-    ASSERT_TRUE(SettleUntil([&] {
-        m_navigator.FillFolder(m_navigator.GetFolder(kClassBatchLogConnector));
-        logs = m_navigator.GetTree().GetChildItem(m_navigator.GetFolder(kClassBatchLogConnector));
-        return logs != NULL && m_connection.GetBatchStatus(id) == kBatchIdle;
-    }, kRunWait)) << "the run did not end with its log";
+    ASSERT_TRUE(RunToItsLog(id)) << "the run did not end with its log";
+    HTREEITEM logs = m_navigator.GetTree().GetChildItem(m_navigator.GetFolder(kClassBatchLogConnector));
     const long connector = (long)m_navigator.GetTree().GetItemData(logs);
     ASSERT_EQ(m_connection.DeleteObjects(1, &id), kDone);
     CObList listed;
@@ -476,6 +485,50 @@ TEST_F(ShellAgainstServer, DeleteInTheBatchLogsFolderRemovesTheLogsOfADeletedBat
     EXPECT_EQ(m_connection.GetObjectByID(reread.get(), kClassBatchLogConnector, connector), 232);
     EXPECT_EQ(m_connection.GetObjectByID(reread.get(), kClassBatchLog, log), 232);
     AnswerMessageBoxes(0);
+}
+
+// The server names a batch's logs after the batch: "Batch Logs" shows a new
+// name at once, from a save here (as a batch window stores its database,
+// named in Batch Properties), a rename elsewhere, and a label edit here also
+// where the server does not tell this console of changes.
+TEST_F(ShellAgainstServer, ABatchsNewNameShowsUnderBatchLogsAtOnce)
+{
+    const long id = atol(SecondClient("store logged").c_str());
+    ASSERT_GT(id, 0);
+    m_navigator.BuildTree();
+    ASSERT_TRUE(RunToItsLog(id)) << "the run did not end with its log";
+    ASSERT_EQ(ItemsOf(kClassBatchLogConnector), std::vector<std::string>{"logged"});
+    using Names = std::vector<std::string>;
+
+    ServerDoc* open = OpenedServerDoc("logged");
+    open->storeOnServer = TRUE;
+    open->storedID = id;
+    RegisterDocument(open, kClassBatch, id);
+    ASSERT_EQ(m_connection.GetObjectByID(open->GetDatabase(), kClassBatch, id), kDone);
+    {
+        CNeoLock lock;
+        CNeoRef<CPPersistBase> batch(CPPersistBase::FindByID(open->GetDatabase(), kClassBatch, id));
+        ASSERT_TRUE(batch.get() != NULL);
+        batch->SetName("saved");
+        batch->setDirty(kNeoChanged);
+    }
+    open->SetTitle("saved");
+    ASSERT_TRUE(open->OnSaveDocument(NULL));
+    EXPECT_EQ(ItemsOf(kClassBatchLogConnector), Names{"saved"}) << "saved here";
+
+    SecondClient("rename " + std::to_string(id) + " renamed");
+    EXPECT_TRUE(SettleUntil([&] { return ItemsOf(kClassBatchLogConnector) == Names{"renamed"}; }, kEventWait))
+        << "renamed elsewhere";
+
+    m_notifications.Stop();
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    HTREEITEM item = m_navigator.FindItem(kClassBatch, id);
+    ASSERT_TRUE(item != NULL && tree.SelectItem(item));
+    SECListEdit* edit = tree.EditLabel(item);
+    ASSERT_TRUE(edit != NULL);
+    edit->SetWindowText("edited");
+    edit->SendMessage(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(ItemsOf(kClassBatchLogConnector), Names{"edited"}) << "a label edit here";
 }
 
 // A delete or a rename the server does not take keeps the item, the open
@@ -861,9 +914,10 @@ TEST_F(ShellAgainstServer, ARunTurnsItsRowExecutingThenIdle)
 
 // A server killed while the console is connected: F5 says that it cannot
 // be reached, in words and then the code, and leaves the folders and the
-// rows as they were; so does a status request from the Batch Controller. Once it is back, F5 says that the console connected
-// again and lists what changed meanwhile (an event the console could not
-// hear); the server's events reach the console again afterwards.
+// rows as they were; so does a status request from the Batch Controller.
+// Once it is back, the first F5 lists what changed meanwhile (an event the
+// console could not hear) and then says that the console connected again;
+// the server's events reach the console again afterwards.
 TEST_F(ShellAgainstServer, ALostServerKeepsWhatWasShownUntilItAnswersAgain)
 {
     const long first = atol(SecondClient("store before").c_str());
@@ -895,16 +949,21 @@ TEST_F(ShellAgainstServer, ALostServerKeepsWhatWasShownUntilItAnswersAgain)
     EXPECT_EQ(asked[0].find("The server on " + ComputerName() + " cannot be reached."), 0u)
         << asked[0];
 
+    // Restarted, the server answers F5 on a new session: the notice that
+    // says so, and that the changes are read again, stands over them.
     ASSERT_TRUE(m_server.StartDebug());
     SecondClient("store meanwhile");
-    AnswerMessageBoxes(IDOK);
-    m_navigator.Refresh();
+    const std::vector<std::string> read = {"before", "meanwhile"};
+    std::vector<std::string> underTheNotice;
+    AnswerMessageBoxes(IDOK, [&] { underTheNotice = ItemsOf(kClassBatch); });
+    m_navigator.GetTree().SendMessage(WM_KEYDOWN, VK_F5);
     asked = AskedMessages();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].find("The connection to the server on " + ComputerName() +
                             " was lost and has been made again."), 0u)
         << asked[0];
-    EXPECT_EQ(ItemsOf(kClassBatch), (std::vector<std::string>{"before", "meanwhile"}));
+    EXPECT_EQ(underTheNotice, read);
+    EXPECT_EQ(ItemsOf(kClassBatch), read);
     EXPECT_EQ(m_controller.GetList()->GetItemCount(), 2);
 
     SecondClient("store after");

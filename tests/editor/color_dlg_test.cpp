@@ -1,8 +1,9 @@
 // The editor colour dialog: what the colour boxes list and select, the
 // controls shown for each item, choices stored into the dialog's copy of
 // the token table and written back (and saved) only on OK or Apply, the
-// background of open source views repainted (Apply keeping the dialog
-// open), and the picture editor_colors.png.
+// background of open source views repainted, behind the text too (Apply
+// keeping the dialog open), and the pictures editor_colors.png and
+// editor_background.png.
 #include "view_fixture.h"
 
 #include <editor/editor_color_dlg.h>
@@ -380,14 +381,19 @@ TEST_F(ColourDialogTest, OkAndApplyRepaintTheBackgroundOfEveryOpenSourceView)
         { "system window colour", 0, false, (HBRUSH)(COLOR_WINDOW + 1), (DWORD)::GetSysColor(COLOR_WINDOW) },
         { "yellow applied", kBackgroundChoice, true, NULL, 0x00FFFF },
     };
-    // An empty line right of the text shows the window background.
+    // An empty line right of the text shows the window background, and so
+    // does the text's own background: the blank between "Sub" and "Main".
     auto expectBackground = [&](const Case& c, const char* pszWhen) {
         for (int nPane : { 0, 1 })
         {
             CSourceViewMfc* pView = host.View(nPane);
-            CPoint at = pView->PositionToPoint(12, 3);
-            at.Offset(2, 2);
-            EXPECT_EQ(c.dwColour, ScreenPixel(pView, at)) << c.pszWhat << ", pane " << nPane << pszWhen;
+            for (CPoint cell : { CPoint(12, 3), CPoint(3, 0) })
+            {
+                CPoint at = pView->PositionToPoint(cell.x, cell.y);
+                at.Offset(2, 2);
+                EXPECT_EQ(c.dwColour, ScreenPixel(pView, at))
+                    << c.pszWhat << ", pane " << nPane << ", column " << cell.x << " line " << cell.y << pszWhen;
+            }
         }
     };
     for (const Case& c : cases)
@@ -417,6 +423,10 @@ TEST_F(ColourDialogTest, OkAndApplyRepaintTheBackgroundOfEveryOpenSourceView)
         }
         SettleWindows();
         expectBackground(c, "");
+        if (c.nChoice == kBackgroundChoice && !c.bApply)
+        {
+            EXPECT_FALSE(Picture::OfWindow(host.View(0)->m_hWnd).SavePng("editor_background").empty());
+        }
     }
     pTemplate->RemoveDocument(&host.doc);
     TheTestApp().RemoveDocTemplates();

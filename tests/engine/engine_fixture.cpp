@@ -11,17 +11,25 @@ public:
     StandInConnection(StandInAgent& agent, const std::string& host) : m_agent(agent), m_host(host) {}
 
     // An agent that cannot be bound does not answer on a kept connection
-    // either.
-    virtual void Ping()
+    // either: no call reaches it.
+    virtual StepHandles Ping()
     {
-        if (!m_agent.hosts[m_host].reachable)
+        const StandInAgent::Host& host = m_agent.hosts[m_host];
+        if (!host.reachable)
             throw AgentUnreachable{RPC_S_SERVER_UNAVAILABLE};
+        long first = host.firstHandle;
+        return {first, first ? m_agent.m_nextHandle - first + 1 : 0};
     }
 
-    virtual long GetLoad() { return m_agent.hosts[m_host].load; }
+    virtual long GetLoad()
+    {
+        Ping();
+        return m_agent.hosts[m_host].load;
+    }
 
     virtual long ExecuteStep(CPProcessBase* step)
     {
+        Ping();
         m_agent.offeredTo.push_back(m_host);
         if (std::function<void()> meanwhile = std::move(m_agent.hosts[m_host].whileTaking))
             meanwhile();
@@ -37,6 +45,7 @@ public:
     // The step is still held: its result may come back all the same.
     virtual long CancelStep(long handle)
     {
+        Ping();
         m_agent.cancelled.push_back(handle);
         return 0;
     }
@@ -67,6 +76,8 @@ BOOL StandInAgent::StartAgentService(const char* host)
         return FALSE;
     ++serviceStarts;
     found->second.reachable = true;
+    if (found->second.whileStarting)
+        found->second.whileStarting();
     return TRUE;
 }
 
@@ -112,7 +123,12 @@ std::vector<NeoID> StandInAgent::HeldIDs() const
 }
 
 // ---------------------------------------------------------------------------
-EngineTest::EngineTest() : m_scheduler(m_db.get()) {}
+EngineTest::EngineTest() : EngineTest(NULL) {}
+
+EngineTest::EngineTest(CNeoDatabase* database)
+    : m_database(database ? database : m_db.get()), m_scheduler(m_database)
+{
+}
 
 void EngineTest::SetUp()
 {

@@ -1,6 +1,6 @@
 // Runs batches inside the test process: the server engine on an in-memory
-// database, a clock the test sets, a stand-in for the agents and a
-// registered console whose notifications the test reads.
+// database (or one of the test's own), a clock the test sets, a stand-in for
+// the agents and a registered console whose notifications the test reads.
 #ifndef TESTS_ENGINE_ENGINE_FIXTURE_H
 #define TESTS_ENGINE_ENGINE_FIXTURE_H
 
@@ -34,9 +34,14 @@ public:
         bool startable = false;  // its service starts when asked
         long load = 0;
         long refusal = 0;        // non-zero: the status it refuses steps with
+        // Non-zero: its pings say that it has handed out the handles from
+        // this one to the last one the stand-in gave (0: they do not say).
+        long firstHandle = 0;
         // Runs once while the agent takes a step, as other threads may
         // while the server waits for the agent.
         std::function<void()> whileTaking;
+        // Runs at the end of a start of its service (on the start's thread).
+        std::function<void()> whileStarting;
     };
     struct HeldStep {
         long handle;
@@ -64,7 +69,7 @@ public:
 
 private:
     friend class StandInConnection;
-    long m_nextHandle = 100;
+    long m_nextHandle = 100;  // the last handle given
 };
 
 // A condition of a link: operator, value, upper value.
@@ -77,6 +82,8 @@ struct Condition {
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest();
+    // The engine on a database of the test's own, which outlives the test.
+    explicit EngineTest(CNeoDatabase* database);
     void SetUp() override;
     void TearDown() override;
 
@@ -117,9 +124,10 @@ protected:
     // Run instances of the batch still stored.
     int StoredInstances(NeoID batch);
 
-    CNeoDatabase* db() { return m_db.get(); }
+    CNeoDatabase* db() { return m_database; }
 
     InMemoryDatabase m_db;
+    CNeoDatabase* m_database;  // m_db unless the test gave its own
     StandInAgent m_agents;
     std::shared_ptr<ConsoleLink> m_console = std::make_shared<ConsoleLink>();
     BatchScheduler m_scheduler;

@@ -1,6 +1,7 @@
 // Inside a run: links and their conditions, retries, single and concurrent
 // instances, the choice of agent and the result queue.
 #include "engine_fixture.h"
+#include "wait_bound.h"
 
 #include <server/agent_list.h>
 #include <server/agent_watch.h>
@@ -233,7 +234,11 @@ TEST_F(EngineTest, SingleInstanceStepWaitsOrReplacesItsRunningInstance)
             ASSERT_EQ(m_agents.held.size(), 1u);
         } else {
             EXPECT_EQ(m_agents.cancelled.size(), 1u);
-            EXPECT_FALSE(Step(first));
+            // It is over, its cancel taken: it owes its agent nothing more.
+            CNeoRef<CPProcessBase> replaced(Step(first));
+            ASSERT_TRUE(replaced);
+            EXPECT_EQ(replaced->GetRunState(), kStepFinished);
+            EXPECT_EQ(replaced->GetAgentStepHandle(), 0);
             ASSERT_EQ(m_agents.held.size(), 2u);  // the replaced one still runs at its agent
             Finish(first, 0);                    // and its late result is dropped
         }
@@ -287,6 +292,13 @@ protected:
     // Starts the batch's run: its step is offered to the agents.
     void RunStepOn(std::vector<const char*> hosts)
     {
+        QueueStepOn(hosts);
+        DispatchQueued();
+    }
+
+    // Starts the batch's run up to its step's place in the step queue.
+    void QueueStepOn(std::vector<const char*> hosts)
+    {
         NeoID batch = AddBatch("placed", kBatchQueued);
         NeoID trigger = AddScheduleTrigger(batch, 9, 0);
         NeoID step = AddStep(batch, "placed");
@@ -302,7 +314,6 @@ protected:
         }
         AddLink(batch, trigger, step, {});
         Tick(3);
-        DispatchQueued();
     }
 };
 
@@ -322,6 +333,37 @@ TEST_F(AgentChoice, AnAgentThatCannotBeBoundIsStartedOnceAndAskedAgain)
     EXPECT_EQ(m_agents.serviceStarts, 1);
     ASSERT_FALSE(m_agents.offeredTo.empty());
     EXPECT_EQ(m_agents.offeredTo.front(), "down");
+}
+
+// A service start that hangs (the agent's machine does not answer) is given
+// up after its bound: a step for another agent goes out while it hangs.
+TEST_F(AgentChoice, AServiceStartThatHangsHoldsUpNoOtherAgent)
+{
+    struct Signals {
+        HANDLE otherTaken = CreateEventA(NULL, TRUE, FALSE, NULL);
+        HANDLE startEnded = CreateEventA(NULL, TRUE, FALSE, NULL);
+        bool takenWhileStarting = false;
+        ~Signals()
+        {
+            CloseHandle(otherTaken);
+            CloseHandle(startEnded);
+        }
+    } signals;
+    m_agents.hosts["down"].startable = true;
+    m_agents.hosts["down"].whileStarting = [&signals] {
+        signals.takenWhileStarting =
+            WaitForSingleObject(signals.otherTaken, WaitBound(10000)) == WAIT_OBJECT_0;
+        SetEvent(signals.startEnded);
+    };
+    m_agents.hosts["idle"].whileTaking = [&signals] { SetEvent(signals.otherTaken); };
+    SetServiceStartBound(100);
+    QueueStepOn({"down"});
+    QueueStepOn({"idle"});
+    DispatchQueued();
+    ASSERT_EQ(WaitForSingleObject(signals.startEnded, WaitBound(30000)), WAIT_OBJECT_0);
+    SetServiceStartBound(0);
+    EXPECT_TRUE(signals.takenWhileStarting) << "the other agent waited for the start";
+    EXPECT_EQ(m_agents.offeredTo, std::vector<std::string>({"idle"}));
 }
 
 TEST_F(EngineTest, ResultQueueTakesFifteenAndDropsWhatItCannotApply)
@@ -467,7 +509,9 @@ TEST_F(EngineTest, AStepWhoseAgentLostItEndsWithoutAnExitCode)
             EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(), c.message);
             EXPECT_EQ(exitCode, "(no exit code)");
             EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);  // nothing followed
-            EXPECT_EQ(StoredInstances(batch), 0);
+            // One lost to its agent's silence stays stored as the record of
+            // the cancel owed to the agent, until the agent takes it.
+            EXPECT_EQ(StoredInstances(batch), m_agents.hosts["alpha"].reachable ? 0 : 1);
         } else {
             EXPECT_EQ(items[0]->GetEndTime().m_dt, 0);
             EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseMonitoring);
@@ -543,4 +587,98 @@ TEST_F(EngineTest, AStepLostToItsAgentsSilenceIsCancelledThereOnceItAnswersAgain
     }
     AgentWatch::SetClock(NULL);
     gAgentList.Stop();
+}
+
+// A step lost to its agent's silence in the pass in which the agent, heard
+// again, is offered another step: the lost step is cancelled before the
+// agent takes the other one, and it still ends, also when the watch checks
+// again before the scheduler's next tick.
+TEST_F(EngineTest, AStepLostAsItsAgentTakesAnotherIsCancelledFirstAndEnds)
+{
+    AgentWatch::SetClock(WatchTicks);
+    bool& reachable = m_agents.hosts["alpha"].reachable;
+    NeoID lostBatch = AddBatch("lost", kBatchQueued);
+    AddLink(lostBatch, AddScheduleTrigger(lostBatch, 9, 0), AddStep(lostBatch, "long"), {});
+    Tick(3);
+    DispatchQueued();
+    ASSERT_EQ(m_agents.held.size(), 1u);
+    const long lostHandle = m_agents.held[0].handle;
+    reachable = false;
+    NeoID nextBatch = AddBatch("next", kBatchQueued);
+    AddLink(nextBatch, AddScheduleTrigger(nextBatch, 9, 0), AddStep(nextBatch, "next"), {});
+    Tick(3);  // its step waits for the agent
+    std::vector<long> cancelledBeforeTaken;
+    m_agents.hosts["alpha"].whileTaking = [&] { cancelledBeforeTaken = m_agents.cancelled; };
+    const DWORD kPeriod = AgentWatch::kPingPeriod;
+    for (DWORD waited = kPeriod; waited <= AgentWatch::kSilenceBound; waited += kPeriod) {
+        reachable = waited == AgentWatch::kSilenceBound;  // heard again in the last pass
+        gWatchTicks += kPeriod;
+        DispatchQueued();
+    }
+    ASSERT_EQ(m_agents.held.size(), 2u);
+    EXPECT_EQ(cancelledBeforeTaken, std::vector<long>({lostHandle}));
+    gWatchTicks += kPeriod;
+    DispatchQueued();
+    Tick();
+    EXPECT_EQ(Batch(lostBatch)->GetPhase(), kPhaseFinished);
+    EXPECT_EQ(Batch(nextBatch)->GetPhase(), kPhaseMonitoring);
+    AgentWatch::SetClock(NULL);
+}
+
+// An agent that answers a ping sent since it took a step as a process that
+// has not handed out the step's handle (killed and started again, with no
+// start heard under the agent's name) has lost the step: it ends saying
+// that the agent was restarted. The process that took it, one that does not
+// say, and a ping answered before the step's handle existed (sent in the
+// pass that handed the step over) leave it running.
+TEST_F(EngineTest, AStepIsLostToAnAgentProcessThatDidNotTakeIt)
+{
+    AgentWatch::SetClock(WatchTicks);
+    StandInAgent::Host& alpha = m_agents.hosts["alpha"];
+    const DWORD kPeriod = AgentWatch::kPingPeriod;
+    struct Case {
+        const char* name;
+        long firstHandle;     // what alpha's pings say once it took the step; -1: a later process
+        const char* message;  // the end of the step; NULL: it still runs
+    } cases[] = {
+        {"the process that took it", 1, NULL},
+        {"a process that does not say", 0, NULL},
+        {"a later process", -1, "The Vantorel agent on alpha was restarted while the step ran."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alpha.firstHandle = 1;
+        // Another step of alpha's has it pinged in the pass that hands over
+        // the step, which waits until the ping has been answered.
+        NeoID other = AddBatch("other", kBatchQueued);
+        AddLink(other, AddScheduleTrigger(other, 9, 0), AddStep(other, "other"), {});
+        Tick(3);
+        DispatchQueued();
+        NeoID batch = AddBatch(c.name, kBatchQueued);
+        AddLink(batch, AddScheduleTrigger(batch, 9, 0), AddStep(batch, "taken"), {});
+        Tick(3);
+        alpha.whileTaking = [] { gStepQueue.AwaitPings(); };
+        gWatchTicks += kPeriod;
+        DispatchQueued();
+        ASSERT_EQ(m_agents.held.back().step->GetName(), "taken");
+        alpha.firstHandle = c.firstHandle < 0 ? m_agents.held.back().handle + 1 : c.firstHandle;
+        // The first check reads the ping sent before the step was taken, the
+        // second the one sent after.
+        for (int period = 0; period < 2; ++period) {
+            gWatchTicks += kPeriod;
+            DispatchQueued();
+        }
+        Tick();
+        EXPECT_EQ(Batch(batch)->GetPhase(), c.message ? kPhaseFinished : kPhaseMonitoring);
+        CNeoFoundObjects found;
+        std::vector<CPBatchLogItemBase*> items =
+            LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(), c.message ? c.message : "");
+        for (NeoID stopped : {other, batch}) {
+            Batch(stopped)->SetStatus(kBatchStopping);
+            Tick();
+        }
+    }
+    AgentWatch::SetClock(NULL);
 }

@@ -7,6 +7,8 @@
 
 #include <console/utility.h>
 
+#include <apply_states.h>
+
 #include <functional>
 
 using namespace sheets;
@@ -359,6 +361,12 @@ TEST_F(JobSheetAgainstServer, EditsStoreWhatThePagesShow)
 TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
 {
     const std::string blankInPath = "The 'Executable File' field cannot contain command line parameters.";
+    // Each refused number is named as typed, with the range the field takes.
+    const auto notDigits = [](const char* typed, const char* low) {
+        return std::string("\n\n") + typed + " is not a number in the range " + low +
+               " to 2147483647: type digits alone.";
+    };
+    const std::string nothingTyped = "\n\nNothing is typed: type a number in the range ";
     struct Case {
         const char* name;
         std::function<void(JobSheet&)> edit;
@@ -373,10 +381,14 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
         {"a path followed by a parameter",
          [](JobSheet& s) { s.Set(kRules, IDC_PROGRAM_PATH, "C:\\Program Files\\a.exe -q"); },
          blankInPath, kRules},
-        {"a letter in the exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "25x"); },
-         Text(IDS_EXIT_CODE_INVALID), kEnvironment},
-        {"a negative exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "-1"); },
-         Text(IDS_EXIT_CODE_INVALID), kEnvironment},
+        {"a letter in the exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "12abc"); },
+         Text(IDS_EXIT_CODE_INVALID) + notDigits("12abc", "0"), kEnvironment},
+        {"a negative exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "-5"); },
+         Text(IDS_EXIT_CODE_INVALID) + notDigits("-5", "0"), kEnvironment},
+        {"an exit code with a plus", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "+5"); },
+         Text(IDS_EXIT_CODE_INVALID) + notDigits("+5", "0"), kEnvironment},
+        {"a hexadecimal exit code", [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "0x10"); },
+         Text(IDS_EXIT_CODE_INVALID) + notDigits("0x10", "0"), kEnvironment},
         {"an exit code beyond a stored number",
          [](JobSheet& s) { s.Set(kEnvironment, IDC_EXIT_CODE, "99999999999"); },
          Text(IDS_EXIT_CODE_INVALID) + "\n\n99999999999 is outside the range 0 to 2147483647.", kEnvironment},
@@ -385,22 +397,38 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
              s.Click(kConstraints, IDC_MEMORY_CHECK);
              s.Set(kConstraints, IDC_MEMORY, "lots");
          },
-         Text(IDS_MEMORY_INVALID), kConstraints},
+         Text(IDS_MEMORY_INVALID) + notDigits("lots", "1"), kConstraints},
+        {"a ticked memory limit of 0, which is no limit",
+         [](JobSheet& s) {
+             s.Click(kConstraints, IDC_MEMORY_CHECK);
+             s.Set(kConstraints, IDC_MEMORY, "0");
+         },
+         Text(IDS_MEMORY_INVALID) +
+             "\n\n0 reads as no limit: type a number in the range 1 to 2147483647, or clear the check.",
+         kConstraints},
         {"instances neither number nor Infinite",
          [](JobSheet& s) { s.Set(kConstraints, IDC_INSTANCES, "many"); },
-         Text(IDS_INSTANCES_INVALID), kConstraints},
+         Text(IDS_INSTANCES_INVALID) + notDigits("many", "0"), kConstraints},
         {"empty CPU time",
          [](JobSheet& s) {
              s.Click(kConstraints, IDC_CPU_CHECK);
              s.Set(kConstraints, IDC_CPU, "");
          },
-         Text(IDS_CPU_INVALID), kConstraints},
+         Text(IDS_CPU_INVALID) + nothingTyped + "1 to 2147483647.", kConstraints},
         {"restart count missing",
          [](JobSheet& s) {
              s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
              s.Set(kConstraints, IDC_RESTART_COUNT, "");
          },
-         Text(IDS_RESTART_COUNT_INVALID), kConstraints},
+         Text(IDS_RESTART_COUNT_INVALID) + nothingTyped + "1 to 2147483647.", kConstraints},
+        {"restart count of 0",
+         [](JobSheet& s) {
+             s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
+             s.Set(kConstraints, IDC_RESTART_COUNT, "0");
+         },
+         Text(IDS_RESTART_COUNT_INVALID) + "\n\n0 reads as no restart: type a number in the range 1 to "
+                                           "2147483647, or choose Don't Restart.",
+         kConstraints},
         {"upper bound of between missing",
          [](JobSheet& s) {
              s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
@@ -409,7 +437,7 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
              s.Set(kConstraints, IDC_RESTART_LOWER, "1");
              s.Set(kConstraints, IDC_RESTART_UPPER, "x");
          },
-         Text(IDS_RESTART_BOUND_INVALID), kConstraints},
+         Text(IDS_RESTART_BOUND_INVALID) + notDigits("x", "0"), kConstraints},
         // Numbers a stored field cannot hold are named as typed, not
         // stored wrapped.
         {"memory used beyond a stored number",
@@ -417,13 +445,13 @@ TEST_F(JobSheetAgainstServer, RefusedInputKeepsTheSheetOnItsPage)
              s.Click(kConstraints, IDC_WORKING_SET_CHECK);
              s.Set(kConstraints, IDC_WORKING_SET, "99999999999");
          },
-         Text(IDS_WORKING_SET_INVALID) + "\n\n99999999999 is outside the range 0 to 2147483647.", kConstraints},
+         Text(IDS_WORKING_SET_INVALID) + "\n\n99999999999 is outside the range 1 to 2147483647.", kConstraints},
         {"CPU time one past the largest",
          [](JobSheet& s) {
              s.Click(kConstraints, IDC_CPU_CHECK);
              s.Set(kConstraints, IDC_CPU, "2147483648");
          },
-         Text(IDS_CPU_INVALID) + "\n\n2147483648 is outside the range 0 to 2147483647.", kConstraints},
+         Text(IDS_CPU_INVALID) + "\n\n2147483648 is outside the range 1 to 2147483647.", kConstraints},
         {"restart between 5 and 2, which never matches",
          [](JobSheet& s) {
              s.Radio(kConstraints, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
@@ -575,6 +603,7 @@ TEST_F(JobSheetAgainstServer, TemplatesAreCreatedThenEditedPageByPage)
         JobSheet sheet("Process Template");
         sheet.sheet.SetMode(kNewTemplate);
         ASSERT_TRUE(sheet.Open());
+        EXPECT_FALSE(sheet.sheet.GetDlgItem(kApplyButton)->IsWindowEnabled()) << "nothing typed yet";
         sheet.Set(kRules, IDC_STEP_NAME, "Nightly");
         sheet.Set(kRules, IDC_PROGRAM_PATH, kProgram);
         sheet.Show(kAgents);
@@ -621,6 +650,66 @@ TEST_F(JobSheetAgainstServer, TemplatesAreCreatedThenEditedPageByPage)
     EXPECT_NE(edited.find("exit=3 "), std::string::npos) << edited;
     EXPECT_NE(edited.find("mode=1 "), std::string::npos) << edited;
     EXPECT_NE(edited.find("agents=AGENT-C,"), std::string::npos) << edited;
+}
+
+// Apply follows the changes: grey as a stored template opens and while its
+// pages are only looked at or a row chosen, offered once an environment
+// variable is deleted, an agent added or a field typed in, grey again once
+// applied, which stores the change.
+TEST_F(JobSheetAgainstServer, ApplyIsOfferedOnceSomethingChanged)
+{
+    AddAgents({"AGENT-A"});
+    const long id = Store<CPProcessExe>("Nightly", [](CPProcessExe* p) {
+        Typical(p);
+        SetEnvironment(p, "A=1\0B=2\0", 9);
+    });
+    JobSheet sheet("Process Template Properties");
+    sheet.sheet.SetMode(kStoredTemplate);
+    sheet.sheet.SetObjectID(id);
+    ASSERT_TRUE(sheet.Open());
+    CWnd* environment = sheet.Page(kEnvironment)->GetDlgItem(IDC_ENVIRONMENT_LIST);
+    CWnd* agents = sheet.Page(kAgents);
+    auto press = [](CWnd* list, UINT key) {
+        list->SendMessage(WM_KEYDOWN, key, 0);
+        list->SendMessage(WM_KEYUP, key, 0xC0000000);
+        Pump();
+    };
+    auto apply = [&] {
+        sheet.sheet.PressButton(PSBTN_APPLYNOW);
+        Pump();
+    };
+    const std::vector<SheetStep> steps = {
+        {"opened", [] {}},
+        {"Environment shown", [&] { sheet.Show(kEnvironment); }},
+        {"a variable chosen", [&] { press(environment, VK_DOWN); }},
+        {"the variable deleted", [&] { press(environment, VK_DELETE); }},
+        {"applied", apply},
+        {"Constraints shown", [&] { sheet.Show(kConstraints); }},
+        {"Agents shown", [&] { sheet.Show(kAgents); }},
+        {"an agent added",
+         [&] {
+             CListBox* available = (CListBox*)agents->GetDlgItem(IDC_AGENTS_AVAILABLE);
+             available->SetSel(available->FindStringExact(-1, "AGENT-A"));
+             agents->GetDlgItem(IDC_AGENTS_ADD)->SendMessage(BM_CLICK);
+             Pump();
+             Picture::AsShown(sheet.sheet.m_hWnd).SavePng("job_sheet_apply_after_an_agent_added");
+         }},
+        {"applied", apply},
+        {"Rules shown", [&] { sheet.Show(kRules); }},
+        {"a description typed",
+         [&] {
+             sheet.Set(kRules, IDC_STEP_DESCRIPTION, "copies the logs twice");
+             Pump();
+         }},
+    };
+    EXPECT_EQ(ApplyAfterEach(sheet.sheet.m_hWnd, steps), (std::vector<std::string>{
+                        "opened: grey", "Environment shown: grey", "a variable chosen: grey",
+                        "the variable deleted: Apply", "applied: grey", "Constraints shown: grey",
+                        "Agents shown: grey", "an agent added: Apply", "applied: grey",
+                        "Rules shown: grey", "a description typed: Apply"}));
+    const std::string stored = StoredFields(id);
+    EXPECT_NE(stored.find("env=B=2|| "), std::string::npos) << stored;
+    EXPECT_NE(stored.find("agents=AGENT-A,"), std::string::npos) << stored;
 }
 
 // A template the server no longer has gives a message and no sheet; a store

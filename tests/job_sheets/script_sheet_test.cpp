@@ -139,33 +139,56 @@ TEST_F(ScriptSheetAgainstFakeServer, RefusedAccountIsKeptOnYesAndClearedOnNo)
 }
 
 // The script's number fields take any text, stored as atol reads it, but a
-// leading number no long holds, which would be stored wrapped, and a limit
-// below 0, with which the agent would start no step, are refused as typed:
-// the sheet stays open on its page and the script keeps its values.
+// leading number no long holds, which would be stored wrapped, a maximum
+// instances or restart count below 0, which the server reads as no limit or
+// no restart, and a ticked limit below 1, with which the agent would start
+// no step or which reads as no limit, are refused as typed: the sheet stays
+// open on its page and the script keeps its values.
 TEST_F(ScriptSheetAgainstFakeServer, NumberFieldsRefuseOnlyWhatTheScriptOrItsRunCannotTake)
 {
     const std::string beyond = " is outside the range -2147483648 to 2147483647.";
-    const std::string belowLimit = " is outside the range 0 to 2147483647.";
+    const std::string belowLimit = " is outside the range 1 to 2147483647.";
+    const std::string belowCount = " is outside the range 0 to 2147483647.";
+    const std::string noLimit =
+        " reads as no limit: type a number in the range 1 to 2147483647, or clear the check.";
+    const std::string noRestart =
+        " reads as no restart: type a number in the range 1 to 2147483647, or choose Don't Restart.";
     const struct {
         const char* name;
         int page;
-        UINT check;  // 0: the field is always in use
+        UINT check;  // 0: the field is always in use; a radio is chosen in its pair
         UINT field;
         const char* typed;
         std::string message;  // empty: taken
         long memory;          // the start-memory limit after OK
         unsigned long exitCode;
     } cases[] = {
-        {"memory in words", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "lots", "", 0, 255},
+        {"memory with words after its number", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY,
+         "12abc", "", 12, 255},
+        {"memory in words", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "lots",
+         Text(IDS_MEMORY_INVALID) + "\n\nlots" + noLimit, 4096, 255},
+        {"memory of 0", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "0",
+         Text(IDS_MEMORY_INVALID) + "\n\n0" + noLimit, 4096, 255},
+        {"memory left empty", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, " ",
+         Text(IDS_MEMORY_INVALID) + "\n\nAn empty field" + noLimit, 4096, 255},
+        {"memory of minus nought", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "-0",
+         Text(IDS_MEMORY_INVALID) + "\n\n-0" + noLimit, 4096, 255},
+        {"duration in hexadecimal", kConstraints, IDC_DURATION_CHECK, IDC_DURATION, "0x10",
+         Text(IDS_DURATION_INVALID) + "\n\n0x10" + noLimit, 4096, 255},
         {"memory beyond a long", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "99999999999",
          Text(IDS_MEMORY_INVALID) + "\n\n99999999999" + belowLimit, 4096, 255},
         {"duration beyond a long", kConstraints, IDC_DURATION_CHECK, IDC_DURATION, "4294967297",
          Text(IDS_DURATION_INVALID) + "\n\n4294967297" + belowLimit, 4096, 255},
         {"memory below 0", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "-5",
          Text(IDS_MEMORY_INVALID) + "\n\n-5" + belowLimit, 4096, 255},
-        {"duration below 0 before words", kConstraints, IDC_DURATION_CHECK, IDC_DURATION, " -1 hour",
-         Text(IDS_DURATION_INVALID) + "\n\n-1" + belowLimit, 4096, 255},
-        {"memory of minus nought", kConstraints, IDC_MEMORY_CHECK, IDC_MEMORY, "-0", "", 0, 255},
+        {"duration below 0 before words", kConstraints, IDC_DURATION_CHECK, IDC_DURATION,
+         " -1 hour", Text(IDS_DURATION_INVALID) + "\n\n-1" + belowLimit, 4096, 255},
+        {"maximum instances below 0", kConstraints, IDC_PARALLEL, IDC_INSTANCES, "-5",
+         Text(IDS_INSTANCES_INVALID) + "\n\n-5" + belowCount, 4096, 255},
+        {"restart count below 0", kConstraints, IDC_RESTART, IDC_RESTART_COUNT, "-5",
+         Text(IDS_RESTART_COUNT_INVALID) + "\n\n-5" + belowLimit, 4096, 255},
+        {"restart count in words", kConstraints, IDC_RESTART, IDC_RESTART_COUNT, "twice",
+         Text(IDS_RESTART_COUNT_INVALID) + "\n\ntwice" + noRestart, 4096, 255},
         {"exit code below a long", kEnvironment, 0, IDC_EXIT_CODE, " -9999999999 codes",
          Text(IDS_EXIT_CODE_INVALID) + "\n\n-9999999999" + beyond, 4096, 255},
         {"the largest exit code", kEnvironment, 0, IDC_EXIT_CODE, "2147483647", "", 4096,
@@ -176,11 +199,16 @@ TEST_F(ScriptSheetAgainstFakeServer, NumberFieldsRefuseOnlyWhatTheScriptOrItsRun
         Messages::Shown().clear();
         Script s("Cleanup");
         s.script->SetStartMemoryLimit(4096);
+        s.script->SetActiveInstanceLimit(0);
         ScriptSheet sheet("Script Properties");
         sheet.sheet.SetObject(s.script.get());
         ASSERT_TRUE(sheet.Open());
         ShowAll(sheet);
-        if (c.check != 0)
+        if (c.check == IDC_PARALLEL)
+            sheet.Radio(c.page, IDC_PARALLEL, IDC_SERIAL, IDC_PARALLEL);
+        else if (c.check == IDC_RESTART)
+            sheet.Radio(c.page, IDC_NO_RESTART, IDC_RESTART, IDC_RESTART);
+        else if (c.check != 0)
             sheet.Click(c.page, c.check);
         sheet.Set(c.page, c.field, c.typed);
         sheet.Show(kAgents);
@@ -193,8 +221,32 @@ TEST_F(ScriptSheetAgainstFakeServer, NumberFieldsRefuseOnlyWhatTheScriptOrItsRun
         }
         EXPECT_EQ(s.script->GetStartMemoryLimit(), c.memory);
         EXPECT_EQ(s.script->GetDurationLimit(), 0);
+        EXPECT_EQ(s.script->GetActiveInstanceLimit(), 0);
+        EXPECT_EQ(s.script->GetRetryMaximum(), 0);
         EXPECT_EQ(s.script->GetExitCode(), c.exitCode);
     }
+}
+
+// A ticked limit typed as a number in another notation is refused in a box
+// that names it, as a person sees it; the sheet stays on its page.
+TEST_F(ScriptSheetAgainstFakeServer, ALimitThatReadsAsNoLimitIsRefusedInABox)
+{
+    Script s("Cleanup");
+    ScriptSheet sheet("Script Properties");
+    sheet.sheet.SetObject(s.script.get());
+    ASSERT_TRUE(sheet.Open());
+    sheet.Show(kConstraints);
+    sheet.Click(kConstraints, IDC_DURATION_CHECK);
+    sheet.Set(kConstraints, IDC_DURATION, "0x10");
+    {
+        RealBox box(sheet.sheet.m_hWnd, "script_sheet_limit_refused");
+        EXPECT_FALSE(sheet.Ok());
+    }
+    EXPECT_EQ(RealBox::Shown(), Text(IDS_DURATION_INVALID) +
+                                    "\n\n0x10 reads as no limit: type a number in the range 1 to "
+                                    "2147483647, or clear the check.");
+    EXPECT_EQ(sheet.sheet.GetActiveIndex(), kConstraints);
+    EXPECT_EQ(s.script->GetDurationLimit(), 0);
 }
 
 // Renaming a script to another script's name is refused on "Rules" and the

@@ -13,6 +13,7 @@
 #include <against_server.h>
 #include <fake_server_client.h>
 #include <gui_test_app.h>
+#include <message_box.h>
 #include <picture.h>
 #include <zqserver_copy.h>
 
@@ -24,6 +25,8 @@
 namespace sheets
 {
 const int kRules = 0, kEnvironment = 1, kConstraints = 2, kAgents = 3;
+// The sheet's Apply button.
+const UINT kApplyButton = 0x3021;
 
 // Message boxes are recorded and answered with `answer`.
 struct Messages {
@@ -69,6 +72,54 @@ inline void Pump()
         Sleep(10);
     }
 }
+
+// The next message box shown for real, as a person sees it: its text, and
+// a picture of it with `sheet` saved under `name`; OK then closes it. A
+// thread timer's procedure, as the box runs its own loop.
+struct RealBox {
+    static HWND& Sheet()
+    {
+        static HWND sheet = NULL;
+        return sheet;
+    }
+    static std::string& Name()
+    {
+        static std::string name;
+        return name;
+    }
+    static std::string& Shown()
+    {
+        static std::string shown;
+        return shown;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        HWND box = ShownMessageBox(Sheet());
+        if (box == NULL)
+            return;
+        ::KillTimer(NULL, timer);
+        ForEachBoxText(box, [](const std::string& text) { Shown() += text; });
+        RECT bounds;
+        Picture::OfWindows({Sheet(), box}, &bounds).SavePng(Name());
+        ::SendMessage(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    }
+    // Until the box is closed, boxes are shown for real.
+    RealBox(HWND sheet, const std::string& name)
+    {
+        Sheet() = sheet;
+        Name() = name;
+        Shown().clear();
+        m_previous = AfxSetMessageBoxHandler(NULL);
+        m_timer = ::SetTimer(NULL, 0, 50, Tick);
+    }
+    ~RealBox()
+    {
+        ::KillTimer(NULL, m_timer);
+        AfxSetMessageBoxHandler(m_previous);
+    }
+    AFX_MESSAGEBOX_HANDLER m_previous;
+    UINT_PTR m_timer;
+};
 
 // A modeless sheet, driven page by page as a user would.
 template <class Sheet>

@@ -87,15 +87,13 @@ ENeoBlob DiagramBytes()
 const long kFirstDeadEndKey = 100;
 const long kNeverExitCode = 99;
 
-// Stores the queued batch watching `folder`; its ID, or 0.
+// Stores and queues the batch watching `folder`; its ID, or 0.
 long StoreLoopedBatch(const std::string& folder, long agentID, int rounds, int deadEnds)
 {
     CNeoLock lock;
     ConsoleDatabase batch;
     CFocusDatabases focus(batch.get(), batch.get());
     CNeoRef<CPBatch> owner(AddPart<CPBatch>(batch, 0, kBatchName, -1));
-    owner->SetStatusValue(kBatchQueuedStatus);
-    owner->SetSavedStatus(kBatchQueuedStatus);
     owner->SetDiagramData(DiagramBytes());
     owner->SetDiagramKeyCounter(kKeyPongToPing);
     const long batchID = owner->getID();
@@ -133,7 +131,12 @@ long StoreLoopedBatch(const std::string& folder, long agentID, int rounds, int d
         link("ping's dead end", kFirstDeadEndKey + 2 * i, ping, pong, 0, kNeverExitCode);
         link("pong's dead end", kFirstDeadEndKey + 2 * i + 1, pong, ping, 0, kNeverExitCode);
     }
-    return gServerConnection->StoreObjects(batch.get()) == 0 ? batchID : 0;
+    // A batch new to the server starts idle, whatever the copy holds: it is
+    // queued as the console queues it.
+    return gServerConnection->StoreObjects(batch.get()) == 0 &&
+                   gServerConnection->SetBatchStatus(batchID, kBatchQueuedStatus) == 0
+               ? batchID
+               : 0;
 }
 
 // TRUE when the queued batch waits for its trigger.

@@ -1,6 +1,7 @@
 // The script document: the runner's states and hints, the engine context's
-// life, the stored text, the extension functions in the console, embedded
-// closing and Import; the cutting of a long line in a double-byte code page.
+// life, the stored text, its colouring as the engine reads it, the extension
+// functions in the console, embedded closing and Import; the cutting of a
+// long line in a double-byte code page.
 #include "script_fixture.h"
 
 #include <scripts/script_line_wrap.h>
@@ -352,6 +353,45 @@ TEST_F(ScriptDocTest, StoredTextKeepsEmptyLinesAndEndsWithTwoNuls)
             after.push_back(m_doc->GetLineText(i));
         EXPECT_EQ(before, after);
         EXPECT_FALSE(m_doc->IsModified());
+    }
+}
+
+// The editor colours numbers and comments as the engine reads them: Rem
+// starts a comment also right after a number, in any letter case. The engine
+// runs each line after b = 1 and prints b: 1 where the comment took b's
+// assignment.
+TEST_F(ScriptDocTest, TheEditorColoursNumbersAndRemCommentsAsTheEngineReadsThem)
+{
+    const int INTEGER = TOKEN_INTEGER, REAL = TOKEN_FLOAT, SYM = TOKEN_SYMBOL, COMMENT = TOKEN_COMMENT;
+    const std::pair<int, std::string> a = {SYM, "a"}, is = {TOKEN_OTHER, "="}, blank = {TOKEN_WHITE, " "};
+    const struct {
+        const char* line;
+        std::vector<std::pair<int, std::string>> tokens;
+        const char* b;  // printed
+    } cases[] = {
+        {"a = &H1Rem : b = 2", {a, blank, is, blank, {INTEGER, "&H1"}, {COMMENT, "Rem : b = 2"}}, "1"},
+        {"a = 1E5rem : b = 2", {a, blank, is, blank, {REAL, "1E5"}, {COMMENT, "rem : b = 2"}}, "1"},
+        {"a = 1Rem : b = 2", {a, blank, is, blank, {INTEGER, "1"}, {COMMENT, "Rem : b = 2"}}, "1"},
+        {"a = .5 REM : b = 2", {a, blank, is, blank, {REAL, ".5"}, blank, {COMMENT, "REM : b = 2"}}, "1"},
+        {"a = &HFF& ' b = 2", {a, blank, is, blank, {INTEGER, "&HFF&"}, blank, {COMMENT, "' b = 2"}}, "1"},
+        {"Remark = 1.5E2 : b = 2",
+         {{SYM, "Remark"}, blank, is, blank, {REAL, "1.5E2"}, blank, {TOKEN_OTHER, ":"}, blank, {SYM, "b"}, blank,
+          is, blank, {INTEGER, "2"}},
+         "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Load(c.line);
+        CSourceLanguage* language = m_doc->GetLanguage();
+        ASSERT_NE(nullptr, language);
+        std::vector<std::pair<int, std::string>> tokens;
+        language->Begin(m_doc, 0);
+        int nStart = 0, nLength = 0, nCode;
+        while ((nCode = language->Next(nStart, nLength)) != TOKEN_END)
+            tokens.push_back({nCode, std::string(c.line).substr(nStart, nLength)});
+        language->End();
+        EXPECT_EQ(c.tokens, tokens);
+        EXPECT_EQ(std::vector<std::string>{c.b}, EngineOutputOf(std::string("b = 1\n") + c.line + "\nPrint b"));
     }
 }
 

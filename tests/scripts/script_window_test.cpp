@@ -12,6 +12,7 @@
 
 #include <frame_fixture.h>
 #include <gui_test_app.h>
+#include <message_box.h>
 #include <picture.h>
 #include <recorder.h>
 #include <temp_path.h>
@@ -169,31 +170,12 @@ std::string FileDialogTyping::s_path;
 struct BoxClicks {
     static std::vector<int> s_buttons;
     static std::vector<std::string> s_texts;
-    static BOOL CALLBACK FindBox(HWND hWnd, LPARAM lParam)
-    {
-        char className[16] = "", title[64] = "";
-        ::GetClassNameA(hWnd, className, sizeof className);
-        ::GetWindowTextA(hWnd, title, sizeof title);
-        if (!::IsWindowVisible(hWnd) || strcmp(className, "#32770") != 0 || strstr(title, "Server Script") != NULL)
-            return TRUE;
-        *(HWND*)lParam = hWnd;
-        return FALSE;
-    }
-    static BOOL CALLBACK AddText(HWND hWnd, LPARAM)
-    {
-        char className[16] = "", text[512] = "";
-        ::GetClassNameA(hWnd, className, sizeof className);
-        if (_stricmp(className, "Static") == 0 && ::GetWindowTextA(hWnd, text, sizeof text) > 0)
-            s_texts.push_back(text);
-        return TRUE;
-    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD)
     {
-        HWND hBox = NULL;
-        ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, (LPARAM)&hBox);
+        HWND hBox = ShownMessageBox(NULL, "Server Script");
         if (hBox == NULL)
             return;
-        ::EnumChildWindows(hBox, AddText, 0);
+        ForEachBoxText(hBox, [](const std::string& text) { s_texts.push_back(text); });
         ::SendMessage(::GetDlgItem(hBox, s_buttons.front()), BM_CLICK, 0, 0);
         s_buttons.erase(s_buttons.begin());
         if (s_buttons.empty())

@@ -322,10 +322,12 @@ long CounterIn(const std::string& bytes, NeoID counter)
 
 // Three calls count while the disk refuses their commit: the first writes
 // its block and the disk refuses the flush, then more; the other two count
-// on from it. Each answer says what the file holds, as a crash would leave
-// it when they are answered and as the database goes on: 0, the count is
-// there; a failure, it is not; and a change that can come back is answered
-// with no failure. The next call counts on from what the file holds.
+// on from it. Or the disk refuses the steps from the first, and no block is
+// ever written. Each answer says what the file holds, as a crash would
+// leave it when they are answered and as the database goes on: 0, the
+// count is there; a failure, it is not; and a change that can come back is
+// answered with no failure. The next call counts on from what the file
+// holds.
 TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
 {
     const DWORD kShortDiskWait = 2000;
@@ -334,18 +336,24 @@ TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
     const struct {
         const char* what;
         std::vector<std::string> refusedLater;
+        bool fromTheFirst;  // the later steps are refused from the first
         End end;
         long answered;       // the status of each of the three calls
         bool waitsOnTheDisk;  // not answered until the disk takes the commit
     } cases[] = {
-        {"flushes refused", {}, kDiskWait, ERROR_DISK_FULL, false},
-        {"flushes, then reads refused", {"read"}, kDiskWait, ERROR_DISK_FULL, false},
-        {"flushes, then reads refused, given up at the stop", {"read"}, kStop, ERROR_DISK_FULL, false},
-        {"flushes, then writes and truncation refused", {"write", "resize"}, kDiskWait, 0, true},
-        {"flushes, then writes, truncation and reads refused", {"write", "resize", "read"}, kDiskWait, 0,
-         true},
-        {"flushes, then writes and truncation refused, at the stop", {"write", "resize"}, kStop,
+        {"flushes refused", {}, false, kDiskWait, ERROR_DISK_FULL, false},
+        {"flushes, then reads refused", {"read"}, false, kDiskWait, ERROR_DISK_FULL, false},
+        {"flushes, then reads refused, given up at the stop", {"read"}, false, kStop, ERROR_DISK_FULL,
+         false},
+        {"flushes, then writes and truncation refused", {"write", "resize"}, false, kDiskWait, 0, true},
+        {"flushes, then writes, truncation and reads refused", {"write", "resize", "read"}, false,
+         kDiskWait, 0, true},
+        {"flushes, then writes and truncation refused, at the stop", {"write", "resize"}, false, kStop,
          (long)kStatusOutcomeUnknown, false},
+        {"writes, truncation and reads refused from the first", {"write", "resize", "read"}, true,
+         kDiskWait, ERROR_DISK_FULL, false},
+        {"writes, truncation and reads refused from the first, at the stop", {"write", "resize", "read"},
+         true, kStop, ERROR_DISK_FULL, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,7 +374,7 @@ TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
         }
         CommitGroup group(kShortDiskWait);
         group.SetDatabase(&db);
-        gFlushRefused = false;
+        gFlushRefused = c.fromTheFirst;
         gRefused = 0;
         gRefusedLater = c.refusedLater;
         gNeoFileFault = FlushesThenMoreRefused;

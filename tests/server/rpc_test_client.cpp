@@ -1,7 +1,8 @@
 // A ServerInterface client as the agent uses it.
-// Usage: rpc_test_client <endpoint> ping | hold | agents | document
+// Usage: rpc_test_client <endpoint> ping | hold [<id>] | agents | document
 //   ping: Ping and NextClientNumber, prints "number <n>".
-//   hold: opens a session, prints "open" and waits until it is killed.
+//   hold: opens a session (and locks the object <id>), prints "open" and
+//     waits until it is killed.
 //   agents: prints "agent <name>" for each stored agent.
 //   document: opens a session, prints "open", waits for a line on its input,
 //     then asks for the next document number (a change) and prints
@@ -13,6 +14,7 @@
 #include <seguard/seguard.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -41,8 +43,8 @@ int NextDocument()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: rpc_test_client <endpoint> ping|hold|agents|document\n");
+    if (argc != 3 && !(argc == 4 && strcmp(argv[2], "hold") == 0)) {
+        fprintf(stderr, "usage: rpc_test_client <endpoint> ping|hold [<id>]|agents|document\n");
         return 2;
     }
     setvbuf(stdout, NULL, _IONBF, 0);
@@ -60,6 +62,10 @@ int main(int argc, char** argv)
         Ping();
         if (hold || agents)
             OpenSession(&context, &empty, &status);
+        if (hold && argc == 4) {
+            LONG locked[] = {atol(argv[3])};
+            LockObjects(context, 1, locked, &status);
+        }
         if (agents) {
             ListObjectNames(context, 0, 40, &names, &status);
             CloseSession(&context);

@@ -17,6 +17,7 @@
 #include "sample_batch.h"
 #include "server_peer.h"
 #include "statuses.h"
+#include "wait_bound.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -287,6 +288,72 @@ TEST_F(ServerRpcStoredBatch, IsDeletedWithItsSteps)
     Reply noSteps;
     ListObjectNames(m_context, kDefinitionsAndRuns, kClassProcessBase, &noSteps, &status);
     EXPECT_EQ(status, kStatusNotFound);
+}
+
+// A client's lock on the batch keeps every other client from storing,
+// renaming or deleting the batch or a part of it (167, nothing changed)
+// while the lock holder changes it freely; another client's unlock leaves
+// it locked. It ends with the holder's session, closed or run down after
+// the holder was killed.
+TEST_F(ServerRpcStoredBatch, ALockKeepsOtherClientsOutUntilItsSessionEnds)
+{
+    CNeoFoundObjects steps;
+    m_sent->findObject(kClassProcessBase, NULL, TRUE, NULL, &steps);
+    ASSERT_GT(steps.GetSize(), 0);
+    LONG batch[] = {m_batchID}, part[] = {(LONG)steps.at<CNeoPersist>(0)->getID()};
+    ServerInterfaceContext other = OpenClientSession();
+    ASSERT_NE(other, nullptr);
+    // "<store> <rename> <delete of a part>" as `client` asks them; the
+    // rename keeps the name and the deletion is asked with no part unless
+    // it is to go.
+    auto changes = [&](ServerInterfaceContext client, bool deletePart) {
+        LONG renamed = -1, deleted = -1;
+        const LONG stored = StoreBytes(client, m_sent.Image());
+        RenameObject(client, m_batchID, "Nightly load", &renamed);
+        DeleteObjects(client, deletePart ? 1 : 0, part, &deleted);
+        if (!deletePart)
+            deleted = -1;
+        return std::to_string(stored) + " " + std::to_string(renamed) + " " + std::to_string(deleted);
+    };
+    const std::string refused = std::to_string(kStatusBusy) + " " + std::to_string(kStatusBusy) + " " +
+                                std::to_string(kStatusBusy);
+    LONG status = -1;
+    LockObjects(m_context, 1, batch, &status);
+    ASSERT_EQ(status, kStatusDone);
+    EXPECT_EQ(changes(other, true), refused);
+    UnlockObjects(other, 1, batch, &status);
+    EXPECT_EQ(status, kStatusDone);
+    EXPECT_EQ(changes(other, true), refused) << "another client's unlock";
+    EXPECT_EQ(changes(m_context, false), "0 0 -1") << "the holder's own changes";
+    // Another client takes the lock once the holder's session has ended.
+    auto lockedByOther = [&] {
+        LONG locked = -1, unlocked = -1;
+        LockObjects(other, 1, batch, &locked);
+        UnlockObjects(other, 1, batch, &unlocked);
+        return locked;
+    };
+    ASSERT_EQ(Guarded([&] { CloseSession(&m_context); }), kNothingRaised);
+    EXPECT_EQ(lockedByOther(), kStatusDone) << "after the holder's session closed";
+    EXPECT_EQ(changes(other, false), "0 0 -1");
+
+    // A holder killed mid-save.
+    PROCESS_INFORMATION client;
+    HANDLE input, output;
+    ASSERT_TRUE(StartWithPipes("\"" + ProgramBesideMe("rpc_test_client.exe") + "\" " +
+                                   m_peer->Endpoint() + " hold " + std::to_string(m_batchID),
+                               &client, &input, &output));
+    std::string pending;
+    EXPECT_EQ(ReadLineFrom(output, pending, "open", 20000), "open");
+    EXPECT_EQ(changes(other, false), std::to_string(kStatusBusy) + " " + std::to_string(kStatusBusy) + " -1");
+    TerminateProcess(client.hProcess, 1);
+    FinishProgram(client, input, output, pending, 10000);
+    LONG locked = -1;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < WaitBound(15000); Sleep(50))
+        if ((locked = lockedByOther()) == kStatusDone)
+            break;
+    EXPECT_EQ(locked, kStatusDone) << "after the killed holder's session was run down";
+    EXPECT_EQ(changes(other, true), "0 0 0");
+    Guarded([&] { CloseSession(&other); });
 }
 
 TEST_F(ServerRpc, StepWithAParentArrivesOnlyThroughItsParent)

@@ -6,6 +6,11 @@
 // "cancel <handle>" and "ping", until its standard input closes or says
 // "quit". After "freeze" it takes each call and answers none, as an agent
 // whose process was stopped, until "thaw"; it says "frozen" and "thawed".
+// AgentPing and AgentReserved (the server's ping, which it answers with
+// zeros: it does not say which handles it handed out) each say "ping"; after
+// "hold pings" it answers neither (and says "pings held"). After "refuse
+// cancels" each AgentCancelStep fails (it says "cancel refused <handle>")
+// until "take cancels"; it says "cancels refused" and "cancels taken".
 #include <model/object_stream.h>
 #include <model/persist_base.h>
 #include <model/steps.h>
@@ -26,8 +31,10 @@ CRITICAL_SECTION gLock;
 long gLoad = 0;
 long gExecuteStatus = 0;
 long gNextHandle = 1;
-// Set while calls are answered.
+// Set while calls are answered; and while pings are.
 HANDLE gAnswering = CreateEventA(NULL, TRUE, TRUE, NULL);
+HANDLE gAnsweringPings = CreateEventA(NULL, TRUE, TRUE, NULL);
+volatile LONG gRefusingCancels = 0;
 
 // Holds a call while frozen.
 void Hold()
@@ -103,6 +110,10 @@ LONG AgentExecuteStep(handle_t, const char*, RpcBlob* step, LONG* handle, LONG* 
 
 LONG AgentCancelStep(handle_t, LONG handle, LONG* status)
 {
+    if (gRefusingCancels) {
+        Say("cancel refused " + std::to_string(handle));
+        RpcRaiseException(RPC_S_CALL_FAILED);
+    }
     Say("cancel " + std::to_string(handle));
     *status = 0;
     return 0;
@@ -114,9 +125,16 @@ LONG AgentCancelServerSteps(handle_t, const char*, LONG* status)
     return 0;
 }
 
-LONG AgentPing(handle_t, LONG* alive, LONG* reserved)
+// Says that a ping came, and holds it while pings are held.
+void HoldPing()
 {
     Say("ping");
+    WaitForSingleObject(gAnsweringPings, INFINITE);
+}
+
+LONG AgentPing(handle_t, LONG* alive, LONG* reserved)
+{
+    HoldPing();
     *alive = 1;
     *reserved = 0;
     return 0;
@@ -124,6 +142,7 @@ LONG AgentPing(handle_t, LONG* alive, LONG* reserved)
 
 LONG AgentReserved(handle_t, AgentReservedPair* reserved)
 {
+    HoldPing();
     reserved->first = 0;
     reserved->second = 0;
     return 0;
@@ -158,6 +177,15 @@ int main(int argc, char** argv)
         } else if (strncmp(line, "thaw", 4) == 0) {
             SetEvent(gAnswering);
             printf("thawed\n");
+        } else if (strncmp(line, "hold pings", 10) == 0) {
+            ResetEvent(gAnsweringPings);
+            printf("pings held\n");
+        } else if (strncmp(line, "refuse cancels", 14) == 0) {
+            gRefusingCancels = 1;
+            printf("cancels refused\n");
+        } else if (strncmp(line, "take cancels", 12) == 0) {
+            gRefusingCancels = 0;
+            printf("cancels taken\n");
         }
         fflush(stdout);
     }

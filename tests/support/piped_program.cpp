@@ -1,5 +1,7 @@
 #include "piped_program.h"
 
+#include <tlhelp32.h>
+
 #include "processes.h"
 
 PipedProgram::PipedProgram(const std::string& path, const std::string& arguments)
@@ -93,6 +95,42 @@ void PipedProgram::Kill()
     std::string ignored;
     FinishProgram(m_process, m_input, m_output, ignored, 5000);
     m_process = PROCESS_INFORMATION();
+}
+
+namespace {
+// Suspends or resumes every thread of the process.
+void SuspendThreads(DWORD processId, bool suspend)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId)
+            continue;
+        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            if (suspend)
+                SuspendThread(thread);
+            else
+                ResumeThread(thread);
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+}
+}  // namespace
+
+void PipedProgram::Freeze()
+{
+    if (m_process.hProcess)
+        SuspendThreads(m_process.dwProcessId, true);
+}
+
+void PipedProgram::Thaw()
+{
+    if (m_process.hProcess)
+        SuspendThreads(m_process.dwProcessId, false);
 }
 
 int PipedProgram::Stop(std::string& output, DWORD timeoutMs)

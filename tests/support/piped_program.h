@@ -33,6 +33,9 @@ public:
     void Send(const std::string& line);
     // Ends it at once, as a crash would.
     void Kill();
+    // Suspends every thread of it, as a stopped process; Thaw resumes them.
+    void Freeze();
+    void Thaw();
     // Ctrl+C, then everything it printed until it ended: its exit code, or
     // -1 when it had to be killed.
     int Stop(std::string& output, DWORD timeoutMs = 20000);

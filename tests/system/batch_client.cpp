@@ -458,15 +458,37 @@ std::vector<LoggedItem> BatchClient::LastRunLog(NeoID batchID)
 {
     std::vector<LoggedItem> items;
     const std::vector<std::pair<long, NeoID>> runs = RunLogs(batchID);
-    if (runs.empty())
+    LoggedRun last;
+    if (runs.empty() || !ReadRunLog(runs.back().second, &last))
         return items;
-    const NeoID logID = runs.back().second;
+    for (auto& entry : last.items)
+        items.push_back(entry.second);
+    return items;
+}
+
+std::vector<LoggedRun> BatchClient::AllRunLogs(NeoID batchID)
+{
+    std::vector<LoggedRun> logs;
+    for (const auto& run : RunLogs(batchID)) {
+        LoggedRun read = {-1, 0, 0, {}};
+        ReadRunLog(run.second, &read);
+        logs.push_back(read);
+    }
+    return logs;
+}
+
+bool BatchClient::ReadRunLog(NeoID logID, LoggedRun* run)
+{
     CNeoLock lock;
     Image image;
     if (!FetchInto(m_context, kClassBatchLog, logID, image))
-        return items;
+        return false;
     CFocusDatabases focus(image.get(), image.get());
-    std::vector<std::pair<double, LoggedItem>> started;
+    CNeoRef<CPBatchLog> log(
+        static_cast<CPBatchLog*>(CPPersistBase::FindByID(image.get(), kClassBatchLog, logID)));
+    if (!log)
+        return false;
+    *run = {log->GetRunNumber(), log->GetStartTime().m_dt, log->GetEndTime().m_dt, {}};
     for (NeoClassID classID : {kClassBatchLogItemProcess, kClassBatchLogItemLink}) {
         std::unique_ptr<CNeoIndexIterator> found(image->getIterator(classID, NULL));
         for (CNeoPersist* object = found->first(); object; object = found->nextObject()) {
@@ -479,15 +501,14 @@ std::vector<LoggedItem> BatchClient::LastRunLog(NeoID batchID)
                                  (const char*)item->GetStandardOut(),
                                  (const char*)item->GetServerMessage(),
                                  item->GetEndTime().m_dt != 0,
-                                 item->GetCounter() != 0};
-            started.push_back({item->GetStartTime().m_dt, logged});
+                                 item->GetCounter() != 0,
+                                 (long)item->GetCounter()};
+            run->items.push_back({item->GetStartTime().m_dt, logged});
         }
     }
-    std::stable_sort(started.begin(), started.end(),
+    std::stable_sort(run->items.begin(), run->items.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& entry : started)
-        items.push_back(entry.second);
-    return items;
+    return true;
 }
 
 BatchPlan ThreeStepPlan(const char* name, int checkExit)

@@ -75,6 +75,17 @@ struct LoggedItem {
     // A result arrived for the step (its counter is set): without one, the
     // run-log window shows no exit code.
     bool result;
+    // The step's dispatches that its result counts (0 without a result).
+    long dispatches;
+};
+
+// One run's log: its run number, its start and end (0 while it lasts) and
+// its items, in the order they started, each with its own start time.
+struct LoggedRun {
+    long number;
+    double start;
+    double end;
+    std::vector<std::pair<double, LoggedItem>> items;
 };
 
 // A plan made into the image that StoreBatch sends.
@@ -147,6 +158,9 @@ public:
     bool WaitForRunEnd(NeoID batchID, long run, long status, DWORD timeoutMs);
     // The items of the batch's latest run log.
     std::vector<LoggedItem> LastRunLog(NeoID batchID);
+    // Every run log of the batch, lowest run number first; a log that could
+    // not be read has run number -1.
+    std::vector<LoggedRun> AllRunLogs(NeoID batchID);
     // The run numbers of the batch's run logs, lowest first.
     std::vector<long> RunNumbers(NeoID batchID);
     ServerInterfaceContext Context() const { return m_context; }
@@ -157,6 +171,8 @@ private:
     // The batch's run logs: each one's run number and ID, lowest number
     // first; none when the call failed.
     std::vector<std::pair<long, NeoID>> RunLogs(NeoID batchID);
+    // Reads the log `logID`; false when the read failed.
+    bool ReadRunLog(NeoID logID, LoggedRun* run);
     // Sends the image's objects to the server: its status.
     long StoreImage(CNeoDatabase* image);
     long StoreBlob(RpcBlob blob);

@@ -9,8 +9,10 @@
 #include <status_names.h>
 #include <statuses.h>
 
+#include "agent_child_names.h"
 #include "zqserver_copy.h"
 
+#include <model/steps.h>
 #include <model/triggers.h>
 
 #include <seguard/seguard.h>
@@ -215,9 +217,15 @@ protected:
     void StartSleeper(const std::string& batch, const std::string& step, DWORD ms, NeoID* batchID,
                       NeoID agentID = 0)
     {
+        StartChild(batch, step, "sleep " + std::to_string(ms) + " exit 7", batchID, agentID);
+    }
+
+    // The same with agent_child's `commands` as the step.
+    void StartChild(const std::string& batch, const std::string& step, const std::string& commands,
+                    NeoID* batchID, NeoID agentID = 0)
+    {
         BatchPlan plan = {batch,
-                          {{step, "sleep " + std::to_string(ms) + " exit 7",
-                            ProgramBesideMe("agent_child.exe")}},
+                          {{step, commands, ProgramBesideMe("agent_child.exe")}},
                           {{"start -> " + step, -1, 0, -1, 0}}};
         long status = -1;
         *batchID = m_client.StoreBatch(plan, agentID ? agentID : m_agentID, &status);
@@ -390,6 +398,120 @@ TEST_F(SystemRun, AStoreLeavesWhatRunsChangedAsTheServerHoldsIt)
         << "a new batch kept the run count its copy held";
 }
 
+// A run's log as text: its number, start and end, then each item's name,
+// start, whether it ended, and its message.
+std::string Described(const LoggedRun& run)
+{
+    char text[128];
+    sprintf(text, "run %ld from %.9f to %.9f:", run.number, run.start, run.end);
+    std::string described = text;
+    for (const auto& item : run.items) {
+        sprintf(text, " %.9f ", item.first);
+        described += text + item.second.name + (item.second.ended ? " ended" : " open");
+        if (!item.second.message.empty())
+            described += " \"" + item.second.message + "\"";
+        described += ";";
+    }
+    return described;
+}
+
+// A batch deleted from a second client and stored again from a copy the
+// first one read earlier comes back as a new batch: Idle, with no run of its
+// own going, and its run number after the highest its logs hold. The runs
+// before the delete keep their logs as they were, and each run after it
+// writes a log of its own, also after a restart. A run that the delete cut
+// short ends there, its step's item saying so.
+TEST_F(SystemRun, ABatchStoredAgainAfterItsDeletionKeepsEachRunInALogOfItsOwn)
+{
+    struct Case {
+        const char* batch;
+        // The copy read, and the batch deleted, while its second run's step
+        // runs; otherwise read before its first run and deleted after both.
+        bool inItsSecondRun;
+        bool restart;  // the server killed and started again before the runs after the store
+    } cases[] = {
+        {"deleted after its runs", false, false},
+        {"deleted in its second run", true, true},
+    };
+    const char kDeleted[] = "The batch was deleted while the step ran.";
+    BatchClient other;
+    ASSERT_TRUE(other.Connect(kStartWait, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        // A step that a run's delete can cut short lasts a while.
+        const std::string step = std::string("step of the batch ") + c.batch;
+        const char* commands = c.inItsSecondRun ? "sleep 3000 exit 0" : "exit 0";
+        BatchPlan plan = {c.batch,
+                          {{step, commands, ProgramBesideMe("agent_child.exe")}},
+                          {{"start -> step", -1, 0, -1, 0}}};
+        long status = -1;
+        const NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+        ASSERT_EQ(status, kStatusDone);
+        std::string copy = m_client.ReadBatchImage(batchID);
+        for (long run = 1; run <= 2; ++run) {
+            ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+            ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+            if (run == 2 && c.inItsSecondRun) {
+                copy = m_client.ReadBatchImage(batchID);
+                break;
+            }
+            ASSERT_TRUE(m_client.WaitForRunEnd(batchID, run, kBatchIdle, kRunWait));
+        }
+        ASSERT_FALSE(copy.empty());
+        ASSERT_EQ(other.Delete(batchID), kStatusDone);
+        const std::vector<LoggedRun> before = m_client.AllRunLogs(batchID);
+        ASSERT_EQ(before.size(), 2u);
+        for (const LoggedRun& run : before) {
+            SCOPED_TRACE(Described(run));
+            EXPECT_NE(run.end, 0);
+            ASSERT_EQ(run.items.size(), 1u);
+            EXPECT_TRUE(run.items[0].second.ended);
+        }
+        if (c.inItsSecondRun) {
+            EXPECT_EQ(before[1].items[0].second.message, kDeleted);
+        }
+
+        ASSERT_EQ(m_client.StoreImageBytes(copy), kStatusDone);
+        const BatchState stored = m_client.Read(batchID);
+        EXPECT_EQ(stored.status, kBatchIdle);
+        EXPECT_EQ(stored.phase, kPhaseLogon);
+        EXPECT_EQ(stored.runNumber, 2);
+        if (c.restart) {
+            m_server.Kill();
+            other.Disconnect(true);
+            m_client.Disconnect(true);
+            ASSERT_TRUE(m_server.StartDebug());
+            ASSERT_TRUE(m_client.Connect(kStartWait));
+            ASSERT_TRUE(other.Connect(kStartWait, false));
+        }
+        for (long run = stored.runNumber + 1; run <= stored.runNumber + 2; ++run) {
+            ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+            ASSERT_TRUE(m_client.WaitForRunEnd(batchID, run, kBatchIdle, kRunWait))
+                << "the server printed:\n" << m_server.Printed() << "\nthe agent printed:\n"
+                << m_agent.Printed();
+        }
+        // The runs before the delete as they were, then the two after it.
+        const std::vector<LoggedRun> after = m_client.AllRunLogs(batchID);
+        std::vector<long> numbers;
+        for (const LoggedRun& run : after)
+            numbers.push_back(run.number);
+        EXPECT_EQ(numbers, std::vector<long>({1, 2, 3, 4}));
+        for (const LoggedRun& run : after) {
+            SCOPED_TRACE(Described(run));
+            if (run.number >= 1 && run.number <= (long)before.size()) {
+                EXPECT_EQ(Described(run), Described(before[run.number - 1]));
+                continue;
+            }
+            ASSERT_EQ(run.items.size(), 1u);
+            EXPECT_TRUE(run.items[0].second.ended);
+            EXPECT_EQ(run.items[0].second.message.find(kDeleted), std::string::npos);
+            EXPECT_GE(run.items[0].first, run.start);
+            EXPECT_GE(run.end, run.items[0].first);
+            EXPECT_GE(run.start, before.back().end);
+        }
+    }
+}
+
 // One trigger item with two links to one step starts it once in a run, at
 // Execute Now and when the item fires by itself.
 TEST_F(SystemRun, ATriggerItemWithTwoLinksToAStepStartsItOnce)
@@ -538,21 +660,47 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
     EXPECT_EQ(Occurrences(serverOutput, "Updating process " + last), 1u) << serverOutput;
 }
 
-// The agent killed while a step runs and started again: its announcement of
-// the start ends the step, naming the agent and showing no exit code, and
-// the run ends; also where the agent object names the computer by another
-// name than the agent announces, one that reaches it all the same.
+// The agent killed while a step runs and started again: the step's process,
+// and the program it started, end with the agent; its announcement of the
+// start ends the step, naming the agent and showing no exit code, and the
+// run ends; also where the agent object names the computer by another name
+// than the agent announces, one that reaches it all the same, and by a name
+// that no announcement bears ("otherhost" reaches this computer's agent):
+// the new agent answers as a process that did not take the step.
 TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
 {
-    for (std::string agent : {ComputerName(), std::string("127.0.0.1")}) {
+    long held = (long)GetCurrentProcessId() * 10;
+    for (std::string agent : {ComputerName(), std::string("127.0.0.1"), std::string("otherhost")}) {
         SCOPED_TRACE(agent);
         long status = -1;
         NeoID agentID = agent == ComputerName() ? m_agentID : m_client.StoreAgent(agent, &status);
         ASSERT_NE(agentID, 0) << status;
+        // The step and the copy of itself it starts each hold a mutex while
+        // they run (the copy for 20 s).
+        const long step = ++held, started = ++held;
         NeoID batchID = 0;
-        ASSERT_NO_FATAL_FAILURE(StartSleeper("agent killed on " + agent, "outlived by its agent",
-                                             20000, &batchID, agentID));
+        ASSERT_NO_FATAL_FAILURE(StartChild("agent killed on " + agent, "outlived by its agent",
+                                           "hold " + std::to_string(step) + " spawn " +
+                                               std::to_string(started) + " sleep 60000 exit 7",
+                                           &batchID, agentID));
+        auto running = [](long n) {
+            HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, HeldMutexName(n).c_str());
+            if (mutex)
+                CloseHandle(mutex);
+            return mutex != NULL;
+        };
+        for (DWORD start = GetTickCount();
+             !(running(step) && running(started)) && GetTickCount() - start < kRunWait; Sleep(50)) {
+        }
+        ASSERT_TRUE(running(step) && running(started));
         m_agent.Kill();
+        // Well within the copy's 20 s.
+        const DWORD kEndWait = 8000;
+        for (DWORD start = GetTickCount();
+             (running(step) || running(started)) && GetTickCount() - start < kEndWait; Sleep(50)) {
+        }
+        EXPECT_FALSE(running(step)) << "the step runs on without its agent";
+        EXPECT_FALSE(running(started)) << "what the step started runs on without its agent";
         ASSERT_TRUE(m_agent.Start());
         ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
             << "the server printed:\n" << m_server.Printed();
@@ -617,6 +765,46 @@ protected:
         }
     }
 
+    // A step lost to the silence of the stand-in; then, with `restart`, the
+    // server killed and started again, otherwise the batch run again (its
+    // step waits for the agent); then the agent answers again (run again,
+    // all but the watch's pings, so that only the new step's hand-over can
+    // tell the server so): the lost step is cancelled there, before anything
+    // else it is asked to run.
+    void ExpectLostStepCancelledFirst(bool restart)
+    {
+        const std::string cancel = "cancel " + std::to_string(kStandInHandle);
+        NeoID batchID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartOnSilentAgent(&batchID));
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        if (restart) {
+            m_server.Kill();
+            m_client.Disconnect(true);
+            ASSERT_TRUE(m_server.StartDebug());
+            ASSERT_TRUE(m_client.Connect(kStartWait));
+        } else {
+            ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+            ASSERT_FALSE(m_server.WaitForLine("Queued process taken", kRunWait).empty());
+            m_standIn.Send("hold pings");
+        }
+        m_standIn.Send("thaw");
+        // The cancel and the steps the agent is asked for once it answers,
+        // up to the cancel and, run again, the new step.
+        std::vector<std::string> asked;
+        auto seen = [&](const std::string& line) {
+            return std::find(asked.begin(), asked.end(), line) != asked.end();
+        };
+        while (!seen(cancel) || (!restart && !seen("execute taken"))) {
+            std::string line = m_standIn.WaitForLine("", kRunWait);
+            ASSERT_FALSE(line.empty()) << "asked so far: " << asked.size()
+                                       << "; the server printed:\n" << m_server.Printed();
+            if (line == cancel || line.rfind("execute", 0) == 0)
+                asked.push_back(line);
+        }
+        EXPECT_EQ(asked.front(), cancel);
+    }
+
     // Hasty zqserver reaches agents so named on the pipe of that name.
     const std::string m_standInName = "standin-" + std::to_string(GetCurrentProcessId());
     PipedProgram m_standIn{ProgramBesideMe("standin_agent.exe"),
@@ -660,6 +848,97 @@ TEST_F(SystemRunWithHastyWatch, AStepLostToASilentAgentIsCancelledWhenItAnswersA
         << "the server printed:\n" << m_server.Printed();
 }
 
+// A cancel owed to a silent agent goes to it before any new step does: the
+// batch run again while the agent does not answer, its new step waits, and
+// once the agent answers it cancels the lost step first; and a server killed
+// and started again while the cancel is owed still sends it.
+TEST_F(SystemRunWithHastyWatch, ACancelOwedToASilentAgentGoesBeforeItsNextStep)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectLostStepCancelledFirst(false));
+}
+
+TEST_F(SystemRunWithHastyWatch, ACancelOwedToASilentAgentOutlivesAServerKill)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectLostStepCancelledFirst(true));
+}
+
+// A single-instance step started again, which replaces its running
+// instance, while the agent of that one takes no cancel: the cancel is kept
+// with the stored instance, outlives a server kill, and the server started
+// again sends it.
+TEST_F(SystemRunWithHastyWatch, AReplacedStepsCancelOutlivesAServerKill)
+{
+    long status = -1;
+    NeoID standInID = m_client.StoreAgent(m_standInName, &status);
+    ASSERT_NE(standInID, 0) << status;
+    // "replaced" runs on the stand-in; "replacing", on this computer's agent,
+    // starts it again once it has ended.
+    BatchPlan plan = {"replaced",
+                      {{"replaced", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")},
+                       {"replacing", "exit 0", ProgramBesideMe("agent_child.exe")}},
+                      {{"start -> replaced", -1, 0, -1, 0},
+                       {"start -> replacing", -1, 1, -1, 0},
+                       {"replacing -> replaced", 1, 0, kEqualTo, 0}}};
+    NeoID batchID = m_client.StoreBatch(plan, standInID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    CPAgent local;
+    local.setID(m_agentID);
+    ASSERT_EQ(m_client.StoreEdited(kClassBatch, batchID, [&](CNeoDatabase* image) {
+        CNeoFoundObjects steps;
+        FindChildren(image, kClassProcessBase, batchID, TRUE, &steps);
+        for (int i = 0; i < steps.GetSize(); ++i) {
+            CPProcessBase* step = steps.at<CPProcessBase>(i);
+            if (step->GetName() == "replaced") {
+                step->SetInstanceMode(kSingleInstance);
+                step->SetReplaceFlag(1);
+            } else {
+                step->GetAllowedAgents().RemoveAll();
+                step->GetAllowedAgents().Append(&local);
+            }
+            step->setDirty(kNeoChanged);
+        }
+    }), kStatusDone);
+    ASSERT_TRUE(m_standIn.Start("ready"));
+    m_standIn.Send("refuse cancels");
+    ASSERT_FALSE(m_standIn.WaitForLine("cancels refused", kRunWait).empty());
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    const std::string handle = std::to_string(kStandInHandle);
+    ASSERT_FALSE(m_standIn.WaitForLine("cancel refused " + handle, kRunWait).empty())
+        << "the server printed:\n" << m_server.Printed();
+    m_server.Kill();
+    m_client.Disconnect(true);
+    m_standIn.Send("take cancels");
+    ASSERT_FALSE(m_standIn.WaitForLine("cancels taken", kRunWait).empty());
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(m_client.Connect(kStartWait));
+    EXPECT_FALSE(m_standIn.WaitForLine("cancel " + handle, kRunWait).empty())
+        << "the server printed:\n" << m_server.Printed();
+}
+
+// An agent object whose name the agent's announcements do not bear: its step
+// lost to its silence, the agent killed and started again, the next step it
+// takes runs to its end (a cancel of the lost step reaches only the agent
+// that took it).
+TEST_F(SystemRunWithHastyWatch, ALostStepsCancelLeavesTheNextAgentsStepsAlone)
+{
+    long status = -1;
+    NeoID agentID = m_client.StoreAgent("otherhost", &status);
+    ASSERT_NE(agentID, 0) << status;
+    NeoID lostBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSleeper("lost", "lost to the silence", 60000, &lostBatch, agentID));
+    m_agent.Freeze();
+    ASSERT_TRUE(m_client.WaitForRunEnd(lostBatch, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    m_agent.Kill();
+    ASSERT_TRUE(m_agent.Start());
+    NeoID nextBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSleeper("next", "taken next", 4000, &nextBatch, agentID));
+    ASSERT_TRUE(m_client.WaitForRunEnd(nextBatch, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed() << "\nthe agent printed:\n"
+        << m_agent.Printed();
+    EXPECT_EQ(LoggedSteps(nextBatch), "taken next 7;");
+}
+
 // A step that runs longer than the silence bound ends with its exit code
 // while its agent answers; the agent killed and not started again, the step
 // ends after the bound, naming the agent and showing no exit code, and the
@@ -692,6 +971,56 @@ TEST_F(SystemRunWithHastyWatch, AStepOutlivesTheSilenceBoundOnlyWhileItsAgentAns
         else
             EXPECT_EQ(items[0].exitCode, 7ul);
     }
+}
+
+// A step that waits for its agent counts one dispatch, the one that hands
+// it over: the run log's item says 1 however long it waited.
+class SystemRunAgentLater : public SystemRun {
+protected:
+    bool StartsAgent() const override { return false; }
+};
+
+TEST_F(SystemRunAgentLater, AStepThatWaitsForItsAgentCountsOneDispatch)
+{
+    long status = -1;
+    BatchPlan plan = {"waits", {{"waits", "exit 7", ProgramBesideMe("agent_child.exe")}},
+                      {{"start -> waits", -1, 0, -1, 0}}};
+    NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_FALSE(m_server.WaitForLine("Queued process waits", kRunWait).empty());
+    ASSERT_TRUE(m_agent.Start());  // it listens five seconds later
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].exitCode, 7ul);
+    EXPECT_EQ(items[0].dispatches, 1);
+}
+
+// An agent started while another one serves the agent's pipe (one still
+// ending, or a second program) waits: once that one has ended, it serves
+// the pipe and takes steps.
+TEST_F(SystemRun, AnAgentStartedBesideAnotherServesOnceThatOneHasEnded)
+{
+    ASSERT_FALSE(m_agent.WaitForLine("Named pipe RPC channel open", kRunWait).empty());
+    PipedProgram second(ProgramBesideMe("zqagent.exe"), "-debug");
+    ASSERT_TRUE(second.Start());
+    ASSERT_FALSE(second.WaitForLine("Another Vantorel agent serves", kRunWait).empty())
+        << second.Printed();
+    m_agent.Kill();
+    long status = -1;
+    BatchPlan plan = {"second agent",
+                      {{"taken by the second", "exit 7", ProgramBesideMe("agent_child.exe")}},
+                      {{"start -> taken by the second", -1, 0, -1, 0}}};
+    NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed() << "\nthe agent printed:\n"
+        << second.Printed();
+    EXPECT_EQ(LoggedSteps(batchID), "taken by the second 7;");
+    second.Kill();
 }
 
 // Run-as passwords: a client reads none back, the database file holds none,

@@ -211,4 +211,73 @@ TEST_F(zqdb32Undo, AnObjectWhoseRecordCannotBeReadBackLeavesNothingOfItsChange)
     EXPECT_EQ(shown(), before);
 }
 
+// A change that a point took, and that no block on disk carries yet, may
+// still be given up: it is seen from the object, from each object it is
+// filed under, now or at the point, at any depth, and from its class; from
+// no other object or class, and from none once it is given up or on disk.
+TEST_F(FileDatabaseTest, AChangeThatMayBeGivenUpIsSeenFromEveryObjectAboveIt)
+{
+    // r > c > g > e and s > t, filed under one another; o of another class.
+    std::map<std::string, NeoID> ids;
+    ids["r"] = add(MakeThing(kThingID, "r", 0, 1));
+    ids["c"] = add(MakeThing(kThingID, "c", ids["r"], 1));
+    ids["g"] = add(MakeThing(kThingID, "g", ids["c"], 1));
+    ids["e"] = add(MakeThing(kThingID, "e", ids["g"], 1));
+    ids["s"] = add(MakeThing(kThingID, "s", 0, 1));
+    ids["t"] = add(MakeThing(kThingID, "t", ids["s"], 1));
+    const NeoID other = add(MakeThing(kOtherID, "o", 0, 1));
+    fDB.commit();
+    auto change = [&](NeoID id, const std::function<void(CThing*)>& how) {
+        CNeoRef<CThing> thing(FindThing(fDB, id));
+        how(thing.get());
+        thing->setDirty();
+    };
+    auto remove = [&](const char* name) {
+        CNeoRef<CThing> thing(FindThing(fDB, ids[name]));
+        fDB.removeObject(thing.get(), TRUE);
+    };
+    auto seen = [&] {
+        std::string text;
+        for (const char* name : {"r", "c", "g", "e", "s", "t"})
+            text += fDB.mayBeGivenUp(ids[name]) ? name : "";
+        text += fDB.mayBeGivenUpIn(kThingID) ? " things" : "";
+        text += fDB.mayBeGivenUpIn(kOtherID) ? " others" : "";
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* seen;
+    } cases[] = {
+        {"the deepest changed", [&] { change(ids["e"], [](CThing* e) { e->fNumber = 2; }); }, "rcge things"},
+        {"one added under the deepest", [&] { add(MakeThing(kThingID, "x", ids["e"], 1)); },
+         "rcge things"},
+        {"one removed with the one under it",
+         [&] {
+             remove("e");
+             remove("g");
+         },
+         "rcge things"},
+        {"the deepest moved under the other root",
+         [&] { change(ids["e"], [&](CThing* e) { e->fParent = ids["t"]; }); }, "rcgest things"},
+        {"one of another class changed", [&] { change(other, [](CThing* o) { o->fNumber = 2; }); },
+         " others"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fDB.setUndoPoint();
+        c.make();
+        std::unique_ptr<CNeoUndoRecord> record(fDB.takeUndoPoint());
+        fDB.writeCommit();
+        EXPECT_EQ(seen(), c.seen) << "while its block is not on disk";
+        fDB.dropNotOnDisk({record.get()});
+        EXPECT_EQ(seen(), "") << "once given up";
+    }
+    fDB.setUndoPoint();
+    change(ids["e"], [](CThing* e) { e->fNumber = 3; });
+    std::unique_ptr<CNeoUndoRecord> record(fDB.takeUndoPoint());
+    fDB.flushCommit(fDB.writeCommit());
+    EXPECT_EQ(seen(), "") << "once on disk";
+}
+
 }  // namespace

@@ -38,6 +38,8 @@ public:
     static constexpr DWORD kStartDelay = 5000;
     // Period of the library's idle chores.
     static constexpr DWORD kIdlePeriod = 2000;
+    // How often an agent whose pipe another program holds claims it again.
+    static constexpr DWORD kClaimPeriod = 1000;
 };
 
 // Set by AgentService::OnStop; auto-reset, one waiter (AgentServiceMain).

@@ -5,11 +5,14 @@
 //
 // Lock rule: used on database threads or under a ThreadMediatorGuard, so
 // gNeoCritical serialises it; remote calls through links run with it
-// released. A step handle is never 0 and never handed out twice.
+// released; HandedOut may be read on any thread. A step handle is never 0
+// and never handed out twice, also not by a later agent process on this
+// computer (service/step_handles.h says how far that holds).
 #ifndef AGENT_PROCESS_LIST_H
 #define AGENT_PROCESS_LIST_H
 
 #include <agent/server_link.h>
+#include <service/step_handles.h>
 
 #include <model/steps.h>
 
@@ -34,6 +37,8 @@ public:
     // The mapped step with this handle, or NULL.
     CPProcessBase* FindStep(long handle) const;
     int Count() const { return (int)m_steps.size(); }
+    // The handles this process has handed out so far.
+    StepHandles HandedOut() const { return {m_handles.first, m_handles.count}; }
     // Kills a running step, takes a finished one out of the completed queue
     // (it is never returned), unmaps it and drops its host's link when that
     // was the host's last step.
@@ -76,7 +81,7 @@ private:
     void DropServerLinkIfIdle(const CString& host);
 
     std::map<long, Entry> m_steps;
-    long m_lastHandle;
+    StepHandles m_handles;  // its count grows once the handle is mapped
     ServerLinkMap m_serverLinks;
     volatile BOOL m_stopping;
 };

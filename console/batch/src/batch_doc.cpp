@@ -88,7 +88,8 @@ BOOL CBatchWarningsDialog::OnInitDialog()
 }
 
 // ---------------------------------------------------------------------------
-CBatchDoc::CBatchDoc() : m_pBatch(NULL), m_pActiveView(NULL), m_pTriggerList(NULL), m_nTriggerCursor(0)
+CBatchDoc::CBatchDoc()
+    : m_pBatch(NULL), m_pActiveView(NULL), m_readKeyCounter(0), m_pTriggerList(NULL), m_nTriggerCursor(0)
 {
 }
 
@@ -208,6 +209,7 @@ BOOL CBatchDoc::ReadBatch(long id)
         return FALSE;
     }
     m_serverVersion.Take(GetDatabase(), id);
+    m_readKeyCounter = m_pBatch->GetDiagramKeyCounter();
     m_pBatch->SetNewObject(FALSE);
     m_pBatch->setDirty(kNeoChanged);
     m_storedName = m_pBatch->GetName();
@@ -235,6 +237,7 @@ void CBatchDoc::TakeStored()
     }
     database->commit();
     m_serverVersion.Take(database, m_nID);
+    m_readKeyCounter = m_pBatch->GetDiagramKeyCounter();
     m_pBatch->setDirty(kNeoChanged);
 }
 
@@ -348,7 +351,7 @@ BOOL CBatchDoc::ValidateBatch()
     return dialog.DoModal() == IDOK;
 }
 
-BOOL CBatchDoc::StoreAndDelete(const std::vector<long>& addedElsewhere)
+BOOL CBatchDoc::StoreAndDelete(const std::vector<long>& addedElsewhere, SaveTurn& turn)
 {
     std::vector<BYTE> image;
     long status = WriteCurrentImage(GetDatabase(), image)
@@ -356,6 +359,7 @@ BOOL CBatchDoc::StoreAndDelete(const std::vector<long>& addedElsewhere)
                       : kLanguageException;
     if (status != kStatusDone)
     {
+        turn.Unlock();
         ShowError("The batch job could not be stored on the server. Nothing was saved; the changes are kept in "
                   "this window.",
                   status);
@@ -368,6 +372,7 @@ BOOL CBatchDoc::StoreAndDelete(const std::vector<long>& addedElsewhere)
     std::vector<long> deletions = m_pendingDeletions;
     deletions.insert(deletions.end(), addedElsewhere.begin(), addedElsewhere.end());
     status = gServerConnection->DeleteObjects((long)deletions.size(), deletions.empty() ? NULL : deletions.data());
+    turn.Unlock();
     if (status != kStatusDone)
     {
         ShowError("The batch job was stored, but the parts removed from it could not be deleted on the server. "
@@ -405,15 +410,21 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     m_pBatch->SetName(GetTitle());
     m_pBatch->setDirty(kNeoChanged);
     SaveDiagram();
-    // The comparison comes last before the store: a change stored elsewhere
-    // while a question was up is asked about too.
+    // The comparison comes last before the store, and in the save's turn: a
+    // change stored elsewhere while a question was up is asked about too,
+    // and no other client's store comes between the two.
+    SaveTurn turn(m_pBatch->getID());
     std::vector<long> addedElsewhere;
-    if (!IsNew() && !MayStoreAgain(kClassBatch, m_pBatch->getID(), m_serverVersion, GetDatabase(),
-                                   "The batch job \"" + GetTitle() + "\"", &addedElsewhere))
-        return FALSE;
+    if (!IsNew())
+    {
+        if (!MayStoreAgain(kClassBatch, turn, m_serverVersion, GetDatabase(), "The batch job \"" + GetTitle() + "\"",
+                           &addedElsewhere))
+            return FALSE;
+        KeepKeysAhead(turn.Read());
+    }
     // Nothing of the local work is lost when the store fails: the next save
     // sends it all again, and the navigator lists the parts all along.
-    if (!StoreAndDelete(addedElsewhere))
+    if (!StoreAndDelete(addedElsewhere, turn))
         return FALSE;
     m_storedName = GetTitle();
     if (!IsClosing())
@@ -632,6 +643,46 @@ BOOL CBatchDoc::IsNameUnique(CPPersistBase* object)
             return FALSE;
     }
     return gServerConnection == NULL || gServerConnection->IsNameFree(kClassPersistBase, name) == 1;
+}
+
+namespace
+{
+// The counter's value before its first key: a counter of -1 starts at 1.
+NeoID KeysIssuedTo(NeoID counter)
+{
+    return counter == -1 ? 1 : counter;
+}
+}  // namespace
+
+void CBatchDoc::KeepKeysAhead(CNeoDatabase* server)
+{
+    CNeoRef<CPPersistBase> stored(CPPersistBase::FindByID(server, kClassBatch, m_pBatch->getID()));
+    if (!stored)
+        return;
+    const NeoID read = KeysIssuedTo(m_readKeyCounter);
+    const NeoID shift = KeysIssuedTo(static_cast<CPBatch*>(stored.get())->GetDiagramKeyCounter()) - read;
+    if (shift <= 0)
+        return;
+    const NeoID issued = KeysIssuedTo(m_pBatch->GetDiagramKeyCounter());
+    auto issuedHere = [&](NeoID key) { return key > read && key <= issued; };
+    CNeoFoundObjects parts;
+    GetDatabase()->findObject(kClassPersistBase, NULL, TRUE, NULL, &parts);
+    for (INT_PTR i = 0; i < parts.GetSize(); ++i)
+    {
+        CPPersistBase* part = parts.at<CPPersistBase>((int)i);
+        if (!issuedHere(part->GetDiagramKey()))
+            continue;
+        part->SetDiagramKey(part->GetDiagramKey() + shift);
+        part->setDirty(kNeoChanged);
+    }
+    for (POSITION pos = GetFirstObjectPos(); pos != NULL;)
+    {
+        CGoObject* pObject = GetNextObject(pos);
+        if (issuedHere(pObject->GetUserValue()))
+            pObject->SetUserValue(pObject->GetUserValue() + shift);
+    }
+    m_pBatch->SetDiagramKeyCounter(issued + shift);
+    SaveDiagram();
 }
 
 LONG CBatchDoc::NextDiagramKey()

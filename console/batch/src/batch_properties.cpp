@@ -71,6 +71,9 @@ BOOL CBatchRules::OnInitDialog()
 
 BOOL CBatchRules::OnSetActive()
 {
+    // The page shows the batch again each time; what it shows is no change
+    // of the user's, and a change made before stays one.
+    const BOOL modified = IsModified();
     CPBatch* batch = m_pDoc->GetBatch();
     SetDlgItemText(IDC_NAME, batch->GetName());
     SetDlgItemText(IDC_DESCRIPTION_TEXT, batch->GetDescription());
@@ -80,7 +83,7 @@ BOOL CBatchRules::OnSetActive()
     ShowPassword(this, IDC_PASSWORD, batch);
     CheckDlgButton(IDC_IMPERSONATE, user.IsEmpty() ? BST_UNCHECKED : BST_CHECKED);
     EnableAccount();
-    SetModified(TRUE);
+    SetModified(modified);
     return CPropertyPage::OnSetActive();
 }
 
@@ -177,12 +180,16 @@ void CBatchRules::OnAdd()
     if (trigger) {
         m_pDoc->AddPart(trigger);
         FillTriggers();
+        SetModified(TRUE);
     }
 }
 
 void CBatchRules::OnRemove()
 {
-    for (long id : SelectedTriggers()) {
+    const std::vector<long> selected = SelectedTriggers();
+    if (selected.empty())
+        return;
+    for (long id : selected) {
         // A trigger the server may hold goes with the next store.
         CPTriggerItemBase* trigger = m_pDoc->FindTrigger(id);
         if (trigger && !trigger->IsNewObject())
@@ -190,6 +197,7 @@ void CBatchRules::OnRemove()
         m_pDoc->DeleteTrigger(id);
     }
     FillTriggers();
+    SetModified(TRUE);
 }
 
 void CBatchRules::OnProperties()
@@ -198,8 +206,10 @@ void CBatchRules::OnProperties()
     if (ids.empty())
         return;
     CPTriggerItemBase* trigger = m_pDoc->FindTrigger(ids[0]);
-    if (trigger && ModifyTrigger(m_pDoc, trigger, this))
+    if (trigger && ModifyTrigger(m_pDoc, trigger, this)) {
         FillTriggers();
+        SetModified(TRUE);
+    }
 }
 
 void CBatchRules::OnTestAccess()

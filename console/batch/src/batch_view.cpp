@@ -41,6 +41,10 @@ BEGIN_MESSAGE_MAP(CBatchView, CGoGridView)
     ON_COMMAND(ID_LINK_PROPERTIES, OnLinkProperties)
     ON_COMMAND(ID_EDIT_SERVER_SCRIPT, OnOpenDetail)
     ON_COMMAND(ID_EDIT_SCHEDULE, OnOpenDetail)
+    ON_UPDATE_COMMAND_UI(ID_TOGGLE_START_STEP, OnUpdateSelectionCommand)
+    ON_UPDATE_COMMAND_UI(ID_NODE_CHANGE_ICON, OnUpdateSelectionCommand)
+    ON_UPDATE_COMMAND_UI(ID_NODE_PROPERTIES, OnUpdateSelectionCommand)
+    ON_UPDATE_COMMAND_UI(ID_LINK_PROPERTIES, OnUpdateSelectionCommand)
     ON_UPDATE_COMMAND_UI(ID_EDIT_SERVER_SCRIPT, OnUpdateEditServerScript)
     ON_UPDATE_COMMAND_UI(ID_EDIT_SCHEDULE, OnUpdateEditSchedule)
     ON_COMMAND(ID_OBJECT_PROPERTIES, OnProperties)
@@ -54,7 +58,7 @@ BEGIN_MESSAGE_MAP(CBatchView, CGoGridView)
     ON_UPDATE_COMMAND_UI(ID_EXECUTE_BATCH_NOW, OnUpdateBatchStatus)
     ON_UPDATE_COMMAND_UI(ID_STOP_BATCH, OnUpdateBatchStatus)
     ON_WM_CONTEXTMENU()
-    ON_CONTEXT_MENU_PROMPTS()
+    ON_MESSAGE(WM_MENUSELECT, OnContextMenuSelect)
     ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
@@ -69,6 +73,21 @@ const int kKeyboardPlace = 90;
 BOOL IsFocusCommand(UINT nID)
 {
     return nID == ID_QUEUE_BATCH || nID == ID_EXECUTE_BATCH_NOW || nID == ID_STOP_BATCH;
+}
+
+// The background menu's add items add where the menu opened, not where the
+// user clicks next as the commands do from the toolbar and the Batch menu.
+LPCTSTR BackgroundMenuPrompt(UINT nID)
+{
+    switch (nID)
+    {
+    case ID_ADD_BATCH_STEP:
+        return TEXT("Add a step where this menu opened");
+    case ID_ADD_BATCH_TRIGGER:
+        return TEXT("Add a trigger where this menu opened");
+    default:
+        return NULL;
+    }
 }
 }  // namespace
 
@@ -417,8 +436,16 @@ void CBatchView::OpenContextMenu(CGoObject* pHit, UINT nFlags, CPoint ptDevice, 
         pPopup->EnableMenuItem(nID, MF_BYCOMMAND | (pDoc->IsNew() ? MF_GRAYED : MF_ENABLED));
     CPoint ptScreen = ptDevice;
     ClientToScreen(&ptScreen);
+    m_bBackgroundMenu = TRUE;
     TrackBackgroundMenu(pPopup, ptScreen);
+    m_bBackgroundMenu = FALSE;
     m_bPending = TRUE;
+}
+
+LRESULT CBatchView::OnContextMenuSelect(WPARAM wParam, LPARAM lParam)
+{
+    const BOOL bItem = (HIWORD(wParam) & (MF_POPUP | MF_SEPARATOR)) == 0;
+    return RouteMenuSelect(wParam, lParam, m_bBackgroundMenu && bItem ? BackgroundMenuPrompt(LOWORD(wParam)) : NULL);
 }
 
 // Shift+F10 and the context-menu key: the first selected object's menu at
@@ -539,6 +566,27 @@ void CBatchView::OnOpenDetail()
 {
     if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, SelectFirst()))
         pNode->OpenDetail();
+}
+
+void CBatchView::OnUpdateSelectionCommand(CCmdUI* pCmdUI)
+{
+    CGoObject* pFirst = GetSelection()->GetPrimary();
+    CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, pFirst);
+    switch (pCmdUI->m_nID)
+    {
+    case ID_TOGGLE_START_STEP:
+        pCmdUI->Enable(DYNAMIC_DOWNCAST(CBatchProcNode, pFirst) != NULL);
+        break;
+    case ID_NODE_CHANGE_ICON:
+        pCmdUI->Enable(pNode != NULL && pNode->GetIcon() != NULL);
+        break;
+    case ID_NODE_PROPERTIES:
+        pCmdUI->Enable(pNode != NULL);
+        break;
+    default:
+        pCmdUI->Enable(DYNAMIC_DOWNCAST(CGoLabeledLink, pFirst) != NULL);
+        break;
+    }
 }
 
 void CBatchView::OnUpdateEditServerScript(CCmdUI* pCmdUI)

@@ -179,6 +179,12 @@ BOOL CJobProcess::PrepareAccessTest(CString& file)
 
 // ------------------------------------------------------------- environment
 
+BEGIN_MESSAGE_MAP(CJobEnvironment, CStepEnvironmentPage)
+    ON_LBN_SELCHANGE(IDC_ENVIRONMENT_LIST, OnEnvironmentNotified)
+    ON_CONTROL(LBE_DELETED, IDC_ENVIRONMENT_LIST, OnEnvironmentNotified)
+    ON_CONTROL(LBE_MOVED, IDC_ENVIRONMENT_LIST, OnEnvironmentNotified)
+END_MESSAGE_MAP()
+
 CJobEnvironment::CJobEnvironment(CJobDialog* pSheet)
     : CStepEnvironmentPage(IDD_JOB_ENVIRONMENT), m_pJobSheet(pSheet), m_pEditor(NULL)
 {
@@ -210,15 +216,12 @@ BOOL CJobEnvironment::Validate()
     SetDlgItemText(IDC_EXIT_CODE, text);
     if (text.IsEmpty())
         return TRUE;
+    const CString reason = DigitsRefusal(text, 0);
+    if (reason.IsEmpty())
+        return TRUE;
     CString message;
     message.LoadString(IDS_EXIT_CODE_INVALID);
-    if (IsAllDigits(text)) {
-        const CString beyond = BeyondStoredNumber(text);
-        if (beyond.IsEmpty())
-            return TRUE;
-        message += "\n\n" + beyond;
-    }
-    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(message + "\n\n" + reason, MB_OK | MB_ICONINFORMATION);
     m_pJobSheet->PostMessage(WM_SHEET_SHOW_PAGE, kEnvironmentPage);
     GetDlgItem(IDC_EXIT_CODE)->SetFocus();
     return FALSE;
@@ -240,11 +243,19 @@ void CJobEnvironment::Load(CPProcessExe* process)
         list->InsertString(row, entry);
         at = stop ? stop + 1 : end;
     }
+    m_unchangedBlock = ListedBlock();
 }
 
 void CJobEnvironment::Store(CPProcessExe* process)
 {
     StoreEnvironment(process);
+    m_unchangedBlock = ListedBlock();
+    process->SetEnvironment(m_unchangedBlock.empty() ? NULL : m_unchangedBlock.data(),
+                            (unsigned long)m_unchangedBlock.size());
+}
+
+std::vector<char> CJobEnvironment::ListedBlock() const
+{
     CListBox* list = (CListBox*)GetDlgItem(IDC_ENVIRONMENT_LIST);
     std::vector<char> block;
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -255,12 +266,15 @@ void CJobEnvironment::Store(CPProcessExe* process)
         block.insert(block.end(), (const char*)entry, (const char*)entry + entry.GetLength());
         block.push_back('\0');
     }
-    if (block.empty()) {
-        process->SetEnvironment(NULL, 0);
-        return;
-    }
-    block.push_back('\0');
-    process->SetEnvironment(block.data(), (unsigned long)block.size());
+    if (!block.empty())
+        block.push_back('\0');
+    return block;
+}
+
+void CJobEnvironment::OnEnvironmentNotified()
+{
+    if (ListedBlock() != m_unchangedBlock)
+        SetModified();
 }
 
 // ------------------------------------------------------------- constraints
@@ -469,6 +483,10 @@ BOOL CJobDialog::OnInitDialog()
             LoadPages();
         break;
     }
+    // What the pages show as they open, a new template's defaults too, is
+    // no change of the user's: Apply waits for one.
+    for (int page = kRulesPage; page <= kAgentsPage; ++page)
+        GetPage(page)->SetModified(FALSE);
     return TRUE;
 }
 
@@ -479,9 +497,6 @@ void CJobDialog::LoadPages()
     m_pEnvironment->Load(m_pObject);
     m_pConstraints->LoadConstraints(m_pObject);
     m_pAgents->LoadAgents(m_pObject);
-    // What loading typed is no change of the user's.
-    for (int page = kRulesPage; page <= kAgentsPage; ++page)
-        GetPage(page)->SetModified(FALSE);
 }
 
 BOOL CJobDialog::IsTypedNameFree(const CString& name)
@@ -513,8 +528,9 @@ BOOL CJobDialog::ApplyChanges()
         ShowSheetMessage(IDS_PROCESS_NAME_TAKEN, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
+    SaveTurn turn(m_pObject->getID());
     if (m_mode != kBatchStep && !m_pObject->IsNewObject() &&
-        !MayStoreAgain(kClassProcessExe, m_pObject->getID(), m_serverVersion, m_database.get(),
+        !MayStoreAgain(kClassProcessExe, turn, m_serverVersion, m_database.get(),
                        "The Process Template \"" + m_nameAtOpen + "\"", NULL))
         return FALSE;
     CNeoLock lock;
@@ -532,6 +548,7 @@ BOOL CJobDialog::ApplyChanges()
     }
     const long status = gServerConnection->StoreObjects(m_database.get());
     if (status != 0) {
+        turn.Unlock();
         CString message;
         message.LoadString(IDS_PROCESS_STORE_FAILED);
         AfxMessageBox(message + "\n\n" + ServerFailureText(status), MB_OK | MB_ICONERROR);

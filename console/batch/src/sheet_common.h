@@ -9,10 +9,11 @@ class CPTriggerItemBase;
 // A control's text without blanks at either end.
 CString TrimmedItemText(CWnd* page, UINT id);
 
-// For a run of digits beyond the largest number a page stores (its fields
-// are signed 32-bit): the text that names it as typed and the range 0 to
-// 2147483647. Empty when the number fits.
-CString BeyondStoredNumber(const CString& digits);
+// For a field that takes a run of digits alone: when the text is no such
+// run (empty, a sign, a letter) or a number below `low` or beyond the
+// largest a page stores (its fields are signed 32-bit), the text that
+// names it as typed and the range `low` to 2147483647. Empty when it fits.
+CString DigitsRefusal(const CString& typed, long low);
 // For a field whose text is read as atol reads it (any text, its leading
 // number taken): the text that names a leading number outside low to high
 // as typed, and the range; a number a long cannot hold, which would be

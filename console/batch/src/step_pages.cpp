@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "sheet_common.h"
 
@@ -20,6 +21,9 @@ const int kSpinMaximum = 32767;
 const char* const kInfinite = "Infinite";
 // The largest number a page stores: its fields are signed 32-bit.
 const long kLargestNumber = 2147483647;
+// The lowest limit a ticked box takes: 0 is stored as no limit, and the
+// agent refuses to start a step with one below 0.
+const long kLowestLimit = 1;
 const char* const kUnits[] = {"Seconds", "Minutes", "Hours"};
 const char* const kRestartConditions[] = {"less than", "greater than", "equal to",
                                           "not equal to", "between", "not between"};
@@ -82,19 +86,10 @@ void SetCheck(CWnd* page, UINT id, BOOL checked)
 {
     page->CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
-}  // namespace
 
-CString BeyondStoredNumber(const CString& digits)
-{
-    // Stored wrapped, a larger number would be another value altogether.
-    errno = 0;
-    const unsigned long long value = strtoull(digits, NULL, 10);
-    if (errno == ERANGE || value > (unsigned long long)kLargestNumber)
-        return OutOfRangeText(digits, 0, kLargestNumber);
-    return CString();
-}
-
-CString LeadingNumberOutside(const CString& text, long low, long high)
+// The leading number of a text as atol reads it: blanks skipped, then a
+// sign and digits; empty when the text has none.
+CString LeadingNumber(const CString& text)
 {
     int start = 0;
     while (start < text.GetLength() && isspace((unsigned char)text[start]))
@@ -105,9 +100,56 @@ CString LeadingNumberOutside(const CString& text, long low, long high)
     const int digits = end;
     while (end < text.GetLength() && isdigit((unsigned char)text[end]))
         ++end;
-    if (end == digits)
+    return end == digits ? CString() : text.Mid(start, end - start);
+}
+
+// A text that atol reads as 0: no leading number, or a sign and zeros.
+BOOL ReadsAsZero(const CString& text)
+{
+    const CString number = LeadingNumber(text);
+    return strspn(number, "+-0") == (size_t)number.GetLength();
+}
+
+// A ticked limit or a chosen restart whose count reads as 0, which stores
+// no limit or no restart: the sheet would reopen with the choice undone.
+CString ReadsAsNoneText(const CString& typed, UINT id)
+{
+    const BOOL restart = id == IDC_RESTART_COUNT;
+    CString text;
+    text.Format("%s reads as %s: type a number in the range %ld to %ld, or %s.",
+                typed.IsEmpty() ? "An empty field" : (const char*)typed,
+                restart ? "no restart" : "no limit", kLowestLimit, kLargestNumber,
+                restart ? "choose Don't Restart" : "clear the check");
+    return text;
+}
+}  // namespace
+
+CString DigitsRefusal(const CString& typed, long low)
+{
+    CString text;
+    if (typed.IsEmpty()) {
+        text.Format("Nothing is typed: type a number in the range %ld to %ld.", low,
+                    kLargestNumber);
+        return text;
+    }
+    if (!IsAllDigits(typed)) {
+        text.Format("%s is not a number in the range %ld to %ld: type digits alone.",
+                    (const char*)typed, low, kLargestNumber);
+        return text;
+    }
+    // Stored wrapped, a larger number would be another value altogether.
+    errno = 0;
+    const unsigned long long value = strtoull(typed, NULL, 10);
+    if (errno == ERANGE || value > (unsigned long long)kLargestNumber || (long long)value < low)
+        return OutOfRangeText(typed, low, kLargestNumber);
+    return CString();
+}
+
+CString LeadingNumberOutside(const CString& text, long low, long high)
+{
+    const CString number = LeadingNumber(text);
+    if (number.IsEmpty())
         return CString();
-    const CString number = text.Mid(start, end - start);
     errno = 0;
     const long long value = strtoll(number, NULL, 10);
     return errno == ERANGE || value < low || value > high ? OutOfRangeText(number, low, high)
@@ -301,7 +343,6 @@ void CStepRulesPage::OnTestAccess()
 BEGIN_MESSAGE_MAP(CStepEnvironmentPage, CPropertyPage)
     ON_CONTROL_RANGE(EN_CHANGE, IDC_MESSAGE, IDC_EXIT_CODE, SetPageModified)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_MESSAGE, IDC_EXIT_CODE, SetPageModified)
-    ON_CONTROL_RANGE(LBN_SELCHANGE, IDC_ENVIRONMENT_LIST, IDC_ENVIRONMENT_LIST, SetPageModified)
 END_MESSAGE_MAP()
 
 CStepEnvironmentPage::CStepEnvironmentPage(UINT nIDTemplate) : CPropertyPage(nIDTemplate)
@@ -466,18 +507,19 @@ BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, long lowest, BOOL
     SetDlgItemText(id, text);
     if (allowInfinite && text.CompareNoCase(kInfinite) == 0)
         return TRUE;
+    CString reason;
+    // A limit or restart count stored as 0 is none: the choice would go.
+    if (lowest >= kLowestLimit && ReadsAsZero(text) && (TakesAnyText() || IsAllDigits(text)))
+        reason = ReadsAsNoneText(text, id);
+    else if (TakesAnyText())
+        reason = LeadingNumberOutside(text, lowest, LONG_MAX);
+    else
+        reason = DigitsRefusal(text, lowest > 0 ? lowest : 0);
+    if (reason.IsEmpty())
+        return TRUE;
     CString message;
     message.LoadString(textID);
-    if (TakesAnyText()) {
-        const CString beyond = LeadingNumberOutside(text, lowest, LONG_MAX);
-        return beyond.IsEmpty() || RefuseField(id, message + "\n\n" + beyond);
-    }
-    if (!IsAllDigits(text))
-        return RefuseField(id, message);
-    const CString beyond = BeyondStoredNumber(text);
-    if (!beyond.IsEmpty())
-        return RefuseField(id, message + "\n\n" + beyond);
-    return TRUE;
+    return RefuseField(id, message + "\n\n" + reason);
 }
 
 BOOL CStepConstraintsPage::RefuseField(UINT id, const CString& message)
@@ -492,18 +534,18 @@ BOOL CStepConstraintsPage::ValidateConstraints()
 {
     for (int i = 0; i < m_limitCount; ++i) {
         const StepLimit& limit = m_limits[i];
-        // The agent refuses to start a step with a limit below 0.
-        if (IsChecked(this, limit.check) && !ValidateField(limit.edit, limit.invalidText, 0))
+        if (IsChecked(this, limit.check) &&
+            !ValidateField(limit.edit, limit.invalidText, kLowestLimit))
             return FALSE;
         // The maximum instances are checked right after the start memory.
         if (i == 0 && IsChecked(this, IDC_PARALLEL) &&
-            !ValidateField(IDC_INSTANCES, IDS_INSTANCES_INVALID, LONG_MIN, TRUE))
+            !ValidateField(IDC_INSTANCES, IDS_INSTANCES_INVALID, 0, TRUE))
             return FALSE;
     }
     if (!IsChecked(this, IDC_RESTART))
         return TRUE;
     const int condition = ((CComboBox*)GetDlgItem(IDC_RESTART_CONDITION))->GetCurSel();
-    if (!ValidateField(IDC_RESTART_COUNT, IDS_RESTART_COUNT_INVALID, LONG_MIN) ||
+    if (!ValidateField(IDC_RESTART_COUNT, IDS_RESTART_COUNT_INVALID, kLowestLimit) ||
         !ValidateField(IDC_RESTART_LOWER, IDS_RESTART_BOUND_INVALID, LONG_MIN))
         return FALSE;
     if (condition < kFirstRangeCondition)

@@ -408,6 +408,22 @@ long ServerConnection::DeleteObjects(long count, const long* ids)
     return code != 0 ? code : status;
 }
 
+long ServerConnection::LockObjects(long count, const long* ids)
+{
+    LONG status = -1;
+    long code = CallServer(
+        [&] { ::LockObjects(m_session, count, const_cast<LONG*>((const LONG*)ids), &status); });
+    return code != 0 ? code : status;
+}
+
+long ServerConnection::UnlockObjects(long count, const long* ids)
+{
+    LONG status = -1;
+    long code = CallServer(
+        [&] { ::UnlockObjects(m_session, count, const_cast<LONG*>((const LONG*)ids), &status); });
+    return code != 0 ? code : status;
+}
+
 long ServerConnection::RenameObject(NeoID id, const char* name)
 {
     LONG status = -1;
@@ -634,9 +650,51 @@ CString AddedPartsText(const std::vector<AddedPart>& parts)
     return Formatted(" It is stored whole: the %d parts added there since this window read it", (int)parts.size()) +
            names + " are deleted.";
 }
+
+// A save that finds its object locked waits at most this long, asking again
+// at each pause.
+DWORD gSaveTurnWait = 60000;
+const DWORD kSaveTurnPause = 100;
 }  // namespace
 
-BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, CNeoDatabase* local,
+long SaveTurn::Lock()
+{
+    if (m_locked)
+        return 0;
+    if (gServerConnection == NULL)
+        return kLanguageException;
+    const long id = (long)m_id;
+    long status = gServerConnection->LockObjects(1, &id);
+    for (const DWORD start = GetTickCount(); status == (long)kStatusBusy && GetTickCount() - start < gSaveTurnWait;) {
+        {
+            CNeoCriticalRelease release;
+            Sleep(kSaveTurnPause);
+        }
+        status = gServerConnection->LockObjects(1, &id);
+    }
+    m_locked = status == 0;
+    return status;
+}
+
+void SaveTurn::Unlock()
+{
+    if (!m_locked)
+        return;
+    m_locked = FALSE;
+    // A lock the server did not take back ends with this console's session.
+    const long id = (long)m_id;
+    if (gServerConnection != NULL)
+        gServerConnection->UnlockObjects(1, &id);
+}
+
+DWORD SaveTurn::SetWait(DWORD ms)
+{
+    const DWORD replaced = gSaveTurnWait;
+    gSaveTurnWait = ms;
+    return replaced;
+}
+
+BOOL MayStoreAgain(NeoClassID classID, SaveTurn& turn, const ServerVersion& read, CNeoDatabase* local,
                    const CString& what, std::vector<long>* addedElsewhere)
 {
     if (addedElsewhere != NULL)
@@ -644,17 +702,21 @@ BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, CNeo
     if (gServerConnection == NULL)
         return TRUE;
     CNeoLock lock;
+    const NeoID id = turn.GetID();
     // The server's version that the user agreed to store over: at first the
     // one this window read. A question is a pause in which another client
-    // may store again, so after each Yes the object is read once more.
+    // may store again, so after each Yes the turn is taken again and the
+    // object read once more.
     ServerVersion agreed = read;
     BOOL agreedGone = FALSE;
     for (;;) {
-        ConsoleDatabase scratch;
-        const long lookup = gServerConnection->GetObjectByID(scratch.get(), classID, id);
+        long lookup = turn.Lock();
+        if (lookup == 0)
+            lookup = gServerConnection->GetObjectByID(turn.Read(), classID, id);
         if (lookup == (long)kStatusNotFound) {
             if (agreedGone)
                 return TRUE;
+            turn.Unlock();
             if (AfxMessageBox(what + " is no longer on the server: it was deleted there, perhaps from "
                                      "another console, after this window read it.\n\nStore it on the "
                                      "server again, as this window shows it? No keeps it here unsaved.",
@@ -664,6 +726,7 @@ BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, CNeo
             continue;
         }
         if (lookup != 0) {
+            turn.Unlock();
             AfxMessageBox(what + " could not be stored: it could not be read again from the server first, to "
                                  "see whether another console changed it. Nothing was saved; the changes are kept "
                                  "in this window.\n\n" +
@@ -674,17 +737,18 @@ BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, CNeo
         if (!read.IsKnown())
             return TRUE;
         ServerVersion now;
-        now.Take(scratch.get(), id);
+        now.Take(turn.Read(), id);
         // The same client content holds the same parts: only a change made
         // elsewhere can have added some.
         const std::vector<AddedPart> added =
-            now.IsSameAs(read) ? std::vector<AddedPart>() : FindAddedElsewhere(scratch.get(), read, local);
+            now.IsSameAs(read) ? std::vector<AddedPart>() : FindAddedElsewhere(turn.Read(), read, local);
         if (!agreedGone && now.IsSameAs(agreed)) {
             if (addedElsewhere != NULL)
                 for (const AddedPart& part : added)
                     addedElsewhere->push_back(part.id);
             return TRUE;
         }
+        turn.Unlock();
         if (AfxMessageBox(what + " was changed on the server, perhaps from another console, after this "
                                  "window read it.\n\nStore this window's version over those changes?" +
                               AddedPartsText(added) + " No keeps it here unsaved.",

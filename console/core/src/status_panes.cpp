@@ -22,9 +22,13 @@ BOOL IsFrontView(CView* pView)
     return pView != NULL && pFront != NULL && pFront->GetActiveView() == pView;
 }
 
-LRESULT RouteMenuSelect(WPARAM wParam, LPARAM lParam)
+LRESULT RouteMenuSelect(WPARAM wParam, LPARAM lParam, LPCTSTR lpszPrompt)
 {
-    if (CWnd* pMain = AfxGetMainWnd())
-        pMain->SendMessage(WM_MENUSELECT, wParam, lParam);
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain == NULL)
+        return 0;
+    pMain->SendMessage(WM_MENUSELECT, wParam, lParam);
+    if (lpszPrompt != NULL)
+        pMain->SendMessage(WM_SETMESSAGESTRING, LOWORD(wParam), (LPARAM)lpszPrompt);
     return 0;
 }

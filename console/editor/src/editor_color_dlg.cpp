@@ -496,8 +496,5 @@ DWORD GetSourceBackground()
     HBRUSH hValue = CSourceView::s_hBackgroundBrush;
     if ((UINT_PTR)hValue <= kLastSystemBrushValue)
         return SOURCE_SYSCOLOUR((UINT_PTR)hValue == 0 ? COLOR_WINDOW : (DWORD)((UINT_PTR)hValue - 1));
-    LOGBRUSH lb;
-    if (::GetObject(hValue, sizeof lb, &lb) != sizeof lb)
-        return kSystemWindow;
-    return lb.lbColor & 0x00FFFFFF;
+    return CSourceView::BrushColour(hValue);
 }

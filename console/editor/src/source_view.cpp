@@ -46,6 +46,17 @@ HBRUSH CSourceView::ResolveBrush(HBRUSH hBrush)
     return hBrush;
 }
 
+COLORREF CSourceView::BrushColour(HBRUSH hBrush)
+{
+    UINT_PTR value = (UINT_PTR)hBrush;
+    if (value != 0 && value <= COLOR_MENUBAR + 1)
+        return ::GetSysColor((int)value - 1);
+    LOGBRUSH brush;
+    if (::GetObject(hBrush, sizeof brush, &brush) != sizeof brush)
+        return ::GetSysColor(COLOR_WINDOW);
+    return brush.lbColor & 0x00FFFFFF;
+}
+
 CSourceView::CSourceView()
     : m_nCharWidth(0), m_nLineHeight(0), m_nPrCharWidth(0), m_nPrLineHeight(0), m_nPageColumns(0),
       m_nPageLines(0), m_bHasFocus(FALSE), m_bColumnMode(FALSE), m_nMarginCells(4), m_caret(SourcePosAt(0, 0)),

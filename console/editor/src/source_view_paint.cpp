@@ -169,6 +169,7 @@ void CSourceView::BeginPaint(int nFirstLine, const RECT& clip, CDC* pDC, SourceP
     ctx.hDC = pDC->m_hDC;
     ctx.hOldFont = ::SelectObject(ctx.hDC, ::GetStockObject(ANSI_FIXED_FONT));
     ctx.hBackBrush = GetBackgroundBrush();
+    ctx.crWindow = BrushColour(ctx.hBackBrush);
     ctx.hOldBrush = ::SelectObject(ctx.hDC, ResolveBrush(ctx.hBackBrush));
     if (ctx.hMarginBrush == NULL)
         ctx.hMarginBrush = ctx.hBackBrush;
@@ -234,7 +235,7 @@ void CSourceView::DrawRun(const char* pText, int nCount, int nToken, SourcePaint
         if (pStyle == NULL || !pStyle->GetBackColour(dwBack, ctx.bPrinting))
             pDefault->GetBackColour(dwBack, ctx.bPrinting);
         crText = ResolveColour(dwText);
-        crBack = ResolveColour(dwBack);
+        crBack = dwBack == SOURCE_SYSCOLOUR(COLOR_WINDOW) ? ctx.crWindow : ResolveColour(dwBack);
     }
 
     // The column where the selection starts or ends within this run; -1 none.

@@ -161,9 +161,9 @@ BOOL CSchedFormDoc::SaveStandalone()
     // Periods another console added go: the server then holds this
     // window's schedule whole.
     std::vector<long> addedElsewhere;
-    if (!IsNew() &&
-        !MayStoreAgain(kClassSchedule, m_pSchedule->getID(), m_serverVersion, CDocumentBase::GetDatabase(),
-                       "The Schedule \"" + GetTitle() + "\"", &addedElsewhere))
+    SaveTurn turn(m_pSchedule->getID());
+    if (!IsNew() && !MayStoreAgain(kClassSchedule, turn, m_serverVersion, CDocumentBase::GetDatabase(),
+                                   "The Schedule \"" + GetTitle() + "\"", &addedElsewhere))
         return FALSE;
     CNeoLock lock;
     if (m_pSchedule->getID() == 0 && !TakeScheduleID())
@@ -198,6 +198,7 @@ BOOL CSchedFormDoc::SaveStandalone()
             status = 232;
         }
     }
+    turn.Unlock();
     UpdateAllViews(NULL, kHintRebuild);
     if (status != kStatusDone) {
         // Nothing is lost: the document keeps its periods and its deletions

@@ -1,6 +1,7 @@
 // The script document: line storage, stored text, the runner and the
 // document's commands.
 #include <scripts/script_doc.h>
+#include <scripts/script_reading.h>
 
 #include <scripts/script_line_wrap.h>
 
@@ -46,6 +47,27 @@ std::map<EngineHandle, CScriptDoc*>& Documents()
 }
 
 }  // namespace
+
+int CScriptLanguage::Next(int& nStart, int& nLength)
+{
+    bool bReal = false;
+    const size_t nNumber = ScriptNumberLength(m_pPos, m_pLineEnd - m_pPos, &bReal);
+    if (nNumber > 0)
+    {
+        nStart = (int)(m_pPos - m_pLineStart);
+        nLength = m_nTokenLength = (int)nNumber;
+        m_pPos += nNumber;
+        return bReal ? TOKEN_FLOAT : TOKEN_INTEGER;
+    }
+    const int nToken = CSourceLanguage::Next(nStart, nLength);
+    if ((nToken == TOKEN_SYMBOL || nToken == TOKEN_RESERVED) && IsScriptRem(m_pLineStart + nStart, nLength))
+    {
+        nLength = m_nTokenLength = (int)(m_pLineEnd - m_pLineStart) - nStart;
+        m_pPos = m_pLineEnd;
+        return TOKEN_COMMENT;
+    }
+    return nToken;
+}
 
 CKeywordTable& CScriptLanguage::Keywords()
 {
@@ -361,9 +383,9 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
     // and says so: the text is not lost and the user can save again. The
     // script is read back by its ID: another script may have its name.
     const long id = (long)m_pScript->getID();
-    if (!IsNew() &&
-        !MayStoreAgain(kClassProcessScript, id, m_serverVersion, GetDatabase(),
-                       "The Server Script \"" + GetTitle() + "\"", NULL))
+    SaveTurn turn(id);
+    if (!IsNew() && !MayStoreAgain(kClassProcessScript, turn, m_serverVersion, GetDatabase(),
+                                   "The Server Script \"" + GetTitle() + "\"", NULL))
         return FALSE;
     StoreText(m_pScript);
     m_pScript->setDirty();
@@ -371,6 +393,7 @@ BOOL CScriptDoc::OnSaveDocument(LPCTSTR lpszPathName)
     if (status == kStatusDone)
         status = gServerConnection->GetObjectByID(GetDatabase(), kClassProcessScript, id);
     CPProcessScript* stored = status == kStatusDone ? FindStoredScript(id) : NULL;
+    turn.Unlock();
     if (!stored) {
         CString text;
         text.Format("The Server Script \"%s\" could not be saved on the server.\n\n",

@@ -1,4 +1,5 @@
 #include <scripts/script_line_wrap.h>
+#include <scripts/script_reading.h>
 
 #include <ctype.h>
 #include <string.h>
@@ -40,11 +41,6 @@ std::vector<Token> Tokens(const std::string& line, UINT codePage)
     std::vector<Token> tokens;
     const size_t n = line.size();
     auto at = [&](size_t i) { return i < n ? line[i] : '\0'; };
-    auto digits = [&](size_t i, int (*is)(int)) {
-        while (i < n && is((unsigned char)line[i]))
-            ++i;
-        return i;
-    };
     for (size_t i = 0; i < n;) {
         const char c = line[i];
         const size_t start = i;
@@ -65,27 +61,13 @@ std::vector<Token> Tokens(const std::string& line, UINT codePage)
                 }
             }
             tokens.push_back({kString, start, i, 0});
-        } else if (c == '&' && (at(i + 1) == 'H' || at(i + 1) == 'h')) {
-            i = digits(i + 2, isxdigit);
-            if (at(i) == '&')
-                ++i;
-            tokens.push_back({kNumber, start, i, 0});
-        } else if (isdigit((unsigned char)c) || (c == '.' && isdigit((unsigned char)at(i + 1)))) {
-            i = digits(i, isdigit);
-            if (at(i) == '.')
-                i = digits(i + 1, isdigit);
-            if (at(i) == 'e' || at(i) == 'E') {
-                size_t exponent = i + 1;
-                if (at(exponent) == '+' || at(exponent) == '-')
-                    ++exponent;
-                if (isdigit((unsigned char)at(exponent)))
-                    i = digits(exponent, isdigit);
-            }
+        } else if (const size_t number = ScriptNumberLength(line.c_str() + i, n - i)) {
+            i += number;
             tokens.push_back({kNumber, start, i, 0});
         } else if (isalpha((unsigned char)c) || c == '_') {
             while (i < n && (isalnum((unsigned char)line[i]) || line[i] == '_'))
                 ++i;
-            if (i - start == 3 && _strnicmp(line.c_str() + start, "rem", 3) == 0) {
+            if (IsScriptRem(line.c_str() + start, i - start)) {
                 tokens.push_back({kComment, start, n, i});
                 break;
             }

@@ -274,8 +274,12 @@ void CNavigator::ObjectStored(long type, long id, const char* name)
 {
     if (HTREEITEM item = FindItem(type, id))
         m_tree.SetItemText(item, name);
-    if (type == kClassBatch && gBatchController)
+    if (type != kClassBatch)
+        return;
+    if (gBatchController)
         gBatchController->ShowStoredBatch(name, id);
+    // The server names a batch's logs after the batch.
+    FillRunLogs();
 }
 
 void CNavigator::AddPartItem(CPPersistBase* object, long type, long parentID)
@@ -470,14 +474,16 @@ BOOL CNavigator::ServerAnswers()
     if (gServerConnection == NULL)
         return TRUE;
     CWaitCursor wait;
-    if (SayWhenServerLost(gServerConnection->CheckServer()))
-        return FALSE;
-    if (gServerConnection->TakeReconnected()) {
-        AfxMessageBox(gServerConnection->GetReconnectedText(), MB_OK | MB_ICONINFORMATION);
-        if (const long failure = gServerConnection->GetCallbackFailure())
-            AfxMessageBox(ServerConnection::GetCallbackText(failure), MB_OK | MB_ICONEXCLAMATION);
-    }
-    return TRUE;
+    return !SayWhenServerLost(gServerConnection->CheckServer());
+}
+
+void CNavigator::SayWhenReconnected()
+{
+    if (gServerConnection == NULL || !gServerConnection->TakeReconnected())
+        return;
+    AfxMessageBox(gServerConnection->GetReconnectedText(), MB_OK | MB_ICONINFORMATION);
+    if (const long failure = gServerConnection->GetCallbackFailure())
+        AfxMessageBox(ServerConnection::GetCallbackText(failure), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CNavigator::AddStoredBatch(const char* name, long id)
@@ -560,6 +566,9 @@ void CNavigator::Refresh()
     RefreshAllDocuments();
     if (gBatchController)
         gBatchController->Refresh();
+    // A reconnect is said once the tree shows what the server holds: the
+    // notice says that what changed meanwhile has been read again.
+    SayWhenReconnected();
 }
 
 // ---------------------------------------------------------------------------
@@ -769,6 +778,8 @@ void CNavigator::OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult)
         document->SetTitleText(text);
     if (gBatchController)
         gBatchController->RenameRow(id, m_strOldLabel, text);
+    if (type == kClassBatch)
+        FillRunLogs();
 }
 
 void CNavigator::OnCommandOpen()

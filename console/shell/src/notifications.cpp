@@ -127,6 +127,10 @@ void ShellNotifications::RenameObject(long classID, long id, const char* oldName
 {
     if (m_controller)
         m_controller->RenameRow(id, oldName, newName);
-    if (m_navigator)
-        m_navigator->RenameItem(classID, id, newName);
+    if (m_navigator == NULL)
+        return;
+    m_navigator->RenameItem(classID, id, newName);
+    // The server names a batch's logs after the batch.
+    if (classID == kClassBatch)
+        m_navigator->FillRunLogs();
 }

@@ -154,6 +154,9 @@ public:
     void StopRun();
     void ShutDownRun();
     void ResetAfterRestart(const COleDateTime& serverEnded);
+    // Ends the run's log and its steps' items when the batch is deleted: the
+    // logs stay, and a run cut short says so.
+    void EndRunAtDelete();
 
     // Asks the trigger items; TRUE when a run starts.
     BOOL CheckTriggers();
@@ -173,6 +176,10 @@ public:
     // Gives the run-log connector and every run log the batch's name, after
     // the batch was renamed.
     void NameRunLogs();
+    // A batch stored again after its deletion finds the logs of its earlier
+    // runs: its run number goes on from the highest they hold, so that no
+    // run writes into another's log.
+    void ContinueRunNumbers();
     void LogRunStart();
     void LogRunEnd(const COleDateTime& end = ClockNowDate());
     void AddLogItem(CPBatchLogItemBase* item);
@@ -344,8 +351,9 @@ public:
     // Hands a clone of the step to the agent: the agent's step handle, or 0
     // when the agent cannot be reached or refuses the step.
     long CreateProcess(CPProcessBase* step);
-    // Asks the agent to cancel a step it runs.
-    void StopProcess(long handle);
+    // Asks the agent to cancel a step it runs; FALSE when the agent could
+    // not be asked.
+    BOOL StopProcess(long handle);
 #endif
 #ifdef VANTOREL_CONSOLE_BUILD
     // The console's member: asks the agent of this name to cancel a step;

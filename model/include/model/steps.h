@@ -102,11 +102,12 @@ public:
     void ResetForRun();
     // Uses up one retry and tells whether the exit code asks for it.
     BOOL RetryRuleMatches();
-    // Counts a dispatch of the instance (its counter, which the agent's
-    // result carries back, and its definition's dispatch count) and, when an
-    // agent can be asked, creates its run-log item; the step queue commits
-    // this before any agent has the step.
-    void BeginDispatch();
+    // When an agent can be asked (one answers), counts a dispatch of the
+    // instance (its counter, which the agent's result carries back, and its
+    // definition's dispatch count) and creates its run-log item at the
+    // first; the step queue commits this before any agent has the step.
+    // FALSE, counting nothing, while no agent can be asked.
+    BOOL BeginDispatch();
     // Hands the instance to the least loaded allowed agent that accepts it;
     // the agent's step handle, 0 when none accepted.
     long DispatchToAgent();

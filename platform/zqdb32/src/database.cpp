@@ -85,6 +85,8 @@ const unsigned long kCompactRetryMost = 1UL << 30;  // the longest wait after fa
 const unsigned long kCompactWindow = 1024 * 1024;  // compaction reads the file this much at a time
 const unsigned long kCheckpointBytes = 256 * 1024;  // log grown since the last checkpoint
 const unsigned long kFileGrowth = 256 * 1024;       // a file grows by whole steps of zeros
+// Objects filed under one another deeper than this form a loop.
+const int kMostFilingDepth = 64;
 // The key file beside a database file (see KEY FILE above).
 const unsigned long kKeyFileMagic = 0x59454B5A;
 const unsigned long kKeyFileVersion = 2;
@@ -685,7 +687,7 @@ CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
-      fStaleEnd(0), fDurableSequence(0), fUnflushed(NULL), fFlushError(0), fLiveBytes(0),
+      fStaleEnd(0), fTailWritten(false), fDurableSequence(0), fUnflushed(NULL), fFlushError(0), fLiveBytes(0),
       fNextID(1), fIDLimit(1), fKeyFileFailed(false), fCompactRetryEnd(0), fCompactRetryStep(0),
       fUndo(NULL),
       fPointsTaken(0), fImage(NULL), fImageEnd(0)
@@ -793,6 +795,7 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     SectionHold flushing(fFlushLock);
     fDurableSequence = fCommitSequence;
     forgetUnflushed();
+    fTailWritten = false;
     fFlushError = 0;
     fCompactRetryEnd = 0;
     fCompactRetryStep = 0;
@@ -1938,8 +1941,13 @@ void CNeoDatabase::writeBlock(Block& block)
     }
     if (fStaleEnd > start + bytes.size())
         bytes.resize(fStaleEnd - start, 0);
+    // The block first, then the zeros: a block whose write failed is not
+    // whole in the file, so that no open can replay it.
     fStream->setMark(start);
-    fStream->writeChunk(&bytes[0], (unsigned long)bytes.size());
+    fStream->writeChunk(&bytes[0], end - start);
+    fTailWritten = true;
+    if (bytes.size() > end - start)
+        fStream->writeChunk(&bytes[end - start], (unsigned long)bytes.size() - (end - start));
     fStoredLength = stored;
     // A checkpoint for the commit before, which is on disk already (no
     // block is written while one is unflushed), rides on this block's flush.
@@ -1956,6 +1964,7 @@ void CNeoDatabase::noteWritten(Block& block)
     fCommittedEnd = block.end;
     fLogCheck = ChainBlock(fLogCheck, &block.bytes[0]);
     fStaleEnd = 0;
+    fTailWritten = false;
     ++fCommitSequence;
     for (const auto& w : block.written) {
         Entry* entry = fEntries[w.first];
@@ -2033,6 +2042,7 @@ void CNeoDatabase::cutFileToDisk()
         fStream->setLength(end, TRUE);
         fStoredLength = end;
         fStaleEnd = 0;
+        fTailWritten = false;
     } catch (CNeoException* refused) {
         // Where the system refuses the cut, zeros go over the header of a
         // block there, and the next commit writes zeros over the rest.
@@ -2044,10 +2054,12 @@ void CNeoDatabase::cutFileToDisk()
                 const unsigned char zeros[kBlockHeader] = {};
                 fStream->setMark(end);
                 fStream->writeChunk(zeros, kBlockHeader);
+                fTailWritten = false;
             }
         } catch (CNeoException* again) {
             again->Delete();
-            if (blockLiesAt(end))
+            // Only a block whose write was done can lie there whole.
+            if ((fUnflushed || fTailWritten) && blockLiesAt(end))
                 throw refused;
         }
         refused->Delete();
@@ -2306,29 +2318,79 @@ unsigned long CNeoDatabase::durableBlock() const
     return fDurableSequence;
 }
 
-BOOL CNeoDatabase::mayBeGivenUp(NeoID id) const
+std::vector<const CNeoDatabase::UndoPoint*> CNeoDatabase::undecidedPoints() const
+{
+    std::vector<const UndoPoint*> points;
+    for (const UndoPoint* point : fKept)
+        if (point->block > fDurableSequence && !point->putBack)
+            points.push_back(point);
+    return points;
+}
+
+BOOL CNeoDatabase::mayBeGivenUp(NeoID id)
 {
     CNeoLock lock;
     SectionHold flushing(fFlushLock);
-    // An object's parent is its key under the parent's index.
-    auto isParent = [&](const IndexKeys& keys) {
+    const std::vector<const UndoPoint*> points = undecidedPoints();
+    if (points.empty())
+        return FALSE;
+    // An object's parent is its key under the parent's index; -1 where it
+    // cannot be told.
+    auto parentIn = [](const IndexKeys& keys) -> NeoID {
         for (const auto& key : keys)
-            if (key.first->tag == kNeoParentTag && key.second.size() == 4 &&
-                (NeoID)Get32((const unsigned char*)key.second.data()) == id)
+            if (key.first->tag == kNeoParentTag && key.second.size() == 4)
+                return (NeoID)Get32((const unsigned char*)key.second.data());
+        return 0;
+    };
+    // Where an object is filed now, or, removed, where a point noted it.
+    auto filedUnder = [&](NeoID child) -> NeoID {
+        auto entry = fEntries.find(child);
+        if (entry != fEntries.end()) {
+            if (entry->second->keysPending) {
+                try {
+                    load(child);
+                } catch (CNeoException* e) {
+                    e->Delete();
+                    return -1;
+                }
+            }
+            return parentIn(entry->second->keys);
+        }
+        for (const UndoPoint* point : points) {
+            auto noted = point->touched.find(child);
+            if (noted != point->touched.end() && noted->second.filed)
+                return parentIn(noted->second.keys);
+        }
+        return 0;
+    };
+    // Whether `id` is the object or lies above it, at any depth.
+    auto reaches = [&](NeoID from) {
+        for (int depth = 0; from != 0 && depth < kMostFilingDepth; ++depth) {
+            if (from == id || from < 0)
                 return true;
+            from = filedUnder(from);
+        }
         return false;
     };
-    for (const UndoPoint* point : fKept) {
-        if (point->block <= fDurableSequence || point->putBack)
-            continue;
+    for (const UndoPoint* point : points)
+        for (const auto& t : point->touched)
+            if (reaches(t.first) || (t.second.filed && reaches(parentIn(t.second.keys))))
+                return TRUE;
+    return FALSE;
+}
+
+BOOL CNeoDatabase::mayBeGivenUpIn(NeoClassID classID) const
+{
+    CNeoLock lock;
+    SectionHold flushing(fFlushLock);
+    for (const UndoPoint* point : undecidedPoints())
         for (const auto& t : point->touched) {
-            if (t.first == id || isParent(t.second.keys))
+            if (t.second.filed && classMatches(t.second.classID, classID))
                 return TRUE;
             auto entry = fEntries.find(t.first);
-            if (entry != fEntries.end() && isParent(entry->second->keys))
+            if (entry != fEntries.end() && classMatches(entry->second->classID, classID))
                 return TRUE;
         }
-    }
     return FALSE;
 }
 

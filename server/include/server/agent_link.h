@@ -56,8 +56,9 @@ public:
     BOOL IsBound() const { return m_bound; }
     const std::string& GetHostName() const { return m_hostName; }
 
-    // Returns when the agent answers (AgentPing).
-    void Ping();
+    // Returns when the agent answers (AgentReserved): the step handles its
+    // process has handed out.
+    StepHandles Ping();
     long GetLoad();
     // Hands the step (a clone, added to a private image) to the agent; the
     // agent's step handle, or the agent's status thrown as a long.
@@ -88,7 +89,8 @@ private:
 // starts a stopped agent through its machine's service control manager.
 class AgentLinkTransport : public AgentTransport {
 public:
-    // How long StartAgentService waits for the service to report running.
+    // How long StartAgentService waits for the service to report running
+    // (its caller waits at most kServiceStartBound, StartAgentServiceBounded).
     static const DWORD kStartTimeout = 30000;
 
     virtual std::unique_ptr<AgentConnection> Bind(const char* host);

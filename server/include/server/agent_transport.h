@@ -4,6 +4,8 @@
 #ifndef SERVER_AGENT_TRANSPORT_H
 #define SERVER_AGENT_TRANSPORT_H
 
+#include <service/step_handles.h>
+
 #include <model/steps.h>
 
 #include <map>
@@ -21,8 +23,9 @@ struct AgentUnreachable {
 class AgentConnection {
 public:
     virtual ~AgentConnection() {}
-    // Returns when the agent answers.
-    virtual void Ping() = 0;
+    // Returns when the agent answers: the step handles that the agent
+    // process answering has handed out (unknown where it does not say).
+    virtual StepHandles Ping() = 0;
     virtual long GetLoad() = 0;
     // Hands a step to the agent and returns its step handle; throws the
     // agent's status (a long) when the agent refuses the step.
@@ -38,7 +41,8 @@ public:
     // Throws AgentUnreachable with ERROR_TIMEOUT when the agent does not
     // answer in time: it runs, so starting its service would not help.
     virtual std::unique_ptr<AgentConnection> Bind(const char* host) = 0;
-    // Starts the agent service on `host`; TRUE once it runs.
+    // Starts the agent service on `host`; TRUE once it runs. Called through
+    // StartAgentServiceBounded, on a thread that holds no lock.
     virtual BOOL StartAgentService(const char* host) = 0;
 };
 
@@ -46,11 +50,25 @@ public:
 // reached: steps wait in the step queue.
 AgentTransport& Agents();
 // Whether the agent on `host` answers a ping, asked on a connection of its
-// own (so any thread may ask); its service is not started.
-BOOL AgentAnswers(const char* host);
+// own (so any thread may ask), and the handles its answer tells; its service
+// is not started.
+BOOL AgentAnswers(const char* host, StepHandles* handles);
 // Installs `transport` (NULL: none) and forgets the kept connections;
 // returns the previous one.
 AgentTransport* SetAgentTransport(AgentTransport* transport);
+
+// How long a start of an agent's service is waited for, as long as any call
+// to an agent.
+const DWORD kServiceStartBound = 10000;
+// Starts the agent's service on `host` through the transport and waits for
+// it at most the bound: TRUE once it runs. A start not ended by then is
+// given up (FALSE) and goes on alone, on a thread of its own that holds no
+// lock; until it has ended, the host's service is not started again (FALSE
+// at once), so that a machine that does not answer holds up no other
+// agent's steps. Call it with the database lock held or not.
+BOOL StartAgentServiceBounded(const char* host);
+// The bound of such starts (tests shorten it); 0 restores kServiceStartBound.
+void SetServiceStartBound(DWORD ms);
 
 // The connections kept open to agents between calls, one per host, and the
 // load each agent reported in the current pass of the step queue. Only the

@@ -1,14 +1,19 @@
 // AgentWatch: the run instances that agents have taken from the step queue,
 // watched until their results arrive. An agent heard to start anew since it
-// took a step (its started announcement, AgentListManager), or one that has
-// not answered a ping for kSilenceBound, has lost the step: no result will
-// come for it. The scheduler then ends the step without an exit code
+// took a step (its started announcement, AgentListManager), one that answers
+// a ping sent since then as a process that has not handed out the step's
+// handle (the process that took it has ended: its announcement may bear
+// another name than the agent object, or be lost), or one that has not
+// answered a ping for kSilenceBound, has lost the step: no result will come
+// for it. The scheduler then ends the step without an exit code
 // (CPBatch::MonitorSteps, through the step queue's TakeLost).
 //
 // A step lost to its agent's silence may still run there (the agent was
 // frozen, or cut off): once the agent answers again, and has not started
 // anew meanwhile, Check hands the step back to be cancelled there, so that
-// it never runs beside a later start of itself.
+// it never runs beside a later start of itself. So too a cancel that did not
+// reach its agent (Owe). Before the agent gets a new step, the step queue
+// takes all that it owes the agent at once (TakeOwed) and cancels it first.
 //
 // Pings go out on threads of their own, each call bounded (AgentLink): Check
 // only reads in the answers that have come and sends new pings, so an agent
@@ -20,6 +25,8 @@
 // no call to an agent is made while holding it.
 #ifndef SERVER_AGENT_WATCH_H
 #define SERVER_AGENT_WATCH_H
+
+#include <service/step_handles.h>
 
 #include <model/steps.h>
 
@@ -34,10 +41,11 @@ public:
     // An agent that has not answered for this long has lost its steps.
     static constexpr DWORD kSilenceBound = 60000;
 
-    // A step at its agent.
+    // A step at its agent, and the run instance it was (0: none stored).
     struct AgentStep {
         NeoID agentID;
         long handle;
+        NeoID instanceID;
     };
 
     AgentWatch();
@@ -53,11 +61,21 @@ public:
     // the pings sent before, marks the steps of agents that started anew or
     // stayed silent as lost (noting their batches for the scheduler), and
     // pings the agents of the others. Answers the lost steps to cancel now:
-    // those of agents that answer again.
-    std::vector<AgentStep> Check();
+    // those of agents that answer again; and puts into `ended` the steps
+    // owed a cancel whose agents started anew meanwhile (they ended with it).
+    std::vector<AgentStep> Check(std::vector<AgentStep>* ended);
     // The message for the instance's end when its agent has lost it; the
-    // instance is then no longer watched. FALSE while it is not lost.
-    BOOL TakeLost(const CPProcessBase* instance, CString* message);
+    // instance is then no longer watched. `cancelOwed` tells whether the
+    // step may still run at its agent (lost to its silence, to be cancelled
+    // once it answers) or ended with it (it started anew). FALSE while it
+    // is not lost.
+    BOOL TakeLost(const CPProcessBase* instance, CString* message, BOOL* cancelOwed);
+    // A cancel that did not reach the agent: handed back by Check once the
+    // agent answers a ping sent after now.
+    void Owe(const std::string& agent, const AgentStep& step);
+    // Everything owed to the agent, to cancel now: the caller has just
+    // heard from it.
+    std::vector<AgentStep> TakeOwed(const std::string& agent);
     // Lets go of an instance, of a batch's instances, or of all of them and
     // of the lost steps awaiting their agents.
     void Forget(const CPProcessBase* instance);
@@ -78,9 +96,12 @@ private:
         long handle;
         std::string agent;    // the agent's name
         unsigned long starts; // its starts heard when it took the step
+        unsigned long pingsBefore;  // the pings sent before it took the step
         CString lost;         // why its agent lost it; empty while not lost
+        BOOL silent;          // lost to its agent's silence: a cancel is owed
     };
-    // A step lost to its agent's silence, cancelled once the agent answers.
+    // A step lost to its agent's silence, or a cancel that did not reach the
+    // agent: cancelled once the agent answers.
     struct SilentlyLost {
         AgentStep step;
         unsigned long starts;  // its agent's starts heard when it took the step
@@ -89,7 +110,14 @@ private:
     // An agent of watched or silently lost steps.
     struct Agent {
         DWORD answered = 0;  // when it took a step, or was sent a ping it answered
+        // When it was sent the last ping it answered: only a ping tells that
+        // the process owed the cancels answers (a step taken may be another's).
+        DWORD pingAnswered = 0;
         BOOL pinging = FALSE;
+        // The step handles that its process had handed out, as the latest
+        // ping that answered said, and that ping's number.
+        StepHandles handles = {0, 0};
+        unsigned long handlesPing = 0;
         std::vector<SilentlyLost> lost;
     };
 
@@ -102,14 +130,20 @@ private:
     // Marks the watched steps of the silent agent as lost, keeps them to be
     // cancelled once it answers again, and notes their batches.
     void MarkSilent(const std::string& agent, DWORD now, Noted& noted);
+    // Whether the watched step's agent answered a ping sent since it took
+    // the step as a process that has not handed out its handle (under the
+    // lock).
+    BOOL TakenByAnEndedProcess(const Watched& watched) const;
     // Sends a ping to the agent on a thread of its own (under the lock).
     void Ping(const std::string& agent);
     static DWORD WINAPI PingThread(void* ping);
-    void PingEnded(const std::string& agent, DWORD sent, BOOL answered);
+    void PingEnded(const std::string& agent, DWORD sent, unsigned long number, BOOL answered,
+                   const StepHandles& handles);
 
     std::map<NeoID, Watched> m_watched;   // by instance ID
     std::map<std::string, Agent> m_agents;  // by name
     DWORD m_checked;                       // the last check
+    unsigned long m_pingsSent;             // numbers the pings, to any agent
     int m_pings;                           // pings under way
     HANDLE m_noPings;                      // set while none is under way
     CRITICAL_SECTION m_lock;

@@ -22,13 +22,16 @@
 //   refused commit wrote of its changes is cut from the file, and they are
 //   undone in memory (dropNotOnDisk(), with the undo point its body ran
 //   under), so that no later commit, close() or open() brings them back.
-//   Where the file can be neither cut back nor marked, the calls wait on,
-//   and the commit is made again, until the disk takes one or the other.
+//   Where the file can be neither cut back nor marked and the disk took a
+//   block of them whole, the calls wait on, and the commit is made again,
+//   until the disk takes one or the other; where the disk took no block of
+//   them whole, nothing of them can come back, and they are answered.
 // - Stop() ends the waiting: each call is answered 0 when its changes are on
 //   disk, else, as above, with the status of the last commit that failed to
 //   write them (or the stop's, when none was tried); where the file cannot
-//   be cut back, with kStatusOutcomeUnknown: the next open may or may not
-//   find the changes. From then on the group writes nothing.
+//   be cut back and may hold them, with kStatusOutcomeUnknown: the next
+//   open may or may not find the changes. From then on the group writes
+//   nothing.
 // - Commits run one at a time; while the disk takes them, every call waits
 //   for at most the commit in progress and the one that carries it.
 //
@@ -57,6 +60,12 @@ public:
 
     // Change calls between their start and the end of their body.
     int Coming() const;
+
+    // Without the library lock: waits as a change call with no change of its
+    // own waits, until every change pending now is on disk or answered with
+    // a failure, or the group has stopped; a reader that would see a change
+    // that may still be given up waits so.
+    void AwaitPending();
 
     // Under the library lock, after the last commit of the server's stop:
     // answers every waiting call (see GUARANTEES); `status` for calls whose

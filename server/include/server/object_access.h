@@ -40,11 +40,18 @@ private:
 
 class ObjectAccess {
 public:
+    // Locks: a client's lock on an object (LockObjects) keeps every other
+    // client from storing, renaming or deleting the object or its parts
+    // (DeleteObjects, StoreObjects and RenameObject throw 167, changing
+    // nothing) until the client unlocks it or its session ends.
     static void DeleteObjects(ClientSession* session, long count, const long* ids,
                               ChangeEffects& effects);
     // Throws 167 (and releases the marks it set) when one of them is busy.
     static void LockObjects(ClientSession* session, long count, const long* ids);
+    // Releases the session's own locks among the IDs; another client's stay.
     static void UnlockObjects(ClientSession* session, long count, const long* ids);
+    // Releases every lock the session holds, as it ends.
+    static void ReleaseLocks(ClientSession* session);
     static void GetObjectsByClass(ClientSession* session, long mode, NeoClassID classID,
                                   RpcBlob* reply);
     // Both throw 5, before anything is stored, when an object of the image

@@ -9,6 +9,7 @@
 #include <server/agent_watch.h>
 #include <service/periodic_worker.h>
 
+#include <model/batch.h>
 #include <model/steps.h>
 
 #include <vector>
@@ -35,18 +36,30 @@ public:
     // when an instance is queued, until Stop.
     static UINT WorkerThread(void* manager);
 
+    // A step that the server has ended at its agent and that may still run
+    // there.
+    typedef AgentWatch::AgentStep Cancel;
     // Asks the agent to cancel a step it runs; the worker sends it at its
     // next pass (or the stop, before it ends), so that no other thread calls
-    // agents.
-    void AddCancel(NeoID agentID, long handle);
+    // agents. A cancel the agent does not take is sent again once the agent
+    // answers (AgentWatch::Owe), and before the agent gets a new step
+    // (SendCancelsBefore). The stored run instance is the cancel's record: one
+    // that no run watches and that keeps its agent step handle is owed one
+    // (a restart sends it again, CPBatch::ResetAfterRestart); its handle is
+    // cleared once the agent has taken the cancel.
+    void AddCancel(const Cancel& cancel);
+    // Sends every cancel owed to the agent, on the worker, before it gets a
+    // new step; FALSE when one did not reach it (it gets no step now).
+    BOOL SendCancelsBefore(CPAgent* agent);
 
     // Drops the queued instances of a batch, and stops watching its accepted
-    // ones; or drops one queued instance.
+    // ones; or so for one instance.
     void RemoveBatch(NeoID batchID);
     void Remove(CPProcessBase* instance);
     // The message for the end of an accepted instance whose agent has lost
-    // it (it is watched no more); FALSE while it is not lost.
-    BOOL TakeLost(const CPProcessBase* instance, CString* message);
+    // it (it is watched no more), and whether a cancel is owed to its agent
+    // (AgentWatch::TakeLost); FALSE while it is not lost.
+    BOOL TakeLost(const CPProcessBase* instance, CString* message, BOOL* cancelOwed);
     // Returns once the agent watch's pings under way have ended (each within
     // the bound of its calls).
     void AwaitPings();
@@ -61,12 +74,13 @@ private:
 
     // Sends the cancels waiting now, to the agents of the focus database.
     void SendCancels();
+    // Sends one cancel: TRUE once the agent has taken it; otherwise it is
+    // owed until the agent answers.
+    BOOL SendCancel(CPAgent* agent, const Cancel& cancel);
+    // The agent has taken the cancel: its run instance's record is cleared.
+    void Settle(const Cancel& cancel);
     void SetDispatching(CPProcessBase* instance);
 
-    struct Cancel {
-        NeoID agentID;
-        long handle;
-    };
     std::vector<Cancel> m_cancels;
     // The instance whose dispatch is under way (its agent may return its
     // result before the dispatch ends).

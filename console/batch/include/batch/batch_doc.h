@@ -17,7 +17,9 @@
 //   batch's blob, the comparison with the server's batch (MayStoreAgain: a
 //   No, or a batch that could not be read, stores nothing), StoreObjects
 //   with the whole database, DeleteObjects with the pending deletions and
-//   the parts added elsewhere, then (unless the window is closing) the
+//   the parts added elsewhere, the last three in the save's turn (SaveTurn:
+//   no other client changes the batch between the comparison and the
+//   store, and another console's save waits), then (unless the window is closing) the
 //   database taken as the server now holds it (no part new, each password
 //   withheld, as a read gives them: the comparison's read is the save's one
 //   whole read), its diagram loaded again and the open script and schedule
@@ -37,6 +39,10 @@
 //   with it, without a question.
 // - RestoreState gives back the database, title, modified mark and pending
 //   deletions that SaveState took.
+// - Two parts of a batch never share a diagram key, whichever windows added
+//   them: keys this window issued that another console's store has passed
+//   since the window read the batch are issued again at the save, past the
+//   server's counter.
 // - Deleting a part that was never stored leaves no trace; a stored part's
 //   ID is sent once, with the next store.
 // - A diagram blob that is not a diagram archive opens as an empty diagram
@@ -61,6 +67,7 @@ class CPBatchLink;
 class CPPersistBase;
 class CPProcessBase;
 class CPTriggerItemBase;
+class SaveTurn;
 
 // The "Batch Job Warnings" dialog (resource 291): the problems found, one
 // line each, with "Save Anyway" (IDOK) and "Don't Save" (IDCANCEL).
@@ -186,6 +193,12 @@ protected:
     // title; TRUE on OK. The one place that knows the sheet classes.
     virtual BOOL RunPartSheet(int nClass, CPPersistBase* pPart, LPCTSTR lpszTitle);
 
+    // The store of the batch and the deletions, with the parts added
+    // elsewhere, right after the comparison in the save's turn, which ends
+    // with them; FALSE (and a message, once the turn is over) when the
+    // server refused them, with the local work kept.
+    virtual BOOL StoreAndDelete(const std::vector<long>& addedElsewhere, SaveTurn& turn);
+
     afx_msg void OnFileSave();
     afx_msg void OnSaveAndQueue();
     afx_msg void OnSaveAndExecute();
@@ -211,10 +224,12 @@ private:
     // "Batch Job Warnings" when something is wrong; FALSE when the user
     // chose not to save.
     BOOL ValidateBatch();
-    // The steps of the batch store and the deletions, with the parts added
-    // elsewhere; FALSE (and a message) when the server refused them, with the
-    // local work kept.
-    BOOL StoreAndDelete(const std::vector<long>& addedElsewhere);
+    // The keys this window issued since it read the batch that another
+    // console's store has passed (the server's counter, in `server`, ran
+    // ahead of the one read) are issued again past it, in the parts and in
+    // the diagram: a key names its part in the run logs too, and is never
+    // given twice.
+    void KeepKeysAhead(CNeoDatabase* server);
     // After a store: the database as the server now holds it, as a read
     // would give it, and the version the next save compares with.
     void TakeStored();
@@ -242,7 +257,8 @@ private:
     void ReleaseTriggerList();
 
     std::vector<long> m_pendingDeletions;
-    CString m_storedName;  // the batch's name as the server has it
+    CString m_storedName;      // the batch's name as the server has it
+    NeoID m_readKeyCounter;    // the batch's diagram-key counter as read
     CNeoFoundObjects* m_pTriggerList;
     int m_nTriggerCursor;
     WindowMap m_scriptWindows;

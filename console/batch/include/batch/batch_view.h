@@ -18,11 +18,15 @@
 //   selected part out of the database (a node with the links at its ports)
 //   by diagram key, then out of the diagram. A part that was never stored
 //   adds no pending deletion; the document decides.
+// - The commands on the first selected object are enabled only while it is
+//   one they act on: Toggle Start Step a step, Change Icon and Step or
+//   Trigger Properties a step or trigger, Link Properties a link.
 // - Queue, Execute Now and Stop Execution are this view's only while it has
 //   the keyboard focus (the Batch Controller takes them otherwise), and
 //   enabled only for a batch the server has.
 // - A right click on empty space remembers the point; an add command
 //   chosen next (from that menu or later) adds there without another click.
+//   That menu's prompts say so: its add items add where it opened.
 // - The main frame's status pane 1 shows "Zoom <n>%" while the view is
 //   active (found as the main window's status bar, AFX_IDW_STATUS_BAR).
 // - The view answers for the document's labelled links (IGoLinkHost): their
@@ -133,6 +137,7 @@ protected:
     afx_msg void OnNodeProperties();
     afx_msg void OnLinkProperties();
     afx_msg void OnOpenDetail();
+    afx_msg void OnUpdateSelectionCommand(CCmdUI* pCmdUI);
     afx_msg void OnUpdateEditServerScript(CCmdUI* pCmdUI);
     afx_msg void OnUpdateEditSchedule(CCmdUI* pCmdUI);
     afx_msg void OnProperties();
@@ -145,11 +150,14 @@ protected:
     afx_msg void OnUpdateBatchStatus(CCmdUI* pCmdUI);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg LRESULT OnContextMenuSelect(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     CPoint FreePlace(CDC* pDC) const;
 
     CPoint m_ptPending;
     BOOL m_bPending = FALSE;
+    // Set while the background popup is tracked.
+    BOOL m_bBackgroundMenu = FALSE;
     int m_nMode = kBatchViewSelect;
 };

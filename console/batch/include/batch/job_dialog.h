@@ -24,6 +24,8 @@
 #include <console/console_database.h>
 #include <console/server_version.h>
 
+#include <vector>
+
 class CBatchDoc;
 class CJobDialog;
 class CPProcessExe;
@@ -65,19 +67,28 @@ public:
     explicit CJobEnvironment(CJobDialog* pSheet);
     ~CJobEnvironment() override;
     // The exit code may be empty, else a run of digits no larger than a
-    // stored value holds (2147483647); else its message (which names a
-    // number out of range as typed), the page shown, the focus there and
-    // FALSE.
+    // stored value holds (2147483647); else its message (which names what
+    // was typed and the range), the page shown, the focus there and FALSE.
     BOOL Validate();
     void Load(CPProcessExe* process);
     void Store(CPProcessExe* process);
 
 protected:
     BOOL OnInitDialog() override;
+    // The list editor tells of selections and edits alike: the page is
+    // modified only once the variables differ from those last loaded or
+    // stored.
+    afx_msg void OnEnvironmentNotified();
+    DECLARE_MESSAGE_MAP()
 
 private:
+    // The environment block the list stands for: each non-empty entry and
+    // its NUL, then one more NUL; empty without entries.
+    std::vector<char> ListedBlock() const;
+
     CJobDialog* m_pJobSheet;
     class SECListBoxEditor* m_pEditor;
+    std::vector<char> m_unchangedBlock;
 };
 
 class CJobConstraints : public CStepConstraintsPage

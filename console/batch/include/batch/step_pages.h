@@ -63,7 +63,7 @@ public:
 protected:
     explicit CStepEnvironmentPage(UINT nIDTemplate);
     BOOL OnInitDialog() override;
-    // Every edit, click and selection change marks the page modified.
+    // Every edit and click marks the page modified.
     afx_msg void SetPageModified(UINT nID = 0);
     DECLARE_MESSAGE_MAP()
 };
@@ -89,10 +89,11 @@ public:
     void StoreConstraints(CPProcessBase* step);
     // Every field in use must be a run of digits ("Infinite" for the maximum
     // instances) no larger than a stored value holds (2147483647), or, on a
-    // page that takes any text, hold no leading number beyond a long nor a
-    // limit below 0, which the agent refuses to start with; and a restart
-    // range must not run downwards. Else its message (which names a number
-    // out of range as typed), the focus there and FALSE.
+    // page that takes any text, hold no leading number beyond a long; the
+    // maximum instances and the restart count are not below 0, and a ticked
+    // limit is not below 1, nor text that reads as 0, which would store no
+    // limit; a restart range must not run downwards. Else its message, which
+    // names what was typed and the range, the focus there and FALSE.
     BOOL ValidateConstraints();
     // The enabled state of every control that follows a check or radio.
     void UpdateStates();
@@ -115,8 +116,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // On a page that takes any text, a leading number below `lowest` is
-    // refused as well as one beyond a long.
+    // A number below `lowest` is refused as well as one beyond the page's
+    // largest; where `lowest` is 1 the field is a limit, and text that
+    // reads as 0 is refused as no limit.
     BOOL ValidateField(UINT id, UINT textID, long lowest, BOOL allowInfinite = FALSE);
     // The message, the page shown and the focus on the field; FALSE.
     BOOL RefuseField(UINT id, const CString& message);

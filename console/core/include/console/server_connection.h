@@ -36,6 +36,7 @@
 //   time.
 #pragma once
 
+#include <console/console_database.h>
 #include <console/server_version.h>
 
 #include <console_interface.h>
@@ -108,6 +109,13 @@ public:
     // database's; the bytes are not kept.
     long StoreImage(const void* bytes, unsigned long length);
     long DeleteObjects(long count, const long* ids);
+    // Locks the objects for this session: until it unlocks them or ends, no
+    // other client stores, renames or deletes them or their parts. An object
+    // another client holds answers kStatusBusy at once, and nothing is
+    // locked. Unlocking releases this session's own locks only. The
+    // server's status, or an exception code.
+    long LockObjects(long count, const long* ids);
+    long UnlockObjects(long count, const long* ids);
     long RenameObject(NeoID id, const char* name);
     // The server's status, also set as the thread's last error; or an
     // exception code.
@@ -187,20 +195,54 @@ CString ServerFailureText(long status);
 // been ignored: an object without the server's ID could never be stored.
 NeoID NewObjectIDFor(const char* what);
 
-// Right before a save stores an object (class, id) that its window read
-// from the server (`read`) and shows as `local` (its database), reads it
-// again. When the server no longer has it (another console deleted it),
-// says so of `what` ("The Schedule \"Weekdays\"") and asks whether to store
-// it anew; when another client stored a change to it since `read`, says so
-// and asks whether to store this window's version over it. That version is
-// stored whole: the parts added elsewhere since `read` (the uppermost of each
-// added branch, as the server deletes a part with its parts) are named in the
-// question and given in `addedElsewhere` (NULL: the object has no parts),
-// for the store to delete. A question is a pause in which others may store:
-// after a Yes the object is read again, and a new change asked about. When
-// the object cannot be read, says so with the failure. TRUE: store (also for
-// an object never read, `read` unknown); FALSE: store nothing.
-BOOL MayStoreAgain(NeoClassID classID, NeoID id, const ServerVersion& read, CNeoDatabase* local,
+// A save's turn at its object on the server: from just before the last
+// read of its comparison (MayStoreAgain) to the end of its store and its
+// deletions, the console holds the server's lock on the object, so that no
+// other client changes the object in between, and another console's save
+// of it waits for its turn. The lock is never held over a question to the
+// user. It ends with the turn's scope, or with the console's session.
+class SaveTurn
+{
+public:
+    explicit SaveTurn(NeoID id) : m_id(id), m_locked(FALSE) {}
+    ~SaveTurn() { Unlock(); }
+    SaveTurn(const SaveTurn&) = delete;
+    SaveTurn& operator=(const SaveTurn&) = delete;
+
+    NeoID GetID() const { return m_id; }
+    // Locks the object, waiting while another client holds it, at most the
+    // wait (a minute; tests shorten it): 0, kStatusBusy when it was held all
+    // that time, or the failure of the call.
+    long Lock();
+    void Unlock();
+    // The object with its parts as the comparison last read it: what the
+    // store goes over.
+    CNeoDatabase* Read() { return m_read.get(); }
+    // Sets the wait; the wait it replaces.
+    static DWORD SetWait(DWORD ms);
+
+private:
+    NeoID m_id;
+    BOOL m_locked;
+    ConsoleDatabase m_read;
+};
+
+// Right before a save stores an object (class, the turn's ID) that its
+// window read from the server (`read`) and shows as `local` (its database),
+// takes the save's turn and reads the object again. When the server no
+// longer has it (another console deleted it), says so of `what` ("The
+// Schedule \"Weekdays\"") and asks whether to store it anew; when another
+// client stored a change to it since `read`, says so and asks whether to
+// store this window's version over it. That version is stored whole: the
+// parts added elsewhere since `read` (the uppermost of each added branch, as
+// the server deletes a part with its parts) are named in the question and
+// given in `addedElsewhere` (NULL: the object has no parts), for the store to
+// delete. The turn is given up for each question, in which others may
+// store: after a Yes it is taken again, the object read again, and a new
+// change asked about. When the turn cannot be had or the object cannot be
+// read, says so with the failure. TRUE: store, in the turn (also for an
+// object never read, `read` unknown); FALSE: store nothing.
+BOOL MayStoreAgain(NeoClassID classID, SaveTurn& turn, const ServerVersion& read, CNeoDatabase* local,
                    const CString& what, std::vector<long>* addedElsewhere);
 
 // After a status change that returned `status`: a failure is said in a box

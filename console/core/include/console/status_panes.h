@@ -34,8 +34,9 @@ BOOL IsFrontView(CView* pView);
 // the view or bar it belongs to, so its WM_MENUSELECT reaches that window
 // and not the main frame, which prompts for its own menus' items; the owner
 // passes the message's parameters on with this, and the main frame prompts
-// for the item, and shows its idle text again once the menu closes.
-LRESULT RouteMenuSelect(WPARAM wParam, LPARAM lParam);
+// for the item, and shows its idle text again once the menu closes. A
+// prompt given replaces the item's own (the item keeps its help).
+LRESULT RouteMenuSelect(WPARAM wParam, LPARAM lParam, LPCTSTR lpszPrompt = NULL);
 
 // The message-map entry of an owner of context menus that passes their
 // WM_MENUSELECT on.

@@ -24,6 +24,9 @@
 //   selection still clears it).
 // - Character widths and line heights come from the font (UpdateMetrics);
 //   nothing assumes a cell size.
+// - Text whose background is the system window colour (the default text's,
+//   unless another was chosen) is drawn on the view's background brush
+//   colour: a window background chosen apart shows behind the text too.
 // Everything runs on the GUI thread.
 #pragma once
 
@@ -94,6 +97,7 @@ struct SourcePaintContext
     RECT clip;
     HGDIOBJ hOldFont, hOldBrush;
     HBRUSH hBackBrush;    // the view's background brush value
+    COLORREF crWindow;    // its colour: text on the system window colour takes it
     HBRUSH hMarginBrush;  // NULL: the background brush
     HBRUSH hMarkerBrush;
     BOOL bPrinting;
@@ -276,6 +280,8 @@ public:
     static COLORREF ResolveColour(DWORD dwColour);
     // A brush value (handle, or system colour index + 1) as a brush handle.
     static HBRUSH ResolveBrush(HBRUSH hBrush);
+    // The colour of a brush value's solid brush.
+    static COLORREF BrushColour(HBRUSH hBrush);
 
 protected:
     // Whether the key is down in the thread's keyboard state.

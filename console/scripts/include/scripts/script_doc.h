@@ -75,12 +75,15 @@ struct ScriptLine
     ScriptLine& operator=(ScriptLine&& other) noexcept = default;
 };
 
-// The script language: ' comments, "..." strings, and the reserved words of
-// the keyword table, compared without letter case.
+// The script language: ' and Rem comments, "..." strings, numbers and the
+// reserved words of the keyword table (compared without letter case), each
+// read as the engine reads it (scripts/script_reading.h): &H1Rem is a
+// number and a comment.
 class CScriptLanguage : public CSourceLanguage
 {
 public:
     CScriptLanguage() : CSourceLanguage("", "", "'", '"') {}
+    int Next(int& nStart, int& nLength) override;
     BOOL IsReservedWord(const char* pszText, int nLength) override
     {
         return Keywords().IsKeyword(pszText, nLength, FALSE);

@@ -18,7 +18,8 @@
 // - Refresh first asks whether the server answers: when it does not, it
 //   says so (in words, then the code) and leaves the tree and the Batch
 //   Controller as they are; when the console had to connect again, it
-//   says so and rebuilds everything, as events may have been lost.
+//   rebuilds everything, as events may have been lost, and then says so,
+//   over a tree that shows what the server holds.
 // - FillFolder keeps the items of objects still listed, so that their
 //   handles stay good: selecting an item of a closed folder opens it, which
 //   fills it again on the selection's way.
@@ -33,6 +34,9 @@
 //   Controller row. When the server does not take the new name, the console
 //   says that nothing was changed, and why, and keeps the old one
 //   everywhere.
+// - The server names a batch's logs after the batch: a batch stored or
+//   renamed here (or, through ShellNotifications, elsewhere) has "Batch
+//   Logs" listed again.
 // - Delete deletes the object on the server first; only then do its item,
 //   its Batch Controller row and its open document (unsaved edits and all)
 //   go. When the server does not delete it, the console says that nothing
@@ -172,8 +176,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // TRUE when the server answers; otherwise says so. Says a reconnect.
+    // TRUE when the server answers; otherwise says so.
     BOOL ServerAnswers();
+    // After a reconnect, says so (and when the server cannot call this
+    // console back, that too).
+    void SayWhenReconnected();
     // A level-3 item kept over a rebuild: its text and ID.
     struct KeptItem
     {

@@ -32,7 +32,10 @@
 //   dropNotOnDisk() cuts the file back to the end of its last block on disk
 //   and undoes those of the change calls it is given (see UNDO), so that no
 //   later open, commit or close() writes or replays any of them; where the
-//   file can be neither cut nor marked, it gives up nothing and says so.
+//   file can be neither cut nor marked and a block of them may lie in it
+//   whole (its write was done), it gives up nothing and says so. A block
+//   whose write failed is never whole in the file: its growth's zeros are
+//   written after it.
 // - A damaged file (bad header slots, a file shorter than its checkpoint, a
 //   block before the checkpoint that fails its checksum, a broken block with
 //   a valid later commit after it, impossible lengths or unknown classes) is
@@ -52,7 +55,9 @@
 //   and durableBlock() the last block whose flush completed, so that a
 //   caller can tell when a change it made is on disk, whoever commits it;
 //   mayBeGivenUp() tells whether changes that may still be given up touch
-//   an object, so that nothing acts on them before they are on disk.
+//   an object or anything filed under it, and mayBeGivenUpIn() whether they
+//   touch an object of a class, so that nothing acts on them, and no reader
+//   is told of them, before they are on disk.
 // - In-memory databases use the same image format; their bytes can be sent
 //   and opened elsewhere, and malformed bytes fail with a CNeoException (an
 //   image in memory has no torn last commit: every block must be whole).
@@ -1019,16 +1024,21 @@ public:
     // that, zeros go over the header of a block there), then undoes the
     // changes of the records whose block is not on disk, newest first, and
     // makes every other change of an unflushed block pending again. Where
-    // the system refuses both the cut and the zeros and a block that an
-    // open would replay lies there (or cannot be read), it throws (kIO)
-    // and gives up nothing. Returns durableBlock(): the records up to it
-    // were on disk and are left as they are. No undo point may be set
-    // (kBadArgument).
+    // the system refuses both the cut and the zeros, a block was written
+    // there whole, and it is one that an open would replay (or cannot be
+    // read), it throws (kIO) and gives up nothing. Returns durableBlock():
+    // the records up to it were on disk and are left as they are. No undo
+    // point may be set (kBadArgument).
     unsigned long dropNotOnDisk(const std::vector<CNeoUndoRecord*>& records);
     // TRUE while a change that a record of takeUndoPoint() names, to the
-    // object or to one filed under it as its parent ('ppar'), is in no
-    // block on disk: dropNotOnDisk() may still undo it.
-    BOOL mayBeGivenUp(NeoID id) const;
+    // object or to one filed under it ('ppar'), or under one of those, at
+    // any depth (where it is filed now or was filed at the point), is in no
+    // block on disk: dropNotOnDisk() may still undo it. An object above a
+    // changed one that cannot be read counts as filed above it.
+    BOOL mayBeGivenUp(NeoID id);
+    // TRUE while such a change adds, changes or removes an object of the
+    // class (or a subclass).
+    BOOL mayBeGivenUpIn(NeoClassID classID) const;
 
     // Number of objects of the class (with subclasses).
     long countObjects(NeoClassID classID) const;
@@ -1146,6 +1156,9 @@ private:
     unsigned long fStoredLength;   // of the storage: the log, then zeros or a torn commit
     CNeoDroppedTail fDropped;      // by the last open
     unsigned long fStaleEnd;       // the next commit writes zeros up to here
+    // A block was written whole at fCommittedEnd since the log last ended
+    // there on disk: an open may replay it until it is cut or overwritten.
+    bool fTailWritten;
     // The flush of the log and the block that writeCommit() left unflushed:
     // changed under fFlushLock, taken after gNeoCritical or alone.
     mutable CRITICAL_SECTION fFlushLock;
@@ -1164,6 +1177,9 @@ private:
     // The undo point: what undoToPoint() puts back, NULL without a point.
     struct UndoPoint;
     UndoPoint* fUndo;
+    // The points taken whose changes are in no block on disk and were not
+    // given up (with fFlushLock held).
+    std::vector<const UndoPoint*> undecidedPoints() const;
     // Points handed out by takeUndoPoint() and not yet deleted, whose
     // record offsets a compaction moves with the records.
     std::set<UndoPoint*> fKept;
