@@ -9,6 +9,7 @@
 
 #include <model/batch.h>
 #include <model/run_log.h>
+#include <model/steps.h>
 #include <model/triggers.h>
 
 #include <algorithm>
@@ -244,11 +245,23 @@ void EndRunOnceDeleted(CPBatch* batch, ChangeEffects& effects)
     const CString name = batch->GetName();
     const NeoID id = batch->getID();
     const long status = batch->GetStatus();
-    effects.Add([held, triggerItems, name, id, status] {
+    // Its steps that agents run are cancelled there: a batch stored again
+    // would otherwise start them beside themselves. Their instances go with
+    // the batch, so no record waits for the cancels.
+    std::vector<GenericThreadQueueManager::Cancel> cancels;
+    ENeoPartMgr& running = batch->GetRunningList();
+    for (long i = 0; i < running.getCount(); ++i) {
+        CNeoRef<CPProcessBase> instance(static_cast<CPProcessBase*>(running.getPart(i)));
+        if (instance && instance->GetAgentID() != 0 && instance->GetAgentStepHandle() != 0)
+            cancels.push_back({instance->GetAgentID(), instance->GetAgentStepHandle(), 0});
+    }
+    effects.Add([held, triggerItems, name, id, status, cancels] {
         gClientNotify.QueueStatus(kNotifyBatchDeleted, name, id, status);
         for (int i = 0; i < triggerItems; ++i)
             held->at<CPTriggerItemBase>(i)->Arm(FALSE);
         gStepQueue.RemoveBatch(id);
+        for (const auto& cancel : cancels)
+            gStepQueue.AddCancel(cancel);
         held->at<CPBatch>(triggerItems)->LogonRunAsUser(FALSE);
     });
 }

@@ -39,6 +39,15 @@ const char kServerService[] = "zqserver";
 // A first step waits for the agent to listen (5 s after its start).
 const DWORD kRunWait = 60000;
 
+// TRUE while an agent_child that ran "hold n" lives.
+bool MutexHeld(long n)
+{
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, HeldMutexName(n).c_str());
+    if (mutex)
+        CloseHandle(mutex);
+    return mutex != NULL;
+}
+
 // What each program prints from Ctrl+C on, line by line.
 const char* const kServerStopLines[] = {
     "Stopping Vantorel Server.",
@@ -512,6 +521,26 @@ TEST_F(SystemRun, ABatchStoredAgainAfterItsDeletionKeepsEachRunInALogOfItsOwn)
     }
 }
 
+// A batch deleted while its step runs has the step cancelled at its agent,
+// which ends the step's processes: the batch stored again from a console
+// that still has it open would otherwise start the step beside itself.
+TEST_F(SystemRun, ADeletedBatchsRunningStepEndsAtItsAgent)
+{
+    const long step = (long)GetCurrentProcessId() * 10 + 7;
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartChild("deleted while its step runs", "cut short by the delete",
+                                       "hold " + std::to_string(step) + " sleep 60000 exit 0", &batchID));
+    for (DWORD start = GetTickCount(); !MutexHeld(step) && GetTickCount() - start < kRunWait; Sleep(50)) {
+    }
+    ASSERT_TRUE(MutexHeld(step));
+    ASSERT_EQ(m_client.Delete(batchID), kStatusDone);
+    // Well within the step's 60 s.
+    const DWORD kEndWait = 8000;
+    for (DWORD start = GetTickCount(); MutexHeld(step) && GetTickCount() - start < kEndWait; Sleep(50)) {
+    }
+    EXPECT_FALSE(MutexHeld(step)) << "the deleted batch's step runs on at its agent";
+}
+
 // One trigger item with two links to one step starts it once in a run, at
 // Execute Now and when the item fires by itself.
 TEST_F(SystemRun, ATriggerItemWithTwoLinksToAStepStartsItOnce)
@@ -683,24 +712,18 @@ TEST_F(SystemRun, AStepOfAnAgentKilledAndStartedAgainEndsSayingSo)
                                            "hold " + std::to_string(step) + " spawn " +
                                                std::to_string(started) + " sleep 60000 exit 7",
                                            &batchID, agentID));
-        auto running = [](long n) {
-            HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, HeldMutexName(n).c_str());
-            if (mutex)
-                CloseHandle(mutex);
-            return mutex != NULL;
-        };
         for (DWORD start = GetTickCount();
-             !(running(step) && running(started)) && GetTickCount() - start < kRunWait; Sleep(50)) {
+             !(MutexHeld(step) && MutexHeld(started)) && GetTickCount() - start < kRunWait; Sleep(50)) {
         }
-        ASSERT_TRUE(running(step) && running(started));
+        ASSERT_TRUE(MutexHeld(step) && MutexHeld(started));
         m_agent.Kill();
         // Well within the copy's 20 s.
         const DWORD kEndWait = 8000;
         for (DWORD start = GetTickCount();
-             (running(step) || running(started)) && GetTickCount() - start < kEndWait; Sleep(50)) {
+             (MutexHeld(step) || MutexHeld(started)) && GetTickCount() - start < kEndWait; Sleep(50)) {
         }
-        EXPECT_FALSE(running(step)) << "the step runs on without its agent";
-        EXPECT_FALSE(running(started)) << "what the step started runs on without its agent";
+        EXPECT_FALSE(MutexHeld(step)) << "the step runs on without its agent";
+        EXPECT_FALSE(MutexHeld(started)) << "what the step started runs on without its agent";
         ASSERT_TRUE(m_agent.Start());
         ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
             << "the server printed:\n" << m_server.Printed();
