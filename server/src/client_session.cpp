@@ -127,3 +127,13 @@ int ClientSessionList::Count()
 {
     return (int)gSessions.size();
 }
+
+bool ClientSessionList::LockedByAnother(const ClientSession* session, long id)
+{
+    for (const ClientSession* other : gSessions) {
+        const std::vector<long>& held = other->GetLockedIds();
+        if (other != session && std::find(held.begin(), held.end(), id) != held.end())
+            return true;
+    }
+    return false;
+}

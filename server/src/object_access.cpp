@@ -160,6 +160,15 @@ void RefuseIfLockedElsewhere(ClientSession* session, CPPersistBase* object)
     }
 }
 
+// Throws 167 when another client has locked the ID while no object has it:
+// the lock reserves the ID, so that a save storing anew an object deleted
+// on the server has it to itself until its store is done.
+void RefuseIfReservedElsewhere(ClientSession* session, NeoID id)
+{
+    if (ClientSessionList::LockedByAnother(session, (long)id))
+        throw kStatusBusy;
+}
+
 // Storing an object over one of another class would give that object
 // fields of the wrong kind. A link's conditions are let through: they take
 // a new ID when theirs is taken.
@@ -311,13 +320,17 @@ void ObjectAccess::LockObjects(ClientSession* session, long count, const long* i
     for (long i = 0; i < count; ++i) {
         CNeoRef<CPPersistBase> object(
             CPPersistBase::FindByID(session->GetServerDatabase(), kClassPersistBase, ids[i]));
-        if (!object)
-            continue;
-        if (object->isBusy()) {
+        // An ID that no object has is held by the lock lists alone: once
+        // locked, it is busy as a marked object is.
+        const BOOL busy = object ? object->isBusy()
+                                 : HoldsLock(session, ids[i]) || ClientSessionList::LockedByAnother(session, ids[i]);
+        if (busy) {
             for (int j = 0; j < locked.GetSize(); ++j)
                 locked.at<CNeoPersist>(j)->setUnbusy();
             throw kStatusBusy;
         }
+        if (!object)
+            continue;
         object->setBusy();
         locked.Add(object.release());
     }
@@ -397,6 +410,8 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image,
         CNeoRef<CPPersistBase> stored(received->FindInServer(incoming->getClassID(), incoming.get()));
         if (stored)
             RefuseIfLockedElsewhere(session, stored.get());
+        else
+            RefuseIfReservedElsewhere(session, incoming->getID());
     }
     for (CNeoPersist* found = objects->first(); found; found = objects->nextObject()) {
         CNeoRef<CPPersistBase> incoming(static_cast<CPPersistBase*>(found));
@@ -416,6 +431,9 @@ void ObjectAccess::StoreObjects(ClientSession* session, const RpcBlob* image,
         CNeoRef<CPPersistBase> copy(static_cast<CPPersistBase*>(incoming->clone()));
         // Stored now: a later save of the same object updates it.
         copy->SetNewObject(FALSE);
+        // The lock that reserved its ID goes on as the lock on the object.
+        if (HoldsLock(session, copy->getID()))
+            copy->setBusy();
         server->addObject(copy.get(), TRUE, NULL);
         copy->CopyChildren(server, received->GetDatabase(), incoming->getID());
         ProtectPasswordsWithChildren(server, copy.get());

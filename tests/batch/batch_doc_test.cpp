@@ -31,12 +31,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A grid view that records the Delete command with the selection it found.
@@ -1083,27 +1085,34 @@ protected:
         ASSERT_TRUE(ConnectWithin(m_connection, kStartWait));
     }
 
-    // The second console's work, "<batch> <part> <answer> <held>": it opens
-    // the batch, adds a step with a link from the part, and saves it,
-    // answering its questions with <answer>. Its lines: "saving" as the save
-    // begins, "compared" between its comparison and its store (when <held>
-    // is 1 it then waits for a line on its input), then "saved <result>",
-    // "message <text>" for each message and "part <description>" for each
-    // object its window holds.
+    // The second console's work, "<batch> <part> <answer> <held> <waits>":
+    // it opens the batch, adds a step with a link from the part, and saves
+    // it, answering its questions with <answer>. Its lines: "opened" when
+    // <waits> is 1, which then waits for a line on its input before the
+    // save; "saving" as the save begins, "compared" between its comparison
+    // and its store (when <held> is 1 it then waits for a line on its
+    // input), then "saved <result>", "message <text>" for each message and
+    // "part <description>" for each object its window holds.
     void RunSecondConsole(const char* job)
     {
         long batchID = 0, partID = 0;
-        int held = 0;
-        ASSERT_EQ(4, sscanf(job, "%ld %ld %d %d", &batchID, &partID, &g_nAnswer, &held));
+        int held = 0, waits = 0;
+        ASSERT_EQ(5, sscanf(job, "%ld %ld %d %d %d", &batchID, &partID, &g_nAnswer, &held, &waits));
         TestBatchDoc* doc = OpenBatch(batchID);
         AddLink(doc, doc->FindObject(kClassProcessExe, partID), AddStep(doc, "second console's step", "exit 0", 300, -900));
+        char line[16];
         doc->beforeStore = [&] {
             Say("compared");
-            char line[16];
             CNeoCriticalRelease release;
             if (held)
                 fgets(line, sizeof line, stdin);
         };
+        if (waits)
+        {
+            Say("opened");
+            CNeoCriticalRelease release;
+            fgets(line, sizeof line, stdin);
+        }
         Say("saving");
         const BOOL bSaved = doc->OnSaveDocument(NULL);
         Say("saved " + std::to_string(bSaved));
@@ -1203,7 +1212,7 @@ TEST_F(TwoConsolesTest, SavingOneBatchAtOnceStoresOneWindowsBatchWholeOrAsksTheL
         doc->beforeStore = [&] {
             CNeoCriticalRelease release;
             ASSERT_TRUE(StartSecondConsole(std::to_string(id) + " " + std::to_string(aID) + " " + std::to_string(c.answer) +
-                                           (c.secondStoresFirst ? " 0" : " 1")));
+                                           (c.secondStoresFirst ? " 0" : " 1") + " 0"));
             ASSERT_NE("", SecondConsoleLine("saving", kStartWait));
             SecondConsoleLine(c.secondStoresFirst ? "saved" : "compared", 2000);
         };
@@ -1232,6 +1241,121 @@ TEST_F(TwoConsolesTest, SavingOneBatchAtOnceStoresOneWindowsBatchWholeOrAsksTheL
         EXPECT_EQ(keys.end(), std::adjacent_find(keys.begin(), keys.end())) << "two parts share a key";
         EXPECT_EQ(std::vector<std::string>{}, Undrawn(OpenBatch(id))) << "every part drawn";
     }
+}
+
+// A batch deleted on the server while both consoles had it open, saved
+// from both with Yes to storing it anew, the second console's comparison
+// done and its store held when this console compares: this console waits
+// for that store, then finds the batch there and is asked as for any change
+// elsewhere. Its Yes stores its window's batch whole.
+TEST_F(TwoConsolesTest, ABatchDeletedElsewhereIsStoredAnewByOneSaveAndTheOtherIsAsked)
+{
+    if (const char* job = getenv(kSecondConsoleJob))
+    {
+        RunSecondConsole(job);
+        return;
+    }
+    long aID = 0;
+    TestBatchDoc* doc = SavedBatchWithAStep(&aID);
+    const long id = doc->GetID();
+    ASSERT_TRUE(StartSecondConsole(std::to_string(id) + " " + std::to_string(aID) + " " + std::to_string(IDYES) + " 1 1"));
+    ASSERT_NE("", SecondConsoleLine("opened", kStartWait));
+    std::string output;
+    ASSERT_EQ(0, RunProgram("\"" + ProgramBesideMe("second_client.exe") + "\" delete " + std::to_string(id), output))
+        << output;
+    AddLink(doc, doc->FindObject(kClassProcessExe, aID), AddStep(doc, "first console's step", "exit 0", 900, -900));
+
+    // The second console stores once this one has compared, or after a
+    // moment in which this one waits for its turn.
+    std::atomic<bool> told(false);
+    auto letSecondStore = [&] {
+        if (!told.exchange(true))
+            TellSecondConsole("store\n");
+    };
+    std::thread later;
+    const std::string gone = "The batch job \"" + std::string(doc->GetTitle()) + "\" is no longer on the server";
+    g_onBox = [&](const std::string& text) {
+        if (text.find(gone) == 0)
+        {
+            CNeoCriticalRelease release;
+            TellSecondConsole("save\n");
+            EXPECT_NE("", SecondConsoleLine("compared", kStartWait));
+            later = std::thread([&] {
+                Sleep(2000);
+                letSecondStore();
+            });
+        }
+        return IDYES;
+    };
+    std::string secondSaved;
+    doc->beforeStore = [&] {
+        CNeoCriticalRelease release;
+        letSecondStore();
+        secondSaved = SecondConsoleLine("saved", kStartWait);
+    };
+    g_messages.clear();
+    EXPECT_TRUE(doc->OnSaveDocument(NULL));
+    if (later.joinable())
+        later.join();
+    ASSERT_EQ(2u, g_messages.size()) << ::testing::PrintToString(g_messages);
+    EXPECT_EQ(0u, g_messages[0].find(gone)) << g_messages[0];
+    EXPECT_EQ(0u, g_messages[1].find("The batch job \"" + std::string(doc->GetTitle()) + "\" was changed on the server"))
+        << "asked about the batch the other console stored: " << g_messages[1];
+    EXPECT_EQ("saved 1", secondSaved);
+    std::vector<std::string> said;
+    for (const std::string& line : FinishSecondConsole())
+        if (line.compare(0, 8, "message ") == 0)
+            said.push_back(line);
+    ASSERT_EQ(1u, said.size()) << ::testing::PrintToString(said);
+    EXPECT_EQ(0u, said[0].find("message " + gone)) << said[0];
+
+    const std::vector<std::string> stored = ServerImage(id);
+    EXPECT_EQ(Describe(doc->GetDatabase()), stored) << "this window's batch whole";
+    std::vector<long> keys = KeysOf(stored);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys.end(), std::adjacent_find(keys.begin(), keys.end())) << "two parts share a key";
+    EXPECT_EQ(std::vector<std::string>{}, Undrawn(OpenBatch(id))) << "every part drawn";
+}
+
+// A save during which the server restarted, and another console stored a
+// change meanwhile: the lock ended with the session, so the store is not
+// sent, the work stays and the message says why; the next save compares
+// again and asks about the change.
+TEST_F(BatchDocTest, ASaveWhoseSessionWasRenewedStoresNothingAndComparesAgainNextTime)
+{
+    long aID = 0;
+    TestBatchDoc* doc = SavedBatchWithAStep(&aID);
+    const long id = doc->GetID();
+    AddLink(doc, doc->FindObject(kClassProcessExe, aID), AddStep(doc, "first console's step", "exit 0", 900, -900));
+    doc->beforeStore = [&] {
+        CNeoCriticalRelease release;
+        m_server.Kill();
+        ASSERT_TRUE(m_server.StartDebug());
+        std::string output;
+        ASSERT_EQ(0, RunProgram("\"" + ProgramBesideMe("second_client.exe") + "\" addstep " + std::to_string(id) + " " +
+                                    std::to_string(aID) + " elsewhere",
+                                output))
+            << output;
+    };
+    g_messages.clear();
+    EXPECT_FALSE(doc->OnSaveDocument(NULL));
+    doc->beforeStore = nullptr;
+    ASSERT_EQ(1u, g_messages.size());
+    EXPECT_EQ(0u, g_messages[0].find("The batch job could not be stored on the server.")) << g_messages[0];
+    EXPECT_NE(std::string::npos, g_messages[0].find("lost and made again")) << g_messages[0];
+    EXPECT_TRUE(doc->IsModified());
+    const std::vector<std::string> stored = ServerImage(id);
+    EXPECT_NE(stored.end(), std::find_if(stored.begin(), stored.end(), [](const std::string& line) {
+                  return line.find(" elsewhere ") != std::string::npos;
+              })) << "the other console's change stays";
+
+    g_nAnswer = IDNO;
+    g_messages.clear();
+    EXPECT_FALSE(doc->OnSaveDocument(NULL));
+    ASSERT_EQ(1u, g_messages.size());
+    EXPECT_EQ(0u, g_messages[0].find("The batch job \"" + std::string(doc->GetTitle()) + "\" was changed on the server"))
+        << g_messages[0];
+    EXPECT_EQ(stored, ServerImage(id));
 }
 
 // The batch document against the stand-in server (tests/console), which

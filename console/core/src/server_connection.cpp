@@ -12,6 +12,7 @@
 
 #include <seguard/seguard.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -60,7 +61,7 @@ long WriteBlob(CNeoDatabase* source, RpcBlob& image)
 
 ServerConnection::ServerConnection(const char* callbackEndpoint)
     : m_bound(FALSE), m_linkFailure(0), m_reconnected(FALSE), m_noticeWindow(NULL), m_noticeMessage(0),
-      m_callbackEndpoint(callbackEndpoint)
+      m_callbackEndpoint(callbackEndpoint), m_sessionNumber(0), m_lockedSession(0)
 {
     Reset();
 }
@@ -122,6 +123,7 @@ long ServerConnection::Connect(const char* host)
     if (m_callbackFailure == 0)
         m_callbackFailure = status;
     m_connected = TRUE;
+    ++m_sessionNumber;
     m_host = host;
     m_server = host;
     m_linkFailure = 0;
@@ -252,21 +254,32 @@ CString ServerConnection::GetErrorText(long code)
     return Formatted(format, (int)code);
 }
 
+BOOL ServerConnection::LocksEnded() const
+{
+    return !m_lockedIds.empty() && m_lockedSession != m_sessionNumber;
+}
+
 // Pings, then runs the stub under the guard; a stale session reconnects once
 // and the stub runs again. 0, the stub's RPC code, or kLanguageException.
-// Keeps whether the call reached the server (GetLinkFailure).
+// A `change` is not sent once this console's locks have ended with a
+// renewed session: kLocksEnded. Keeps whether the call reached the server
+// (GetLinkFailure).
 template <class Stub>
-long ServerConnection::CallServer(Stub stub)
+long ServerConnection::CallServer(Stub stub, BOOL change)
 {
     CNeoCriticalRelease release;
     long code = 0;
     m_linkFailure = 0;
     try {
         Ping();
+        if (change && LocksEnded())
+            return kLocksEnded;
         code = (long)Guarded(stub);
         if (code == kStaleSession) {
             if (Reconnect() != 0)
                 return kLanguageException;
+            if (change && LocksEnded())
+                return kLocksEnded;
             code = (long)Guarded(stub);
         }
     } catch (...) {
@@ -396,7 +409,7 @@ long ServerConnection::StoreImage(const void* bytes, unsigned long length)
 {
     RpcBlob image = {length, static_cast<BYTE*>(const_cast<void*>(bytes))};
     LONG status = -1;
-    long code = CallServer([&] { ::StoreObjects(m_session, &image, 0, NULL, &status); });
+    long code = CallServer([&] { ::StoreObjects(m_session, &image, 0, NULL, &status); }, TRUE);
     return code != 0 ? code : status;
 }
 
@@ -404,7 +417,7 @@ long ServerConnection::DeleteObjects(long count, const long* ids)
 {
     LONG status = -1;
     long code = CallServer(
-        [&] { ::DeleteObjects(m_session, count, const_cast<LONG*>((const LONG*)ids), &status); });
+        [&] { ::DeleteObjects(m_session, count, const_cast<LONG*>((const LONG*)ids), &status); }, TRUE);
     return code != 0 ? code : status;
 }
 
@@ -412,12 +425,22 @@ long ServerConnection::LockObjects(long count, const long* ids)
 {
     LONG status = -1;
     long code = CallServer(
-        [&] { ::LockObjects(m_session, count, const_cast<LONG*>((const LONG*)ids), &status); });
+        [&] { ::LockObjects(m_session, count, const_cast<LONG*>((const LONG*)ids), &status); }, TRUE);
+    if (code == 0 && status == 0) {
+        m_lockedSession = m_sessionNumber;
+        m_lockedIds.insert(m_lockedIds.end(), ids, ids + count);
+    }
     return code != 0 ? code : status;
 }
 
 long ServerConnection::UnlockObjects(long count, const long* ids)
 {
+    // Locks that ended with a renewed session have nothing left to release.
+    const BOOL ended = LocksEnded();
+    for (long i = 0; i < count; ++i)
+        m_lockedIds.erase(std::remove(m_lockedIds.begin(), m_lockedIds.end(), ids[i]), m_lockedIds.end());
+    if (ended)
+        return 0;
     LONG status = -1;
     long code = CallServer(
         [&] { ::UnlockObjects(m_session, count, const_cast<LONG*>((const LONG*)ids), &status); });
@@ -427,7 +450,7 @@ long ServerConnection::UnlockObjects(long count, const long* ids)
 long ServerConnection::RenameObject(NeoID id, const char* name)
 {
     LONG status = -1;
-    long code = CallServer([&] { ::RenameObject(m_session, id, name, &status); });
+    long code = CallServer([&] { ::RenameObject(m_session, id, name, &status); }, TRUE);
     return code != 0 ? code : status;
 }
 
@@ -567,6 +590,10 @@ CString ServerFailureText(long status)
                "and try again.";
     case kLanguageException:
         return "The server's answer could not be read.";
+    case kLocksEnded:
+        return "The connection to the server was lost and made again meanwhile, which ended this console's "
+               "lock on the object: the change was not sent, as another console may have changed the object "
+               "since. Save again to compare it with what the server holds now.";
     default:
         return SystemErrorText(status) + Formatted(" (error %ld)", status);
     }

@@ -91,6 +91,8 @@ public:
     // Takes the session out of the list and deletes it.
     static void Delete(ClientSession* session);
     static int Count();
+    // TRUE when a session other than `session` has locked the ID.
+    static bool LockedByAnother(const ClientSession* session, long id);
 };
 
 #endif

@@ -43,7 +43,10 @@ public:
     // Locks: a client's lock on an object (LockObjects) keeps every other
     // client from storing, renaming or deleting the object or its parts
     // (DeleteObjects, StoreObjects and RenameObject throw 167, changing
-    // nothing) until the client unlocks it or its session ends.
+    // nothing) until the client unlocks it or its session ends. A lock on
+    // an ID that no object has reserves the ID: no other client locks it or
+    // stores an object under it, and the object the holder stores under it
+    // is locked as it arrives.
     static void DeleteObjects(ClientSession* session, long count, const long* ids,
                               ChangeEffects& effects);
     // Throws 167 (and releases the marks it set) when one of them is busy.

@@ -26,6 +26,10 @@
 //   after a reconnect that failed. One that works is remembered until
 //   TakeReconnected, and posts the notice message (SetReconnectNotice):
 //   events sent while the console was cut off are lost.
+// - A reconnect opens a new session, and the locks this console held end
+//   with the old one: until they are unlocked, no store, deletion, rename
+//   or lock is sent (kLocksEnded), so that nothing goes on as if they were
+//   held.
 // - After each call GetLinkFailure is 0 when the call reached the server,
 //   otherwise the code of what kept it away (1722 for a server that is
 //   down, or the code of the reconnect that failed).
@@ -49,6 +53,9 @@
 
 // The exception code of a language-level exception that crosses a wrapper.
 const long kLanguageException = (long)0xE06D7363;
+// A change not sent because this console's locks ended with a renewed
+// session.
+const long kLocksEnded = (long)0xE0000001;
 
 class ServerConnection
 {
@@ -112,10 +119,14 @@ public:
     // Locks the objects for this session: until it unlocks them or ends, no
     // other client stores, renames or deletes them or their parts. An object
     // another client holds answers kStatusBusy at once, and nothing is
-    // locked. Unlocking releases this session's own locks only. The
-    // server's status, or an exception code.
+    // locked. Unlocking releases this session's own locks only, and sends
+    // nothing for locks that have ended. The server's status, or an
+    // exception code.
     long LockObjects(long count, const long* ids);
     long UnlockObjects(long count, const long* ids);
+    // TRUE while this console holds locks (LockObjects less UnlockObjects)
+    // of a session that a reconnect has since replaced.
+    BOOL LocksEnded() const;
     long RenameObject(NeoID id, const char* name);
     // The server's status, also set as the thread's last error; or an
     // exception code.
@@ -146,7 +157,7 @@ public:
 
 private:
     template <class Stub>
-    long CallServer(Stub stub);
+    long CallServer(Stub stub, BOOL change = FALSE);
     template <class Stub>
     long CallForReply(RpcBlob& reply, LONG& status, Stub stub);
     template <class Stub>
@@ -172,6 +183,9 @@ private:
     HWND m_noticeWindow;
     UINT m_noticeMessage;
     std::string m_callbackEndpoint;
+    long m_sessionNumber;  // counts the sessions opened
+    std::vector<long> m_lockedIds;
+    long m_lockedSession;  // the session number of the locks held
 };
 
 // The console's connection, created and deleted by the application.
@@ -200,7 +214,9 @@ NeoID NewObjectIDFor(const char* what);
 // deletions, the console holds the server's lock on the object, so that no
 // other client changes the object in between, and another console's save
 // of it waits for its turn. The lock is never held over a question to the
-// user. It ends with the turn's scope, or with the console's session.
+// user. It ends with the turn's scope, or with the console's session; a
+// session renewed meanwhile ends it, and the store is then refused
+// (kLocksEnded), the work kept for the next save to compare again.
 class SaveTurn
 {
 public:
