@@ -3,15 +3,21 @@
 // frame's menus are, its access letters underlined under the letters it
 // answers to; the context menus prompt in the status bar; Change Icon
 // leaves a script's Import where it opened; the status pane's caret place
-// belongs to the window in front.
+// belongs to the window in front; a toolbar floating over the main window
+// runs its commands for the window that has the focus.
 #include "console_templates.h"
 #include "server_fixture.h"
 
 #include <batch_parts.h>
 
 #include <batch/batch_view_resources.h>
+#include <console/console_database.h>
 #include <frames/bmpmgr.h>
 #include <frames/tbmanager.h>
+#include <frames/toolbarbtn.h>
+#include <model/batch.h>
+#include <shell/batch_controller.h>
+#include <shell_resources.h>
 
 #include <menu_font.h>
 #include <menu_prompt.h>
@@ -354,6 +360,148 @@ TEST_F(ConsoleWindows, TheCaretPlaceIsShownOnlyForTheWindowInFront)
         pDoc->SetModifiedFlag(FALSE);
         pDoc->OnCloseDocument();
     }
+    TheShellApp().CloseFrame();
+}
+
+// The run number of the batch on the server, or -1 when it cannot be read.
+long RunNumberOf(NeoID batchID)
+{
+    ConsoleDatabase read;
+    CNeoLock lock;
+    if (gServerConnection->GetObjectByID(read.get(), kClassBatch, batchID) != 0)
+        return -1;
+    CNeoRef<CPBatch> batch(static_cast<CPBatch*>(read.Find(kClassBatch, batchID)));
+    return batch ? (long)batch->GetRunNumber() : -1;
+}
+
+// Answers OK to the warnings that a batch is saved with, here that no
+// agent may run its step.
+void CALLBACK AcceptBatchWarnings(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND hBox = ::FindWindowA(NULL, "Batch Job Warnings");
+    if (hBox != NULL && ::IsWindowVisible(hBox))
+        ::PostMessage(hBox, WM_COMMAND, IDOK, 0);
+}
+
+// What the console said in a message box, answered OK.
+std::string g_said;
+
+int RecordSaid(LPCTSTR lpszText, UINT)
+{
+    g_said += lpszText;
+    return IDOK;
+}
+
+// Execute Now on the Batch Diagrams toolbar floating over the main window,
+// clicked with the pointer, runs the batch of the window that has the focus,
+// as the docked button does: a batch chosen in the Batch Controller, or the
+// batch of the diagram clicked last. The focus stays in that window, which
+// keeps the keyboard: Alt+F opens the File menu afterwards.
+TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocusIs)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    g_said.clear();
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(RecordSaid);
+    // Two stored batches whose trigger leads to a step: Execute Now starts
+    // a run, which counts in the batch's run number (the step waits for an
+    // agent). The second stays open.
+    std::vector<CBatchDoc*> batches;
+    for (int i = 0; i < 2; ++i) {
+        CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+        ASSERT_TRUE(pBatch != NULL);
+        CPPersistBase* pTrigger = AddScheduleTrigger(pBatch, "start", 100, -100);
+        ASSERT_TRUE(pTrigger != NULL);
+        AddDiagramLink(pBatch, pTrigger, AddProcessStep(pBatch, "step", "exit 0", 100, -300));
+        UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, AcceptBatchWarnings);
+        const BOOL bSaved = pBatch->OnSaveDocument(NULL);
+        ::KillTimer(NULL, nTimer);
+        ASSERT_TRUE(bSaved);
+        ASSERT_EQ(0, RunNumberOf(pBatch->GetObjectID()));
+        batches.push_back(pBatch);
+    }
+    const NeoID rowID = batches[0]->GetObjectID();
+    batches[0]->OnCloseDocument();
+    CBatchDoc* pOpen = batches[1];
+    CBatchView* pDiagram = ViewOf<CBatchView>(pOpen);
+    ASSERT_TRUE(pDiagram != NULL);
+    pFrame->MDIActivate(pDiagram->GetParentFrame());
+    pDiagram->GetParentFrame()->MoveWindow(0, 0, 420, 300);
+    BatchControllerBar& controller = pFrame->GetBatchController();
+    controller.Refresh();
+    CListCtrl& rows = *controller.GetList();
+
+    SECCustomToolBar* pBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR);
+    ASSERT_TRUE(pBar != NULL);
+    CRect client;
+    pFrame->GetClientRect(&client);
+    pFrame->ClientToScreen(&client);
+    pFrame->FloatControlBar(pBar, client.CenterPoint() + CSize(60, 120));
+    SettleWindows();
+    CFrameWnd* pFloating = pBar->GetParentFrame();
+    ASSERT_TRUE(pBar->IsFloating() && pFloating->IsWindowVisible());
+    SECStdBtn* pExecute = NULL;
+    for (int i = 0; i < pBar->GetButtonCount() && pExecute == NULL; ++i)
+        pExecute = pBar->GetButton(i)->m_nID == ID_BATCH_EXECUTE ? pBar->GetButton(i) : NULL;
+    ASSERT_TRUE(pExecute != NULL);
+
+    const struct {
+        const char* chosen;
+        NeoID batchID;
+        NeoID otherID;
+        std::function<void()> choose;  // clicks where the batch is chosen
+        CWnd* focus;                    // which then has the focus
+        const char* picture;
+    } cases[] = {
+        {"a row of the Batch Controller", rowID, pOpen->GetObjectID(),
+         [&] {
+             int row = -1;
+             for (int i = 0; i < rows.GetItemCount() && row < 0; ++i)
+                 row = (NeoID)rows.GetItemData(i) == rowID ? i : -1;
+             ASSERT_LE(0, row);
+             CRect item;
+             rows.GetItemRect(row, &item, LVIR_LABEL);
+             ClickInWindow(rows.m_hWnd, item.CenterPoint());
+         },
+         &rows, "console_floating_bar_executed_the_row"},
+        {"an open diagram", pOpen->GetObjectID(), rowID,
+         [&] {
+             CRect inside;
+             pDiagram->GetClientRect(&inside);
+             ClickInWindow(pDiagram->m_hWnd, CPoint(inside.right - 20, inside.bottom - 20));
+         },
+         pDiagram, "console_floating_bar_executed_the_diagram"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        c.choose();
+        ASSERT_TRUE(::PumpUntil([&] { return CWnd::GetFocus() == c.focus && !::GetInputState(); }));
+        AfxIdleUpdateFrames();
+        ASSERT_FALSE(pExecute->HasStyle(TBBS_DISABLED)) << "Execute Now is enabled for the batch chosen";
+        const long ran = RunNumberOf(c.batchID), otherRan = RunNumberOf(c.otherID);
+
+        CRect button = pExecute->GetRect();
+        pBar->ClientToScreen(&button);
+        ClickAt(button.CenterPoint());
+        EXPECT_TRUE(::PumpUntil([&] { return RunNumberOf(c.batchID) > ran; }, 10000)) << "the batch ran";
+        ::PumpUntil([] { return !::GetInputState(); });
+        EXPECT_EQ(otherRan, RunNumberOf(c.otherID)) << "the other batch did not run";
+        EXPECT_EQ(c.focus, CWnd::GetFocus()) << "the focus stayed";
+        AfxIdleUpdateFrames();
+        EXPECT_FALSE(pExecute->HasStyle(TBBS_DISABLED)) << "Execute Now is still enabled";
+        SettleWindows();
+        RECT bounds;
+        EXPECT_NE("", Picture::OfWindows({pFrame->m_hWnd, pFloating->m_hWnd}, &bounds).SavePng(c.picture));
+
+        const ShownMenu& shown = MenuShownBy(pFrame->m_hWnd, [] { PressKeys({VK_MENU, 'F'}); });
+        EXPECT_FALSE(shown.items.empty() || shown.items[0] != "&New") << "Alt+F opens the File menu";
+        ::PumpUntil([] { return !::GetInputState(); });
+    }
+    EXPECT_EQ("", g_said) << "nothing was said";
+    AfxSetMessageBoxHandler(previous);
+    pOpen->SetModifiedFlag(FALSE);
+    pOpen->OnCloseDocument();
     TheShellApp().CloseFrame();
 }
 }  // namespace

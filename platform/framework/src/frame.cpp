@@ -1144,6 +1144,7 @@ void CMiniFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 }
 
 BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CMiniFrameWnd)
+    ON_WM_MOUSEACTIVATE()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_FLOATSTATUS, OnFloatStatus)
     ON_MESSAGE(WM_SHOWABOVEOWNER, OnShowAboveOwner)
@@ -1213,6 +1214,11 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
             ShowAboveOwner();
     }
     m_bInRecalcLayout = FALSE;
+}
+
+int CMiniDockFrameWnd::OnMouseActivate(CWnd*, UINT, UINT)
+{
+    return MA_NOACTIVATE;
 }
 
 void CMiniDockFrameWnd::OnClose()

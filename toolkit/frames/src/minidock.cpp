@@ -42,9 +42,14 @@ void SECMiniDockFrameWnd::EnableFreeSizing(BOOL bFree)
     ModifyStyle(0, WS_THICKFRAME, SWP_NOSIZE | SWP_NOMOVE);
 }
 
+void SECMiniDockFrameWnd::RaiseToTop()
+{
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 LRESULT SECMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
 {
-    BringWindowToTop();
+    RaiseToTop();
     return CMiniDockFrameWnd::OnNcLButtonDown(wParam, lParam);
 }
 
@@ -52,7 +57,7 @@ LRESULT SECMiniDockFrameWnd::OnParentNotify(WPARAM wParam, LPARAM lParam)
 {
     // A click in any of its windows brings the frame to the top.
     if (LOWORD(wParam) == WM_LBUTTONDOWN)
-        BringWindowToTop();
+        RaiseToTop();
     (void)lParam;
     return Default();
 }

@@ -333,6 +333,11 @@ protected:
     void KeepAboveOwnerAWhile();
     static void CALLBACK KeepAboveOwner(HWND hWnd, UINT, UINT_PTR nIDEvent, DWORD);
     UINT m_nAboveChecks = 0;
+    // A click leaves the activation and the focus where they were, as on a
+    // docked bar: the commands of its bars go to the window that has the
+    // focus, which keeps the keyboard. A control of a bar that takes the
+    // focus itself on a click (a list, a tree) activates the frame then.
+    afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
     afx_msg void OnClose();
     afx_msg LRESULT OnFloatStatus(WPARAM wParam, LPARAM);
     afx_msg LRESULT OnShowAboveOwner(WPARAM, LPARAM);
