@@ -200,6 +200,18 @@ TEST(Zqadmin, ABatchRenamedElsewhereKeepsItsNewNameThroughASaveHere)
     server.Kill();
 }
 
+// Starts the console afresh and connects it to this computer's server: its
+// main window once the Connect dialog has gone, or NULL.
+HWND StartConnected(ZqadminProcess& console)
+{
+    if (!console.Start(Zqadmin()) || !console.Connect(LocalComputerName(), kStartWait))
+        return NULL;
+    HWND dialog = console.WaitForConnectDialog(kStartWait);
+    for (DWORD start = GetTickCount(); dialog != NULL && ::IsWindow(dialog) && GetTickCount() - start < kStartWait;)
+        Sleep(100);
+    return console.MainWindow();
+}
+
 // A console closed maximised comes back maximised at its next start and
 // asks for its server there, as at every start.
 TEST(Zqadmin, AConsoleClosedMaximisedAsksForItsServerAtItsNextStart)
@@ -210,12 +222,7 @@ TEST(Zqadmin, AConsoleClosedMaximisedAsksForItsServerAtItsNextStart)
     SetTipAtStartUp(false);
     {
         ZqadminProcess console;
-        ASSERT_TRUE(console.Start(Zqadmin()));
-        ASSERT_TRUE(console.Connect(LocalComputerName(), kStartWait));
-        HWND dialog = console.WaitForConnectDialog(kStartWait);
-        for (DWORD start = GetTickCount(); dialog != NULL && ::IsWindow(dialog) && GetTickCount() - start < kStartWait;)
-            Sleep(100);
-        HWND main = console.MainWindow();
+        HWND main = StartConnected(console);
         ASSERT_TRUE(main != NULL);
         // The caption's Maximize button, then File > Exit.
         ::PostMessageA(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
@@ -267,6 +274,116 @@ void PressAlt(WORD key)
         keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
     }
     ::SendInput(4, keys, sizeof(INPUT));
+}
+
+struct OwnedSearch {
+    HWND owner;
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchOwnedTitle(HWND hWnd, LPARAM lParam)
+{
+    auto* search = (OwnedSearch*)lParam;
+    char text[64] = "";
+    ::GetWindowTextA(hWnd, text, sizeof text);
+    if (::GetWindow(hWnd, GW_OWNER) != search->owner || lstrcmpA(text, search->title) != 0)
+        return TRUE;
+    search->found = hWnd;
+    return FALSE;
+}
+
+// The top-level window owned by `owner` and titled `title` (a floating
+// toolbar's frame is titled with its bar's name), shown or not; NULL if none.
+HWND FindOwnedTitled(HWND owner, const char* title)
+{
+    OwnedSearch search = {owner, title, NULL};
+    ::EnumWindows(MatchOwnedTitle, (LPARAM)&search);
+    return search.found;
+}
+
+HWND WaitForShownOwnedTitled(HWND owner, const char* title, DWORD timeoutMs)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100)) {
+        HWND found = FindOwnedTitled(owner, title);
+        if (found != NULL && ::IsWindowVisible(found))
+            return found;
+    }
+    return NULL;
+}
+
+// A toolbar left floating over the main window at exit floats there at the
+// next start, and the screen shows it above the main window while the
+// Connect dialog asks for the server, as after every other box: the frame's
+// pixels on the screen, outside the dialog, are the frame's own.
+TEST(Zqadmin, AToolbarLeftFloatingShowsAboveTheMainWindowDuringTheConnectDialog)
+{
+    ZqserverCopy server;
+    ASSERT_TRUE(server.copied);
+    ASSERT_TRUE(server.StartDebug());
+    SetTipAtStartUp(false);
+    POINT placed = {};
+    {
+        ZqadminProcess console;
+        HWND main = StartConnected(console);
+        ASSERT_TRUE(main != NULL);
+        HWND bar = FindChildTitled(main, "Batch Diagrams");
+        ASSERT_TRUE(bar != NULL);
+        // A double click on the bar's gripper floats it.
+        ::PostMessageA(bar, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+        HWND frame = WaitForShownOwnedTitled(main, "Batch Diagrams", kStartWait);
+        ASSERT_TRUE(frame != NULL) << "the bar floats";
+        // Over the main window's lower left, away from where the Connect
+        // dialog comes.
+        RECT mainRect;
+        ::GetWindowRect(main, &mainRect);
+        placed = {mainRect.left + 40, mainRect.bottom - 120};
+        ::SetWindowPos(frame, NULL, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Sleep(500);
+        ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
+        ASSERT_EQ(0, console.WaitForExit(kExitWait));
+    }
+    ZqadminProcess again;
+    ASSERT_TRUE(again.StartAsLeft(Zqadmin()));
+    HWND dialog = again.WaitForConnectDialog(kStartWait);
+    ASSERT_TRUE(dialog != NULL) << "no Connect dialog";
+    HWND main = again.MainWindow();
+    ASSERT_TRUE(main != NULL);
+    HWND frame = WaitForShownOwnedTitled(main, "Batch Diagrams", kStartWait);
+    ASSERT_TRUE(frame != NULL) << "the bar floats again";
+    // The start-up's splash goes after its three seconds; what the display
+    // does then is done within a second.
+    for (DWORD start = GetTickCount(); ::FindWindowA(NULL, "SECSplashWnd") != NULL && GetTickCount() - start < kStartWait;)
+        Sleep(100);
+    Sleep(1000);
+    RECT frameRect, dialogRect, mainRect;
+    ::GetWindowRect(frame, &frameRect);
+    ::GetWindowRect(dialog, &dialogRect);
+    ::GetWindowRect(main, &mainRect);
+    EXPECT_EQ(placed.x, frameRect.left);
+    EXPECT_EQ(placed.y, frameRect.top);
+    const Picture own = Picture::AsShown(frame);
+    HDC screen = ::GetDC(NULL);
+    RECT all;
+    ::UnionRect(&all, &mainRect, &frameRect);
+    ::UnionRect(&all, &all, &dialogRect);
+    const Picture shown = Picture::OfDC(screen, all.left, all.top, all.right - all.left, all.bottom - all.top);
+    ::ReleaseDC(NULL, screen);
+    shown.SavePng("console_started_with_a_floating_bar");
+    int compared = 0, same = 0;
+    for (int y = 0; y < own.Height(); y += 2)
+        for (int x = 0; x < own.Width(); x += 2) {
+            const POINT at = {frameRect.left + x, frameRect.top + y};
+            if (::PtInRect(&dialogRect, at))
+                continue;
+            ++compared;
+            same += own.At(x, y) == shown.At(at.x - all.left, at.y - all.top);
+        }
+    ASSERT_GT(compared, 0) << "the dialog covers the bar";
+    // Most, as a window of a test running beside may cover some.
+    EXPECT_GE(same * 2, compared) << same << " of " << compared << " pixels of the bar are on the screen";
+    ASSERT_TRUE(again.CancelConnect(kStartWait));
+    EXPECT_EQ(0, again.WaitForExit(kExitWait));
 }
 
 // Every kind of window opened from the navigator is captioned with its

@@ -487,9 +487,11 @@ LRESULT CALLBACK RecordRaise(int nCode, WPARAM wParam, LPARAM lParam)
 }
 
 // The display raises a window over the windows it owns as the focus goes to
-// it, unseen by the z-order: once the focus has moved into the main frame
-// or a window it owns, the idle time raises them again, bottom first.
-TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
+// it, unseen by the z-order, and raises no window under a shown topmost one
+// (a splash): once the focus has moved into the main frame or a window it
+// owns, or the window in front of all has changed while the focus is
+// there, the idle time raises them again, bottom first.
+TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainAsTheFocusOrTheWindowInFrontChanges)
 {
     StartingFrame* pFrame = StartFrameWithTheBarFloating();
     HWND hFloating = pFrame->floating.GetParentFrame()->m_hWnd;
@@ -500,6 +502,8 @@ TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
                                    160, 80, pFrame->m_hWnd, NULL, NULL, NULL);
     HWND hStranger = ::CreateWindowEx(0, TEXT("Static"), TEXT("Stranger"), WS_POPUP | WS_CAPTION | WS_VISIBLE, 40,
                                       300, 160, 80, NULL, NULL, NULL, NULL);
+    HWND hSplash = ::CreateWindowEx(WS_EX_TOPMOST, TEXT("Static"), TEXT("Splash"), WS_POPUP | WS_BORDER, 500, 300,
+                                    120, 60, NULL, NULL, NULL, NULL);
     SettleWindows();
     AfxIdleUpdateFrames();
 
@@ -507,12 +511,15 @@ TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
     {
         const char* name;
         HWND hFocus;  // NULL: the focus stays
+        int nSplash;  // the splash is shown (SW_SHOWNA), hidden (SW_HIDE) or left (-1)
         std::vector<HWND> raised;
     } steps[] = {
-        { "the focus moves into the main frame", pFrame->m_hWndMDIClient, { hFloating, hOwned } },
-        { "the focus stays", NULL, {} },
-        { "the focus moves to a window the frame does not own", hStranger, {} },
-        { "the focus moves into a window the frame owns", hOwned, { hFloating, hOwned } },
+        { "the focus moves into the main frame", pFrame->m_hWndMDIClient, -1, { hFloating, hOwned } },
+        { "the focus stays", NULL, -1, {} },
+        { "a topmost window comes in front", NULL, SW_SHOWNA, { hFloating, hOwned } },
+        { "the topmost window in front goes", NULL, SW_HIDE, { hFloating, hOwned } },
+        { "the focus moves to a window the frame does not own", hStranger, -1, {} },
+        { "the focus moves into a window the frame owns", hOwned, -1, { hFloating, hOwned } },
     };
     HHOOK hHook = ::SetWindowsHookEx(WH_CALLWNDPROC, RecordRaise, NULL, ::GetCurrentThreadId());
     HWND hFocus = ::GetFocus();
@@ -525,6 +532,8 @@ TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
             ::SetActiveWindow(::GetAncestor(hFocus, GA_ROOT));
             ::SetFocus(hFocus);
         }
+        if (step.nSplash >= 0)
+            ::ShowWindow(hSplash, step.nSplash);
         SettleWindows();
         // Under load an event of the display can come after the wait and move
         // the focus: the step's idle time must see it where the step put it.
@@ -544,6 +553,7 @@ TEST(DockStateTest, TheWindowsAFrameOwnsAreRaisedAgainOnceTheFocusMovesIntoIt)
         EXPECT_TRUE(IsAbove(hOwned, hFloating) && IsAbove(hFloating, pFrame->m_hWnd)) << "the windows the frame owns stand above it, in their order";
     }
     ::UnhookWindowsHookEx(hHook);
+    ::DestroyWindow(hSplash);
     ::DestroyWindow(hStranger);
     pFrame->DestroyWindow();
 }

@@ -17,6 +17,15 @@ const UINT_PTR kKeepAboveTimer = 0xF10A;
 const UINT kAboveChecks = 20;
 const UINT kAboveCheckMs = 50;
 
+// The first shown window of the z-order, any program's, or NULL.
+HWND FirstShownWindow()
+{
+    HWND hWnd = ::GetTopWindow(NULL);
+    while (hWnd != NULL && !::IsWindowVisible(hWnd))
+        hWnd = ::GetWindow(hWnd, GW_HWNDNEXT);
+    return hWnd;
+}
+
 // The sides of EnableDocking, in the order their dock bars are made (and so
 // laid out: top and bottom take the full width first), with the border a
 // dock bar of that side has towards the client area.
@@ -704,11 +713,13 @@ void CFrameWnd::OnIdleUpdate()
     if (IsWindowVisible())
         SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
     HWND hFocus = ::GetFocus();
-    if (hFocus != m_hFocusSeen && !(GetStyle() & WS_CHILD))
+    HWND hFront = FirstShownWindow();
+    if ((hFocus != m_hFocusSeen || hFront != m_hFrontSeen) && !(GetStyle() & WS_CHILD))
     {
         m_hFocusSeen = hFocus;
         if (hFocus != NULL && IsOwnerOf(::GetAncestor(hFocus, GA_ROOT)))
             RaiseOwnedWindows();
+        m_hFrontSeen = FirstShownWindow();
     }
 }
 

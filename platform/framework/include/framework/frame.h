@@ -156,12 +156,15 @@ public:
     BOOL IsFloatingFrameOf(HWND hWnd) const;
     // Raises again, bottom first, the visible windows the frame owns (its
     // floating frames, a dialog), so that they stand above it in their
-    // order. Called at idle time once the focus has moved into the frame or
-    // a window it owns: the display may raise a window over the windows it
+    // order. Called at idle time, while the focus is in the frame or a
+    // window it owns, once the focus has moved or the window in front of
+    // all has changed: the display may raise a window over the windows it
     // owns as the focus goes to it, which the window order shows late or
-    // not at all. The topmost of them is raised only where some window is
-    // above it in the order (a hidden one will do: the thread's tooltips
-    // are).
+    // not at all; and it raises no window while a shown window stands
+    // above it in the order (a topmost splash), so the raise is done again
+    // once that window is gone. The topmost of them is raised only where
+    // some window is above it in the order (a hidden one will do: the
+    // thread's tooltips are).
     void RaiseOwnedWindows();
     // hWnd is the frame or a window it owns, directly or through others.
     BOOL IsOwnerOf(HWND hWnd) const;
@@ -214,6 +217,7 @@ public:
     // window: the caption stays active (kept by SyncFloatingActivation).
     BOOL m_bStayActive = FALSE;
     HWND m_hFocusSeen = NULL;  // the focus at the last idle update
+    HWND m_hFrontSeen = NULL;  // the first shown window of the z-order then
     BOOL m_bMenuKeyTaken = FALSE;  // the pressed Alt or F10 served a command or a context menu
     BOOL m_bMinimized = FALSE;     // minimised at the last WM_SIZE
 
