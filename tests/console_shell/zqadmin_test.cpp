@@ -212,6 +212,20 @@ HWND StartConnected(ZqadminProcess& console)
     return console.MainWindow();
 }
 
+// File > Exit, which saves the layout the next start shows; whether the
+// console ended well.
+bool ExitToStartAgain(ZqadminProcess& console)
+{
+    ::PostMessageA(console.MainWindow(), WM_COMMAND, ID_APP_EXIT, 0);
+    return console.WaitForExit(kExitWait) == 0;
+}
+
+// Starts the console as the last one left it: its Connect dialog, or NULL.
+HWND StartAgainAsLeft(ZqadminProcess& console)
+{
+    return console.StartAsLeft(Zqadmin()) ? console.WaitForConnectDialog(kStartWait) : NULL;
+}
+
 // A console closed maximised comes back maximised at its next start and
 // asks for its server there, as at every start.
 TEST(Zqadmin, AConsoleClosedMaximisedAsksForItsServerAtItsNextStart)
@@ -229,12 +243,10 @@ TEST(Zqadmin, AConsoleClosedMaximisedAsksForItsServerAtItsNextStart)
         for (DWORD start = GetTickCount(); !::IsZoomed(main) && GetTickCount() - start < kStartWait;)
             Sleep(100);
         ASSERT_TRUE(::IsZoomed(main));
-        ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
-        ASSERT_EQ(0, console.WaitForExit(kExitWait));
+        ASSERT_TRUE(ExitToStartAgain(console));
     }
     ZqadminProcess again;
-    ASSERT_TRUE(again.StartAsLeft(Zqadmin()));
-    HWND dialog = again.WaitForConnectDialog(kStartWait);
+    HWND dialog = StartAgainAsLeft(again);
     ASSERT_TRUE(dialog != NULL) << "no Connect dialog";
     HWND main = again.MainWindow();
     EXPECT_TRUE(::IsZoomed(main));
@@ -340,12 +352,10 @@ TEST(Zqadmin, AToolbarLeftFloatingShowsAboveTheMainWindowDuringTheConnectDialog)
         placed = {mainRect.left + 40, mainRect.bottom - 120};
         ::SetWindowPos(frame, NULL, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         Sleep(500);
-        ::PostMessageA(main, WM_COMMAND, ID_APP_EXIT, 0);
-        ASSERT_EQ(0, console.WaitForExit(kExitWait));
+        ASSERT_TRUE(ExitToStartAgain(console));
     }
     ZqadminProcess again;
-    ASSERT_TRUE(again.StartAsLeft(Zqadmin()));
-    HWND dialog = again.WaitForConnectDialog(kStartWait);
+    HWND dialog = StartAgainAsLeft(again);
     ASSERT_TRUE(dialog != NULL) << "no Connect dialog";
     HWND main = again.MainWindow();
     ASSERT_TRUE(main != NULL);
