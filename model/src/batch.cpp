@@ -312,3 +312,48 @@ CNeoPersist* CPAgent::Create()
 {
     return new CPAgent;
 }
+
+// ---------------------------------------------------------------------------
+CPOwedCancel::CPOwedCancel() : m_agentID(0), m_stepHandle(0)
+{
+}
+
+CNeoPersist* CPOwedCancel::Create()
+{
+    return new CPOwedCancel;
+}
+
+long CPOwedCancel::getFileLength(const CNeoFormat* format) const
+{
+    return CNeoPersist::getFileLength(format) + 8 + m_agentName.getFileLength();
+}
+
+void CPOwedCancel::readObject(CNeoStream* stream, NeoTag tag)
+{
+    CNeoPersist::readObject(stream, tag);
+    m_agentID = stream->readID(tag);
+    m_stepHandle = stream->readLong(tag);
+    m_agentName.readObject(stream, tag);
+}
+
+void CPOwedCancel::writeObject(CNeoStream* stream, NeoTag tag)
+{
+    CNeoPersist::writeObject(stream, tag);
+    stream->writeID(m_agentID, tag);
+    stream->writeLong(m_stepHandle, tag);
+    m_agentName.writeObject(stream, tag);
+}
+
+void CPOwedCancel::update(const CNeoPersist* other)
+{
+    CNeoPersist::update(other);
+    const CPOwedCancel* owed = static_cast<const CPOwedCancel*>(other);
+    Set(owed->m_agentID, owed->m_agentName.getText(), owed->m_stepHandle);
+}
+
+void CPOwedCancel::Set(NeoID agentID, const char* agentName, long stepHandle)
+{
+    m_agentID = agentID;
+    m_agentName.setText(agentName);
+    m_stepHandle = stepHandle;
+}

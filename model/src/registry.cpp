@@ -33,6 +33,7 @@ const struct {
     {kClassBatchLink, kClassPersistBase, "CPBatchLink", CPBatchLink::Create},
     {kClassBatchLinkItem, kClassPersistBase, "CPBatchLinkItem", CPBatchLinkItem::Create},
     {kClassAgent, kClassPersistBase, "CPAgent", CPAgent::Create},
+    {kClassOwedCancel, kNeoPersistID, "CPOwedCancel", CPOwedCancel::Create},
     {kClassBatchLogItemBase, kClassPersistBase, "CPBatchLogItemBase", CPBatchLogItemBase::Create},
     {kClassBatchLog, kClassBatchLogItemBase, "CPBatchLog", CPBatchLog::Create},
     {kClassBatchLogItemProcess, kClassBatchLogItemBase, "CPBatchLogItemProcess",

@@ -7,6 +7,7 @@
 
 #include <model/batch.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -24,7 +25,8 @@ AgentWatch::Clock gWatchClock = WatchSystemTicks;
 // A ping on its way, owned by its thread.
 struct PingOrder {
     AgentWatch* watch;
-    std::string agent;
+    NeoID agentID;
+    std::string agent;  // its name
     DWORD sent;            // on the watch's clock
     unsigned long number;  // in the order sent
 };
@@ -84,7 +86,10 @@ void AgentWatch::Watch(CPProcessBase* instance)
     // Only a ping sent from now on can tell which process has the step.
     watched.pingsBefore = m_pingsSent;
     m_watched[instance->getID()] = watched;
-    m_agents[watched.agent].answered = now;  // it has just taken the step
+    Agent& taker = m_agents[watched.agentID];
+    taker.name = watched.agent;
+    taker.gone = FALSE;
+    taker.answered = now;  // it has just taken the step
 }
 
 std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* ended)
@@ -101,13 +106,14 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* end
         return w.lost.IsEmpty() ? !StillRuns(w.instance, w.agentID, w.handle)
                                 : !w.instance->getDatabase();
     });
+    LearnNames();
     gAgentList.ReadAnnouncements();
     Noted noted;
     std::vector<AgentStep> cancels;
     {
         SectionLock lock(m_lock);
         DWORD now = gWatchClock();
-        std::set<std::string> running;  // the agents of steps not lost
+        std::set<NeoID> running;  // the agents of steps not lost
         for (auto& entry : m_watched) {
             Watched& w = entry.second;
             if (!w.lost.IsEmpty())
@@ -117,33 +123,34 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* end
                 w.lost.Format(kAgentRestarted, w.agent.c_str());
                 noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
             } else {
-                running.insert(w.agent);
+                running.insert(w.agentID);
             }
         }
         for (auto it = m_agents.begin(); it != m_agents.end();) {
-            const std::string& name = it->first;
+            const NeoID id = it->first;
             Agent& agent = it->second;
-            if (running.count(name) && now - agent.answered >= kSilenceBound)
-                MarkSilent(name, now, noted);
+            if (running.count(id) && now - agent.answered >= kSilenceBound)
+                MarkSilent(id, now, noted);
             // Its silently lost steps end once it answers a ping sent since
             // they were lost: cancelled, unless it started anew meanwhile
             // (they ended with it).
-            unsigned long starts = agent.lost.empty() ? 0 : gAgentList.StartsHeard(name.c_str());
+            unsigned long starts = agent.lost.empty() ? 0 : gAgentList.StartsHeard(agent.name.c_str());
             for (auto lost = agent.lost.begin(); lost != agent.lost.end();) {
                 BOOL restarted = starts != lost->starts;
                 if (!restarted && (LONG)(agent.pingAnswered - lost->lostAt) < 0) {
                     ++lost;
                     continue;
                 }
+                lost->step.agent = agent.name;
                 (restarted ? *ended : cancels).push_back(lost->step);
                 lost = agent.lost.erase(lost);
             }
-            if (!running.count(name) && agent.lost.empty()) {
+            if (!running.count(id) && agent.lost.empty()) {
                 it = m_agents.erase(it);  // nothing of it to watch
                 continue;
             }
             if (!agent.pinging)
-                Ping(name);
+                Ping(id);
             ++it;
         }
     }
@@ -152,22 +159,50 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* end
     return cancels;
 }
 
-void AgentWatch::MarkSilent(const std::string& agent, DWORD now, Noted& noted)
+void AgentWatch::MarkSilent(NeoID agentID, DWORD now, Noted& noted)
 {
+    Agent& agent = m_agents[agentID];
     for (auto& entry : m_watched) {
         Watched& w = entry.second;
-        if (w.agent == agent && w.lost.IsEmpty()) {
-            w.lost.Format(kAgentSilent, agent.c_str());
+        if (w.agentID == agentID && w.lost.IsEmpty()) {
+            w.lost.Format(kAgentSilent, w.agent.c_str());
             w.silent = TRUE;
             noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
-            m_agents[agent].lost.push_back({{w.agentID, w.handle, w.instance->getID()}, w.starts, now});
+            agent.lost.push_back({{w.agentID, w.handle, w.instance->getID(), agent.name}, w.starts, now});
         }
+    }
+}
+
+void AgentWatch::LearnNames()
+{
+    if (!gNeoDatabase)
+        return;
+    std::vector<NeoID> ids;
+    {
+        SectionLock lock(m_lock);
+        for (const auto& entry : m_agents)
+            ids.push_back(entry.first);
+    }
+    std::map<NeoID, std::string> names;
+    for (NeoID id : ids) {
+        CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, id));
+        if (agent)
+            names[id] = (LPCTSTR)agent->GetName();
+    }
+    SectionLock lock(m_lock);
+    for (auto& entry : m_agents) {
+        if (std::find(ids.begin(), ids.end(), entry.first) == ids.end())
+            continue;  // came meanwhile, with its name
+        auto named = names.find(entry.first);
+        entry.second.gone = named == names.end();
+        if (named != names.end())
+            entry.second.name = named->second;
     }
 }
 
 BOOL AgentWatch::TakenByAnEndedProcess(const Watched& watched) const
 {
-    auto found = m_agents.find(watched.agent);
+    auto found = m_agents.find(watched.agentID);
     if (found == m_agents.end())
         return FALSE;
     const Agent& agent = found->second;
@@ -175,39 +210,44 @@ BOOL AgentWatch::TakenByAnEndedProcess(const Watched& watched) const
            !agent.handles.Holds(watched.handle);
 }
 
-void AgentWatch::Owe(const std::string& agent, const AgentStep& step)
+void AgentWatch::Owe(const AgentStep& step)
 {
-    unsigned long starts = gAgentList.StartsHeard(agent.c_str());
+    unsigned long starts = gAgentList.StartsHeard(step.agent.c_str());
     SectionLock lock(m_lock);
     DWORD now = gWatchClock();
     if (m_agents.empty())
         m_checked = now;
-    m_agents[agent].lost.push_back({step, starts, now});
+    Agent& agent = m_agents[step.agentID];
+    if (agent.name.empty())
+        agent.name = step.agent;
+    agent.lost.push_back({step, starts, now});
 }
 
-std::vector<AgentWatch::AgentStep> AgentWatch::TakeOwed(const std::string& agent)
+std::vector<AgentWatch::AgentStep> AgentWatch::TakeOwed(NeoID agentID, const std::string& agent)
 {
     std::vector<AgentStep> owed;
     SectionLock lock(m_lock);
-    auto found = m_agents.find(agent);
-    if (found == m_agents.end())
-        return owed;
-    for (const SilentlyLost& lost : found->second.lost)
-        owed.push_back(lost.step);
-    found->second.lost.clear();
+    for (auto& entry : m_agents) {
+        Agent& owing = entry.second;
+        if (entry.first != agentID && !(owing.gone && _stricmp(owing.name.c_str(), agent.c_str()) == 0))
+            continue;
+        for (const SilentlyLost& lost : owing.lost)
+            owed.push_back(lost.step);
+        owing.lost.clear();
+    }
     return owed;
 }
 
-void AgentWatch::Ping(const std::string& agent)
+void AgentWatch::Ping(NeoID agentID)
 {
-    PingOrder* order = new PingOrder{this, agent, gWatchClock(), ++m_pingsSent};
+    PingOrder* order = new PingOrder{this, agentID, m_agents[agentID].name, gWatchClock(), ++m_pingsSent};
     HANDLE thread = CreateThread(NULL, 0, PingThread, order, 0, NULL);
     if (!thread) {
         delete order;  // no answer this time
         return;
     }
     CloseHandle(thread);
-    m_agents[agent].pinging = TRUE;
+    m_agents[agentID].pinging = TRUE;
     if (m_pings++ == 0)
         ResetEvent(m_noPings);
 }
@@ -217,15 +257,15 @@ DWORD WINAPI AgentWatch::PingThread(void* data)
     std::unique_ptr<PingOrder> order(static_cast<PingOrder*>(data));
     StepHandles handles = {0, 0};
     BOOL answered = AgentAnswers(order->agent.c_str(), &handles);
-    order->watch->PingEnded(order->agent, order->sent, order->number, answered, handles);
+    order->watch->PingEnded(order->agentID, order->sent, order->number, answered, handles);
     return 0;
 }
 
-void AgentWatch::PingEnded(const std::string& agent, DWORD sent, unsigned long number,
+void AgentWatch::PingEnded(NeoID agentID, DWORD sent, unsigned long number,
                            BOOL answered, const StepHandles& handles)
 {
     SectionLock lock(m_lock);
-    auto found = m_agents.find(agent);
+    auto found = m_agents.find(agentID);
     if (found != m_agents.end()) {
         Agent& pinged = found->second;
         pinged.pinging = FALSE;

@@ -254,15 +254,19 @@ void EndRunOnceDeleted(CPBatch* batch, ChangeEffects& effects)
     const CString name = batch->GetName();
     const NeoID id = batch->getID();
     const long status = batch->GetStatus();
-    // Its steps that agents run are cancelled there: a batch stored again
-    // would otherwise start them beside themselves. Their instances go with
-    // the batch, so no record waits for the cancels.
+    // Its steps that agents run, or that owe a cancel, are cancelled there:
+    // a batch stored again would otherwise start them beside themselves.
+    // Their instances go with the batch: a record of each cancel is stored
+    // with the delete, and kept until its agent takes the cancel.
     std::vector<GenericThreadQueueManager::Cancel> cancels;
-    ENeoPartMgr& running = batch->GetRunningList();
-    for (long i = 0; i < running.getCount(); ++i) {
-        CNeoRef<CPProcessBase> instance(static_cast<CPProcessBase*>(running.getPart(i)));
-        if (instance && instance->GetAgentID() != 0 && instance->GetAgentStepHandle() != 0)
-            cancels.push_back({instance->GetAgentID(), instance->GetAgentStepHandle(), 0});
+    CNeoFoundObjects steps;
+    FindChildren(batch->getDatabase(), kClassProcessBase, batch->getID(), TRUE, &steps);
+    for (int i = 0; i < steps.GetSize(); ++i) {
+        CPProcessBase* instance = steps.at<CPProcessBase>(i);
+        if (instance->GetRunInstance() == 1 && instance->GetAgentID() != 0 &&
+            instance->GetAgentStepHandle() != 0)
+            cancels.push_back(GenericThreadQueueManager::KeepOwedCancel(
+                batch->getDatabase(), instance->GetAgentID(), instance->GetAgentStepHandle()));
     }
     effects.Add([held, triggerItems, name, id, status, cancels] {
         gClientNotify.QueueStatus(kNotifyBatchDeleted, name, id, status);

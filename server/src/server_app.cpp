@@ -4,6 +4,7 @@
 
 #include <model/batch.h>
 #include <server/passwords.h>
+#include <server/step_queue.h>
 
 #include <direct.h>
 #include <errno.h>
@@ -94,6 +95,7 @@ BOOL ServerApp::PrepareDatabase(const CString& path)
     try {
         EnsureLocalAgent();
         ResetBatchesAfterRestart();
+        ResendOwedCancels();
         return ProtectPlainPasswords();
     } catch (CNeoException* e) {
         m_startError = Refused(path, e);
@@ -159,6 +161,17 @@ void ServerApp::ResetBatchesAfterRestart()
             ended = COleDateTime((time_t)((ticks - kTicksTo1970) / kTicksPerSecond));
     }
     ForEachBatch(m_database, [&](CPBatch* batch) { batch->ResetAfterRestart(ended); });
+}
+
+void ServerApp::ResendOwedCancels()
+{
+    CFocusDatabases focus(m_database, m_database);
+    std::unique_ptr<CNeoIndexIterator> records(m_database->getIterator(kClassOwedCancel, NULL));
+    for (CNeoPersist* record = records->first(); record; record = records->nextObject()) {
+        CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(record));
+        gStepQueue.AddCancel({owed->GetAgentID(), owed->GetStepHandle(), owed->getID(),
+                              (LPCTSTR)owed->GetAgentName()});
+    }
 }
 
 BOOL ServerApp::ProtectPlainPasswords()

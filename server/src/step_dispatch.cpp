@@ -17,21 +17,20 @@
 
 namespace {
 
-// Runs `call` on the kept connection to the agent, binding one when none is
-// kept; when it cannot be bound and `startService` is set, the agent's
-// service is started once and the bind tried again. A call that does not
+// Runs `call` on the kept connection to the agent `host`, binding one when
+// none is kept; when it cannot be bound and `startService` is set, the
+// agent's service is started once and the bind tried again. A call that does not
 // reach the agent (a restarted agent no longer knows the session) drops the
 // connection and is made once more on a fresh one; an agent that does not
 // answer in time is not asked again. FALSE when the call did not go through
 // or the agent refused (threw its status).
 template <class Call>
-BOOL CallAgent(CPAgent* agent, BOOL startService, Call call)
+BOOL CallAgent(const CString& host, BOOL startService, Call call)
 {
     KeptAgents& kept = KeptAgentConnections();
-    CString host = agent->GetName();
     try {
         AgentConnection* connection = kept.Connect(host);
-        if (!connection && startService && agent->StartAgentService())
+        if (!connection && startService && StartAgentServiceBounded(host))
             connection = kept.Connect(host);
         for (int attempt = 0; connection && attempt < 2; ++attempt) {
             DWORD fault = 0;
@@ -250,7 +249,7 @@ BOOL CPAgent::QueryLoad(long pair[2])
     KeptAgents& kept = KeptAgentConnections();
     long load = 0;
     if (!kept.KnownLoad(GetName(), &load)) {
-        if (!CallAgent(this, TRUE, [&](AgentConnection* connection) { load = connection->GetLoad(); }))
+        if (!CallAgent(GetName(), TRUE, [&](AgentConnection* connection) { load = connection->GetLoad(); }))
             load = -1;
         kept.KeepLoad(GetName(), load);
     }
@@ -274,13 +273,13 @@ long CPAgent::CreateProcess(CPProcessBase* step)
     if (!gStepQueue.SendCancelsBefore(this))
         return 0;
     long handle = 0;
-    if (!CallAgent(this, TRUE,
+    if (!CallAgent(GetName(), TRUE,
                    [&](AgentConnection* connection) { handle = connection->ExecuteStep(clone.get()); }))
         return 0;
     if (!step->getDatabase()) {
         // Deleted while the agent took it: nothing would take its result.
         if (!StopProcess(handle))
-            gStepQueue.AddCancel({getID(), handle, 0});
+            gStepQueue.AddCancel(GenericThreadQueueManager::KeepOwedCancel(gNeoDatabase, getID(), handle));
         return 0;
     }
     // Its result may have arrived already while the lock was released.
@@ -291,5 +290,10 @@ long CPAgent::CreateProcess(CPProcessBase* step)
 
 BOOL CPAgent::StopProcess(long handle)
 {
-    return CallAgent(this, FALSE, [&](AgentConnection* connection) { connection->CancelStep(handle); });
+    return StopProcessAt(GetName(), handle);
+}
+
+BOOL CPAgent::StopProcessAt(const CString& host, long handle)
+{
+    return CallAgent(host, FALSE, [&](AgentConnection* connection) { connection->CancelStep(handle); });
 }

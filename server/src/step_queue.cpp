@@ -69,10 +69,27 @@ void GenericThreadQueueManager::ProcessLocked()
     Process();
 }
 
-void GenericThreadQueueManager::AddCancel(const Cancel& cancel)
+void GenericThreadQueueManager::AddCancel(Cancel cancel)
 {
+    if (cancel.agent.empty()) {
+        CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID));
+        if (agent)
+            cancel.agent = (LPCTSTR)agent->GetName();
+    }
     SectionLock lock(m_lock);
     m_cancels.push_back(cancel);
+}
+
+GenericThreadQueueManager::Cancel GenericThreadQueueManager::KeepOwedCancel(CNeoDatabase* database,
+                                                                          NeoID agentID, long handle)
+{
+    CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(database, kClassAgent, agentID));
+    const CString agentName = agent ? agent->GetName() : CString();
+    CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(CPOwedCancel::Create()));
+    owed->Set(agentID, agentName, handle);
+    database->addObject(owed.get());
+    owed->setDirty();
+    return {agentID, handle, owed->getID(), (LPCTSTR)agentName};
 }
 
 void GenericThreadQueueManager::SendCancels()
@@ -83,10 +100,12 @@ void GenericThreadQueueManager::SendCancels()
         cancels.swap(m_cancels);
     }
     for (const Cancel& cancel : cancels) {
-        CNeoRef<CPAgent> agent(
-            static_cast<CPAgent*>(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID)));
+        // An agent object gone since leaves the name it had.
+        CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID));
         if (agent)
-            SendCancel(agent.get(), cancel);
+            SendCancel(agent->GetName(), cancel);
+        else if (!cancel.agent.empty())
+            SendCancel(cancel.agent.c_str(), cancel);
         else
             Settle(cancel);  // the agent is no longer known: no one to ask
     }
@@ -94,34 +113,39 @@ void GenericThreadQueueManager::SendCancels()
 
 BOOL GenericThreadQueueManager::SendCancelsBefore(CPAgent* agent)
 {
-    std::vector<Cancel> owed = m_watch.TakeOwed((LPCTSTR)agent->GetName());
+    const CString name = agent->GetName();
+    std::vector<Cancel> owed = m_watch.TakeOwed(agent->getID(), (LPCTSTR)name);
+    std::vector<Cancel> waiting;
     {
         SectionLock lock(m_lock);
-        for (auto it = m_cancels.begin(); it != m_cancels.end();) {
-            if (it->agentID == agent->getID()) {
-                owed.push_back(*it);
-                it = m_cancels.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        waiting.swap(m_cancels);
+    }
+    for (const Cancel& cancel : waiting) {
+        CNeoRef<CPPersistBase> owing(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID));
+        if (cancel.agentID == agent->getID() || (!owing && name.CompareNoCase(cancel.agent.c_str()) == 0))
+            owed.push_back(cancel);
+        else
+            AddCancel(cancel);
     }
     // After one that does not arrive the agent is not asked again now: the
     // others wait with it.
     BOOL sent = TRUE;
-    for (const Cancel& cancel : owed) {
-        if (sent)
-            sent = SendCancel(agent, cancel);
-        else
-            m_watch.Owe((LPCTSTR)agent->GetName(), cancel);
+    for (Cancel& cancel : owed) {
+        if (sent) {
+            sent = SendCancel(name, cancel);
+        } else {
+            cancel.agent = (LPCTSTR)name;
+            m_watch.Owe(cancel);
+        }
     }
     return sent;
 }
 
-BOOL GenericThreadQueueManager::SendCancel(CPAgent* agent, const Cancel& cancel)
+BOOL GenericThreadQueueManager::SendCancel(const CString& agent, Cancel cancel)
 {
-    if (!agent->StopProcess(cancel.handle)) {
-        m_watch.Owe((LPCTSTR)agent->GetName(), cancel);
+    cancel.agent = (LPCTSTR)agent;
+    if (!CPAgent::StopProcessAt(agent, cancel.handle)) {
+        m_watch.Owe(cancel);
         return FALSE;
     }
     Settle(cancel);
@@ -130,10 +154,16 @@ BOOL GenericThreadQueueManager::SendCancel(CPAgent* agent, const Cancel& cancel)
 
 void GenericThreadQueueManager::Settle(const Cancel& cancel)
 {
-    if (cancel.instanceID == 0 || !gNeoDatabase)
+    if (cancel.recordID == 0 || !gNeoDatabase)
         return;
+    CNeoIDSelect byID(cancel.recordID);
+    CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(gNeoDatabase->findObject(kClassOwedCancel, &byID)));
+    if (owed) {
+        gNeoDatabase->removeObject(owed.get());
+        return;
+    }
     CNeoRef<CPProcessBase> instance(static_cast<CPProcessBase*>(
-        CPPersistBase::FindByID(gNeoDatabase, kClassProcessBase, cancel.instanceID)));
+        CPPersistBase::FindByID(gNeoDatabase, kClassProcessBase, cancel.recordID)));
     // A retried instance has another handle: its new dispatch owes nothing.
     if (!instance || instance->GetAgentStepHandle() != cancel.handle)
         return;

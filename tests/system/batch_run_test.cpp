@@ -763,18 +763,20 @@ protected:
 
     SystemRunWithHastyWatch() : SystemRun("hasty_watch_zqserver.exe") {}
 
-    // Starts a batch whose step a stand-in agent takes; the stand-in then
-    // answers no call, as an agent whose process was stopped. Returns once
-    // it holds a call of the server's watch.
-    void StartOnSilentAgent(NeoID* batchID)
+    // Starts a batch whose step a stand-in agent takes (its agent object
+    // `agentID`); the stand-in then answers no call, as an agent whose
+    // process was stopped. Returns once it holds a call of the server's watch.
+    void StartOnSilentAgent(NeoID* batchID, NeoID* agentID = nullptr)
     {
         long status = -1;
-        NeoID agentID = m_client.StoreAgent(m_standInName, &status);
-        ASSERT_NE(agentID, 0) << status;
+        NeoID standInID = m_client.StoreAgent(m_standInName, &status);
+        ASSERT_NE(standInID, 0) << status;
+        if (agentID)
+            *agentID = standInID;
         BatchPlan plan = {"silent agent",
                           {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
                           {{"start -> taken", -1, 0, -1, 0}}};
-        *batchID = m_client.StoreBatch(plan, agentID, &status);
+        *batchID = m_client.StoreBatch(plan, standInID, &status);
         ASSERT_EQ(status, kStatusDone);
         ASSERT_TRUE(m_standIn.Start("ready"));
         ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
@@ -788,19 +790,42 @@ protected:
         }
     }
 
+    // What becomes of the stand-in's agent object while it owes the cancel:
+    // renamed to another name of the stand-in, or deleted and stored again
+    // under its name (a new object, which a new batch's step is for).
+    enum AgentObjectChange { kUnchanged, kRenamed, kStoredAgain };
+
     // A step lost to the silence of the stand-in; then, with `restart`, the
-    // server killed and started again, otherwise the batch run again (its
-    // step waits for the agent); then the agent answers again (run again,
-    // all but the watch's pings, so that only the new step's hand-over can
-    // tell the server so): the lost step is cancelled there, before anything
-    // else it is asked to run.
-    void ExpectLostStepCancelledFirst(bool restart)
+    // server killed and started again, otherwise the agent object changed
+    // as `change` says and the batch run again (its step waits for the
+    // agent); then the agent answers again (run again, all but the watch's
+    // pings, so that only the new step's hand-over can tell the server so):
+    // the lost step is cancelled there, before anything else it is asked to
+    // run.
+    void ExpectLostStepCancelledFirst(bool restart, AgentObjectChange change = kUnchanged)
     {
         const std::string cancel = "cancel " + std::to_string(kStandInHandle);
-        NeoID batchID = 0;
-        ASSERT_NO_FATAL_FAILURE(StartOnSilentAgent(&batchID));
+        NeoID batchID = 0, agentID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartOnSilentAgent(&batchID, &agentID));
         ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
             << "the server printed:\n" << m_server.Printed();
+        if (change == kRenamed) {
+            ASSERT_EQ(m_client.StoreEdited(kClassAgent, agentID, [&](CNeoDatabase* image) {
+                CNeoRef<CPAgent> agent(static_cast<CPAgent*>(image->findObject(kClassAgent, NULL)));
+                agent->SetName((m_standInName + ".example").c_str());
+                agent->setDirty(kNeoChanged);
+            }), kStatusDone);
+        } else if (change == kStoredAgain) {
+            ASSERT_EQ(m_client.Delete(agentID), kStatusDone);
+            long status = -1;
+            NeoID again = m_client.StoreAgent(m_standInName, &status);
+            ASSERT_NE(again, 0) << status;
+            BatchPlan plan = {"stored again",
+                              {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
+                              {{"start -> taken", -1, 0, -1, 0}}};
+            batchID = m_client.StoreBatch(plan, again, &status);
+            ASSERT_EQ(status, kStatusDone);
+        }
         if (restart) {
             m_server.Kill();
             m_client.Disconnect(true);
@@ -883,6 +908,79 @@ TEST_F(SystemRunWithHastyWatch, ACancelOwedToASilentAgentGoesBeforeItsNextStep)
 TEST_F(SystemRunWithHastyWatch, ACancelOwedToASilentAgentOutlivesAServerKill)
 {
     ASSERT_NO_FATAL_FAILURE(ExpectLostStepCancelledFirst(true));
+}
+
+// What a silent agent owes belongs to its agent object, whatever it is
+// called now: renamed to another name of the machine, it cancels the lost
+// step before the agent's next step.
+TEST_F(SystemRunWithHastyWatch, ACancelOwedToARenamedAgentObjectGoesBeforeItsNextStep)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectLostStepCancelledFirst(false, kRenamed));
+}
+
+// An agent object deleted while its agent owes a cancel: the cancel still
+// reaches the machine it named, once the agent answers again; and, with an
+// agent object of its name stored again meanwhile, before that object's
+// first step.
+TEST_F(SystemRunWithHastyWatch, ACancelOwedToADeletedAgentObjectStillReachesItsAgent)
+{
+    {
+        SCOPED_TRACE("answers again");
+        NeoID batchID = 0, agentID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartOnSilentAgent(&batchID, &agentID));
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        ASSERT_EQ(m_client.Delete(agentID), kStatusDone);
+        m_standIn.Send("thaw");
+        EXPECT_FALSE(
+            m_standIn.WaitForLine("cancel " + std::to_string(kStandInHandle), kRunWait).empty())
+            << "the server printed:\n" << m_server.Printed();
+        m_standIn.Kill();
+    }
+    SCOPED_TRACE("stored again");
+    ASSERT_NO_FATAL_FAILURE(ExpectLostStepCancelledFirst(false, kStoredAgain));
+}
+
+// A batch deleted while its step's agent takes no cancel, and the server
+// killed as the delete is answered: the server started again cancels the
+// step there, before the agent gets any other step.
+TEST_F(SystemRunWithHastyWatch, ADeletedBatchsCancelOutlivesAServerKill)
+{
+    long status = -1;
+    NeoID standInID = m_client.StoreAgent(m_standInName, &status);
+    ASSERT_NE(standInID, 0) << status;
+    BatchPlan plan = {"deleted",
+                      {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
+                      {{"start -> taken", -1, 0, -1, 0}}};
+    NeoID batchID = m_client.StoreBatch(plan, standInID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_TRUE(m_standIn.Start("ready"));
+    m_standIn.Send("refuse cancels");
+    ASSERT_FALSE(m_standIn.WaitForLine("cancels refused", kRunWait).empty());
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
+    // The server pings the agent of a step once it has taken the step.
+    ASSERT_FALSE(m_standIn.WaitForLine("ping", kRunWait).empty());
+    ASSERT_EQ(m_client.Delete(batchID), kStatusDone);
+    m_server.Kill();
+    m_client.Disconnect(true);
+    m_standIn.Send("take cancels");
+    ASSERT_FALSE(m_standIn.WaitForLine("cancels taken", kRunWait).empty());
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(m_client.Connect(kStartWait));
+    plan.name = "next";
+    plan.steps[0].name = "next";
+    plan.links[0].name = "start -> next";
+    NeoID nextID = m_client.StoreBatch(plan, standInID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_EQ(m_client.SetStatus(nextID, kBatchExecuting), kStatusDone);
+    const std::string cancel = "cancel " + std::to_string(kStandInHandle);
+    std::string first;
+    while (first != cancel && first.rfind("execute", 0) != 0) {
+        first = m_standIn.WaitForLine("", kRunWait);
+        ASSERT_FALSE(first.empty()) << "the server printed:\n" << m_server.Printed();
+    }
+    EXPECT_EQ(first, cancel);
 }
 
 // A single-instance step started again, which replaces its running

@@ -352,14 +352,40 @@ public:
     // when the agent cannot be reached or refuses the step.
     long CreateProcess(CPProcessBase* step);
     // Asks the agent to cancel a step it runs; FALSE when the agent could
-    // not be asked.
+    // not be asked. StopProcessAt asks the agent of that name.
     BOOL StopProcess(long handle);
+    static BOOL StopProcessAt(const CString& host, long handle);
 #endif
 #ifdef VANTOREL_CONSOLE_BUILD
     // The console's member: asks the agent of this name to cancel a step;
     // 0, or the failing status or RPC code.
     long CancelStep(long handle);
 #endif
+};
+
+// A cancel that an agent owes the server for a step whose run instance is
+// gone (its batch was deleted): the server keeps it until the agent takes
+// it. The agent is its object's ID, and the name it was reached by when no
+// object has that ID any more.
+class CPOwedCancel : public CNeoPersist {
+public:
+    CPOwedCancel();
+    static CNeoPersist* Create();
+    virtual NeoClassID getClassID() const { return kClassOwedCancel; }
+    virtual long getFileLength(const CNeoFormat* format) const;
+    virtual void readObject(CNeoStream* stream, NeoTag tag);
+    virtual void writeObject(CNeoStream* stream, NeoTag tag);
+    virtual void update(const CNeoPersist* other);
+
+    NeoID GetAgentID() const { return m_agentID; }
+    CString GetAgentName() const { return m_agentName.getText(); }
+    long GetStepHandle() const { return m_stepHandle; }
+    void Set(NeoID agentID, const char* agentName, long stepHandle);
+
+private:
+    NeoID m_agentID;
+    long m_stepHandle;
+    ENeoBlob m_agentName;
 };
 
 #endif

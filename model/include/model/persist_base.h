@@ -31,6 +31,7 @@ enum ModelClassID : NeoClassID {
     kClassBatchLogItemLink = 46,
     kClassBatchLogConnector = 47,
     kClassBatchLogItemBatch = 48,
+    kClassOwedCancel = 49,
 };
 
 // Tags of the fields of the base record.

@@ -14,6 +14,10 @@
 // it never runs beside a later start of itself. So too a cancel that did not
 // reach its agent (Owe). Before the agent gets a new step, the step queue
 // takes all that it owes the agent at once (TakeOwed) and cancels it first.
+// What is owed belongs to the agent object (its ID), whatever it is called
+// now: pings go to its current name, or, once no object has its ID, to the
+// name it had last, which also takes what it owed with any new object of
+// that name.
 //
 // Pings go out on threads of their own, each call bounded (AgentLink): Check
 // only reads in the answers that have come and sends new pings, so an agent
@@ -41,11 +45,14 @@ public:
     // An agent that has not answered for this long has lost its steps.
     static constexpr DWORD kSilenceBound = 60000;
 
-    // A step at its agent, and the run instance it was (0: none stored).
+    // A step at its agent, the stored record of a cancel owed for it (its
+    // run instance, or a CPOwedCancel; 0: none), and the agent's name, by
+    // which the cancel reaches it once no object has the agent's ID.
     struct AgentStep {
         NeoID agentID;
         long handle;
-        NeoID instanceID;
+        NeoID recordID;
+        std::string agent;
     };
 
     AgentWatch();
@@ -56,8 +63,9 @@ public:
     // The instance's agent has just taken it (its agent ID and step handle
     // are set): it is watched, and referenced, from now on.
     void Watch(CPProcessBase* instance);
-    // At most every kPingPeriod: lets go of the instances no longer running
-    // at their agents, hears the waiting announcements and the answers to
+    // At most every kPingPeriod (with the server database in focus): lets
+    // go of the instances no longer running at their agents, learns the
+    // agents' current names, hears the waiting announcements and the answers to
     // the pings sent before, marks the steps of agents that started anew or
     // stayed silent as lost (noting their batches for the scheduler), and
     // pings the agents of the others. Answers the lost steps to cancel now:
@@ -70,12 +78,13 @@ public:
     // once it answers) or ended with it (it started anew). FALSE while it
     // is not lost.
     BOOL TakeLost(const CPProcessBase* instance, CString* message, BOOL* cancelOwed);
-    // A cancel that did not reach the agent: handed back by Check once the
-    // agent answers a ping sent after now.
-    void Owe(const std::string& agent, const AgentStep& step);
-    // Everything owed to the agent, to cancel now: the caller has just
-    // heard from it.
-    std::vector<AgentStep> TakeOwed(const std::string& agent);
+    // A cancel that did not reach the step's agent: handed back by Check
+    // once the agent answers a ping sent after now.
+    void Owe(const AgentStep& step);
+    // Everything owed to the agent object `agentID`, and to agent objects
+    // gone since that bore its name `agent`, to cancel now: the caller has
+    // just heard from it.
+    std::vector<AgentStep> TakeOwed(NeoID agentID, const std::string& agent);
     // Lets go of an instance, of a batch's instances, or of all of them and
     // of the lost steps awaiting their agents.
     void Forget(const CPProcessBase* instance);
@@ -94,7 +103,7 @@ private:
         CPProcessBase* instance;  // referenced
         NeoID agentID;
         long handle;
-        std::string agent;    // the agent's name
+        std::string agent;    // the agent's name when it took the step
         unsigned long starts; // its starts heard when it took the step
         unsigned long pingsBefore;  // the pings sent before it took the step
         CString lost;         // why its agent lost it; empty while not lost
@@ -109,6 +118,8 @@ private:
     };
     // An agent of watched or silently lost steps.
     struct Agent {
+        std::string name;  // its object's current name, or its last
+        BOOL gone = FALSE; // no object has its ID any more
         DWORD answered = 0;  // when it took a step, or was sent a ping it answered
         // When it was sent the last ping it answered: only a ping tells that
         // the process owed the cancels answers (a step taken may be another's).
@@ -129,19 +140,22 @@ private:
     void ForgetIf(Predicate drop);
     // Marks the watched steps of the silent agent as lost, keeps them to be
     // cancelled once it answers again, and notes their batches.
-    void MarkSilent(const std::string& agent, DWORD now, Noted& noted);
+    void MarkSilent(NeoID agentID, DWORD now, Noted& noted);
+    // Takes the agents' current names from their objects in the focus
+    // database, or notes that an agent's object is gone.
+    void LearnNames();
     // Whether the watched step's agent answered a ping sent since it took
     // the step as a process that has not handed out its handle (under the
     // lock).
     BOOL TakenByAnEndedProcess(const Watched& watched) const;
     // Sends a ping to the agent on a thread of its own (under the lock).
-    void Ping(const std::string& agent);
+    void Ping(NeoID agentID);
     static DWORD WINAPI PingThread(void* ping);
-    void PingEnded(const std::string& agent, DWORD sent, unsigned long number, BOOL answered,
+    void PingEnded(NeoID agentID, DWORD sent, unsigned long number, BOOL answered,
                    const StepHandles& handles);
 
     std::map<NeoID, Watched> m_watched;   // by instance ID
-    std::map<std::string, Agent> m_agents;  // by name
+    std::map<NeoID, Agent> m_agents;      // by agent ID
     DWORD m_checked;                       // the last check
     unsigned long m_pingsSent;             // numbers the pings, to any agent
     int m_pings;                           // pings under way

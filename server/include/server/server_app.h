@@ -48,6 +48,9 @@ public:
 
     void EnsureLocalAgent();
     void ResetBatchesAfterRestart();
+    // Hands the step queue the cancels kept for steps whose batches were
+    // deleted before their agents took them.
+    void ResendOwedCancels();
     BOOL ProtectPlainPasswords();
 
     // The scheduler thread that runs the batches; stopping it shuts down

@@ -43,13 +43,20 @@ public:
     // next pass (or the stop, before it ends), so that no other thread calls
     // agents. A cancel the agent does not take is sent again once the agent
     // answers (AgentWatch::Owe), and before the agent gets a new step
-    // (SendCancelsBefore). The stored run instance is the cancel's record: one
-    // that no run watches and that keeps its agent step handle is owed one
-    // (a restart sends it again, CPBatch::ResetAfterRestart); its handle is
-    // cleared once the agent has taken the cancel.
-    void AddCancel(const Cancel& cancel);
+    // (SendCancelsBefore). The cancel's stored record is its run instance:
+    // one that no run watches and that keeps its agent step handle is owed
+    // one (a restart sends it again, CPBatch::ResetAfterRestart), and its
+    // handle is cleared once the agent has taken the cancel; or, once the
+    // instance is gone with its batch, a CPOwedCancel, removed then (a
+    // restart sends it again, ServerApp). A cancel without the agent's name
+    // takes the name of the agent object from the focus database.
+    void AddCancel(Cancel cancel);
+    // A cancel whose run instance is gone, or goes now, from `database`: its
+    // CPOwedCancel is stored there (committed with the current change).
+    static Cancel KeepOwedCancel(CNeoDatabase* database, NeoID agentID, long handle);
     // Sends every cancel owed to the agent, on the worker, before it gets a
-    // new step; FALSE when one did not reach it (it gets no step now).
+    // new step (also those owed to a gone agent object of its name); FALSE
+    // when one did not reach it (it gets no step now).
     BOOL SendCancelsBefore(CPAgent* agent);
 
     // Drops the queued instances of a batch, and stops watching its accepted
@@ -74,10 +81,10 @@ private:
 
     // Sends the cancels waiting now, to the agents of the focus database.
     void SendCancels();
-    // Sends one cancel: TRUE once the agent has taken it; otherwise it is
-    // owed until the agent answers.
-    BOOL SendCancel(CPAgent* agent, const Cancel& cancel);
-    // The agent has taken the cancel: its run instance's record is cleared.
+    // Sends one cancel to the agent of that name: TRUE once the agent has
+    // taken it; otherwise it is owed until the agent answers.
+    BOOL SendCancel(const CString& agent, Cancel cancel);
+    // The agent has taken the cancel: its stored record is cleared.
     void Settle(const Cancel& cancel);
     void SetDispatching(CPProcessBase* instance);
 
