@@ -763,6 +763,19 @@ protected:
 
     SystemRunWithHastyWatch() : SystemRun("hasty_watch_zqserver.exe") {}
 
+    // Stores a batch of one step `step` (1 s, exit code 7) for the agent
+    // object `agentID`: its ID, or 0.
+    NeoID StoreOneStep(const std::string& batch, const std::string& step, NeoID agentID)
+    {
+        BatchPlan plan = {batch,
+                          {{step, "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
+                          {{"start -> " + step, -1, 0, -1, 0}}};
+        long status = -1;
+        NeoID batchID = m_client.StoreBatch(plan, agentID, &status);
+        EXPECT_EQ(status, kStatusDone);
+        return batchID;
+    }
+
     // Starts a batch whose step a stand-in agent takes (its agent object
     // `agentID`); the stand-in then answers no call, as an agent whose
     // process was stopped. Returns once it holds a call of the server's watch.
@@ -773,11 +786,8 @@ protected:
         ASSERT_NE(standInID, 0) << status;
         if (agentID)
             *agentID = standInID;
-        BatchPlan plan = {"silent agent",
-                          {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
-                          {{"start -> taken", -1, 0, -1, 0}}};
-        *batchID = m_client.StoreBatch(plan, standInID, &status);
-        ASSERT_EQ(status, kStatusDone);
+        *batchID = StoreOneStep("silent agent", "taken", standInID);
+        ASSERT_NE(*batchID, 0);
         ASSERT_TRUE(m_standIn.Start("ready"));
         ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
         ASSERT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
@@ -820,11 +830,8 @@ protected:
             long status = -1;
             NeoID again = m_client.StoreAgent(m_standInName, &status);
             ASSERT_NE(again, 0) << status;
-            BatchPlan plan = {"stored again",
-                              {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
-                              {{"start -> taken", -1, 0, -1, 0}}};
-            batchID = m_client.StoreBatch(plan, again, &status);
-            ASSERT_EQ(status, kStatusDone);
+            batchID = StoreOneStep("stored again", "taken", again);
+            ASSERT_NE(batchID, 0);
         }
         if (restart) {
             m_server.Kill();
@@ -949,11 +956,8 @@ TEST_F(SystemRunWithHastyWatch, ADeletedBatchsCancelOutlivesAServerKill)
     long status = -1;
     NeoID standInID = m_client.StoreAgent(m_standInName, &status);
     ASSERT_NE(standInID, 0) << status;
-    BatchPlan plan = {"deleted",
-                      {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
-                      {{"start -> taken", -1, 0, -1, 0}}};
-    NeoID batchID = m_client.StoreBatch(plan, standInID, &status);
-    ASSERT_EQ(status, kStatusDone);
+    NeoID batchID = StoreOneStep("deleted", "taken", standInID);
+    ASSERT_NE(batchID, 0);
     ASSERT_TRUE(m_standIn.Start("ready"));
     m_standIn.Send("refuse cancels");
     ASSERT_FALSE(m_standIn.WaitForLine("cancels refused", kRunWait).empty());
@@ -968,11 +972,8 @@ TEST_F(SystemRunWithHastyWatch, ADeletedBatchsCancelOutlivesAServerKill)
     ASSERT_FALSE(m_standIn.WaitForLine("cancels taken", kRunWait).empty());
     ASSERT_TRUE(m_server.StartDebug());
     ASSERT_TRUE(m_client.Connect(kStartWait));
-    plan.name = "next";
-    plan.steps[0].name = "next";
-    plan.links[0].name = "start -> next";
-    NeoID nextID = m_client.StoreBatch(plan, standInID, &status);
-    ASSERT_EQ(status, kStatusDone);
+    NeoID nextID = StoreOneStep("next", "next", standInID);
+    ASSERT_NE(nextID, 0);
     ASSERT_EQ(m_client.SetStatus(nextID, kBatchExecuting), kStatusDone);
     const std::string cancel = "cancel " + std::to_string(kStandInHandle);
     std::string first;
