@@ -102,14 +102,16 @@ public:
     void ResetForRun();
     // Uses up one retry and tells whether the exit code asks for it.
     BOOL RetryRuleMatches();
-    // When an agent can be asked (one answers), counts a dispatch of the
-    // instance (its counter, which the agent's result carries back, and its
-    // definition's dispatch count) and creates its run-log item at the
-    // first; the step queue commits this before any agent has the step.
-    // FALSE, counting nothing, while no agent can be asked.
+    // When an agent can be asked (one answers), numbers the offer (the
+    // instance's counter, which the agent's result carries back: no two
+    // offers share one) and creates its run-log item at the first; the step
+    // queue commits this before any agent has the step. FALSE, numbering
+    // nothing, while no agent can be asked.
     BOOL BeginDispatch();
     // Hands the instance to the least loaded allowed agent that accepts it;
-    // the agent's step handle, 0 when none accepted.
+    // the agent's step handle, 0 when none accepted. A hand-over taken
+    // counts one dispatch of the definition, and the instance keeps that
+    // count as its dispatch count, which its log item shows.
     long DispatchToAgent();
     // The reachable allowed agents, least loaded first (each referenced).
     void GetCandidateAgents(CObArray* agents);
