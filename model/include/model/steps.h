@@ -463,8 +463,9 @@ public:
     // The agent's members: agent/src/script_step.cpp.
     // Runs the script on the script engine under the step's account, with
     // its output captured, and completes the step unless it was killed. The
-    // step's exit code is the one the script set (0 when it set none),
-    // however its run ended.
+    // step's exit code is the one the script set (0 when it set none) when
+    // the script ended by itself; the one the step arrived with (its
+    // termination code) when its duration limit or a kill aborted it.
     virtual long Start();
     // Sets the kill flag: the script is aborted at its next yield. Returns 0.
     virtual long Kill();
@@ -477,7 +478,7 @@ public:
     // One engine from create to destroy: 1 when the script ran to its end.
     long Run();
     void OnOutput(const EngineMessage* record);
-    // 1 tells the engine to abort.
+    // 1 tells the engine to abort (the limit is reached or a kill came).
     long OnYield();
     // The engine's call-backs; each finds its step through ScriptEngineMap.
     static long __stdcall OutputCallback(const EngineMessage* record);
@@ -487,6 +488,8 @@ private:
     // Run time only.
     EngineHandle m_engine = 0;
     volatile LONG m_killed = 0;
+    BOOL m_aborted = FALSE;                // the engine was told to abort
+    unsigned long m_terminationCode = 0;   // the exit code the step arrived with
     LARGE_INTEGER m_started = {};
 #endif
 #ifdef VANTOREL_SCRIPT_ENGINE
