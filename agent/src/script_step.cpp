@@ -20,16 +20,18 @@ double SecondsSince(const LARGE_INTEGER& start)
 long CPProcessScript::Start()
 {
     SetRunState(kStepRunning);
+    m_terminationCode = GetExitCode();
     if (!HasSoundLimits() || !CheckStartMemory() || !LogonAndImpersonate(1)) {
         Complete();
         return 0;
     }
     CreateCaptureFiles();
     Run();
-    // The script decides the exit code however its run ended: a run-time
-    // error after SetExitCode keeps the value set. The message's last line
-    // names that code.
-    SetExitCode((unsigned long)m_exitCodeValue);
+    // A script that ends by itself decides the exit code: a run-time error
+    // after SetExitCode keeps the value set. One ended by its limit or a
+    // kill ends with the termination code, as a killed process does. The
+    // message's last line names the code.
+    SetExitCode(m_aborted ? m_terminationCode : (unsigned long)m_exitCodeValue);
     AppendServerMessage("");
     CollectOutput();
     CloseCaptureFiles();
@@ -55,8 +57,12 @@ BOOL CPProcessScript::CheckStartMemory()
 
 long CPProcessScript::CheckConstraints()
 {
+    // The limit's line names the code the script then ends with.
+    SetExitCode(m_terminationCode);
+    if (DurationExceeded((ULONGLONG)SecondsSince(m_started)))
+        return 0;
     SetExitCode((unsigned long)m_exitCodeValue);
-    return DurationExceeded((ULONGLONG)SecondsSince(m_started)) ? 0 : 1;
+    return 1;
 }
 
 long CPProcessScript::Run()
@@ -66,6 +72,7 @@ long CPProcessScript::Run()
     // code the script holds as it is written.
     SetExitCode((unsigned long)m_exitCodeValue);
     InterlockedExchange(&m_killed, 0);
+    m_aborted = FALSE;
     m_engine = 0;
     const ScriptEngineLibrary& engine = ScriptEngine();
     if (!engine.Loaded()) {
@@ -126,7 +133,10 @@ void CPProcessScript::OnOutput(const EngineMessage* record)
 
 long CPProcessScript::OnYield()
 {
-    return !CheckConstraints() || m_killed ? 1 : 0;
+    if (CheckConstraints() && !m_killed)
+        return 0;
+    m_aborted = TRUE;
+    return 1;
 }
 
 long __stdcall CPProcessScript::OutputCallback(const EngineMessage* record)

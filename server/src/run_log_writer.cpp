@@ -152,7 +152,6 @@ void CPProcessBase::CreateLogItem()
 
 void CPProcessBase::CompleteLogItem()
 {
-    CNeoRef<CPProcessBase> definition(FindDefinition());
     CNeoRef<CPBatchLogItemBase> item(static_cast<CPBatchLogItemBase*>(
         FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID)));
     if (!item)
@@ -162,9 +161,9 @@ void CPProcessBase::CompleteLogItem()
     item->SetServerMessage(GetServerMessage());
     item->SetStandardError(GetStandardError());
     item->SetStandardOut(GetStandardOutput());
-    // Never 0, which would say that no result arrived: an instance whose
-    // definition is gone counts its own dispatches.
-    item->SetCounter(definition ? definition->GetDispatchCount() : GetCounter());
+    // The number of the hand-over whose result this is: each item of a run
+    // has its own, also while another instance of the step runs.
+    item->SetCounter(m_dispatchCount);
     item->setDirty(kNeoChanged);
 }
 

@@ -171,11 +171,6 @@ BOOL CPProcessBase::BeginDispatch()
         return FALSE;
     ++m_counter;
     setDirty(kNeoChanged);
-    CNeoRef<CPProcessBase> definition(FindDefinition());
-    if (definition) {
-        definition->m_dispatchCount++;
-        definition->setDirty(kNeoChanged);
-    }
     if (m_logItemID == 0)
         CreateLogItem();
     return TRUE;
@@ -187,6 +182,17 @@ long CPProcessBase::DispatchToAgent()
     // instance may be gone (its batch deleted meanwhile).
     CNeoFoundObjects candidates;
     GetCandidateAgents(&candidates);
+    // The definition counts the hand-overs its instances' agents take; the
+    // number this one takes goes with the step and comes back with its
+    // result. A refused offer gives its number back, unless a new run has
+    // reset the count meanwhile.
+    CNeoRef<CPProcessBase> definition(FindDefinition());
+    if (definition) {
+        m_dispatchCount = ++definition->m_dispatchCount;
+        definition->setDirty(kNeoChanged);
+    } else {
+        m_dispatchCount = m_counter;
+    }
     long handle = 0;
     for (int i = 0; i < candidates.GetSize() && handle == 0 && getDatabase(); ++i) {
         CPAgent* agent = candidates.at<CPAgent>(i);
@@ -200,6 +206,8 @@ long CPProcessBase::DispatchToAgent()
             m_agentID = agent->getID();
     }
     candidates.releaseAll();
+    if (handle == 0 && definition && definition->m_dispatchCount == m_dispatchCount)
+        --definition->m_dispatchCount;
     if (!getDatabase())
         return 0;
     setDirty(kNeoChanged);

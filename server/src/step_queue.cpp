@@ -206,10 +206,10 @@ void GenericThreadQueueManager::Process()
             pending.Add(instance);
         }
     }
-    // Every agent is asked for its load once in the pass. The dispatch of
-    // each instance that an agent can be asked to take is counted and its
-    // log item created first (one that waits for an agent is left as it
-    // is: one dispatch counts per offer), and one commit
+    // Every agent is asked for its load once in the pass. Each instance
+    // that an agent can be asked to take is numbered and its log item
+    // created first (one that waits for an agent is left as it is), and
+    // one commit
     // puts them on disk before any agent has a step, so that a result finds
     // them after a crash of this server; while the disk refuses that commit,
     // no step goes out. Which agent took a step is stored by the scheduler's

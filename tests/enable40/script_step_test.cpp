@@ -16,7 +16,8 @@
 namespace
 {
 
-// The exit code a step arrives with, which the script's replaces.
+// The exit code a step arrives with: the script's replaces it when the script
+// ends by itself.
 const unsigned long kArrivedCode = 255;
 const unsigned long kMinusOne = 0xFFFFFFFFUL;
 const long kStarted = 1;
@@ -177,24 +178,30 @@ TEST_F(ScriptSteps, ADurationLimitInAnUnknownUnitKeepsTheScriptFromStarting)
     gCompletedQueue->Remove(unlimited.get());
 }
 
+// An aborted script ends with the code the step arrived with, its
+// termination code, whatever the script set: it did not choose to end.
 TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
 {
     const char kRunaway[] = "Print \"started\"\nDo\n n = n + 1\nLoop";
+    const char kRunawaySetting4[] = "Print \"started\"\nSetExitCode 4\nDo\n n = n + 1\nLoop";
     const DWORD kKillAfter = 300;
     struct Case {
         const char* what;
+        const char* script;
         long durationLimit;  // seconds; 0 = none
         bool kill;
         const char* message;
         int completed;  // a killed step is not returned
     } cases[] = {
-        {"a 1 second duration limit", 1, false,
+        {"a 1 second duration limit", kRunaway, 1, false,
          "Constraint violated! Execution duration exceeded 1 second(s)", 1},
-        {"Kill from another thread", 0, true, "", 0},
+        {"the limit after SetExitCode 4", kRunawaySetting4, 1, false,
+         "Constraint violated! Execution duration exceeded 1 second(s)", 1},
+        {"Kill from another thread", kRunaway, 0, true, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CNeoRef<CPProcessScript> step(NewScriptStep(kRunaway));
+        CNeoRef<CPProcessScript> step(NewScriptStep(c.script));
         step->SetDurationLimit(c.durationLimit);
         step->SetDurationUnit(kSeconds);
         std::thread killer;
@@ -211,10 +218,10 @@ TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
         if (c.durationLimit) {
             EXPECT_GE(took, 1000u);
         }
-        EXPECT_EQ(0u, step->GetExitCode());
+        EXPECT_EQ(kArrivedCode, step->GetExitCode());
         EXPECT_EQ(std::string("started\r\n"), std::string(step->GetStandardOutput()));
         EXPECT_TRUE(Contains(step->GetServerMessage(), c.message)) << step->GetServerMessage();
-        EXPECT_EQ(NamedExitCodes(step->GetServerMessage()), FinalCode(0))
+        EXPECT_EQ(NamedExitCodes(step->GetServerMessage()), FinalCode(kArrivedCode))
             << step->GetServerMessage();
         EXPECT_EQ(c.completed, gCompletedQueue->Count());
         gCompletedQueue->Remove(step.get());

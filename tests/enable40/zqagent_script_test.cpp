@@ -40,8 +40,8 @@ TEST(ZqagentScripts, ScriptStepsReturnWithOutputExitCodeAndDurationText)
     EXPECT_EQ("hello\r\n0\r\n", returned[kPrintingStep].output);
     EXPECT_EQ(42u, returned[kPrintingStep].exitCode);
     ASSERT_EQ(1u, returned.count(kRunawayStep));
-    // The runaway set no exit code: the script's 0 replaces the step's.
-    EXPECT_EQ(0u, returned[kRunawayStep].exitCode);
+    // The runaway did not end by itself: it ends with the step's own code.
+    EXPECT_EQ(kArrivedCode, returned[kRunawayStep].exitCode);
     EXPECT_NE(std::string::npos,
               returned[kRunawayStep].message.find(
                   "Constraint violated! Execution duration exceeded 1 second(s)"))

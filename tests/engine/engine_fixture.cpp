@@ -46,6 +46,8 @@ public:
     virtual long CancelStep(long handle)
     {
         Ping();
+        if (m_agent.hosts[m_host].losesCancels)
+            throw AgentUnreachable{RPC_S_CALL_FAILED};
         m_agent.cancelled.push_back(handle);
         return 0;
     }

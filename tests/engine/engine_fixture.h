@@ -34,6 +34,7 @@ public:
         bool startable = false;  // its service starts when asked
         long load = 0;
         long refusal = 0;        // non-zero: the status it refuses steps with
+        bool losesCancels = false;  // its cancels do not arrive
         // Non-zero: its pings say that it has handed out the handles from
         // this one to the last one the stand-in gave (0: they do not say).
         long firstHandle = 0;

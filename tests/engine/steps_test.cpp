@@ -179,6 +179,93 @@ TEST_F(RetriedStep, RetryThatNoAgentTakesWaitsInTheStepQueue)
     EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
 }
 
+// Offers that the agent answers but does not take count no dispatch: the
+// step's log item shows the one hand-over taken.
+TEST_F(EngineTest, OnlyAHandOverTakenCountsADispatch)
+{
+    typedef StandInAgent::Host Host;
+    struct Case {
+        const char* name;
+        std::function<void(Host&, bool)> refuse;
+    } cases[] = {
+        {"the agent is stopping", [](Host& h, bool on) { h.refusal = on ? kAgentStopping : 0; }},
+        {"it cannot call back",
+         [](Host& h, bool on) { h.refusal = on ? kAgentCannotCallBack : 0; }},
+        {"a cancel owed to it does not arrive",
+         [this](Host& h, bool on) {
+             if (on)
+                 gStepQueue.AddCancel({m_agentID, 99, 0});
+             h.losesCancels = on;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NeoID batch = AddBatch(c.name, kBatchQueued);
+        NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+        NeoID step = AddStep(batch, "refused");
+        AddLink(batch, trigger, step, {});
+        c.refuse(m_agents.hosts["alpha"], true);
+        Tick(3);
+        for (int pass = 0; pass < 3; ++pass)
+            DispatchQueued();
+        EXPECT_EQ(Step(step)->GetDispatchCount(), 0);
+        c.refuse(m_agents.hosts["alpha"], false);
+        DispatchQueued();
+        ASSERT_EQ(m_agents.held.size(), 1u);
+        FinishAll(7);
+        Tick();
+        EXPECT_EQ(Step(step)->GetDispatchCount(), 1);
+        CNeoFoundObjects found;
+        std::vector<CPBatchLogItemBase*> items =
+            LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0]->GetCounter(), 1);
+        EXPECT_EQ(items[0]->GetExitCode(), 7);
+        Batch(batch)->SetStatus(kBatchIdle);
+    }
+}
+
+// A step started by the trigger and again by a link, each instance retried
+// once while the other runs: each of its two log items has its own instance
+// number, that of its own last hand-over.
+TEST_F(EngineTest, EachLogItemOfAStepHasItsOwnInstanceNumber)
+{
+    NeoID batch = AddBatch("twice", kBatchQueued);
+    NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+    NeoID twice = AddStep(batch, "twice"), before = AddStep(batch, "before");
+    Step(twice)->SetActiveInstanceLimit(0);
+    Step(twice)->SetRetryMaximum(1);
+    Step(twice)->SetRetryRule(kNotEqualTo, 0, 0);
+    AddLink(batch, trigger, twice, {});
+    AddLink(batch, trigger, before, {});
+    AddLink(batch, before, twice, {kAny});
+    Tick(3);
+    DispatchQueued();
+    ASSERT_EQ(m_agents.held.size(), 2u);
+    const bool twiceFirst = m_agents.held[0].step->GetName() == "twice";
+    NeoID fromTrigger = m_agents.HeldIDs()[twiceFirst ? 0 : 1];
+    Finish(m_agents.HeldIDs()[twiceFirst ? 1 : 0], 0);  // "before" starts it again
+    Tick();
+    DispatchQueued();  // hand-over 2
+    ASSERT_EQ(m_agents.held.size(), 2u);
+    NeoID fromLink = m_agents.HeldIDs()[1];
+    for (NeoID instance : {fromTrigger, fromLink}) {  // hand-overs 3 and 4
+        Finish(instance, 1);
+        Tick();
+        DispatchQueued();
+    }
+    FinishAll(0);
+    Tick();
+    ASSERT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
+    CNeoFoundObjects found;
+    std::vector<long> numbers;
+    for (CPBatchLogItemBase* item :
+         LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found))
+        if (item->GetName() == "twice")
+            numbers.push_back((long)item->GetCounter());
+    EXPECT_EQ(numbers, std::vector<long>({3, 4}));
+}
+
 TEST_F(EngineTest, ABatchDeletedWhileAnAgentTakesItsStepLeavesNothingRunning)
 {
     NeoID batch = AddBatch("short-lived", kBatchQueued);

@@ -259,6 +259,11 @@ bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBat
             exe->SetStepType(kBatchProcessStep);
             step = exe;
         }
+        step->SetExitCode(planned.terminationCode);
+        if (planned.durationSeconds != 0) {
+            step->SetDurationLimit(planned.durationSeconds);
+            step->SetDurationUnit(kSeconds);
+        }
         step->GetAllowedAgents().Append(&allowed);
         step->SetAccount(plan.account.c_str());
         step->SetPassword(plan.password.c_str());

@@ -15,12 +15,15 @@
 #include <vector>
 
 // One step: cmd.exe /c with `commands`, or `program` with `commands` as its
-// arguments; or, with a `script`, a script step.
+// arguments; or, with a `script`, a script step. A step ended by its
+// duration limit ends with its termination code.
 struct PlannedStep {
     std::string name;
     std::string commands;
     std::string program;
     std::string script;
+    unsigned long terminationCode = 0;
+    long durationSeconds = 0;  // 0: no limit
 };
 
 // A link from step `from` to step `to` (indexes into the steps; -1 is the

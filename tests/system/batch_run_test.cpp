@@ -351,6 +351,28 @@ TEST_F(SystemRun, AScriptStepsExitCodePicksTheLinkLikeAProcessStep)
         << message;
 }
 
+// A script ended by its duration limit did not choose its exit code: it
+// ends with its termination code and the link for that code is followed,
+// not the one for 0.
+TEST_F(SystemRun, AScriptEndedByItsLimitFollowsTheLinkForItsTerminationCode)
+{
+    PlannedStep looping = {"looping", "", "", "Print \"start\"\nDo\n i = i + 1\nLoop"};
+    looping.terminationCode = 7;
+    looping.durationSeconds = 1;
+    BatchPlan plan = {"limited",
+                      {looping, {"succeeded", "echo 0"}, {"ended", "echo 7"}},
+                      {{"start -> looping", -1, 0, -1, 0},
+                       {"looping -> succeeded when 0", 0, 1, kEqualTo, 0},
+                       {"looping -> ended when 7", 0, 2, kEqualTo, 7}}};
+    NeoID batchID = Run(plan);
+    EXPECT_EQ(LoggedSteps(batchID), "looping 7;ended 0;");
+    std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log[0].message.find("Execution duration exceeded 1 second(s)\r\nExit code: 7"),
+              std::string::npos)
+        << log[0].message;
+}
+
 // Execute Now on a batch whose schedule and directory trigger items both
 // start its one step: one run, numbered 1, that starts the step once.
 TEST_F(SystemRun, ExecuteNowStartsAStepOfTwoTriggerItemsOnce)

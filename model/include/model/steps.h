@@ -102,14 +102,16 @@ public:
     void ResetForRun();
     // Uses up one retry and tells whether the exit code asks for it.
     BOOL RetryRuleMatches();
-    // When an agent can be asked (one answers), counts a dispatch of the
-    // instance (its counter, which the agent's result carries back, and its
-    // definition's dispatch count) and creates its run-log item at the
-    // first; the step queue commits this before any agent has the step.
-    // FALSE, counting nothing, while no agent can be asked.
+    // When an agent can be asked (one answers), numbers the offer (the
+    // instance's counter, which the agent's result carries back: no two
+    // offers share one) and creates its run-log item at the first; the step
+    // queue commits this before any agent has the step. FALSE, numbering
+    // nothing, while no agent can be asked.
     BOOL BeginDispatch();
     // Hands the instance to the least loaded allowed agent that accepts it;
-    // the agent's step handle, 0 when none accepted.
+    // the agent's step handle, 0 when none accepted. A hand-over taken
+    // counts one dispatch of the definition, and the instance keeps that
+    // count as its dispatch count, which its log item shows.
     long DispatchToAgent();
     // The reachable allowed agents, least loaded first (each referenced).
     void GetCandidateAgents(CObArray* agents);
@@ -461,8 +463,9 @@ public:
     // The agent's members: agent/src/script_step.cpp.
     // Runs the script on the script engine under the step's account, with
     // its output captured, and completes the step unless it was killed. The
-    // step's exit code is the one the script set (0 when it set none),
-    // however its run ended.
+    // step's exit code is the one the script set (0 when it set none) when
+    // the script ended by itself; the one the step arrived with (its
+    // termination code) when its duration limit or a kill aborted it.
     virtual long Start();
     // Sets the kill flag: the script is aborted at its next yield. Returns 0.
     virtual long Kill();
@@ -475,7 +478,7 @@ public:
     // One engine from create to destroy: 1 when the script ran to its end.
     long Run();
     void OnOutput(const EngineMessage* record);
-    // 1 tells the engine to abort.
+    // 1 tells the engine to abort (the limit is reached or a kill came).
     long OnYield();
     // The engine's call-backs; each finds its step through ScriptEngineMap.
     static long __stdcall OutputCallback(const EngineMessage* record);
@@ -485,6 +488,8 @@ private:
     // Run time only.
     EngineHandle m_engine = 0;
     volatile LONG m_killed = 0;
+    BOOL m_aborted = FALSE;                // the engine was told to abort
+    unsigned long m_terminationCode = 0;   // the exit code the step arrived with
     LARGE_INTEGER m_started = {};
 #endif
 #ifdef VANTOREL_SCRIPT_ENGINE

@@ -4,11 +4,15 @@
 // asks took from one that an earlier process took and that ended with it.
 //
 // Guarantees: a process hands out its handles one after the other from
-// `first` on, wrapping within 1..kRange; `first` follows from where the
-// clock stood at the process's start, kPerSecond a second since 2000 (UTC),
-// so that a process started after another one on the same computer hands
-// out none of the handles that one gave, unless that one gave more than
-// kPerSecond a second over its whole life. A handle is never 0.
+// `first` on, wrapping within 1..kRange. Each process of a computer starts
+// at a block of kBlock handles of its own: the computer keeps where the next
+// block begins (in its registry, under a lock that every process takes), so
+// that no two processes get the same block, whenever and how closely they
+// start and wherever the clock stands, unless one hands out more than
+// kBlock handles or kRange / kBlock processes have started since. Where the
+// registry cannot be written (a process without the right to), the block
+// begins where the clock stands, kPerSecond handles a second since 2000
+// (UTC); so does the first block of a computer. A handle is never 0.
 //
 // On the wire the pair travels as AgentReserved's two longs, first and
 // count. An agent that does not say (an older one) answers zeros: nothing is
@@ -20,12 +24,14 @@
 
 struct StepHandles {
     static const long kRange = 0x7FFFFFFF;
+    static const long kBlock = 1L << 24;
     static const ULONGLONG kPerSecond = 256;
 
     long first;  // the first handle the process hands out; 0: unknown
     long count;  // how many it has handed out
 
-    // Those of a process that starts now: none handed out yet.
+    // Those of a process that starts now: none handed out yet, from the
+    // start of the block it reserves.
     static StepHandles StartingNow();
     BOOL Known() const { return first != 0; }
     // The handle the process hands out next.
