@@ -5,6 +5,7 @@
 // ServerInterface routines run in this process on a database file of the
 // test's own, whose flushes the test refuses.
 #include <server/commit_group.h>
+#include <server/batch_scheduler.h>
 #include <server/rpc_listener.h>
 #include <server/transfer_records.h>
 
@@ -14,6 +15,7 @@
 
 #include "engine_fixture.h"
 #include "full_disk.h"
+#include "held_flush.h"
 #include "peer_programs.h"
 #include "wait_bound.h"
 
@@ -300,6 +302,14 @@ std::string BatchSent(long status, RpcBlob& reply)
     return Shown(status, names);
 }
 
+std::string BatchByID(ServerInterfaceContext session, NeoID id)
+{
+    RpcBlob reply = {0, NULL};
+    LONG status = -1;
+    GetObjectByID(session, kClassBatch, id, &reply, &status);
+    return BatchSent(status, reply);
+}
+
 // A client stores a new batch while the disk refuses every flush, and other
 // clients read meanwhile. A read that would show the new batch waits: once
 // the disk takes the change it shows it, and once the server's stop has
@@ -383,18 +393,6 @@ TEST_F(PendingChange, AReadShowsAChangeOnlyOnceItCanNoLongerBeGivenUp)
     }
 }
 
-// A flush that lasts until the test ends it (at most 5 s).
-HANDLE gHeldFlushBegan;
-HANDLE gHeldFlushMayEnd;
-DWORD HeldFlush(const char* step)
-{
-    if (strcmp(step, "flush") == 0) {
-        SetEvent(gHeldFlushBegan);
-        WaitForSingleObject(gHeldFlushMayEnd, 5000);
-    }
-    return 0;
-}
-
 // A client stores a new batch, and the disk takes 5 s to flush it. Reads of
 // what the flush does not carry are answered at once meanwhile; a read of
 // the new batch waits for the flush and then shows it.
@@ -408,14 +406,7 @@ TEST_F(PendingChange, AFlushUnderWayHoldsUpNoReadOfWhatItDoesNotCarry)
         db()->commit();
         added = db()->getUniqueID(1);
     }
-    auto byID = [](NeoID id) {
-        return [id](ServerInterfaceContext s) {
-            RpcBlob reply = {0, NULL};
-            LONG status = -1;
-            GetObjectByID(s, kClassBatch, id, &reply, &status);
-            return BatchSent(status, reply);
-        };
-    };
+    auto byID = [](NeoID id) { return [id](ServerInterfaceContext s) { return BatchByID(s, id); }; };
     const struct Read {
         const char* name;
         std::function<std::string(ServerInterfaceContext)> read;
@@ -434,11 +425,9 @@ TEST_F(PendingChange, AFlushUnderWayHoldsUpNoReadOfWhatItDoesNotCarry)
     };
     ServerInterfaceContext writer = Serve();
     ServerInterfaceContext reader = Connect();
-    gHeldFlushBegan = CreateEventA(NULL, TRUE, FALSE, NULL);
-    gHeldFlushMayEnd = CreateEventA(NULL, TRUE, FALSE, NULL);
-    gNeoFileFault = HeldFlush;
+    HeldFlush slow;
     Call store([&] { return std::to_string(StoreNew(writer, added, "added")); });
-    ASSERT_EQ(WaitForSingleObject(gHeldFlushBegan, WaitBound(kAnswerWait)), WAIT_OBJECT_0);
+    EXPECT_TRUE(slow.Began(WaitBound(kAnswerWait))) << "the store did not flush";
     std::vector<std::unique_ptr<Call>> waiting;
     for (const Read& r : reads) {
         if (r.waits) {
@@ -449,7 +438,7 @@ TEST_F(PendingChange, AFlushUnderWayHoldsUpNoReadOfWhatItDoesNotCarry)
         EXPECT_EQ(r.read(reader), r.answer) << r.name;
         EXPECT_LT(GetTickCount() - start, WaitBound(100)) << r.name << ": waited for the flush";
     }
-    SetEvent(gHeldFlushMayEnd);
+    slow.End();
     EXPECT_EQ(store.Answer(), std::to_string(kStatusDone));
     size_t next = 0;
     for (const Read& r : reads) {
@@ -457,9 +446,6 @@ TEST_F(PendingChange, AFlushUnderWayHoldsUpNoReadOfWhatItDoesNotCarry)
             EXPECT_EQ(waiting[next++]->Answer(), r.answer) << r.name;
         }
     }
-    gNeoFileFault = NULL;
-    CloseHandle(gHeldFlushBegan);
-    CloseHandle(gHeldFlushMayEnd);
 }
 
 // The disk refuses a store's flush, then every write and the cut of the
@@ -489,12 +475,7 @@ TEST_F(PendingChange, AReadOfAChangeThatWaitsOnSaysSoAtTheDiskWait)
         added = db()->getUniqueID(1);
     }
     const std::string undecided = std::to_string(kStatusChangeUndecided) + ":";
-    auto byID = [&](ServerInterfaceContext s) {
-        RpcBlob reply = {0, NULL};
-        LONG status = -1;
-        GetObjectByID(s, kClassBatch, added, &reply, &status);
-        return BatchSent(status, reply);
-    };
+    auto byID = [&](ServerInterfaceContext s) { return BatchByID(s, added); };
     const struct Read {
         const char* name;
         std::function<std::string(ServerInterfaceContext)> read;
@@ -539,6 +520,69 @@ TEST_F(PendingChange, AReadOfAChangeThatWaitsOnSaysSoAtTheDiskWait)
     EXPECT_EQ(store.Answer(), std::to_string(kStatusDone)) << "once the disk took it";
     for (const Read& r : reads)
         EXPECT_EQ(r.read(writer), r.onDisk) << r.name << ", once on disk";
+}
+
+// A step ends with exit code 0 while a console's change to its batch waits
+// for the disk, so that its result is applied but not collected; the
+// change is given up at the server's stop. Whether the server then stops or
+// ends, the step's item keeps its exit code and its own end, and says that
+// the run ended before its result was collected.
+TEST_F(PendingChange, AResultThatArrivedWhileItsBatchWasHeldIsLoggedAsNotCollected)
+{
+    const struct {
+        const char* name;
+        bool shutDown;  // else the server process ends without it
+    } cases[] = {{"the server stopped", true}, {"the server ended", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NeoID batch = 0;
+        {
+            CNeoLock lock;
+            CFocusDatabases focus(db(), db());
+            batch = AddBatch(c.name, kBatchQueued);
+            AddLink(batch, AddScheduleTrigger(batch, 9, 0), AddStep(batch, "first"), {});
+            db()->commit();
+        }
+        SetTime(2026, 3, 10, 9, 0, 0);
+        Tick(3);
+        DispatchQueued();
+        ASSERT_EQ(m_agents.HeldIDs().size(), 1u);
+        const NeoID first = m_agents.HeldIDs()[0];
+        ServerInterfaceContext session = Serve();
+        std::string status;
+        {
+            FullDisk full("flush");
+            Call store([&] {
+                return std::to_string(StoreEdited(session, batch, [&](CNeoDatabase* copy) {
+                    CNeoRef<CPPersistBase> edited(CPPersistBase::FindByID(copy, kClassBatch, batch));
+                    edited->SetDescription("edited");
+                }));
+            });
+            EXPECT_TRUE(Eventually([&] { return full.Refused() > 1; })) << "the change did not wait for the disk";
+            SetTime(2026, 3, 10, 9, 0, 12);
+            Finish(first, 0);
+            Tick(3);
+            SetTime(2026, 3, 10, 9, 0, 33);
+            Stop();
+            status = store.Answer();
+        }
+        EXPECT_EQ(status, std::to_string(ERROR_DISK_FULL));
+        CNeoLock lock;
+        CFocusDatabases focus(db(), db());
+        if (c.shutDown) {
+            Batch(batch)->ShutDownRun();
+            EXPECT_EQ(CommitChanges(db()), 0);
+        }
+        Batch(batch)->ResetAfterRestart(COleDateTime(2026, 3, 10, 9, 0, 34));
+        CNeoFoundObjects logs, items;
+        std::vector<CPBatchLogItemBase*> steps =
+            LogItems(RunLogs(batch, logs).at(0), kClassBatchLogItemProcess, items);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0]->GetExitCode(), 0);
+        EXPECT_EQ(steps[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 0, 12));
+        EXPECT_STREQ((LPCTSTR)steps[0]->GetServerMessage(),
+                     "The run ended before the step's result was collected.");
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "held_flush.h"
 #include "wait_bound.h"
 
 namespace {
@@ -283,18 +284,6 @@ TEST_F(FileDatabaseTest, AChangeThatMayBeGivenUpIsSeenFromEveryObjectAboveIt)
     EXPECT_EQ(seen(), "") << "once on disk";
 }
 
-// A flush that lasts until the test ends it (at most 5 s).
-HANDLE gFlushStarted;
-HANDLE gFlushMayEnd;
-DWORD HeldFlush(const char* step)
-{
-    if (strcmp(step, "flush") == 0) {
-        SetEvent(gFlushStarted);
-        WaitForSingleObject(gFlushMayEnd, 5000);
-    }
-    return 0;
-}
-
 // While another thread flushes a block, without the library lock, every
 // question about changes that may be given up, and a read of an object from
 // its record, is answered at once, the block counted as not on disk yet.
@@ -314,11 +303,13 @@ TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
     const unsigned long block = fDB.writeCommit();
     // "kept" is read from its record when next used.
     fDB.purge(100);
-    gFlushStarted = CreateEventA(NULL, TRUE, FALSE, NULL);
-    gFlushMayEnd = CreateEventA(NULL, TRUE, FALSE, NULL);
-    gNeoFileFault = HeldFlush;
+    HeldFlush slow;
     std::thread flush([&] { fDB.flushCommit(block); });
-    ASSERT_EQ(WaitForSingleObject(gFlushStarted, 30000), WAIT_OBJECT_0);
+    if (!slow.Began(30000)) {
+        slow.End();
+        flush.join();
+        FAIL() << "the flush did not begin";
+    }
     const struct {
         const char* question;
         std::function<long()> ask;
@@ -342,13 +333,10 @@ TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
         EXPECT_EQ(c.ask(), c.answer) << c.question;
         EXPECT_LT(GetTickCount() - start, WaitBound(100)) << c.question << ": waited for the flush";
     }
-    SetEvent(gFlushMayEnd);
+    slow.End();
     flush.join();
-    gNeoFileFault = NULL;
     EXPECT_FALSE(fDB.mayBeGivenUp(changed)) << "once on disk";
     EXPECT_EQ(fDB.durableBlock(), block);
-    CloseHandle(gFlushStarted);
-    CloseHandle(gFlushMayEnd);
 }
 
 }  // namespace
