@@ -3,6 +3,7 @@
 
 #include <service/remote_call.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -24,7 +25,7 @@ struct SectionLock {
 CommitGroup::CommitGroup(DWORD diskWaitMs)
     : m_database(NULL), m_diskWaitMs(diskWaitMs), m_gathered(CreateEventA(NULL, FALSE, FALSE, NULL)),
       m_wake(CreateEventA(NULL, FALSE, FALSE, NULL)), m_coming(0), m_ended(0), m_leading(false),
-      m_gathering(false), m_stopped(false), m_lastFailure(0), m_waiting(NULL)
+      m_gathering(false), m_stopped(false), m_lastFailure(0), m_waiting(NULL), m_answered(0)
 {
     InitializeCriticalSection(&m_section);
 }
@@ -50,22 +51,30 @@ int CommitGroup::Coming() const
     return m_coming;
 }
 
-void CommitGroup::AwaitPending()
+unsigned long CommitGroup::Answered() const
 {
-    Change pending(*this);
-    MediatedCall(
-        [&] {
-            {
-                // Stop() answers no call that ends its body after it.
-                SectionLock lock(m_section);
-                if (m_stopped)
-                    return;
-            }
-            m_database->setUndoPoint();
-            pending.BodyDone();
-        },
-        [] {});
-    pending.WaitOnDisk();
+    SectionLock lock(m_section);
+    return m_answered;
+}
+
+bool CommitGroup::AwaitAnswer(unsigned long seen, DWORD arrivedAt)
+{
+    HANDLE answer = CreateEventA(NULL, FALSE, FALSE, NULL);
+    SectionLock lock(m_section);
+    m_readers.push_back(answer);
+    bool answered;
+    for (;;) {
+        answered = m_stopped || m_answered != seen;
+        const DWORD waited = GetTickCount() - arrivedAt;
+        if (answered || waited >= m_diskWaitMs)
+            break;
+        LeaveCriticalSection(&m_section);
+        WaitForSingleObject(answer, m_diskWaitMs - waited);
+        EnterCriticalSection(&m_section);
+    }
+    m_readers.erase(std::find(m_readers.begin(), m_readers.end(), answer));
+    CloseHandle(answer);
+    return answered;
 }
 
 void CommitGroup::Stop(long status)
@@ -77,6 +86,8 @@ void CommitGroup::Stop(long status)
     if (!GiveUp())
         Answer(m_database->durableBlock(), kStatusOutcomeUnknown);
     SetEvent(m_wake);
+    for (HANDLE reader : m_readers)
+        SetEvent(reader);
 }
 
 bool CommitGroup::GiveUp()
@@ -102,18 +113,20 @@ bool CommitGroup::GiveUp()
     return true;
 }
 
-bool CommitGroup::WaitedLongEnough() const
+DWORD CommitGroup::UntilWaitedLongEnough() const
 {
     const DWORD now = GetTickCount();
-    for (const Change* call = m_waiting; call; call = call->m_next)
-        if (now - call->m_endedAt >= m_diskWaitMs)
-            return true;
-    return false;
+    DWORD until = INFINITE;
+    for (const Change* call = m_waiting; call; call = call->m_next) {
+        const DWORD waited = now - call->m_arrivedAt;
+        until = std::min(until, waited >= m_diskWaitMs ? 0 : m_diskWaitMs - waited);
+    }
+    return until;
 }
 
 CommitGroup::Change::Change(CommitGroup& group)
-    : m_group(group), m_event(CreateEventA(NULL, FALSE, FALSE, NULL)), m_ended(false), m_endedAt(0),
-      m_undo(NULL), m_block(0), m_done(false), m_status(0), m_next(NULL)
+    : m_group(group), m_event(CreateEventA(NULL, FALSE, FALSE, NULL)), m_arrivedAt(GetTickCount()),
+      m_ended(false), m_undo(NULL), m_block(0), m_done(false), m_status(0), m_next(NULL)
 {
     SectionLock lock(m_group.m_section);
     ++m_group.m_coming;
@@ -144,7 +157,6 @@ void CommitGroup::Change::BodyDone()
     SectionLock lock(m_group.m_section);
     m_undo = undo;
     m_ended = true;
-    m_endedAt = GetTickCount();
     m_block = undo->block();
     --m_group.m_coming;
     ++m_group.m_ended;
@@ -173,6 +185,7 @@ long CommitGroup::Change::WaitOnDisk()
 
 void CommitGroup::Answer(unsigned long durable, long others)
 {
+    const unsigned long before = m_answered;
     for (Change** link = &m_waiting; *link;) {
         Change* call = *link;
         bool onDisk = call->m_block <= durable;
@@ -184,7 +197,11 @@ void CommitGroup::Answer(unsigned long durable, long others)
         call->m_done = true;
         call->m_status = onDisk ? 0 : others;
         SetEvent(call->m_event);
+        ++m_answered;
     }
+    if (m_answered != before)
+        for (HANDLE reader : m_readers)
+            SetEvent(reader);
 }
 
 void CommitGroup::Lead()
@@ -233,7 +250,7 @@ void CommitGroup::Lead()
         Answer(durable);
         if (status == 0 || m_stopped || !m_waiting)
             break;
-        if (WaitedLongEnough()) {
+        if (UntilWaitedLongEnough() == 0) {
             // The disk has refused them for the disk wait: they are answered
             // with its failure, and nothing of them is left; where the file
             // cannot be cut back, they wait on.
@@ -249,9 +266,12 @@ void CommitGroup::Lead()
             if (answered)
                 break;
         }
-        // The disk refused it: the calls wait, and it is made again.
+        // The disk refused it: the calls wait, and it is made again, at the
+        // latest as the disk wait of the call that waits longest ends.
+        const DWORD until = UntilWaitedLongEnough();
+        const DWORD retry = until == 0 ? kRetryMs : std::min(kRetryMs, until);
         LeaveCriticalSection(&m_section);
-        WaitForSingleObject(m_wake, kRetryMs);
+        WaitForSingleObject(m_wake, retry);
         EnterCriticalSection(&m_section);
     }
     m_leading = false;

@@ -7,6 +7,8 @@
 
 namespace {
 const long kMaxRunLogs = 10;
+// What the item of a step says whose result arrived but was not followed.
+const char kResultNotCollected[] = "The run ended before the step's result was collected.";
 
 // The batch's run-log connector, referenced; created when asked for and
 // missing, otherwise NULL.
@@ -171,8 +173,18 @@ void CPProcessBase::CloseLogItem(const char* message, const COleDateTime& end)
 {
     CNeoRef<CPBatchLogItemBase> item(static_cast<CPBatchLogItemBase*>(
         FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID)));
-    if (!item || item->GetEndTime().m_dt != 0)
+    if (!item)
         return;
+    if (item->GetEndTime().m_dt != 0) {
+        // Its result completed the item, but the run ends before following it.
+        CString said = item->GetServerMessage();
+        if (m_runState == kStepFinished && said.Find(kResultNotCollected) < 0) {
+            item->SetServerMessage(said.IsEmpty() ? CString(kResultNotCollected)
+                                                  : said + "\n" + kResultNotCollected);
+            item->setDirty(kNeoChanged);
+        }
+        return;
+    }
     item->SetEndTime(end);
     if (message)
         item->SetServerMessage(message);

@@ -5,7 +5,9 @@
 // begun, or the thread's last system error for any other failure. A routine
 // that changes stored objects answers 0 only once the change is committed
 // to disk, and a failure only with nothing of the change left; a routine
-// that reads them answers no change that may still be given up.
+// that reads them answers no change that may still be given up, and
+// kStatusChangeUndecided when the disk has neither taken nor let go of one
+// it would show for the disk wait.
 #include <server/account_test.h>
 #include <server/agent_updates.h>
 #include <server/commit_group.h>
@@ -159,16 +161,21 @@ long SessionCall(ServerInterfaceContext context, Body body)
 
 // A session call that answers what stored objects hold. It answers only
 // changes that can no longer be given up: while one that the read would see
-// (`sees`, asked under the guard) may still be, the call waits until the
-// changes pending then are on disk or given up, and reads again.
+// (`sees`, asked under the guard) may still be, the call waits until a
+// change call is answered, and reads again; once it has waited the disk wait
+// since it arrived, it answers kStatusChangeUndecided: memory holds no
+// other copy of what the file held before the change.
 template <class Sees, class Body>
 long ReadCall(ServerInterfaceContext context, Sees sees, Body body)
 {
     // The waits between the reads are the call's too.
     CallInFlight counted;
+    const DWORD arrivedAt = GetTickCount();
     for (;;) {
         bool undecided = false;
+        unsigned long answered = 0;
         long status = SessionCall(context, [&](ClientSession* session) {
+            answered = gCommits.Answered();
             {
                 // Objects it reads are built in the server database.
                 CFocusDatabases focus(gServerDatabase, gServerDatabase);
@@ -179,7 +186,8 @@ long ReadCall(ServerInterfaceContext context, Sees sees, Body body)
         });
         if (!undecided || status != 0)
             return status;
-        gCommits.AwaitPending();
+        if (!gCommits.AwaitAnswer(answered, arrivedAt))
+            return kStatusChangeUndecided;
     }
 }
 

@@ -459,6 +459,55 @@ TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
     }
 }
 
+// While the disk refuses every flush, a call is answered with the failure
+// once the disk wait has passed since it arrived, also where its body first
+// waited for the library lock.
+TEST(CommitGroup, ACallWaitsAtMostTheDiskWaitFromItsArrival)
+{
+    const DWORD kShortDiskWait = 3000;
+    const struct {
+        const char* what;
+        DWORD lockHeld;  // as the call arrives
+    } cases[] = {
+        {"its body ran at once", 0},
+        {"its body waited 2 s for the lock", 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = TempPath("commit-group-arrival.db");
+        CNeoDatabase db;
+        db.setStream(new CNeoFileStream(&db, path.c_str()));
+        db.open();
+        db.getUniqueID(2);
+        CommitGroup group(kShortDiskWait);
+        group.SetDatabase(&db);
+        gFailStep = "flush";
+        gFailing = -1;
+        gNeoFileFault = CountAndFailSteps;
+        long status = -1;
+        DWORD took = 0;
+        std::thread call;
+        {
+            CNeoLock held;
+            call = std::thread([&] {
+                const DWORD arrived = GetTickCount();
+                status = AddNote(group, db, 1);
+                took = GetTickCount() - arrived;
+            });
+            for (DWORD waited = 0; group.Coming() < 1 && waited < 30000; waited += 10)
+                Sleep(10);
+            Sleep(c.lockHeld);
+        }
+        call.join();
+        gNeoFileFault = NULL;
+        gFailing = 0;
+        EXPECT_EQ(status, ERROR_DISK_FULL);
+        EXPECT_LE(took, kShortDiskWait + 1000) << "waited past the disk wait from its arrival";
+        db.close();
+        DeleteFileA(path.c_str());
+    }
+}
+
 TEST(CommitGroup, AFlushInProgressHoldsUpNeitherReadersNorOtherCallsBodies)
 {
     const std::string path = TempPath("commit-group-slow.db");

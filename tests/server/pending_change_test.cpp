@@ -4,6 +4,8 @@
 // it waits until it is on disk or given up. The engine and the
 // ServerInterface routines run in this process on a database file of the
 // test's own, whose flushes the test refuses.
+#include <server/commit_group.h>
+#include <server/batch_scheduler.h>
 #include <server/rpc_listener.h>
 #include <server/transfer_records.h>
 
@@ -13,6 +15,7 @@
 
 #include "engine_fixture.h"
 #include "full_disk.h"
+#include "held_flush.h"
 #include "peer_programs.h"
 #include "wait_bound.h"
 
@@ -20,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string.h>
 #include <string>
 #include <memory>
 #include <thread>
@@ -298,6 +302,14 @@ std::string BatchSent(long status, RpcBlob& reply)
     return Shown(status, names);
 }
 
+std::string BatchByID(ServerInterfaceContext session, NeoID id)
+{
+    RpcBlob reply = {0, NULL};
+    LONG status = -1;
+    GetObjectByID(session, kClassBatch, id, &reply, &status);
+    return BatchSent(status, reply);
+}
+
 // A client stores a new batch while the disk refuses every flush, and other
 // clients read meanwhile. A read that would show the new batch waits: once
 // the disk takes the change it shows it, and once the server's stop has
@@ -378,6 +390,198 @@ TEST_F(PendingChange, AReadShowsAChangeOnlyOnceItCanNoLongerBeGivenUp)
         EXPECT_EQ(store.Answer(), std::to_string(stop ? ERROR_DISK_FULL : kStatusDone));
         for (size_t i = 0; i < calls.size(); ++i)
             EXPECT_EQ(calls[i]->Answer(), stop ? reads[i].givenUp : reads[i].onDisk) << reads[i].name;
+    }
+}
+
+// A client stores a new batch, and the disk takes 5 s to flush it. Reads of
+// what the flush does not carry are answered at once meanwhile; a read of
+// the new batch waits for the flush and then shows it.
+TEST_F(PendingChange, AFlushUnderWayHoldsUpNoReadOfWhatItDoesNotCarry)
+{
+    NeoID kept = 0, added = 0;
+    {
+        CNeoLock lock;
+        CFocusDatabases focus(db(), db());
+        kept = AddBatch("kept", kBatchIdle);
+        db()->commit();
+        added = db()->getUniqueID(1);
+    }
+    auto byID = [](NeoID id) { return [id](ServerInterfaceContext s) { return BatchByID(s, id); }; };
+    const struct Read {
+        const char* name;
+        std::function<std::string(ServerInterfaceContext)> read;
+        bool waits;
+        std::string answer;
+    } reads[] = {
+        {"another batch by its ID", byID(kept), false, "0: kept"},
+        {"another batch's status",
+         [&](ServerInterfaceContext s) {
+             LONG batchStatus = -1, status = -1;
+             GetBatchStatus(s, kept, &batchStatus, &status);
+             return std::to_string(status) + ": " + std::to_string(batchStatus);
+         },
+         false, "0: " + std::to_string(kBatchIdle)},
+        {"the new batch by its ID", byID(added), true, "0: added"},
+    };
+    ServerInterfaceContext writer = Serve();
+    ServerInterfaceContext reader = Connect();
+    HeldFlush slow;
+    Call store([&] { return std::to_string(StoreNew(writer, added, "added")); });
+    EXPECT_TRUE(slow.Began(WaitBound(kAnswerWait))) << "the store did not flush";
+    std::vector<std::unique_ptr<Call>> waiting;
+    for (const Read& r : reads) {
+        if (r.waits) {
+            waiting.emplace_back(new Call([&] { return r.read(reader); }));
+            continue;
+        }
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(r.read(reader), r.answer) << r.name;
+        EXPECT_LT(GetTickCount() - start, WaitBound(100)) << r.name << ": waited for the flush";
+    }
+    slow.End();
+    EXPECT_EQ(store.Answer(), std::to_string(kStatusDone));
+    size_t next = 0;
+    for (const Read& r : reads) {
+        if (r.waits) {
+            EXPECT_EQ(waiting[next++]->Answer(), r.answer) << r.name;
+        }
+    }
+}
+
+// The disk refuses a store's flush, then every write and the cut of the
+// file, so that the change can neither land nor be given up and waits on. A
+// read that would show it waits at most the disk wait from its arrival,
+// then says that the change is undecided; once the disk takes the change,
+// the read shows it.
+std::atomic<bool> gStoreFlushRefused(false);
+DWORD FlushThenEveryWriteRefused(const char* step)
+{
+    const bool write = strcmp(step, "write") == 0 || strcmp(step, "resize") == 0;
+    if (strcmp(step, "flush") == 0 || (write && gStoreFlushRefused)) {
+        gStoreFlushRefused = true;
+        return ERROR_DISK_FULL;
+    }
+    return 0;
+}
+
+TEST_F(PendingChange, AReadOfAChangeThatWaitsOnSaysSoAtTheDiskWait)
+{
+    NeoID added = 0;
+    {
+        CNeoLock lock;
+        CFocusDatabases focus(db(), db());
+        AddBatch("kept", kBatchIdle);
+        db()->commit();
+        added = db()->getUniqueID(1);
+    }
+    const std::string undecided = std::to_string(kStatusChangeUndecided) + ":";
+    auto byID = [&](ServerInterfaceContext s) { return BatchByID(s, added); };
+    const struct Read {
+        const char* name;
+        std::function<std::string(ServerInterfaceContext)> read;
+        std::string onDisk;
+    } reads[] = {
+        {"the list of batches", BatchNames, "0: kept added"},
+        {"the new batch by its ID", byID, "0: added"},
+    };
+    ServerInterfaceContext writer = Serve();
+    gStoreFlushRefused = false;
+    gNeoFileFault = FlushThenEveryWriteRefused;
+    Call store([&] { return std::to_string(StoreNew(writer, added, "added")); });
+    ASSERT_TRUE(Eventually([&] { return gStoreFlushRefused.load(); })) << "the store did not wait for the disk";
+    std::vector<std::unique_ptr<Call>> calls;
+    std::vector<DWORD> took(sizeof reads / sizeof reads[0], INFINITE);
+    for (size_t i = 0; i < took.size(); ++i) {
+        ServerInterfaceContext reader = Connect();
+        calls.emplace_back(new Call([&, i, reader] {
+            const DWORD start = GetTickCount();
+            std::string answer = reads[i].read(reader);
+            took[i] = GetTickCount() - start;
+            return answer;
+        }));
+    }
+    const DWORD bound = CommitGroup::kDiskWaitMs + WaitBound(2000);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < bound; Sleep(50)) {
+        bool all = true;
+        for (const auto& call : calls)
+            all &= call->Answered();
+        if (all)
+            break;
+    }
+    std::vector<bool> answeredInTime;
+    for (const auto& call : calls)
+        answeredInTime.push_back(call->Answered());
+    gNeoFileFault = NULL;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_TRUE(answeredInTime[i]) << reads[i].name << ": waited past the disk wait";
+        EXPECT_EQ(calls[i]->Answer(), undecided) << reads[i].name;
+        EXPECT_GE(took[i], CommitGroup::kDiskWaitMs - 100) << reads[i].name << ": answered before the disk wait";
+    }
+    EXPECT_EQ(store.Answer(), std::to_string(kStatusDone)) << "once the disk took it";
+    for (const Read& r : reads)
+        EXPECT_EQ(r.read(writer), r.onDisk) << r.name << ", once on disk";
+}
+
+// A step ends with exit code 0 while a console's change to its batch waits
+// for the disk, so that its result is applied but not collected; the
+// change is given up at the server's stop. Whether the server then stops or
+// ends, the step's item keeps its exit code and its own end, and says that
+// the run ended before its result was collected.
+TEST_F(PendingChange, AResultThatArrivedWhileItsBatchWasHeldIsLoggedAsNotCollected)
+{
+    const struct {
+        const char* name;
+        bool shutDown;  // else the server process ends without it
+    } cases[] = {{"the server stopped", true}, {"the server ended", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NeoID batch = 0;
+        {
+            CNeoLock lock;
+            CFocusDatabases focus(db(), db());
+            batch = AddBatch(c.name, kBatchQueued);
+            AddLink(batch, AddScheduleTrigger(batch, 9, 0), AddStep(batch, "first"), {});
+            db()->commit();
+        }
+        SetTime(2026, 3, 10, 9, 0, 0);
+        Tick(3);
+        DispatchQueued();
+        ASSERT_EQ(m_agents.HeldIDs().size(), 1u);
+        const NeoID first = m_agents.HeldIDs()[0];
+        ServerInterfaceContext session = Serve();
+        std::string status;
+        {
+            FullDisk full("flush");
+            Call store([&] {
+                return std::to_string(StoreEdited(session, batch, [&](CNeoDatabase* copy) {
+                    CNeoRef<CPPersistBase> edited(CPPersistBase::FindByID(copy, kClassBatch, batch));
+                    edited->SetDescription("edited");
+                }));
+            });
+            EXPECT_TRUE(Eventually([&] { return full.Refused() > 1; })) << "the change did not wait for the disk";
+            SetTime(2026, 3, 10, 9, 0, 12);
+            Finish(first, 0);
+            Tick(3);
+            SetTime(2026, 3, 10, 9, 0, 33);
+            Stop();
+            status = store.Answer();
+        }
+        EXPECT_EQ(status, std::to_string(ERROR_DISK_FULL));
+        CNeoLock lock;
+        CFocusDatabases focus(db(), db());
+        if (c.shutDown) {
+            Batch(batch)->ShutDownRun();
+            EXPECT_EQ(CommitChanges(db()), 0);
+        }
+        Batch(batch)->ResetAfterRestart(COleDateTime(2026, 3, 10, 9, 0, 34));
+        CNeoFoundObjects logs, items;
+        std::vector<CPBatchLogItemBase*> steps =
+            LogItems(RunLogs(batch, logs).at(0), kClassBatchLogItemProcess, items);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0]->GetExitCode(), 0);
+        EXPECT_EQ(steps[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 0, 12));
+        EXPECT_STREQ((LPCTSTR)steps[0]->GetServerMessage(),
+                     "The run ended before the step's result was collected.");
     }
 }
 

@@ -7,6 +7,10 @@
 #include <string.h>
 #include <map>
 #include <memory>
+#include <thread>
+
+#include "held_flush.h"
+#include "wait_bound.h"
 
 namespace {
 
@@ -278,6 +282,61 @@ TEST_F(FileDatabaseTest, AChangeThatMayBeGivenUpIsSeenFromEveryObjectAboveIt)
     std::unique_ptr<CNeoUndoRecord> record(fDB.takeUndoPoint());
     fDB.flushCommit(fDB.writeCommit());
     EXPECT_EQ(seen(), "") << "once on disk";
+}
+
+// While another thread flushes a block, without the library lock, every
+// question about changes that may be given up, and a read of an object from
+// its record, is answered at once, the block counted as not on disk yet.
+TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
+{
+    const NeoID changed = add(MakeThing(kThingID, "changed", 0, 1));
+    const NeoID kept = add(MakeThing(kThingID, "kept", 0, 7));
+    fDB.commit();
+    const unsigned long durable = fDB.durableBlock();
+    fDB.setUndoPoint();
+    {
+        CNeoRef<CThing> thing(FindThing(fDB, changed));
+        thing->fNumber = 2;
+        thing->setDirty();
+    }
+    std::unique_ptr<CNeoUndoRecord> record(fDB.takeUndoPoint());
+    const unsigned long block = fDB.writeCommit();
+    // "kept" is read from its record when next used.
+    fDB.purge(100);
+    HeldFlush slow;
+    std::thread flush([&] { fDB.flushCommit(block); });
+    if (!slow.Began(30000)) {
+        slow.End();
+        flush.join();
+        FAIL() << "the flush did not begin";
+    }
+    const struct {
+        const char* question;
+        std::function<long()> ask;
+        long answer;
+    } cases[] = {
+        {"may the changed one be given up", [&] { return (long)fDB.mayBeGivenUp(changed); }, TRUE},
+        {"may the kept one be given up", [&] { return (long)fDB.mayBeGivenUp(kept); }, FALSE},
+        {"may its class be", [&] { return (long)fDB.mayBeGivenUpIn(kThingID); }, TRUE},
+        {"may another class be", [&] { return (long)fDB.mayBeGivenUpIn(kOtherID); }, FALSE},
+        {"is the database dirty", [&] { return (long)fDB.isDirty(); }, FALSE},
+        {"the last block on disk", [&] { return (long)fDB.durableBlock(); }, (long)durable},
+        {"the kept one's number",
+         [&] {
+             CNeoRef<CThing> thing(FindThing(fDB, kept));
+             return thing ? thing->fNumber : -1L;
+         },
+         7},
+    };
+    for (const auto& c : cases) {
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(c.ask(), c.answer) << c.question;
+        EXPECT_LT(GetTickCount() - start, WaitBound(100)) << c.question << ": waited for the flush";
+    }
+    slow.End();
+    flush.join();
+    EXPECT_FALSE(fDB.mayBeGivenUp(changed)) << "once on disk";
+    EXPECT_EQ(fDB.durableBlock(), block);
 }
 
 }  // namespace

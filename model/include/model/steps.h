@@ -117,7 +117,8 @@ public:
     void GetCandidateAgents(CObArray* agents);
     // The instance's run-log item: created at the first dispatch, completed
     // when a result arrives, or closed at `end` with `message` when the step
-    // is stopped before its result arrives.
+    // is stopped before its result arrives; an item that its result
+    // completed, closed as its run ends before collecting it, says so.
     void CreateLogItem();
     void CompleteLogItem();
     void CloseLogItem(const char* message, const COleDateTime& end = ClockNowDate());

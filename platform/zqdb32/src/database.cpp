@@ -693,6 +693,7 @@ CNeoDatabase::CNeoDatabase()
       fPointsTaken(0), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
+    InitializeCriticalSection(&fBlockLock);
 }
 
 CNeoDatabase::~CNeoDatabase()
@@ -704,12 +705,18 @@ CNeoDatabase::~CNeoDatabase()
         forgetUnflushed();
     }
     DeleteCriticalSection(&fFlushLock);
+    DeleteCriticalSection(&fBlockLock);
 }
 
-void CNeoDatabase::forgetUnflushed()
+void CNeoDatabase::setUnflushed(Block* block)
 {
-    delete fUnflushed;
-    fUnflushed = NULL;
+    Block* dropped;
+    {
+        SectionHold holding(fBlockLock);
+        dropped = fUnflushed;
+        fUnflushed = block;
+    }
+    delete dropped;
 }
 
 CString CNeoDatabase::describe() const
@@ -1436,7 +1443,7 @@ const unsigned char* CNeoDatabase::recordBytes(unsigned long offset, unsigned lo
     // A record of the block that no flush has carried yet is read as the
     // block was written: dropNotOnDisk() may have cut it from the file.
     {
-        SectionHold flushing(fFlushLock);
+        SectionHold holding(fBlockLock);
         if (fUnflushed && offset - ahead >= fUnflushed->start &&
             offset + length <= fUnflushed->start + fUnflushed->bytes.size()) {
             const unsigned char* from = &fUnflushed->bytes[offset - ahead - fUnflushed->start];
@@ -1896,7 +1903,6 @@ void CNeoDatabase::writeCheckpoint(unsigned long end)
 BOOL CNeoDatabase::isDirty() const
 {
     CNeoLock lock;
-    SectionHold flushing(fFlushLock);
     return !fChanged.empty() || !fRemoved.empty() || fFlushError != 0;
 }
 
@@ -2163,7 +2169,7 @@ unsigned long CNeoDatabase::writeCommit()
     std::unique_ptr<Block> block(new Block);
     writeBlock(*block);
     noteWritten(*block);
-    fUnflushed = block.release();
+    setUnflushed(block.release());
     return fCommitSequence;
 }
 
@@ -2288,6 +2294,12 @@ void CNeoDatabase::readRecordsInto(std::vector<std::pair<Entry*, unsigned long>>
 void CNeoDatabase::purge(long amount)
 {
     CNeoLock lock;
+    unsigned long unflushedStart = ULONG_MAX;
+    {
+        SectionHold holding(fBlockLock);
+        if (fUnflushed)
+            unflushedStart = fUnflushed->start;
+    }
     std::vector<NeoID> evict;
     for (const auto& c : fCache) {
         if ((long)evict.size() >= amount)
@@ -2297,7 +2309,7 @@ void CNeoDatabase::purge(long amount)
         // the block is given up, the object holds its only copy.
         const unsigned long offset = fEntries[c.first]->offset;
         if (object->fUseCount < 1 && !object->fDirty && !object->fBusy && offset &&
-            !(fUnflushed && offset >= fUnflushed->start) && object->isPurgeable())
+            offset < unflushedStart && object->isPurgeable())
             evict.push_back(c.first);
     }
     for (NeoID id : evict) {
@@ -2314,7 +2326,6 @@ unsigned long CNeoDatabase::pendingBlock() const
 
 unsigned long CNeoDatabase::durableBlock() const
 {
-    SectionHold flushing(fFlushLock);
     return fDurableSequence;
 }
 
@@ -2330,7 +2341,6 @@ std::vector<const CNeoDatabase::UndoPoint*> CNeoDatabase::undecidedPoints() cons
 BOOL CNeoDatabase::mayBeGivenUp(NeoID id)
 {
     CNeoLock lock;
-    SectionHold flushing(fFlushLock);
     const std::vector<const UndoPoint*> points = undecidedPoints();
     if (points.empty())
         return FALSE;
@@ -2382,7 +2392,6 @@ BOOL CNeoDatabase::mayBeGivenUp(NeoID id)
 BOOL CNeoDatabase::mayBeGivenUpIn(NeoClassID classID) const
 {
     CNeoLock lock;
-    SectionHold flushing(fFlushLock);
     for (const UndoPoint* point : undecidedPoints())
         for (const auto& t : point->touched) {
             if (t.second.filed && classMatches(t.second.classID, classID))

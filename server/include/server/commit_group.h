@@ -15,7 +15,8 @@
 // - A commit that fails is made again, every half second, and the calls
 //   wait, their changes pending in memory (other commits of the database may
 //   write them too), for at most the disk wait (30 seconds unless the group
-//   is given another): once the call that waits longest has waited that
+//   is given another), counted from the call's arrival (the Change made,
+//   before the lock): once the call that waits longest has waited that
 //   long and the disk still refuses, every waiting call is answered with the
 //   status of the last commit that failed.
 // - A call is answered with a failure only with nothing of it left: what a
@@ -45,6 +46,8 @@
 
 #include <zqdb32/zqdb32.h>
 
+#include <vector>
+
 class CommitGroup {
 public:
     // The longest a call waits while the disk refuses its commit.
@@ -61,11 +64,14 @@ public:
     // Change calls between their start and the end of their body.
     int Coming() const;
 
-    // Without the library lock: waits as a change call with no change of its
-    // own waits, until every change pending now is on disk or answered with
-    // a failure, or the group has stopped; a reader that would see a change
-    // that may still be given up waits so.
-    void AwaitPending();
+    // The number of calls answered so far; it only grows.
+    unsigned long Answered() const;
+    // Without the library lock: TRUE once more calls than `seen` have been
+    // answered, or the group has stopped; FALSE once the disk wait has
+    // passed since `arrivedAt` (a tick count). A reader that would see a
+    // change that may still be given up waits so, having read Answered()
+    // before it looked; it leads no commit.
+    bool AwaitAnswer(unsigned long seen, DWORD arrivedAt);
 
     // Under the library lock, after the last commit of the server's stop:
     // answers every waiting call (see GUARANTEES); `status` for calls whose
@@ -92,8 +98,8 @@ public:
         friend class CommitGroup;
         CommitGroup& m_group;
         HANDLE m_event;          // set when the call is answered or is to lead
+        DWORD m_arrivedAt;       // tick count as the call was made
         bool m_ended;            // the body ended
-        DWORD m_endedAt;         // tick count then
         CNeoUndoRecord* m_undo;  // what undoing its changes takes
         unsigned long m_block;   // the commit block that carries its changes
         bool m_done;
@@ -114,8 +120,9 @@ private:
     // the last failure; FALSE, answering none, where the file cannot be cut
     // back.
     bool GiveUp();
-    // Whether the call that waits longest has waited the disk wait.
-    bool WaitedLongEnough() const;
+    // How long until the call that waits longest has waited the disk wait
+    // (0 once it has).
+    DWORD UntilWaitedLongEnough() const;
 
     CNeoDatabase* m_database;
     const DWORD m_diskWaitMs;
@@ -129,6 +136,8 @@ private:
     bool m_stopped;
     long m_lastFailure;                  // of the last commit that failed, or 0
     Change* m_waiting;                   // calls whose bodies ended, not yet answered
+    unsigned long m_answered;            // calls answered
+    std::vector<HANDLE> m_readers;       // set at each answer and at the stop
 };
 
 #endif

@@ -20,6 +20,10 @@ const unsigned long kStatusStopping = ERROR_SERVER_SHUTDOWN_IN_PROGRESS;
 // it and to let it be given up: the database may or may not hold it, as
 // after a call that the transport lost.
 const unsigned long kStatusOutcomeUnknown = RPC_S_CALL_FAILED;
+// A read that would show a change that the server's disk has neither taken
+// nor let be given up for the disk wait: it answered nothing; asked again
+// later, it shows what the disk decides.
+const unsigned long kStatusChangeUndecided = ERROR_RETRY;
 
 // Where zqserver serves ServerInterface.
 #define SERVER_PIPE_ENDPOINT "\\pipe\\zqserver1"

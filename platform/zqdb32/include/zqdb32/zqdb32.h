@@ -57,7 +57,10 @@
 //   mayBeGivenUp() tells whether changes that may still be given up touch
 //   an object or anything filed under it, and mayBeGivenUpIn() whether they
 //   touch an object of a class, so that nothing acts on them, and no reader
-//   is told of them, before they are on disk.
+//   is told of them, before they are on disk. These, isDirty() and reads
+//   of objects never wait for a flush under way (flushCommit() without
+//   gNeoCritical): until that flush completes, its block counts as not on
+//   disk.
 // - In-memory databases use the same image format; their bytes can be sent
 //   and opened elsewhere, and malformed bytes fail with a CNeoException (an
 //   image in memory has no torn last commit: every block must be whole).
@@ -180,6 +183,7 @@
 
 #include <framework/framework.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -1160,12 +1164,17 @@ private:
     // there on disk: an open may replay it until it is cut or overwritten.
     bool fTailWritten;
     // The flush of the log and the block that writeCommit() left unflushed:
-    // changed under fFlushLock, taken after gNeoCritical or alone.
+    // changed under fFlushLock, taken after gNeoCritical or alone. The two
+    // numbers are read without it, and fUnflushed under fBlockLock (taken
+    // last, held only to set, drop or copy from it), so that no reader
+    // waits for a flush.
     mutable CRITICAL_SECTION fFlushLock;
-    unsigned long fDurableSequence;  // blocks up to this one are on disk
-    Block* fUnflushed;               // the block after it, as written, or NULL
-    void forgetUnflushed();
-    DWORD fFlushError;               // of its failed flush, or 0
+    mutable CRITICAL_SECTION fBlockLock;
+    std::atomic<unsigned long> fDurableSequence;  // blocks up to this one are on disk
+    Block* fUnflushed;                            // the block after it, as written, or NULL
+    void setUnflushed(Block* block);
+    void forgetUnflushed() { setUnflushed(NULL); }
+    std::atomic<DWORD> fFlushError;  // of its failed flush, or 0
     unsigned long fLiveBytes;    // bytes of the records still current
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
@@ -1178,7 +1187,7 @@ private:
     struct UndoPoint;
     UndoPoint* fUndo;
     // The points taken whose changes are in no block on disk and were not
-    // given up (with fFlushLock held).
+    // given up (under gNeoCritical).
     std::vector<const UndoPoint*> undecidedPoints() const;
     // Points handed out by takeUndoPoint() and not yet deleted, whose
     // record offsets a compaction moves with the records.

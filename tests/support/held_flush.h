@@ -1,0 +1,47 @@
+// A slow disk under the database files of this process: while a HeldFlush
+// lives, each flush of the file layer waits until the test ends it, or at
+// most 5 seconds.
+#ifndef TESTS_SUPPORT_HELD_FLUSH_H
+#define TESTS_SUPPORT_HELD_FLUSH_H
+
+#include <zqdb32/zqdb32.h>
+
+#include <string.h>
+
+class HeldFlush {
+public:
+    HeldFlush()
+    {
+        s_began = CreateEventA(NULL, TRUE, FALSE, NULL);
+        s_mayEnd = CreateEventA(NULL, TRUE, FALSE, NULL);
+        gNeoFileFault = Hold;
+    }
+    ~HeldFlush()
+    {
+        gNeoFileFault = NULL;
+        End();
+        CloseHandle(s_began);
+        CloseHandle(s_mayEnd);
+    }
+    HeldFlush(const HeldFlush&) = delete;
+    HeldFlush& operator=(const HeldFlush&) = delete;
+
+    // Whether a flush began within the time.
+    bool Began(DWORD milliseconds) { return WaitForSingleObject(s_began, milliseconds) == WAIT_OBJECT_0; }
+    // Lets the flushes end, now and from now on.
+    void End() { SetEvent(s_mayEnd); }
+
+private:
+    static DWORD Hold(const char* step)
+    {
+        if (strcmp(step, "flush") == 0) {
+            SetEvent(s_began);
+            WaitForSingleObject(s_mayEnd, 5000);
+        }
+        return 0;
+    }
+    static inline HANDLE s_began = NULL;
+    static inline HANDLE s_mayEnd = NULL;
+};
+
+#endif
