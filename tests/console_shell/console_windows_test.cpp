@@ -17,6 +17,7 @@
 #include <frames/toolbarbtn.h>
 #include <model/batch.h>
 #include <shell/batch_controller.h>
+#include <shell/navigator.h>
 #include <shell_resources.h>
 
 #include <menu_font.h>
@@ -29,6 +30,7 @@
 
 #include <dlgs.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -497,6 +499,153 @@ TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocu
         const ShownMenu& shown = MenuShownBy(pFrame->m_hWnd, [] { PressKeys({VK_MENU, 'F'}); });
         EXPECT_FALSE(shown.items.empty() || shown.items[0] != "&New") << "Alt+F opens the File menu";
         ::PumpUntil([] { return !::GetInputState(); });
+    }
+    EXPECT_EQ("", g_said) << "nothing was said";
+    AfxSetMessageBoxHandler(previous);
+    pOpen->SetModifiedFlag(FALSE);
+    pOpen->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// A new batch named so, whose trigger leads to a step "step", stored and
+// left open; NULL when it could not be stored.
+CBatchDoc* StoreRunnableBatch(const char* name)
+{
+    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    if (pBatch == NULL)
+        return NULL;
+    pBatch->SetBatchName(name);
+    CPPersistBase* pTrigger = AddScheduleTrigger(pBatch, "start", 100, -100);
+    if (pTrigger == NULL)
+        return NULL;
+    AddDiagramLink(pBatch, pTrigger, AddProcessStep(pBatch, "step", "exit 0", 100, -300));
+    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, AcceptBatchWarnings);
+    const BOOL bSaved = pBatch->OnSaveDocument(NULL);
+    ::KillTimer(NULL, nTimer);
+    return bSaved ? pBatch : NULL;
+}
+
+// Clicks the middle of the tree item's label.
+void ClickTreeItem(SECTreeCtrl& tree, HTREEITEM item)
+{
+    tree.EnsureVisible(item);
+    CRect label;
+    ASSERT_TRUE(tree.GetMainItemRect(tree.GetItemRow(item), &label, LVCR_LABEL));
+    ClickInWindow(tree.m_hWnd, label.CenterPoint());
+}
+
+// A bar closed with its X while it holds the keyboard gives the keyboard to
+// the window in front, the open batch diagram: the next key and command act
+// there, never on what the hidden bar had chosen. Delete asks nothing about
+// a batch chosen in the hidden navigator; File > Open... is greyed for the
+// batch chosen there; Up and Execute Now run the diagram's batch, not the
+// one the hidden Batch Controller would have moved to.
+TEST_F(ConsoleWindows, ABarClosedWithTheKeyboardLeavesItToTheWindowInFront)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    g_said.clear();
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(RecordSaid);
+    std::vector<NeoID> ids;
+    CBatchDoc* pOpen = NULL;
+    for (const char* name : {"open", "second", "third"}) {
+        CBatchDoc* pBatch = StoreRunnableBatch(name);
+        ASSERT_TRUE(pBatch != NULL);
+        ids.push_back(pBatch->GetObjectID());
+        if (pOpen == NULL)
+            pOpen = pBatch;
+        else
+            pBatch->OnCloseDocument();
+    }
+    CBatchView* pDiagram = ViewOf<CBatchView>(pOpen);
+    ASSERT_TRUE(pDiagram != NULL);
+    pFrame->MDIActivate(pDiagram->GetParentFrame());
+    pDiagram->GetParentFrame()->MoveWindow(0, 0, 420, 300);
+    CNavigator& navigator = pFrame->GetNavigator();
+    navigator.Refresh();
+    SECTreeCtrl& tree = navigator.GetTree();
+    tree.Expand(tree.GetParentItem(navigator.FindItem(kClassBatch, ids[0])), TVE_EXPAND);
+    HTREEITEM openItem = navigator.FindItem(kClassBatch, ids[0]);
+    HTREEITEM secondItem = navigator.FindItem(kClassBatch, ids[1]);
+    ASSERT_TRUE(openItem != NULL && secondItem != NULL);
+    BatchControllerBar& controller = pFrame->GetBatchController();
+    CListCtrl& rows = *controller.GetList();
+    // The row to choose: Up from it moves to a batch that is not open.
+    int chosen = -1;
+    for (int i = 1; i < rows.GetItemCount() && chosen < 0; ++i)
+        chosen = (NeoID)rows.GetItemData(i) != ids[0] && (NeoID)rows.GetItemData(i - 1) != ids[0] ? i : -1;
+    ASSERT_LE(1, chosen);
+    const NeoID aboveID = (NeoID)rows.GetItemData(chosen - 1);
+    SECCustomToolBar* pBatchBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR);
+    ASSERT_TRUE(pBatchBar != NULL);
+    SECStdBtn* pExecute = NULL;
+    for (int i = 0; i < pBatchBar->GetButtonCount() && pExecute == NULL; ++i)
+        pExecute = pBatchBar->GetButton(i)->m_nID == ID_BATCH_EXECUTE ? pBatchBar->GetButton(i) : NULL;
+    ASSERT_TRUE(pExecute != NULL);
+
+    const struct {
+        const char* what;
+        SECControlBar* bar;
+        std::function<void()> choose;  // clicks where something is chosen in the bar
+        CWnd* chooser;                  // which then has the focus
+        std::function<void()> act;     // keys and clicks once the bar is closed
+        const char* picture;
+    } cases[] = {
+        {"Delete after the navigator chose a batch", &navigator, [&] { ClickTreeItem(tree, secondItem); }, &tree,
+         [&] {
+             PressKeys({VK_DELETE});
+             ::PumpUntil([] { return !::GetInputState(); });
+             EXPECT_EQ("", g_said) << "no question about the batch chosen in the hidden navigator";
+             EXPECT_FALSE(pOpen->IsModified()) << "the diagram is as it was";
+         },
+         "closed_navigator_then_delete"},
+        {"File > Open... after the navigator chose a batch", &navigator, [&] { ClickTreeItem(tree, openItem); },
+         &tree,
+         [&] {
+             const ShownMenu& shown = MenuShownBy(pFrame->m_hWnd, [] { PressKeys({VK_MENU, 'F'}); });
+             const auto open = std::find_if(shown.items.begin(), shown.items.end(),
+                                            [](const std::string& item) { return item.rfind("&Open...", 0) == 0; });
+             ASSERT_TRUE(open != shown.items.end());
+             EXPECT_EQ("&Open... (greyed)", *open);
+         },
+         "closed_navigator_then_file_menu"},
+        {"Up and Execute Now after the Batch Controller chose a row", &controller,
+         [&] {
+             CRect item;
+             rows.GetItemRect(chosen, &item, LVIR_LABEL);
+             ClickInWindow(rows.m_hWnd, item.CenterPoint());
+         },
+         &rows,
+         [&] {
+             const long ranOpen = RunNumberOf(ids[0]), ranAbove = RunNumberOf(aboveID);
+             PressKeys({VK_UP});
+             ::PumpUntil([] { return !::GetInputState(); });
+             AfxIdleUpdateFrames();
+             ASSERT_FALSE(pExecute->HasStyle(TBBS_DISABLED)) << "Execute Now is there for the diagram";
+             CRect button = pExecute->GetRect();
+             pBatchBar->ClientToScreen(&button);
+             ClickAt(button.CenterPoint());
+             EXPECT_TRUE(::PumpUntil([&] { return RunNumberOf(ids[0]) > ranOpen; }, 10000)) << "the diagram's batch ran";
+             EXPECT_EQ(ranAbove, RunNumberOf(aboveID)) << "the batch above the hidden row did not run";
+             EXPECT_TRUE(rows.GetItemState(chosen, LVIS_SELECTED) != 0) << "the hidden row stays chosen";
+         },
+         "closed_controller_then_execute_now"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pFrame->ShowControlBar(c.bar, TRUE, FALSE);
+        SettleWindows();
+        c.choose();
+        ASSERT_TRUE(::PumpUntil([&] { return CWnd::GetFocus() == c.chooser && !::GetInputState(); }));
+        ASSERT_FALSE(c.bar->m_rectCloseBtn.IsRectEmpty());
+        ClickInWindow(c.bar->m_hWnd, c.bar->m_rectCloseBtn.CenterPoint());
+        ASSERT_TRUE(::PumpUntil([&] { return !c.bar->IsWindowVisible() && !::GetInputState(); }));
+        EXPECT_EQ(pDiagram, CWnd::GetFocus()) << "the diagram has the keyboard";
+        c.act();
+        ::PumpUntil([] { return !::GetInputState(); });
+        SettleWindows();
+        EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng(c.picture));
     }
     EXPECT_EQ("", g_said) << "nothing was said";
     AfxSetMessageBoxHandler(previous);
