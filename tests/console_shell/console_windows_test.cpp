@@ -4,7 +4,9 @@
 // answers to; the context menus prompt in the status bar; Change Icon
 // leaves a script's Import where it opened; the status pane's caret place
 // belongs to the window in front; a toolbar floating over the main window
-// runs its commands for the window that has the focus.
+// runs its commands for the window that has the focus; a bar closed while
+// it holds the keyboard leaves it to the window in front; keys pressed in
+// the navigator act there while a script window is open.
 #include "console_templates.h"
 #include "server_fixture.h"
 
@@ -651,6 +653,114 @@ TEST_F(ConsoleWindows, ABarClosedWithTheKeyboardLeavesItToTheWindowInFront)
     AfxSetMessageBoxHandler(previous);
     pOpen->SetModifiedFlag(FALSE);
     pOpen->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// Keys pressed in the navigator while a script window is the active one
+// act in the navigator: F5 refreshes the tree and runs no script, Ctrl+X in
+// a rename box cuts the box's text and leaves the script's chosen line,
+// and the main window's own keys still act (Alt+1 hides the Batch
+// Controller).
+TEST_F(ConsoleWindows, KeysInTheNavigatorActThereWhileAScriptWindowIsActive)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    g_said.clear();
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(RecordSaid);
+    CBatchDoc* pBatch = StoreRunnableBatch("nightly");
+    ASSERT_TRUE(pBatch != NULL);
+    const NeoID batchID = pBatch->GetObjectID();
+    pBatch->OnCloseDocument();
+    CNavigator& navigator = pFrame->GetNavigator();
+    navigator.Refresh();
+    SECTreeCtrl& tree = navigator.GetTree();
+    tree.Expand(tree.GetParentItem(navigator.FindItem(kClassBatch, batchID)), TVE_EXPAND);
+
+    // A script whose first statement holds a breakpoint: a run stops there.
+    CScriptDoc* pScript = DYNAMIC_DOWNCAST(CScriptDoc, TheShellApp().NewDocument(kClassProcessScript));
+    ASSERT_TRUE(pScript != NULL);
+    const char* kLines[] = {"Dim total", "total = 1", "Print total"};
+    for (int i = 0; i < 3; ++i)
+        pScript->GetLine(i).text = kLines[i];
+    pScript->GetLine(1).breakpoint = 1;
+    pScript->SetModifiedFlag(FALSE);
+    CScriptView* pEditor = ViewOf<CScriptView>(pScript);
+    ASSERT_TRUE(pEditor != NULL);
+    pFrame->MDIActivate(pEditor->GetParentFrame());
+    pEditor->GetParentFrame()->ShowWindow(SW_RESTORE);
+    pEditor->GetParentFrame()->MoveWindow(0, 0, 420, 300);
+    pEditor->MoveCaret(0, 0, FALSE);
+    pEditor->MoveCaret(0, 1, TRUE);
+    BatchControllerBar& controller = pFrame->GetBatchController();
+
+    const struct {
+        const char* keys;
+        std::vector<WORD> press;
+        std::function<CWnd*()> focus;  // puts the focus in the navigator, and says where
+        std::function<void()> check;
+    } cases[] = {
+        {"F5 in the tree",
+         {VK_F5},
+         [&]() -> CWnd* {
+             HTREEITEM item = navigator.FindItem(kClassBatch, batchID);
+             ClickTreeItem(tree, item);
+             tree.SetItemText(item, "stale");
+             return &tree;
+         },
+         [&] {
+             HTREEITEM item = navigator.FindItem(kClassBatch, batchID);
+             ASSERT_TRUE(item != NULL);
+             EXPECT_STREQ("nightly", tree.GetItemText(item)) << "the tree was read again";
+         }},
+        {"Ctrl+X in a rename box",
+         {VK_CONTROL, 'X'},
+         [&]() -> CWnd* {
+             SECListEdit* pEdit = tree.EditLabel(navigator.FindItem(kClassBatch, batchID));
+             if (pEdit != NULL)
+                 pEdit->SetSel(0, -1);
+             return pEdit;
+         },
+         [&] {
+             CWnd* pEdit = tree.GetEditControl();
+             ASSERT_TRUE(pEdit != NULL);
+             CString text;
+             pEdit->GetWindowText(text);
+             EXPECT_STREQ("", text) << "the box's text was cut";
+             PressKeys({VK_ESCAPE});
+             ::PumpUntil([&] { return tree.GetEditControl() == NULL && !::GetInputState(); });
+         }},
+        {"Alt+1 in the tree",
+         {VK_MENU, '1'},
+         [&]() -> CWnd* {
+             ClickTreeItem(tree, tree.GetParentItem(navigator.FindItem(kClassBatch, batchID)));
+             return &tree;
+         },
+         [&] {
+             EXPECT_FALSE(controller.IsWindowVisible()) << "the Batch Controller was hidden";
+             pFrame->ShowControlBar(&controller, TRUE, FALSE);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        CWnd* pFocus = c.focus();
+        ASSERT_TRUE(pFocus != NULL);
+        ASSERT_TRUE(::PumpUntil([&] { return CWnd::GetFocus() == pFocus && !::GetInputState(); }));
+        ASSERT_EQ(pEditor->GetParentFrame(), pFrame->MDIGetActive()) << "the script window is the active one";
+        PressKeys(c.press);
+        ::PumpUntil([] { return !::GetInputState(); });
+        SettleWindows();
+        EXPECT_FALSE(pScript->IsRunning()) << "no script ran";
+        EXPECT_FALSE(pScript->IsModified()) << "the script is as it was";
+        EXPECT_STREQ("Dim total", pScript->GetLineText(0));
+        c.check();
+    }
+    EXPECT_FALSE(Picture::OfWindow(pFrame->m_hWnd).SavePng("navigator_keys_beside_a_script").empty());
+    EXPECT_EQ("", g_said) << "nothing was said";
+    AfxSetMessageBoxHandler(previous);
+    pScript->Stop();
+    pScript->SetModifiedFlag(FALSE);
+    pScript->OnCloseDocument();
     TheShellApp().CloseFrame();
 }
 }  // namespace
