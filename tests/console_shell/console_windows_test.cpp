@@ -396,6 +396,24 @@ int RecordSaid(LPCTSTR lpszText, UINT)
     return IDOK;
 }
 
+// A new batch named so, whose trigger leads to a step "step", stored and
+// left open; NULL when it could not be stored.
+CBatchDoc* StoreRunnableBatch(const char* name)
+{
+    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    if (pBatch == NULL)
+        return NULL;
+    pBatch->SetBatchName(name);
+    CPPersistBase* pTrigger = AddScheduleTrigger(pBatch, "start", 100, -100);
+    if (pTrigger == NULL)
+        return NULL;
+    AddDiagramLink(pBatch, pTrigger, AddProcessStep(pBatch, "step", "exit 0", 100, -300));
+    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, AcceptBatchWarnings);
+    const BOOL bSaved = pBatch->OnSaveDocument(NULL);
+    ::KillTimer(NULL, nTimer);
+    return bSaved ? pBatch : NULL;
+}
+
 // Execute Now on the Batch Diagrams toolbar floating over the main window,
 // clicked with the pointer, runs the batch of the window that has the focus,
 // as the docked button does: a batch chosen in the Batch Controller, or the
@@ -412,16 +430,9 @@ TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocu
     // a run, which counts in the batch's run number (the step waits for an
     // agent). The second stays open.
     std::vector<CBatchDoc*> batches;
-    for (int i = 0; i < 2; ++i) {
-        CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    for (const char* name : {"first", "second"}) {
+        CBatchDoc* pBatch = StoreRunnableBatch(name);
         ASSERT_TRUE(pBatch != NULL);
-        CPPersistBase* pTrigger = AddScheduleTrigger(pBatch, "start", 100, -100);
-        ASSERT_TRUE(pTrigger != NULL);
-        AddDiagramLink(pBatch, pTrigger, AddProcessStep(pBatch, "step", "exit 0", 100, -300));
-        UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, AcceptBatchWarnings);
-        const BOOL bSaved = pBatch->OnSaveDocument(NULL);
-        ::KillTimer(NULL, nTimer);
-        ASSERT_TRUE(bSaved);
         ASSERT_EQ(0, RunNumberOf(pBatch->GetObjectID()));
         batches.push_back(pBatch);
     }
@@ -507,24 +518,6 @@ TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocu
     pOpen->SetModifiedFlag(FALSE);
     pOpen->OnCloseDocument();
     TheShellApp().CloseFrame();
-}
-
-// A new batch named so, whose trigger leads to a step "step", stored and
-// left open; NULL when it could not be stored.
-CBatchDoc* StoreRunnableBatch(const char* name)
-{
-    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
-    if (pBatch == NULL)
-        return NULL;
-    pBatch->SetBatchName(name);
-    CPPersistBase* pTrigger = AddScheduleTrigger(pBatch, "start", 100, -100);
-    if (pTrigger == NULL)
-        return NULL;
-    AddDiagramLink(pBatch, pTrigger, AddProcessStep(pBatch, "step", "exit 0", 100, -300));
-    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, AcceptBatchWarnings);
-    const BOOL bSaved = pBatch->OnSaveDocument(NULL);
-    ::KillTimer(NULL, nTimer);
-    return bSaved ? pBatch : NULL;
 }
 
 // Clicks the middle of the tree item's label.
