@@ -4,7 +4,9 @@
 // answers to; the context menus prompt in the status bar; Change Icon
 // leaves a script's Import where it opened; the status pane's caret place
 // belongs to the window in front; a toolbar floating over the main window
-// runs its commands for the window that has the focus.
+// runs its commands for the window that has the focus; a bar closed while
+// it holds the keyboard leaves it to the window in front; keys pressed in
+// the navigator act there while a script window is open.
 #include "console_templates.h"
 #include "server_fixture.h"
 
@@ -17,6 +19,7 @@
 #include <frames/toolbarbtn.h>
 #include <model/batch.h>
 #include <shell/batch_controller.h>
+#include <shell/navigator.h>
 #include <shell_resources.h>
 
 #include <menu_font.h>
@@ -29,6 +32,7 @@
 
 #include <dlgs.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -392,6 +396,24 @@ int RecordSaid(LPCTSTR lpszText, UINT)
     return IDOK;
 }
 
+// A new batch named so, whose trigger leads to a step "step", stored and
+// left open; NULL when it could not be stored.
+CBatchDoc* StoreRunnableBatch(const char* name)
+{
+    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    if (pBatch == NULL)
+        return NULL;
+    pBatch->SetBatchName(name);
+    CPPersistBase* pTrigger = AddScheduleTrigger(pBatch, "start", 100, -100);
+    if (pTrigger == NULL)
+        return NULL;
+    AddDiagramLink(pBatch, pTrigger, AddProcessStep(pBatch, "step", "exit 0", 100, -300));
+    UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, AcceptBatchWarnings);
+    const BOOL bSaved = pBatch->OnSaveDocument(NULL);
+    ::KillTimer(NULL, nTimer);
+    return bSaved ? pBatch : NULL;
+}
+
 // Execute Now on the Batch Diagrams toolbar floating over the main window,
 // clicked with the pointer, runs the batch of the window that has the focus,
 // as the docked button does: a batch chosen in the Batch Controller, or the
@@ -408,16 +430,9 @@ TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocu
     // a run, which counts in the batch's run number (the step waits for an
     // agent). The second stays open.
     std::vector<CBatchDoc*> batches;
-    for (int i = 0; i < 2; ++i) {
-        CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    for (const char* name : {"first", "second"}) {
+        CBatchDoc* pBatch = StoreRunnableBatch(name);
         ASSERT_TRUE(pBatch != NULL);
-        CPPersistBase* pTrigger = AddScheduleTrigger(pBatch, "start", 100, -100);
-        ASSERT_TRUE(pTrigger != NULL);
-        AddDiagramLink(pBatch, pTrigger, AddProcessStep(pBatch, "step", "exit 0", 100, -300));
-        UINT_PTR nTimer = ::SetTimer(NULL, 0, 100, AcceptBatchWarnings);
-        const BOOL bSaved = pBatch->OnSaveDocument(NULL);
-        ::KillTimer(NULL, nTimer);
-        ASSERT_TRUE(bSaved);
         ASSERT_EQ(0, RunNumberOf(pBatch->GetObjectID()));
         batches.push_back(pBatch);
     }
@@ -502,6 +517,243 @@ TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocu
     AfxSetMessageBoxHandler(previous);
     pOpen->SetModifiedFlag(FALSE);
     pOpen->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// Clicks the middle of the tree item's label.
+void ClickTreeItem(SECTreeCtrl& tree, HTREEITEM item)
+{
+    tree.EnsureVisible(item);
+    CRect label;
+    ASSERT_TRUE(tree.GetMainItemRect(tree.GetItemRow(item), &label, LVCR_LABEL));
+    ClickInWindow(tree.m_hWnd, label.CenterPoint());
+}
+
+// A bar closed with its X while it holds the keyboard gives the keyboard to
+// the window in front, the open batch diagram: the next key and command act
+// there, never on what the hidden bar had chosen. Delete asks nothing about
+// a batch chosen in the hidden navigator; File > Open... is greyed for the
+// batch chosen there; Up and Execute Now run the diagram's batch, not the
+// one the hidden Batch Controller would have moved to.
+TEST_F(ConsoleWindows, ABarClosedWithTheKeyboardLeavesItToTheWindowInFront)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    g_said.clear();
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(RecordSaid);
+    std::vector<NeoID> ids;
+    CBatchDoc* pOpen = NULL;
+    for (const char* name : {"open", "second", "third"}) {
+        CBatchDoc* pBatch = StoreRunnableBatch(name);
+        ASSERT_TRUE(pBatch != NULL);
+        ids.push_back(pBatch->GetObjectID());
+        if (pOpen == NULL)
+            pOpen = pBatch;
+        else
+            pBatch->OnCloseDocument();
+    }
+    CBatchView* pDiagram = ViewOf<CBatchView>(pOpen);
+    ASSERT_TRUE(pDiagram != NULL);
+    pFrame->MDIActivate(pDiagram->GetParentFrame());
+    pDiagram->GetParentFrame()->MoveWindow(0, 0, 420, 300);
+    CNavigator& navigator = pFrame->GetNavigator();
+    navigator.Refresh();
+    SECTreeCtrl& tree = navigator.GetTree();
+    tree.Expand(tree.GetParentItem(navigator.FindItem(kClassBatch, ids[0])), TVE_EXPAND);
+    HTREEITEM openItem = navigator.FindItem(kClassBatch, ids[0]);
+    HTREEITEM secondItem = navigator.FindItem(kClassBatch, ids[1]);
+    ASSERT_TRUE(openItem != NULL && secondItem != NULL);
+    BatchControllerBar& controller = pFrame->GetBatchController();
+    CListCtrl& rows = *controller.GetList();
+    // The row to choose: Up from it moves to a batch that is not open.
+    int chosen = -1;
+    for (int i = 1; i < rows.GetItemCount() && chosen < 0; ++i)
+        chosen = (NeoID)rows.GetItemData(i) != ids[0] && (NeoID)rows.GetItemData(i - 1) != ids[0] ? i : -1;
+    ASSERT_LE(1, chosen);
+    const NeoID aboveID = (NeoID)rows.GetItemData(chosen - 1);
+    SECCustomToolBar* pBatchBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR);
+    ASSERT_TRUE(pBatchBar != NULL);
+    SECStdBtn* pExecute = NULL;
+    for (int i = 0; i < pBatchBar->GetButtonCount() && pExecute == NULL; ++i)
+        pExecute = pBatchBar->GetButton(i)->m_nID == ID_BATCH_EXECUTE ? pBatchBar->GetButton(i) : NULL;
+    ASSERT_TRUE(pExecute != NULL);
+
+    const struct {
+        const char* what;
+        SECControlBar* bar;
+        std::function<void()> choose;  // clicks where something is chosen in the bar
+        CWnd* chooser;                  // which then has the focus
+        std::function<void()> act;     // keys and clicks once the bar is closed
+        const char* picture;
+    } cases[] = {
+        {"Delete after the navigator chose a batch", &navigator, [&] { ClickTreeItem(tree, secondItem); }, &tree,
+         [&] {
+             PressKeys({VK_DELETE});
+             ::PumpUntil([] { return !::GetInputState(); });
+             EXPECT_EQ("", g_said) << "no question about the batch chosen in the hidden navigator";
+             EXPECT_FALSE(pOpen->IsModified()) << "the diagram is as it was";
+         },
+         "closed_navigator_then_delete"},
+        {"File > Open... after the navigator chose a batch", &navigator, [&] { ClickTreeItem(tree, openItem); },
+         &tree,
+         [&] {
+             const ShownMenu& shown = MenuShownBy(pFrame->m_hWnd, [] { PressKeys({VK_MENU, 'F'}); });
+             const auto open = std::find_if(shown.items.begin(), shown.items.end(),
+                                            [](const std::string& item) { return item.rfind("&Open...", 0) == 0; });
+             ASSERT_TRUE(open != shown.items.end());
+             EXPECT_EQ("&Open... (greyed)", *open);
+         },
+         "closed_navigator_then_file_menu"},
+        {"Up and Execute Now after the Batch Controller chose a row", &controller,
+         [&] {
+             CRect item;
+             rows.GetItemRect(chosen, &item, LVIR_LABEL);
+             ClickInWindow(rows.m_hWnd, item.CenterPoint());
+         },
+         &rows,
+         [&] {
+             const long ranOpen = RunNumberOf(ids[0]), ranAbove = RunNumberOf(aboveID);
+             PressKeys({VK_UP});
+             ::PumpUntil([] { return !::GetInputState(); });
+             AfxIdleUpdateFrames();
+             ASSERT_FALSE(pExecute->HasStyle(TBBS_DISABLED)) << "Execute Now is there for the diagram";
+             CRect button = pExecute->GetRect();
+             pBatchBar->ClientToScreen(&button);
+             ClickAt(button.CenterPoint());
+             EXPECT_TRUE(::PumpUntil([&] { return RunNumberOf(ids[0]) > ranOpen; }, 10000)) << "the diagram's batch ran";
+             EXPECT_EQ(ranAbove, RunNumberOf(aboveID)) << "the batch above the hidden row did not run";
+             EXPECT_TRUE(rows.GetItemState(chosen, LVIS_SELECTED) != 0) << "the hidden row stays chosen";
+         },
+         "closed_controller_then_execute_now"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pFrame->ShowControlBar(c.bar, TRUE, FALSE);
+        SettleWindows();
+        c.choose();
+        ASSERT_TRUE(::PumpUntil([&] { return CWnd::GetFocus() == c.chooser && !::GetInputState(); }));
+        ASSERT_FALSE(c.bar->m_rectCloseBtn.IsRectEmpty());
+        ClickInWindow(c.bar->m_hWnd, c.bar->m_rectCloseBtn.CenterPoint());
+        ASSERT_TRUE(::PumpUntil([&] { return !c.bar->IsWindowVisible() && !::GetInputState(); }));
+        EXPECT_EQ(pDiagram, CWnd::GetFocus()) << "the diagram has the keyboard";
+        c.act();
+        ::PumpUntil([] { return !::GetInputState(); });
+        SettleWindows();
+        EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng(c.picture));
+    }
+    EXPECT_EQ("", g_said) << "nothing was said";
+    AfxSetMessageBoxHandler(previous);
+    pOpen->SetModifiedFlag(FALSE);
+    pOpen->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// Keys pressed in the navigator while a script window is the active one
+// act in the navigator: F5 refreshes the tree and runs no script, Ctrl+X in
+// a rename box cuts the box's text and leaves the script's chosen line,
+// and the main window's own keys still act (Alt+1 hides the Batch
+// Controller).
+TEST_F(ConsoleWindows, KeysInTheNavigatorActThereWhileAScriptWindowIsActive)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    g_said.clear();
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(RecordSaid);
+    CBatchDoc* pBatch = StoreRunnableBatch("nightly");
+    ASSERT_TRUE(pBatch != NULL);
+    const NeoID batchID = pBatch->GetObjectID();
+    pBatch->OnCloseDocument();
+    CNavigator& navigator = pFrame->GetNavigator();
+    navigator.Refresh();
+    SECTreeCtrl& tree = navigator.GetTree();
+    tree.Expand(tree.GetParentItem(navigator.FindItem(kClassBatch, batchID)), TVE_EXPAND);
+
+    // A script whose first statement holds a breakpoint: a run stops there.
+    CScriptDoc* pScript = DYNAMIC_DOWNCAST(CScriptDoc, TheShellApp().NewDocument(kClassProcessScript));
+    ASSERT_TRUE(pScript != NULL);
+    const char* kLines[] = {"Dim total", "total = 1", "Print total"};
+    for (int i = 0; i < 3; ++i)
+        pScript->GetLine(i).text = kLines[i];
+    pScript->GetLine(1).breakpoint = 1;
+    pScript->SetModifiedFlag(FALSE);
+    CScriptView* pEditor = ViewOf<CScriptView>(pScript);
+    ASSERT_TRUE(pEditor != NULL);
+    pFrame->MDIActivate(pEditor->GetParentFrame());
+    pEditor->GetParentFrame()->ShowWindow(SW_RESTORE);
+    pEditor->GetParentFrame()->MoveWindow(0, 0, 420, 300);
+    pEditor->MoveCaret(0, 0, FALSE);
+    pEditor->MoveCaret(0, 1, TRUE);
+    BatchControllerBar& controller = pFrame->GetBatchController();
+
+    const struct {
+        const char* keys;
+        std::vector<WORD> press;
+        std::function<CWnd*()> focus;  // puts the focus in the navigator, and says where
+        std::function<void()> check;
+    } cases[] = {
+        {"F5 in the tree",
+         {VK_F5},
+         [&]() -> CWnd* {
+             HTREEITEM item = navigator.FindItem(kClassBatch, batchID);
+             ClickTreeItem(tree, item);
+             tree.SetItemText(item, "stale");
+             return &tree;
+         },
+         [&] {
+             HTREEITEM item = navigator.FindItem(kClassBatch, batchID);
+             ASSERT_TRUE(item != NULL);
+             EXPECT_STREQ("nightly", tree.GetItemText(item)) << "the tree was read again";
+         }},
+        {"Ctrl+X in a rename box",
+         {VK_CONTROL, 'X'},
+         [&]() -> CWnd* {
+             SECListEdit* pEdit = tree.EditLabel(navigator.FindItem(kClassBatch, batchID));
+             if (pEdit != NULL)
+                 pEdit->SetSel(0, -1);
+             return pEdit;
+         },
+         [&] {
+             CWnd* pEdit = tree.GetEditControl();
+             ASSERT_TRUE(pEdit != NULL);
+             CString text;
+             pEdit->GetWindowText(text);
+             EXPECT_STREQ("", text) << "the box's text was cut";
+             PressKeys({VK_ESCAPE});
+             ::PumpUntil([&] { return tree.GetEditControl() == NULL && !::GetInputState(); });
+         }},
+        {"Alt+1 in the tree",
+         {VK_MENU, '1'},
+         [&]() -> CWnd* {
+             ClickTreeItem(tree, tree.GetParentItem(navigator.FindItem(kClassBatch, batchID)));
+             return &tree;
+         },
+         [&] {
+             EXPECT_FALSE(controller.IsWindowVisible()) << "the Batch Controller was hidden";
+             pFrame->ShowControlBar(&controller, TRUE, FALSE);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        CWnd* pFocus = c.focus();
+        ASSERT_TRUE(pFocus != NULL);
+        ASSERT_TRUE(::PumpUntil([&] { return CWnd::GetFocus() == pFocus && !::GetInputState(); }));
+        ASSERT_EQ(pEditor->GetParentFrame(), pFrame->MDIGetActive()) << "the script window is the active one";
+        PressKeys(c.press);
+        ::PumpUntil([] { return !::GetInputState(); });
+        SettleWindows();
+        EXPECT_FALSE(pScript->IsRunning()) << "no script ran";
+        EXPECT_FALSE(pScript->IsModified()) << "the script is as it was";
+        EXPECT_STREQ("Dim total", pScript->GetLineText(0));
+        c.check();
+    }
+    EXPECT_FALSE(Picture::OfWindow(pFrame->m_hWnd).SavePng("navigator_keys_beside_a_script").empty());
+    EXPECT_EQ("", g_said) << "nothing was said";
+    AfxSetMessageBoxHandler(previous);
+    pScript->Stop();
+    pScript->SetModifiedFlag(FALSE);
+    pScript->OnCloseDocument();
     TheShellApp().CloseFrame();
 }
 }  // namespace

@@ -658,7 +658,8 @@ void CNavigator::RenameSelection()
 
 BOOL CNavigator::IsCommandEnabled(UINT nID)
 {
-    const int level = LevelOf(m_tree.GetSelectedItem());
+    // A hidden navigator's selection is seen nowhere: nothing acts on it.
+    const int level = IsVisible() ? LevelOf(m_tree.GetSelectedItem()) : kNoLevel;
     switch (nID) {
     case kCmdNavigatorRefresh:
         return TRUE;

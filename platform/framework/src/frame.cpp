@@ -893,6 +893,20 @@ void CFrameWnd::RemoveControlBar(CControlBar* pBar)
 void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
 {
     CFrameWnd* pParentFrame = pBar->GetParentFrame();
+    // A hidden bar keeps no keyboard: the focus goes to the active view, or
+    // to the main window, before a key could reach the bar's windows.
+    HWND hFocus = ::GetFocus();
+    if (!bShow && hFocus != NULL && (hFocus == pBar->m_hWnd || ::IsChild(pBar->m_hWnd, hFocus)))
+    {
+        CFrameWnd* pTop = DYNAMIC_DOWNCAST(CFrameWnd, GetTopLevelParent());
+        if (pTop == NULL)
+            pTop = this;
+        CView* pView = pTop->GetActiveFrame()->GetActiveView();
+        if (pView != NULL && pView->IsWindowVisible())
+            pView->SetFocus();
+        else
+            pTop->SetFocus();
+    }
     if (bDelay)
     {
         pBar->DelayShow(bShow);

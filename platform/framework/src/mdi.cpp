@@ -3,6 +3,7 @@
 #include "handlemap.h"
 
 #include <algorithm>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
@@ -281,15 +282,55 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+namespace
+{
+BOOL IsInControlBar(HWND hWnd)
+{
+    for (; hWnd != NULL; hWnd = ::GetParent(hWnd))
+    {
+        CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+        if (pWnd != NULL && pWnd->IsKindOf(RUNTIME_CLASS(CControlBar)))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// The command that hAccel gives the key message, or 0.
+UINT CommandOfKey(HACCEL hAccel, const MSG* pMsg)
+{
+    if (hAccel == NULL || (pMsg->message != WM_KEYDOWN && pMsg->message != WM_SYSKEYDOWN))
+        return 0;
+    std::vector<ACCEL> table(::CopyAcceleratorTable(hAccel, NULL, 0));
+    ::CopyAcceleratorTable(hAccel, table.data(), (int)table.size());
+    const BYTE held = (::GetKeyState(VK_SHIFT) < 0 ? FSHIFT : 0) | (::GetKeyState(VK_CONTROL) < 0 ? FCONTROL : 0) |
+                      (::GetKeyState(VK_MENU) < 0 ? FALT : 0);
+    for (const ACCEL& accel : table)
+        if ((accel.fVirt & FVIRTKEY) && accel.key == pMsg->wParam &&
+            (accel.fVirt & (FSHIFT | FCONTROL | FALT)) == held)
+            return accel.cmd;
+    return 0;
+}
+}  // namespace
+
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
     if (CWnd::PreTranslateMessage(pMsg))
         return TRUE;
     if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
         return FALSE;
-    // The active child's accelerators first, then the frame's, then the MDI keys.
+    // A key goes to the window with the focus. The active child's keys act
+    // in that child or in the frame itself; in a bar, a key of the frame's
+    // acts only when the frame or the application handles its command, and
+    // any other stays with the bar's window (an edit box's Ctrl+X).
     CMDIChildWnd* pChild = MDIGetActive();
-    if (pChild != NULL && pChild->PreTranslateMessage(pMsg))
+    if (IsInControlBar(pMsg->hwnd))
+    {
+        const UINT nID = CommandOfKey(m_hAccelTable, pMsg);
+        AFX_CMDHANDLERINFO info = {};
+        if (nID != 0 && !CFrameWnd::OnCmdMsg(nID, CN_COMMAND, NULL, &info))
+            return FALSE;
+    }
+    else if (pChild != NULL && pChild->PreTranslateMessage(pMsg))
         return TRUE;
     if (TranslateCommandKey(m_hAccelTable, pMsg))
         return TRUE;

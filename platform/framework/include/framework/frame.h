@@ -123,7 +123,9 @@ public:
     void AddControlBar(CControlBar* pBar);
     void RemoveControlBar(CControlBar* pBar);
     // Shows or hides the bar (bDelay: at the next idle layout); the
-    // framework shows and hides bars only through this step.
+    // framework shows and hides bars only through this step. Hiding a bar
+    // that holds the focus gives the focus to the active view, or else to
+    // the top-level frame.
     virtual void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
     // Creates dock bars (CreateDockBar) for the CBRS_ALIGN_* sides asked
     // for that have none yet, each with the border bit of the side facing

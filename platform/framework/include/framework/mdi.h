@@ -50,6 +50,10 @@ public:
     // Without a maximised child: the frame's title; with one: its document's too.
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // A key goes to the window with the focus: the active child's
+    // accelerators act when it is in that child or in the frame; in a
+    // control bar only the frame's keys whose command the frame or the
+    // application handles act, and the bar's window keeps the others.
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Draws a maximised child's buttons on the menu bar again after the
