@@ -1,13 +1,15 @@
 // Console documents against a real zqserver: new documents take temporary
 // IDs, then the server's at their first save; closing the console asks
-// every modified document, in turn, through the message box: Cancel (or a
-// save that fails) keeps the console and the documents not yet closed; Yes
-// saves, No drops.
+// every modified document through the message box before it saves or
+// closes any: Cancel (or a save that fails) keeps the console and every
+// document; Yes saves, No drops.
 #include "batch_parts.h"
 #include "console_templates.h"
 #include "server_fixture.h"
 #include "shell_documents.h"
 #include "shell_test_app.h"
+
+#include <message_box.h>
 
 #include <batch/batch_resources.h>
 #include <batch/batch_sheet_resources.h>
@@ -22,7 +24,9 @@
 #include <shell/navigator.h>
 #include <server/transfer_records.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -79,6 +83,50 @@ struct RemoveTriggerInBatchProperties {
     }
 };
 std::string RemoveTriggerInBatchProperties::s_details;
+
+// A person answering the message boxes that the test's thread shows, from a
+// thread of their own: each box's text is kept and the button of the next
+// answer pressed; a box beyond the answers is cancelled (or OK'd).
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(std::vector<int> answers)
+        : m_answers(std::move(answers)), m_gui(::GetCurrentThreadId()), m_thread([this] { Answer(); })
+    {
+    }
+    // The texts of the boxes answered, once the thread has ended.
+    std::vector<std::string> Finish()
+    {
+        m_done = true;
+        m_thread.join();
+        return m_texts;
+    }
+
+private:
+    void Answer()
+    {
+        while (!m_done) {
+            HWND box = ShownMessageBox(NULL, NULL, m_gui);
+            if (box == NULL) {
+                ::Sleep(20);
+                continue;
+            }
+            m_texts.push_back(MessageBoxText(box));
+            int answer = m_texts.size() <= m_answers.size() ? m_answers[m_texts.size() - 1] : IDCANCEL;
+            if (::GetDlgItem(box, answer) == NULL)
+                answer = IDOK;
+            ::PostMessage(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)::GetDlgItem(box, answer));
+            for (DWORD start = ::GetTickCount(); ::IsWindow(box) && ::GetTickCount() - start < WaitBound(5000);)
+                ::Sleep(10);
+        }
+    }
+
+    std::vector<int> m_answers;
+    DWORD m_gui;
+    std::vector<std::string> m_texts;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 
 // A batch renamed in the navigator while its window holds unsaved changes,
 // then closed with No: the changes go, the new name stays in the tree, in
@@ -168,9 +216,9 @@ TEST_F(ConsoleDocuments, NewDocumentsTakeTemporaryIdsThenTheServersAtTheFirstSav
     TheShellApp().CloseFrame();
 }
 
-// Closing the console asks every modified document in turn; Cancel, or a
-// Yes whose save fails, stops the exit with that document and the ones not
-// yet asked still open and modified.
+// Closing the console asks every modified document before it saves any;
+// Cancel, or a Yes whose save fails, stops the exit with every document
+// still open and modified.
 TEST_F(ConsoleDocuments, ExitAsksEveryModifiedDocumentAndCancelStopsIt)
 {
     TheShellApp().InstallBatchTemplate();
@@ -188,8 +236,8 @@ TEST_F(ConsoleDocuments, ExitAsksEveryModifiedDocumentAndCancelStopsIt)
     } cases[] = {
         {"No to all", {IDNO, IDNO, IDNO}, TRUE, TRUE, 3, 0, 0},
         {"Yes to all", {IDYES, IDYES, IDYES}, TRUE, TRUE, 3, 3, 0},
-        {"Yes, then Cancel", {IDYES, IDCANCEL}, TRUE, FALSE, 2, 1, 2},
-        {"Yes with a failing save", {IDYES}, FALSE, FALSE, 1, 1, 3},
+        {"Yes, then Cancel", {IDYES, IDCANCEL}, TRUE, FALSE, 2, 0, 3},
+        {"Yes with a failing save", {IDYES, IDYES, IDYES}, FALSE, FALSE, 3, 1, 3},
     };
     AfxSetMessageBoxHandler(AnswerInTurn);
     for (const Case& c : cases) {
@@ -219,6 +267,67 @@ TEST_F(ConsoleDocuments, ExitAsksEveryModifiedDocumentAndCancelStopsIt)
     StandInBatchDoc::s_saveWorks = TRUE;
     TheShellApp().CloseFrame();
 }
+// File > Exit with a batch, a script and a schedule modified asks each
+// window before it saves or closes any, through the boxes a person sees. A
+// Cancel after two No, or a Yes whose save is refused (a script too long
+// to run) after a No, keeps the console with all three windows open and
+// modified; the next exit asks again.
+TEST_F(ConsoleDocuments, AnExitThatStopsKeepsTheWindowsAnsweredBeforeIt)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    ASSERT_TRUE(pFrame != NULL);
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->GetNavigator().BuildTree();
+    std::vector<std::pair<long, long>> keys;
+    std::vector<std::string> questions;
+    for (long type : {kClassBatch, kClassProcessScript, kClassSchedule}) {
+        CDocumentBase* pDoc = TheShellApp().NewDocument(type);
+        ASSERT_TRUE(pDoc != NULL && pDoc->IsModified());
+        keys.push_back({type, pDoc->GetID()});
+        questions.push_back("Save changes to " + std::string(pDoc->GetTitle()));
+    }
+    CScriptDoc* script = DYNAMIC_DOWNCAST(CScriptDoc, FindDocument(keys[1].first, keys[1].second));
+    const std::string tooLong = "Print 1\n" + std::string(kEngineMaxScriptLength, ' ') + std::string(2, '\0');
+    script->GetScript()->SetScriptText(tooLong.data(), (unsigned long)tooLong.size());
+    script->LoadText(script->GetScript());
+    script->SetModifiedFlag(TRUE);
+
+    const struct {
+        const char* what;
+        std::vector<int> answers;  // batch, script, schedule
+        const char* refusal;       // the start of the box after the questions
+    } exits[] = {
+        {"No, No, then Cancel", {IDNO, IDNO, IDCANCEL}, nullptr},
+        {"No, a Yes that fails, then No", {IDNO, IDYES, IDNO}, "The Server Script \""},
+    };
+    AfxSetMessageBoxHandler(NULL);
+    for (const auto& e : exits) {
+        SCOPED_TRACE(e.what);
+        BoxAnswerer person(e.answers);
+        pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+        std::vector<std::string> asked = person.Finish();
+        if (e.refusal != nullptr) {
+            ASSERT_EQ(asked.size(), questions.size() + 1);
+            EXPECT_EQ(asked.back().find(e.refusal), 0u) << asked.back();
+            asked.pop_back();
+        }
+        EXPECT_EQ(asked, questions);
+        ASSERT_TRUE(::IsWindow(pFrame->m_hWnd));
+        for (const auto& key : keys) {
+            CDocumentBase* pDoc = FindDocument(key.first, key.second);
+            ASSERT_TRUE(pDoc != NULL) << "the window of class " << key.first << " is open";
+            EXPECT_TRUE(pDoc->IsModified()) << key.first;
+        }
+    }
+    for (const auto& key : keys) {
+        CDocumentBase* pDoc = FindDocument(key.first, key.second);
+        pDoc->SetModifiedFlag(FALSE);
+        pDoc->OnCloseDocument();
+    }
+    TheShellApp().CloseFrame();
+}
+
 // A batch's own windows ask first, at the exit and at the navigator's
 // delete; their Cancel stops either with nothing closed or deleted, their
 // Yes makes the batch ask for itself at the exit. The delete closes the
@@ -357,7 +466,7 @@ TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
     } exits[] = {
         {{IDCANCEL}, {window + "start schedule"}, false},
         {{IDNO, IDCANCEL}, {window + "start schedule", window + "report"}, false},
-        {{IDNO, IDNO}, {window + "report", "Save changes to nightly"}, true},
+        {{IDNO, IDNO, IDNO}, {window + "start schedule", window + "report", "Save changes to nightly"}, true},
     };
     const HWND hMain = pFrame->m_hWnd;
     for (const auto& e : exits) {

@@ -33,6 +33,18 @@ public:
         m_bWindowOpen = FALSE;
         return TRUE;
     }
+    // The exit asks the window first, as a batch does.
+    BOOL AskExitQuestions() override
+    {
+        if (m_bWindowOpen) {
+            const int answer = AfxMessageBox("Save changes to " + GetTitle() + " - script", MB_YESNOCANCEL);
+            if (answer == IDCANCEL)
+                return FALSE;
+            if (answer == IDYES)
+                SetModifiedFlag(TRUE);
+        }
+        return CDocumentBase::AskExitQuestions();
+    }
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override
     {
         ++s_saves;

@@ -973,6 +973,71 @@ TEST_F(ShellAgainstServer, ALostServerKeepsWhatWasShownUntilItAnswersAgain)
     AnswerMessageBoxes(0);
 }
 
+// A refresh while zqserver is stopping (Ctrl+C given, its calls answered
+// that it stops): F5 in the navigator, or the Batch Controller's own, keeps
+// the folders and the rows as they were and says why. A stop that ended
+// before the refresh came is tried again.
+TEST_F(ShellAgainstServer, ARefreshDuringTheServersStopKeepsWhatWasShownAndSaysWhy)
+{
+    ASSERT_GT(atol(SecondClient("store kept").c_str()), 0);
+    const struct {
+        const char* what;
+        std::function<void()> refresh;
+        const char* picture;
+    } cases[] = {
+        {"F5 in the navigator", [&] { m_navigator.GetTree().SendMessage(WM_KEYDOWN, VK_F5); },
+         "console_shell_refresh_while_stopping"},
+        {"the Batch Controller's refresh", [&] { m_controller.Refresh(); }, nullptr},
+    };
+    const std::string refused = "The server on " + ComputerName() +
+                                " did not list its objects. What was last read from it stays shown "
+                                "until it answers again.\n\nThe server is stopping";
+    const std::string lost = "The server on " + ComputerName() + " cannot be reached.";
+    const std::vector<std::string> shown = {"kept"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool tried = false;
+        for (int attempt = 0; attempt < 5 && !tried; ++attempt) {
+            AnswerMessageBoxes(IDOK);  // a reconnect's notice
+            if (m_navigator.GetRoot() == NULL)
+                m_navigator.BuildTree();
+            else
+                m_navigator.Refresh();
+            m_navigator.GetTree().Expand(m_navigator.GetFolder(kClassBatch), TVE_EXPAND);
+            m_controller.Refresh();
+            ASSERT_EQ(ItemsOf(kClassBatch), shown);
+            ASSERT_EQ(Rows(), std::vector<std::string>{"kept Idle"});
+
+            ASSERT_TRUE(SendCtrlC());
+            bool stopping = false;
+            for (DWORD start = GetTickCount(); !stopping && GetTickCount() - start < WaitBound(5000);) {
+                m_connection.GetBatchStatus(0);
+                stopping = ::GetLastError() == kStatusStopping;
+                if (m_connection.GetLinkFailure() != 0)
+                    break;
+            }
+            AnswerMessageBoxes(IDOK);
+            if (stopping)
+                c.refresh();
+            const std::vector<std::string> asked = AskedMessages();
+            std::string output;
+            EXPECT_EQ(m_server.FinishDebug(output), 0) << output;
+            tried = stopping && !(asked.size() == 1 && asked[0].find(lost) == 0);
+            if (tried) {
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_EQ(asked[0].find(refused), 0u) << asked[0];
+                EXPECT_EQ(ItemsOf(kClassBatch), shown);
+                EXPECT_EQ(Rows(), std::vector<std::string>{"kept Idle"});
+                if (c.picture)
+                    SavePicture(c.picture);
+            }
+            ASSERT_TRUE(m_server.StartDebug());
+        }
+        EXPECT_TRUE(tried) << "the server's stop never lasted until the refresh";
+    }
+    AnswerMessageBoxes(0);
+}
+
 // Once the dispatch is stopped no record reaches the bars, which may then
 // go; the records wait in the queue.
 TEST_F(ShellAgainstServer, NothingReachesTheBarsAfterTheDispatchStops)

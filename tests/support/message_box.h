@@ -27,13 +27,13 @@ inline BOOL CALLBACK FindMessageBox(HWND hWnd, LPARAM lParam)
     return FALSE;
 }
 
-// The first visible dialog-class window of this thread that is not
-// `besides` and whose title does not hold `notTitled` (when given): the
-// box, or NULL.
-inline HWND ShownMessageBox(HWND besides, const char* notTitled = NULL)
+// The first visible dialog-class window of the thread (this one when not
+// given) that is not `besides` and whose title does not hold `notTitled`
+// (when given): the box, or NULL.
+inline HWND ShownMessageBox(HWND besides, const char* notTitled = NULL, DWORD thread = ::GetCurrentThreadId())
 {
     MessageBoxSearch search = {besides, notTitled, NULL};
-    ::EnumThreadWindows(::GetCurrentThreadId(), FindMessageBox, (LPARAM)&search);
+    ::EnumThreadWindows(thread, FindMessageBox, (LPARAM)&search);
     return search.found;
 }
 

@@ -484,6 +484,47 @@ BOOL CBatchDoc::CloseDependentWindows()
     return TRUE;
 }
 
+BOOL CBatchDoc::AskExitQuestions()
+{
+    BOOL bWindowSaves = FALSE;
+    for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
+        for (const auto& entry : *windows)
+        {
+            if (!entry.second->AskExitQuestions())
+                return FALSE;
+            bWindowSaves = bWindowSaves || entry.second->GetExitAnswer() == IDYES;
+        }
+    return !(IsModified() || bWindowSaves) || AskExitQuestion();
+}
+
+BOOL CBatchDoc::SaveAsAnswered()
+{
+    std::vector<CDocumentBase*> discarded;
+    for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
+        for (const auto& entry : *windows)
+        {
+            if (!entry.second->SaveAsAnswered())
+                return FALSE;
+            if (entry.second->GetExitAnswer() == IDNO)
+                discarded.push_back(entry.second);
+        }
+    if (m_nExitAnswer != IDYES)
+        return TRUE;
+    // What a window was answered No to does not go with the batch: it
+    // closes, putting back its part, before the store.
+    for (CDocumentBase* window : discarded)
+        window->OnCloseDocument();
+    return CGoDocument::SaveAsAnswered();
+}
+
+void CBatchDoc::ForgetExitAnswers()
+{
+    for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
+        for (const auto& entry : *windows)
+            entry.second->ForgetExitAnswers();
+    CGoDocument::ForgetExitAnswers();
+}
+
 void CBatchDoc::RebindEmbeddedWindows()
 {
     for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })

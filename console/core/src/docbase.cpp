@@ -109,7 +109,8 @@ CDocumentBase* GetDocumentAt(int index)
 // ---------------------------------------------------------------------------
 CDocumentBase::CDocumentBase()
     : m_nType(0), m_nID(0), m_bTitleSet(FALSE), m_hFrameWnd(NULL), m_pDatabase(NULL),
-      m_bClosing(FALSE), m_bMayClose(TRUE), m_bNew(TRUE), m_pOwnerBatchDoc(NULL)
+      m_bClosing(FALSE), m_bMayClose(TRUE), m_bNew(TRUE), m_pOwnerBatchDoc(NULL),
+      m_nExitAnswer(0)
 {
 }
 
@@ -194,7 +195,7 @@ void CDocumentBase::LeaveNavigator()
 void CDocumentBase::OnCloseDocument()
 {
     if (IsModified()) {
-        switch (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        switch (AskSaveChanges(MB_YESNOCANCEL)) {
         case IDCANCEL:
             m_bMayClose = FALSE;
             m_bClosing = FALSE;
@@ -217,6 +218,38 @@ void CDocumentBase::OnCloseDocument()
     }
     LeaveNavigator();
     CDocument::OnCloseDocument();
+}
+
+int CDocumentBase::AskSaveChanges(UINT buttons)
+{
+    if (m_nExitAnswer != 0)
+        return m_nExitAnswer;
+    return AfxMessageBox("Save changes to " + GetTitle(), buttons | MB_ICONQUESTION);
+}
+
+BOOL CDocumentBase::AskExitQuestions()
+{
+    return !IsModified() || AskExitQuestion();
+}
+
+BOOL CDocumentBase::AskExitQuestion()
+{
+    const int answer = AskSaveChanges(MB_YESNOCANCEL);
+    if (answer == IDCANCEL)
+        return FALSE;
+    m_nExitAnswer = answer;
+    return TRUE;
+}
+
+BOOL CDocumentBase::SaveAsAnswered()
+{
+    if (m_nExitAnswer != IDYES)
+        return TRUE;
+    if (!OnSaveDocument(NULL))
+        return FALSE;
+    // Saved: the close that follows stores nothing again.
+    SetModifiedFlag(FALSE);
+    return TRUE;
 }
 
 void CDocumentBase::SetTitleText(const CString& title)

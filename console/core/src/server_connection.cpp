@@ -215,6 +215,14 @@ CString ServerConnection::GetLostText(long code) const
            GetErrorText(code);
 }
 
+CString ServerConnection::GetListRefusedText(long status) const
+{
+    return Formatted("The server on %s did not list its objects. What was last read from it stays "
+                     "shown until it answers again.\n\n",
+                     (LPCTSTR)m_server) +
+           ServerFailureText(status);
+}
+
 CString ServerConnection::GetReconnectedText() const
 {
     return Formatted("The connection to the server on %s was lost and has been made again. "
@@ -365,14 +373,19 @@ long ServerConnection::CallForImage(CNeoDatabase* target, Stub stub)
     return code != 0 ? code : status;
 }
 
-// The reply is an archived list: 1, or the code of what failed (the status
-// is not read: an empty reply tells "none").
+// The reply is an archived list: 1, the server's refusal (a stop), or the
+// code of what failed. An empty reply tells "none", also with the status
+// that says so.
 template <class Stub>
 long ServerConnection::CallForList(CObList& list, CRuntimeClass* record, Stub stub)
 {
     RpcBlob reply = {0, NULL};
     LONG status = -1;
     long code = CallForReply(reply, status, stub);
+    if (code == 0 && status != 0 && status != (LONG)kStatusNotFound) {
+        FreeReply(reply);
+        code = status;
+    }
     return code != 0 ? code : LoadArchiveList(list, reply, record);
 }
 
@@ -558,6 +571,16 @@ BOOL SayWhenServerLost(long status)
     AfxMessageBox(gServerConnection->GetLostText(gServerConnection->GetLinkFailure()),
                   MB_OK | MB_ICONEXCLAMATION);
     return TRUE;
+}
+
+void SayListNotRead(long status)
+{
+    if (gServerConnection == NULL)
+        return;
+    const long lost = gServerConnection->GetLinkFailure();
+    const CString text =
+        lost != 0 ? gServerConnection->GetLostText(lost) : gServerConnection->GetListRefusedText(status);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 CString ServerFailureText(long status)

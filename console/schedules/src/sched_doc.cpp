@@ -236,7 +236,7 @@ void CSchedFormDoc::OnCloseDocument()
     }
     EmbeddingOwner* owner = Owner();
     if (IsModified()) {
-        switch (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        switch (AskSaveChanges(MB_YESNOCANCEL)) {
         case IDCANCEL:
             m_bClosing = FALSE;
             m_bMayClose = FALSE;
@@ -267,7 +267,7 @@ void CSchedFormDoc::CloseEmbedded()
         if (CWnd* frame = CWnd::FromHandle(GetFrameWindow()))
             frame->BringWindowToTop();
         m_bClosing = TRUE;
-        if (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (AskSaveChanges(MB_YESNO) == IDYES)
             OnSaveDocument(NULL);
     }
     CDocument::OnCloseDocument();

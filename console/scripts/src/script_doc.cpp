@@ -416,7 +416,7 @@ void CScriptDoc::OnCloseDocument()
         return;
     }
     if (IsModified()) {
-        switch (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        switch (AskSaveChanges(MB_YESNOCANCEL)) {
         case IDCANCEL:
             m_bClosing = FALSE;
             m_bMayClose = FALSE;
@@ -452,7 +452,7 @@ void CScriptDoc::CloseEmbedded()
 {
     if (IsModified()) {
         ActivateFrame();
-        if (AfxMessageBox("Save changes to " + GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        if (AskSaveChanges(MB_YESNO) == IDYES) {
             OnSaveDocument(NULL);
         }
     }

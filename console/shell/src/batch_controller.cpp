@@ -7,6 +7,8 @@
 
 #include <server/transfer_records.h>
 
+#include <vector>
+
 IMPLEMENT_DYNCREATE(BatchControllerBar, SECControlBar)
 
 BEGIN_MESSAGE_MAP(BatchControllerBar, SECControlBar)
@@ -99,16 +101,30 @@ void BatchControllerBar::Refresh()
     if (!m_bReady)
         return;
     CObList names;
-    gServerConnection->ListObjectNames(names, 0, kClassBatch);
-    // The rows stay while the server cannot be reached.
-    if (gServerConnection->GetLinkFailure() != 0)
+    const long listed = gServerConnection->ListObjectNames(names, 0, kClassBatch);
+    // A list the server refused (it is stopping) or that did not reach it
+    // leaves the rows, and says why; none (an empty reply) empties them.
+    if (listed != 1 && (listed != kLanguageException || gServerConnection->GetLinkFailure() != 0)) {
+        SayListNotRead(listed);
         return;
+    }
+    // So do statuses not read (a batch deleted meanwhile has none).
+    std::vector<long> statuses;
+    for (POSITION at = names.GetHeadPosition(); at != NULL;) {
+        const CSObjectNames* record = static_cast<CSObjectNames*>(names.GetNext(at));
+        statuses.push_back(gServerConnection->GetBatchStatus(record->GetID()));
+        const long failure = (long)::GetLastError();
+        if (failure != 0 && failure != (long)kStatusNotFound) {
+            DeleteTransferList(names);
+            SayListNotRead(failure);
+            return;
+        }
+    }
     m_pList->SetRedraw(FALSE);
     m_pList->DeleteAllItems();
-    while (!names.IsEmpty()) {
+    for (size_t i = 0; !names.IsEmpty(); ++i) {
         CSObjectNames* record = static_cast<CSObjectNames*>(names.RemoveHead());
-        SetStatusText(InsertRow(0, record->GetName(), record->GetID()),
-                      gServerConnection->GetBatchStatus(record->GetID()));
+        SetStatusText(InsertRow(0, record->GetName(), record->GetID()), statuses[i]);
         delete record;
     }
     m_pList->SetRedraw(TRUE);

@@ -250,25 +250,27 @@ BOOL IsRegistered(CDocumentBase* pDoc)
 
 BOOL ConsoleApp::SaveAllModified()
 {
-    // The windows opened from a document ask first (a batch's script and
-    // schedule windows, which may mark their batch modified), then each
-    // modified document asks its own question as it closes; any Cancel
-    // keeps the console open. Closing changes the registry, so the
+    // Every modified document is asked (the windows opened from a batch
+    // before the batch) before anything is saved or closed: Cancel, or a
+    // Yes whose save fails, keeps the console with every window open. The
+    // answers are then carried out. Closing changes the registry, so the
     // documents are taken first.
     std::vector<CDocumentBase*> documents;
     for (int i = 0; i < GetDocumentCount(); ++i)
         documents.push_back(GetDocumentAt(i));
-    for (CDocumentBase* pDoc : documents) {
-        if (!IsRegistered(pDoc))
-            continue;
-        if (!pDoc->CloseDependentWindows())
-            return FALSE;
-        if (!pDoc->IsModified())
-            continue;
-        pDoc->OnCloseDocument();
-        if (IsRegistered(pDoc) && !pDoc->MayClose())
-            return FALSE;
+    BOOL bAnswered = TRUE;
+    for (size_t i = 0; bAnswered && i < documents.size(); ++i)
+        bAnswered = documents[i]->AskExitQuestions();
+    for (size_t i = 0; bAnswered && i < documents.size(); ++i)
+        bAnswered = documents[i]->SaveAsAnswered();
+    if (!bAnswered) {
+        for (CDocumentBase* pDoc : documents)
+            pDoc->ForgetExitAnswers();
+        return FALSE;
     }
+    for (CDocumentBase* pDoc : documents)
+        if (IsRegistered(pDoc) && pDoc->GetExitAnswer() != 0)
+            pDoc->OnCloseDocument();
     return CNeoAppMFC::SaveAllModified();
 }
 

@@ -356,29 +356,38 @@ void CNavigator::AddStillOpen(long type, const std::vector<KeptItem>& kept)
             AddItem(item.text, type, item.id);
 }
 
+long CNavigator::ListFolder(long type, std::vector<KeptItem>& listed)
+{
+    if (gServerConnection == NULL)
+        return 0;
+    const long loaded = gServerConnection->GetObjectsByClass(m_database.get(), 0, type);
+    // None: an empty folder.
+    if (loaded == (long)kStatusNotFound)
+        return 0;
+    if (loaded != 0)
+        return loaded;
+    CNeoLock lock;
+    CNeoIndexIterator objects(m_database.get(), type);
+    for (CNeoPersist* found = objects.first(); found; found = objects.nextObject()) {
+        CNeoRef<CNeoPersist> held(found);
+        CPPersistBase* object = static_cast<CPPersistBase*>(found);
+        const long stepType = object->GetStepType();
+        if (stepType != 2 && stepType != 4)
+            listed.push_back({object->GetName(), (long)object->getID()});
+    }
+    return 0;
+}
+
 void CNavigator::FillFolder(HTREEITEM hFolder)
 {
     CWaitCursor wait;
     const long type = (long)m_tree.GetItemData(hFolder);
-    const long loaded =
-        gServerConnection ? gServerConnection->GetObjectsByClass(m_database.get(), 0, type) : -1;
-    // A server that cannot be reached leaves what the folder showed.
-    if (gServerConnection && gServerConnection->GetLinkFailure() != 0)
-        return;
     // The server's objects in index order, then the never-stored items whose
-    // documents are still open.
+    // documents are still open. A server that refuses the list (it is
+    // stopping) or cannot be reached leaves what the folder showed.
     std::vector<KeptItem> listed;
-    if (loaded == 0) {
-        CNeoLock lock;
-        CNeoIndexIterator objects(m_database.get(), type);
-        for (CNeoPersist* found = objects.first(); found; found = objects.nextObject()) {
-            CNeoRef<CNeoPersist> held(found);
-            CPPersistBase* object = static_cast<CPPersistBase*>(found);
-            const long stepType = object->GetStepType();
-            if (stepType != 2 && stepType != 4)
-                listed.push_back({object->GetName(), (long)object->getID()});
-        }
-    }
+    if (ListFolder(type, listed) != 0)
+        return;
     for (const KeptItem& item : KeepNeverStored(hFolder))
         if (FindDocument(type, item.id))
             listed.push_back(item);
@@ -414,13 +423,21 @@ void CNavigator::ShowItems(HTREEITEM hFolder, const std::vector<KeptItem>& liste
 
 void CNavigator::BuildTree()
 {
+    std::vector<KeptItem> listed[kFolderCount];
+    for (int i = 0; i < kFolderCount; ++i)
+        ListFolder(kFolders[i].type, listed[i]);
+    BuildFrom(listed);
+}
+
+void CNavigator::BuildFrom(const std::vector<KeptItem> listed[kFolderCount])
+{
     CString host = gServerConnection ? gServerConnection->GetHost() : CString();
     CString rootText = host.IsEmpty() ? CString("Vantorel") : "Server on " + host;
     m_hRoot = InsertItem(TVI_ROOT, rootText, kRootImage, kRootImage, 0);
     for (int i = 0; i < kFolderCount; ++i) {
         m_hFolders[i] = InsertItem(m_hRoot, kFolders[i].name, kFolders[i].closedImage,
                                    kFolders[i].closedImage, (DWORD_PTR)kFolders[i].type);
-        FillFolder(m_hFolders[i]);
+        ShowItems(m_hFolders[i], listed[i]);
     }
     m_tree.Expand(m_hRoot, TVE_EXPAND);
 }
@@ -518,6 +535,14 @@ void CNavigator::Refresh()
     if (!ServerAnswers())
         return;
     CWaitCursor wait;
+    // Every folder is read before any is emptied: a list the server refuses
+    // (it is stopping) leaves the tree as it is, and says so.
+    std::vector<KeptItem> listed[kFolderCount];
+    for (int i = 0; i < kFolderCount; ++i)
+        if (const long failure = ListFolder(kFolders[i].type, listed[i])) {
+            SayListNotRead(failure);
+            return;
+        }
     HTREEITEM selected = m_tree.GetSelectedItem();
     const int selectedLevel = LevelOf(selected);
     const long selectedType = FolderTypeOf(selected);
@@ -535,7 +560,7 @@ void CNavigator::Refresh()
     }
 
     DeleteAll();
-    BuildTree();
+    BuildFrom(listed);
     m_bRebuilding = TRUE;
     for (int i = 0; i < kFolderCount; ++i) {
         if (expanded[i])

@@ -31,8 +31,9 @@
 // - Closing the batch first closes the script and schedule windows opened
 //   from its diagram (each with its own question); a batch kept open
 //   afterwards (Cancel, or a save that did not happen) holds none of them.
-// - CloseDependentWindows (the exit, the navigator's delete) closes them
-//   the way the user does, with Cancel: one kept open stops it.
+// - CloseDependentWindows (the navigator's delete) closes them the way the
+//   user does, with Cancel: one kept open stops it. The exit asks them
+//   before the batch and carries out nothing until every answer is in.
 // - A window opened from the diagram leaves the document as it closes,
 //   whatever its object became; one whose part leaves the batch (deleted,
 //   a trigger removed in Batch Properties or given a new schedule) closes
@@ -114,6 +115,12 @@ public:
     // name stays, and the save asks before it stores it over the new one.
     void SetTitleText(const CString& title) override;
     BOOL CloseDependentWindows() override;
+    // The exit asks the windows opened from the diagram first; the batch
+    // asks too when it is modified or a window's Yes will change it. Its
+    // Yes carries out the windows' answers before it stores the batch.
+    BOOL AskExitQuestions() override;
+    BOOL SaveAsAnswered() override;
+    void ForgetExitAnswers() override;
     long GetObjectClassID() override;
     long GetObjectID() override;
     void SetDefaultTitle(const char* name) override;

@@ -22,6 +22,10 @@
 //   MayClose FALSE; nothing of it is lost. Yes with a save that works, and
 //   No, close it. A document closed without ever being stored takes its
 //   navigator item with it.
+// - The exit asks before it carries anything out: AskExitQuestions asks
+//   "Save changes to <title>" of a modified document and keeps the answer,
+//   which SaveAsAnswered (a Yes) and the close then carry out without
+//   asking again; ForgetExitAnswers drops it, and the next close asks.
 // - The first SetTitle after construction only marks the title as set (the
 //   framework's automatic title is never shown); later calls set it, and so
 //   does every call after SetObject.
@@ -161,6 +165,15 @@ public:
     // the document itself goes (exit, delete); FALSE when one stays open.
     // The base has none.
     virtual BOOL CloseDependentWindows() { return TRUE; }
+    // The exit's question, asked of a modified document (and first of the
+    // windows opened from it); FALSE on Cancel. The answer is kept.
+    virtual BOOL AskExitQuestions();
+    // Saves what was answered Yes; FALSE when a save failed or was cancelled.
+    virtual BOOL SaveAsAnswered();
+    // The exit stopped: the answers are dropped.
+    virtual void ForgetExitAnswers() { m_nExitAnswer = 0; }
+    // The kept answer (IDYES, IDNO), or 0.
+    int GetExitAnswer() const { return m_nExitAnswer; }
 
     // The batch document that owns the edited object of a window opened
     // from a batch diagram; NULL otherwise.
@@ -175,6 +188,11 @@ protected:
         m_nID = id;
     }
     friend CDocumentBase* RegisterDocument(CDocumentBase* document, long type, long id);
+    // The kept exit answer, else the user's to "Save changes to <title>"
+    // with the buttons (MB_YESNOCANCEL, MB_YESNO).
+    int AskSaveChanges(UINT buttons);
+    // Asks the exit's question and keeps the answer; FALSE on Cancel.
+    BOOL AskExitQuestion();
 
     long m_nType;
     long m_nID;
@@ -185,6 +203,7 @@ protected:
     BOOL m_bMayClose;
     BOOL m_bNew;
     CDocumentBase* m_pOwnerBatchDoc;
+    int m_nExitAnswer;
     // The object as the document last read it from the server: a save asks
     // before it stores over another client's changes (MayStoreAgain).
     ServerVersion m_serverVersion;

@@ -85,6 +85,8 @@ public:
     // link failure), when it was reached again after that, and when it
     // cannot call the console back (`code`, GetCallbackFailure).
     CString GetLostText(long code) const;
+    // What it says when the server refused a list (`status`, a stop).
+    CString GetListRefusedText(long status) const;
     CString GetReconnectedText() const;
     static CString GetCallbackText(long code);
     // TRUE for the RPC codes of a call that never reached the server.
@@ -142,7 +144,9 @@ public:
     // A new object ID; 0 on a failure, whose code becomes the last error.
     NeoID NewObjectID();
     // Archived lists (CSObjectNames, CSBatchLogDetails) appended to `list`:
-    // 1, or an exception code (the list unchanged).
+    // 1; the server's status when it refused (kStatusStopping); or an
+    // exception code, also when it found none. The list is unchanged but
+    // for 1.
     long ListObjectNames(CObList& list, long mode, NeoClassID classID);
     long ListUnregisteredAgents(CObList& list);
     long ListBatchLogs(CObList& list, long mode, NeoID parentID);
@@ -196,6 +200,9 @@ extern ServerConnection* gServerConnection;
 // when the reconnect before it failed), says so in a box and returns TRUE;
 // else FALSE, without a word. For commands whose other results are not shown.
 BOOL SayWhenServerLost(long status);
+// After a list that was not read (`status`, neither done nor "none"): says
+// that what was last read from the server stays shown, and why.
+void SayListNotRead(long status);
 
 // Words for a call of the connection that failed with `status`, asked right
 // after it: the lost server's text (GetLostText) when the call did not reach

@@ -8,9 +8,10 @@
 //
 // GUARANTEES
 // - Refresh lists the server's batch definitions in the reverse of the
-//   server's order, each with the status the server gives; a failed list
-//   leaves the list empty, and a server that cannot be reached leaves the
-//   rows as they were.
+//   server's order, each with the status the server gives; a server with
+//   none (or a damaged list) leaves the list empty, and a list the server
+//   refused (it is stopping) or that did not reach it leaves the rows as
+//   they were and says why.
 // - A status request goes to every selected row, in list order; the rows
 //   change only when the server's notifications come back. IsBusy is TRUE
 //   while the requests are sent; their failures are not shown.

@@ -13,9 +13,10 @@
 // - OpenObject brings an open document of (type, id) forward instead of
 //   loading its object again; an object that cannot be loaded opens
 //   nothing and shows nothing.
-// - SaveAllModified asks every modified document (Yes, No or Cancel);
-//   Cancel on any of them stops the exit with that document and the ones
-//   not yet asked still open.
+// - SaveAllModified asks every modified document (Yes, No or Cancel)
+//   before it saves or closes any; Cancel, or a Yes whose save fails,
+//   stops the exit with every document open (those saved by then stay
+//   saved), and the next exit asks again.
 // - The commands of a document type stay disabled while the type has no
 //   template.
 #pragma once

@@ -12,14 +12,17 @@
 //
 // GUARANTEES
 // - A folder lists the server's definitions of its class, in index order,
-//   less the steps of batches (step types 2 and 4); a folder whose server
-//   call fails is empty, without a message, but one whose server cannot be
-//   reached keeps its items.
+//   less the steps of batches (step types 2 and 4); a folder of a class the
+//   server has none of is empty, but one whose list the server refused (it
+//   is stopping) or that did not reach it keeps its items, without a
+//   message.
 // - Refresh first asks whether the server answers: when it does not, it
 //   says so (in words, then the code) and leaves the tree and the Batch
-//   Controller as they are; when the console had to connect again, it
-//   rebuilds everything, as events may have been lost, and then says so,
-//   over a tree that shows what the server holds.
+//   Controller as they are. It reads every folder before it empties any: a
+//   list refused or not read leaves them as they are too, and says why.
+//   When the console had to connect again, it rebuilds everything, as
+//   events may have been lost, and then says so, over a tree that shows
+//   what the server holds.
 // - FillFolder keeps the items of objects still listed, so that their
 //   handles stay good: selecting an item of a closed folder opens it, which
 //   fills it again on the selection's way.
@@ -196,6 +199,12 @@ private:
     std::vector<KeptItem> KeepNeverStored(HTREEITEM hFolder);
     // Appends those whose documents are still open.
     void AddStillOpen(long type, const std::vector<KeptItem>& kept);
+    // The server's definitions of the class, in index order, less the
+    // steps of batches: 0 (none counts), or the status of a list the server
+    // refused or that did not reach it.
+    long ListFolder(long type, std::vector<KeptItem>& listed);
+    // The root and the folders showing what was listed; the root expanded.
+    void BuildFrom(const std::vector<KeptItem> listed[kFolderCount]);
     // Makes the folder's level-3 items those listed, in that order. A shown
     // item whose ID is listed, in the listed order, stays (its handle, parts
     // and selection with it) and takes the listed text; the others go and
