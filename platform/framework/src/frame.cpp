@@ -1207,6 +1207,11 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
     m_nIdleFlags &= ~(idleLayout | idleNotify);
     if (pDockBar->GetDockedVisibleCount() == 0)
     {
+        // A hidden frame lays out no bar: its bars' delayed hides are
+        // carried out here, so that no bar reads as shown.
+        for (int i = 0; i < (int)pDockBar->m_arrBars.GetSize(); ++i)
+            if (CControlBar* pBar = pDockBar->GetDockedControlBar(i))
+                pBar->RecalcDelayShow(NULL);
         ShowWindow(SW_HIDE);
     }
     else
