@@ -1232,6 +1232,11 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
     m_bInRecalcLayout = FALSE;
 }
 
+void CMiniDockFrameWnd::RaiseToTop()
+{
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 int CMiniDockFrameWnd::OnMouseActivate(CWnd*, UINT, UINT)
 {
     return MA_NOACTIVATE;
@@ -1329,7 +1334,7 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
     {
         if (wParam == HTCAPTION)
         {
-            BringWindowToTop();
+            RaiseToTop();
             ActivateTopParent();
             pBar->m_pDockContext->StartDrag(point);
             return 0;
