@@ -279,6 +279,12 @@ TEST_F(LinkSheetTest, ApplyShowsTheAppliedNameAsTheLinksLabel)
         s.Press(PSBTN_APPLYNOW);
         EXPECT_EQ(CString(c.name), pLabeled->GetLabel()->GetText());
         EXPECT_TRUE(s.sheet.m_hWnd != NULL && s.sheet.IsWindowVisible()) << "Apply keeps the sheet open";
+        // The sheet at the frame's right, off the links.
+        CRect frame, sheet;
+        m_pFrame->GetWindowRect(&frame);
+        s.sheet.GetWindowRect(&sheet);
+        s.sheet.SetWindowPos(NULL, frame.right - sheet.Width() / 2, frame.top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_pFrame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
         RECT bounds;

@@ -555,10 +555,14 @@ TEST_F(MainFrameTest, AFloatingBarClosedWithItsXIsUntickedAndItsKeyBringsItBack)
         CControlBar* pBar;
         UINT nCommand;
         WORD key;  // with Alt
+        const char* picture;
     } bars[] = {
-        {"Standard", pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR), ID_VIEW_STANDARD, '2'},
-        {"Batch", pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR), ID_VIEW_BATCH, '3'},
-        {"Batch Controller", pFrame->GetControlBar(kBatchControllerBarID), ID_VIEW_CONTROLLER, '1'},
+        {"Standard", pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR), ID_VIEW_STANDARD, '2',
+         "console_standard_bar_back_after_its_x"},
+        {"Batch", pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR), ID_VIEW_BATCH, '3',
+         "console_batch_bar_back_after_its_x"},
+        {"Batch Controller", pFrame->GetControlBar(kBatchControllerBarID), ID_VIEW_CONTROLLER, '1',
+         "console_controller_back_after_its_x"},
     };
     for (const auto& b : bars) {
         SCOPED_TRACE(b.bar);
@@ -592,9 +596,10 @@ TEST_F(MainFrameTest, AFloatingBarClosedWithItsXIsUntickedAndItsKeyBringsItBack)
         EXPECT_TRUE(Ticked(pFrame, b.nCommand));
         pFloating->GetWindowRect(&back);
         EXPECT_EQ(shown, back) << "where it was";
+        SettleWindows();
+        RECT bounds;
+        EXPECT_NE("", Picture::OfWindows({pFrame->m_hWnd, pFloating->m_hWnd}, &bounds).SavePng(b.picture));
     }
-    SettleWindows();
-    EXPECT_NE("", Picture::OfWindow(pFrame->m_hWnd).SavePng("console_bars_back_after_their_x"));
 }
 
 // What the keys left in the console's open menus: read inside the menu
