@@ -113,19 +113,22 @@ void ListNames(ClientSession* session, long mode, NeoClassID classID, CNeoSelect
     names.ArchiveInto(reply);
 }
 
-// TRUE when a link leads from one of the batch's trigger items to a step: a
-// run that a console starts has something to start.
-BOOL HasStartStep(CPBatch* batch)
+// A run that a console starts has something to start: throws
+// kStatusNoTrigger for a batch without a trigger item and kStatusNoStartStep
+// for one whose trigger items lead to no step.
+void RefuseRunWithoutStartStep(CPBatch* batch)
 {
     CNeoFoundObjects items;
     FindChildren(batch->getDatabase(), kClassTriggerItemBase, batch->getID(), TRUE, &items);
+    if (items.GetSize() == 0)
+        throw kStatusNoTrigger;
     for (int i = 0; i < items.GetSize(); ++i) {
         ENeoPartMgr steps(batch, kClassProcessBase);
         batch->CollectStartSteps(items.at<CPTriggerItemBase>(i), steps);
         if (steps.getCount() > 0)
-            return TRUE;
+            return;
     }
-    return FALSE;
+    throw kStatusNoStartStep;
 }
 
 // TRUE when the session holds the lock on the ID.
@@ -565,8 +568,8 @@ void ObjectAccess::SetBatchStatus(ClientSession* session, NeoID batchID, long st
 {
     SessionFocus focus(session);
     CNeoRef<CPBatch> batch(FindBatch(session->GetServerDatabase(), batchID));
-    if (status == kBatchExecuting && !HasStartStep(batch.get()))
-        throw kStatusNoStartStep;
+    if (status == kBatchExecuting)
+        RefuseRunWithoutStartStep(batch.get());
     batch->SetStatus(status);
 }
 

@@ -757,14 +757,17 @@ std::vector<long> StatusesUntilIdle(ServerConnection& connection, long id, bool 
 }
 
 // Save and Execute Now on a batch that has no step to start (saved with
-// Save Anyway) says so, and the batch stays idle.
+// Save Anyway) says why: it has no trigger, or its trigger leads to no
+// step; the batch stays idle.
 TEST_F(BatchDocTest, ExecuteNowWithNoStepToStartSaysSo)
 {
     const struct
     {
         const char* name;
         bool trigger;
-    } cases[] = { { "no trigger", false }, { "a trigger linked to no step", true } };
+        const char* said;  // the start of the message
+    } cases[] = { { "no trigger", false, "The batch job has no trigger to start it" },
+                  { "a trigger linked to no step", true, "The batch job has no step to start" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -777,7 +780,7 @@ TEST_F(BatchDocTest, ExecuteNowWithNoStepToStartSaysSo)
         doc->OnCmdMsg(ID_BATCH_SAVE_AND_EXECUTE, CN_COMMAND, NULL, NULL);
         ASSERT_FALSE(doc->IsNew()) << "saved first";
         ASSERT_EQ(1u, g_messages.size());
-        EXPECT_EQ(0u, g_messages[0].find("The batch job has no step to start")) << g_messages[0];
+        EXPECT_EQ(0u, g_messages[0].find(c.said)) << g_messages[0];
         EXPECT_EQ(kBatchIdle, m_connection.GetBatchStatus(doc->GetID()));
     }
 }

@@ -253,6 +253,45 @@ TEST_F(LinkSheetTest, AnEditOffersApplyWhichStoresAndKeepsTheSheet)
     }
 }
 
+// Apply shows the name it applied at once as the link's label on the
+// diagram, the sheet still open: on a link between steps and on one from a
+// trigger.
+TEST_F(LinkSheetTest, ApplyShowsTheAppliedNameAsTheLinksLabel)
+{
+    const struct
+    {
+        const char* link;
+        CGoLink* pLink;
+        BOOL bTrigger;
+        const char* name;
+        const char* picture;
+    } cases[] = {
+        { "between steps", m_pStepLink, FALSE, "Copied", "batch_link_applied_between_steps" },
+        { "from a trigger", m_pTriggerLink, TRUE, "Started", "batch_link_applied_from_trigger" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.link);
+        CGoLabeledLink* pLabeled = DYNAMIC_DOWNCAST(CGoLabeledLink, c.pLink);
+        ASSERT_TRUE(pLabeled != NULL && pLabeled->GetLabel() != NULL);
+        Sheet s(m_pDoc, m_pFrame, c.pLink->GetUserValue(), c.bTrigger);
+        s.Rules().SetDlgItemText(IDC_LINK_NAME, c.name);
+        s.Press(PSBTN_APPLYNOW);
+        EXPECT_EQ(CString(c.name), pLabeled->GetLabel()->GetText());
+        EXPECT_TRUE(s.sheet.m_hWnd != NULL && s.sheet.IsWindowVisible()) << "Apply keeps the sheet open";
+        // The sheet at the frame's right, off the links.
+        CRect frame, sheet;
+        m_pFrame->GetWindowRect(&frame);
+        s.sheet.GetWindowRect(&sheet);
+        s.sheet.SetWindowPos(NULL, frame.right - sheet.Width() / 2, frame.top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_pFrame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        RECT bounds;
+        Picture::OfWindows({ m_pFrame->m_hWnd, s.sheet.m_hWnd }, &bounds).SavePng(c.picture);
+    }
+}
+
 TEST_F(LinkSheetTest, CancelLeavesTheLinkAsItWas)
 {
     {

@@ -2,11 +2,13 @@
 // person uses them: the batch diagram's background menu is drawn as the
 // frame's menus are, its access letters underlined under the letters it
 // answers to; the context menus prompt in the status bar; Change Icon
-// leaves a script's Import where it opened; the status pane's caret place
+// leaves a script's Import where it opened and names a file without an
+// icon; the status pane's caret place
 // belongs to the window in front; a toolbar floating over the main window
-// runs its commands for the window that has the focus; a bar closed while
-// it holds the keyboard leaves it to the window in front; keys pressed in
-// the navigator act there while a script window is open.
+// runs its commands for the window that has the focus, and a drag of it
+// leaves the keyboard there; a bar closed while it holds the keyboard
+// leaves it to the window in front; keys pressed in the navigator act
+// there while a script window is open.
 #include "console_templates.h"
 #include "server_fixture.h"
 
@@ -31,6 +33,8 @@
 #include <user_input.h>
 
 #include <dlgs.h>
+
+#include <stdio.h>
 
 #include <algorithm>
 #include <functional>
@@ -257,6 +261,39 @@ int AnswerOk(LPCTSTR, UINT)
     return IDOK;
 }
 
+// The main frame shown with a new batch's diagram whose process step's node
+// is the selection; the batch reads unchanged. NULL on a failure.
+CBatchView* NewDiagramWithSelectedStep()
+{
+    CMainFrame* pFrame = TheShellApp().OpenFrame();
+    if (pFrame == NULL)
+        return NULL;
+    pFrame->ShowWindow(SW_SHOW);
+    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    CBatchView* pDiagram = pBatch != NULL ? ViewOf<CBatchView>(pBatch) : NULL;
+    if (pDiagram == NULL)
+        return NULL;
+    const long key = (long)AddProcessStep(pBatch, "step", "exit 0", 200, -200)->GetDiagramKey();
+    for (POSITION pos = pBatch->GetFirstObjectPos(); pos != NULL;) {
+        CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, pBatch->GetNextObject(pos));
+        if (pNode != NULL && pNode->GetUserValue() == key) {
+            pDiagram->GetSelection()->SelectObject(pNode);
+            pBatch->SetModifiedFlag(FALSE);
+            return pDiagram;
+        }
+    }
+    return NULL;
+}
+
+// What the console said in a message box, answered OK.
+std::string g_said;
+
+int RecordSaid(LPCTSTR lpszText, UINT)
+{
+    g_said += lpszText;
+    return IDOK;
+}
+
 // Change Icon opens in the Icon Library beside the program and takes the
 // icon chosen there; a script's Import afterwards opens in the process's
 // current folder, as before, not among the icons, and that folder is still
@@ -270,21 +307,9 @@ TEST_F(ConsoleWindows, ChangeIconLeavesImportWhereItOpened)
     ASSERT_TRUE(::SetCurrentDirectoryA(kept.c_str()));
     ::GetCurrentDirectoryA(MAX_PATH, current);
     ConsoleTemplates templates;
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
-    ASSERT_TRUE(pFrame != NULL);
-    pFrame->ShowWindow(SW_SHOW);
-    CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
-    ASSERT_TRUE(pBatch != NULL);
-    CBatchView* pDiagram = ViewOf<CBatchView>(pBatch);
-    const long key = (long)AddProcessStep(pBatch, "step", "exit 0", 200, -200)->GetDiagramKey();
-    CBatchProcNode* pNode = NULL;
-    for (POSITION pos = pBatch->GetFirstObjectPos(); pos != NULL && pNode == NULL;) {
-        CBatchProcNode* pEach = DYNAMIC_DOWNCAST(CBatchProcNode, pBatch->GetNextObject(pos));
-        pNode = pEach != NULL && pEach->GetUserValue() == key ? pEach : NULL;
-    }
-    ASSERT_TRUE(pNode != NULL);
-    pDiagram->GetSelection()->SelectObject(pNode);
-    pBatch->SetModifiedFlag(FALSE);
+    CBatchView* pDiagram = NewDiagramWithSelectedStep();
+    ASSERT_TRUE(pDiagram != NULL);
+    CBatchDoc* pBatch = (CBatchDoc*)pDiagram->GetDocument();
 
     const ShownFileDialog& icon = FileDialogOf("Select Icon", "Process Step.ico", [&] {
         pDiagram->SendMessage(WM_COMMAND, ID_NODE_CHANGE_ICON);
@@ -313,6 +338,43 @@ TEST_F(ConsoleWindows, ChangeIconLeavesImportWhereItOpened)
     TheShellApp().CloseFrame();
     ::SetCurrentDirectoryA(before);
     ::RemoveDirectoryA(kept.c_str());
+}
+
+// Change Icon with a file that holds no icon says so, naming the file; the
+// step keeps its picture and the batch reads unchanged.
+TEST_F(ConsoleWindows, ChangeIconWithAFileThatHoldsNoIconSaysSo)
+{
+    ConsoleTemplates templates;
+    CBatchView* pDiagram = NewDiagramWithSelectedStep();
+    ASSERT_TRUE(pDiagram != NULL);
+    CBatchDoc* pBatch = (CBatchDoc*)pDiagram->GetDocument();
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(RecordSaid);
+    const struct {
+        const char* file;
+        const char* content;
+    } cases[] = {{"notes.ico", "a text, not an icon"}, {"empty.ico", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = TempPath(c.file);
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f != NULL);
+        fputs(c.content, f);
+        fclose(f);
+        g_said.clear();
+        const ShownFileDialog& icon = FileDialogOf("Select Icon", path.c_str(), [&] {
+            pDiagram->SendMessage(WM_COMMAND, ID_NODE_CHANGE_ICON);
+        });
+        ASSERT_TRUE(icon.shown);
+        EXPECT_NE(std::string::npos, g_said.find(c.file)) << g_said;
+        EXPECT_NE(std::string::npos,
+                  g_said.find(" holds no icon, so the picture stays as it was. Choose an icon file (.ico)."))
+            << g_said;
+        EXPECT_FALSE(pBatch->IsModified()) << "the picture stays";
+        ::DeleteFileA(path.c_str());
+    }
+    AfxSetMessageBoxHandler(previous);
+    pBatch->OnCloseDocument();
+    TheShellApp().CloseFrame();
 }
 
 // The status pane shows a script window's caret place only while that
@@ -387,17 +449,50 @@ void CALLBACK AcceptBatchWarnings(HWND, UINT, UINT_PTR, DWORD)
         ::PostMessage(hBox, WM_COMMAND, IDOK, 0);
 }
 
-// What the console said in a message box, answered OK.
-std::string g_said;
+// The Batch Controller's rows as the server has them, and the Batch
+// Diagrams toolbar floated over the middle of the main window with its
+// Execute Now button (pExecute NULL when the bar did not float there).
+struct RowsAndFloatingBar {
+    explicit RowsAndFloatingBar(CMainFrame* pFrame)
+        : rows(*pFrame->GetBatchController().GetList()),
+          pBar(pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR))
+    {
+        pFrame->GetBatchController().Refresh();
+        if (pBar == NULL)
+            return;
+        CRect client;
+        pFrame->GetClientRect(&client);
+        pFrame->ClientToScreen(&client);
+        pFrame->FloatControlBar(pBar, client.CenterPoint() + CSize(60, 120));
+        SettleWindows();
+        pFloating = pBar->GetParentFrame();
+        if (!pBar->IsFloating() || !pFloating->IsWindowVisible())
+            return;
+        for (int i = 0; i < pBar->GetButtonCount() && pExecute == NULL; ++i)
+            pExecute = pBar->GetButton(i)->m_nID == ID_BATCH_EXECUTE ? pBar->GetButton(i) : NULL;
+    }
+    CListCtrl& rows;
+    SECCustomToolBar* pBar;
+    CFrameWnd* pFloating = NULL;
+    SECStdBtn* pExecute = NULL;
+};
 
-int RecordSaid(LPCTSTR lpszText, UINT)
+// Clicks the Batch Controller's row of the batch; FALSE when it has none.
+bool ClickRowOf(CListCtrl& rows, NeoID batchID)
 {
-    g_said += lpszText;
-    return IDOK;
+    for (int i = 0; i < rows.GetItemCount(); ++i)
+        if ((NeoID)rows.GetItemData(i) == batchID) {
+            CRect item;
+            rows.GetItemRect(i, &item, LVIR_LABEL);
+            ClickInWindow(rows.m_hWnd, item.CenterPoint());
+            return true;
+        }
+    return false;
 }
 
 // A new batch named so, whose trigger leads to a step "step", stored and
-// left open; NULL when it could not be stored.
+// left open: Execute Now starts a run, which counts in the batch's run
+// number (the step waits for an agent). NULL when it could not be stored.
 CBatchDoc* StoreRunnableBatch(const char* name)
 {
     CBatchDoc* pBatch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
@@ -426,9 +521,7 @@ TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocu
     ASSERT_TRUE(pFrame != NULL);
     g_said.clear();
     AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(RecordSaid);
-    // Two stored batches whose trigger leads to a step: Execute Now starts
-    // a run, which counts in the batch's run number (the step waits for an
-    // agent). The second stays open.
+    // Two stored batches that run; the second stays open.
     std::vector<CBatchDoc*> batches;
     for (const char* name : {"first", "second"}) {
         CBatchDoc* pBatch = StoreRunnableBatch(name);
@@ -443,23 +536,12 @@ TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocu
     ASSERT_TRUE(pDiagram != NULL);
     pFrame->MDIActivate(pDiagram->GetParentFrame());
     pDiagram->GetParentFrame()->MoveWindow(0, 0, 420, 300);
-    BatchControllerBar& controller = pFrame->GetBatchController();
-    controller.Refresh();
-    CListCtrl& rows = *controller.GetList();
-
-    SECCustomToolBar* pBar = pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR);
-    ASSERT_TRUE(pBar != NULL);
-    CRect client;
-    pFrame->GetClientRect(&client);
-    pFrame->ClientToScreen(&client);
-    pFrame->FloatControlBar(pBar, client.CenterPoint() + CSize(60, 120));
-    SettleWindows();
-    CFrameWnd* pFloating = pBar->GetParentFrame();
-    ASSERT_TRUE(pBar->IsFloating() && pFloating->IsWindowVisible());
-    SECStdBtn* pExecute = NULL;
-    for (int i = 0; i < pBar->GetButtonCount() && pExecute == NULL; ++i)
-        pExecute = pBar->GetButton(i)->m_nID == ID_BATCH_EXECUTE ? pBar->GetButton(i) : NULL;
-    ASSERT_TRUE(pExecute != NULL);
+    RowsAndFloatingBar bars(pFrame);
+    ASSERT_TRUE(bars.pExecute != NULL);
+    CListCtrl& rows = bars.rows;
+    SECCustomToolBar* pBar = bars.pBar;
+    CFrameWnd* pFloating = bars.pFloating;
+    SECStdBtn* pExecute = bars.pExecute;
 
     const struct {
         const char* chosen;
@@ -470,15 +552,7 @@ TEST_F(ConsoleWindows, AFloatingToolbarsExecuteNowRunsTheBatchChosenWhereTheFocu
         const char* picture;
     } cases[] = {
         {"a row of the Batch Controller", rowID, pOpen->GetObjectID(),
-         [&] {
-             int row = -1;
-             for (int i = 0; i < rows.GetItemCount() && row < 0; ++i)
-                 row = (NeoID)rows.GetItemData(i) == rowID ? i : -1;
-             ASSERT_LE(0, row);
-             CRect item;
-             rows.GetItemRect(row, &item, LVIR_LABEL);
-             ClickInWindow(rows.m_hWnd, item.CenterPoint());
-         },
+         [&] { ASSERT_TRUE(ClickRowOf(rows, rowID)); },
          &rows, "console_floating_bar_executed_the_row"},
         {"an open diagram", pOpen->GetObjectID(), rowID,
          [&] {
@@ -754,6 +828,69 @@ TEST_F(ConsoleWindows, KeysInTheNavigatorActThereWhileAScriptWindowIsActive)
     pScript->Stop();
     pScript->SetModifiedFlag(FALSE);
     pScript->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// A floating toolbar dragged by its caption moves with the pointer and
+// leaves the activation and the keyboard where they were, as a click on its
+// buttons does: the main window stays active under the bar, the chosen row
+// keeps the focus and Execute Now for it, and Alt+F opens the File menu
+// with the bar still above the main window. Each drag alike.
+TEST_F(ConsoleWindows, DraggingAFloatingToolbarLeavesTheKeyboardWhereItWas)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    CBatchDoc* pBatch = StoreRunnableBatch("dragged");
+    ASSERT_TRUE(pBatch != NULL);
+    const NeoID batchID = pBatch->GetObjectID();
+    RowsAndFloatingBar bars(pFrame);
+    ASSERT_TRUE(bars.pExecute != NULL);
+    CListCtrl& rows = bars.rows;
+    CFrameWnd* pFloating = bars.pFloating;
+    ASSERT_TRUE(ClickRowOf(rows, batchID));
+    ASSERT_TRUE(::PumpUntil([&] { return CWnd::GetFocus() == &rows && !::GetInputState(); }));
+
+    const struct {
+        const char* drag;
+        CSize by;
+        const char* picture;
+    } drags[] = {
+        {"up and left", CSize(-70, -40), "console_floating_bar_dragged"},
+        {"down and right again", CSize(50, 30), "console_floating_bar_dragged_again"},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.drag);
+        // The bar as a person sees it, above the main window once the
+        // display's late events and the idle time after the click are done.
+        SettleWindows();
+        AfxIdleUpdateFrames();
+        ASSERT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd)) << "the bar shows above the main window";
+        CRect before, after;
+        pFloating->GetWindowRect(&before);
+        const POINT caption = PointOfHit(pFloating->m_hWnd, HTCAPTION);
+        ASSERT_NE(-1, caption.x) << "the caption";
+        DragBy(caption, d.by);
+        EXPECT_TRUE(::PumpUntil([&] {
+            pFloating->GetWindowRect(&after);
+            return after.TopLeft() == before.TopLeft() + d.by && ::GetCapture() == NULL && !::GetInputState();
+        })) << "the bar went with the pointer";
+        SettleWindows();
+        EXPECT_TRUE(bars.pBar->IsFloating());
+        EXPECT_EQ(pFrame->m_hWnd, ::GetActiveWindow()) << "the main window stays active";
+        EXPECT_EQ(&rows, CWnd::GetFocus()) << "the focus stayed in the row";
+        AfxIdleUpdateFrames();
+        EXPECT_FALSE(bars.pExecute->HasStyle(TBBS_DISABLED)) << "Execute Now stays enabled";
+        EXPECT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd)) << "the bar is above the main window";
+        RECT bounds;
+        EXPECT_NE("", Picture::OfWindows({pFrame->m_hWnd, pFloating->m_hWnd}, &bounds).SavePng(d.picture));
+
+        const ShownMenu& shown = MenuShownBy(pFrame->m_hWnd, [] { PressKeys({VK_MENU, 'F'}); });
+        EXPECT_FALSE(shown.items.empty() || shown.items[0] != "&New") << "Alt+F opens the File menu";
+        ::PumpUntil([] { return !::GetInputState(); });
+        EXPECT_TRUE(IsAbove(pFloating->m_hWnd, pFrame->m_hWnd)) << "the bar stays above after the menu";
+    }
+    pBatch->OnCloseDocument();
     TheShellApp().CloseFrame();
 }
 }  // namespace

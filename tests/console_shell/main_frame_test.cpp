@@ -531,6 +531,77 @@ TEST_F(MainFrameTest, AFloatingToolbarStaysAboveTheFrameAfterACancelledCloseQues
     TheShellApp().CloseAllDocuments(FALSE);
 }
 
+// Whether the View menu ticks the command's bar, as its update handler says.
+bool Ticked(CMainFrame* pFrame, UINT nCommand)
+{
+    struct Probe : CCmdUI {
+        int checked = -1;
+        void SetCheck(int nCheck) override { checked = nCheck; }
+    } probe;
+    probe.m_nID = nCommand;
+    pFrame->OnCmdMsg(nCommand, CN_UPDATE_COMMAND_UI, &probe, NULL);
+    return probe.checked == 1;
+}
+
+// A floating bar closed with the X of its frame is gone, and View shows it
+// unticked; the first press of its View key brings it back where it was,
+// ticked again. Each bar of the View menu alike.
+TEST_F(MainFrameTest, AFloatingBarClosedWithItsXIsUntickedAndItsKeyBringsItBack)
+{
+    CMainFrame* pFrame = OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    const struct {
+        const char* bar;
+        CControlBar* pBar;
+        UINT nCommand;
+        WORD key;  // with Alt
+        const char* picture;
+    } bars[] = {
+        {"Standard", pFrame->GetToolBarManager()->FindToolBarById(IDW_FILE_BAR), ID_VIEW_STANDARD, '2',
+         "console_standard_bar_back_after_its_x"},
+        {"Batch", pFrame->GetToolBarManager()->FindToolBarById(IDW_BATCH_BAR), ID_VIEW_BATCH, '3',
+         "console_batch_bar_back_after_its_x"},
+        {"Batch Controller", pFrame->GetControlBar(kBatchControllerBarID), ID_VIEW_CONTROLLER, '1',
+         "console_controller_back_after_its_x"},
+    };
+    for (const auto& b : bars) {
+        SCOPED_TRACE(b.bar);
+        ASSERT_TRUE(b.pBar != NULL);
+        pFrame->FloatControlBar(b.pBar, CPoint(400, 260));
+        SettleWindows();
+        struct DockAtEnd {
+            CMainFrame* pFrame;
+            CControlBar* pBar;
+            ~DockAtEnd() { pFrame->DockControlBar(pBar); }
+        } dockAtEnd = {pFrame, b.pBar};
+        CFrameWnd* pFloating = b.pBar->GetParentFrame();
+        ASSERT_TRUE(b.pBar->IsFloating() && pFloating->IsWindowVisible());
+        CRect shown, back;
+        pFloating->GetWindowRect(&shown);
+        const POINT close = PointOfHit(pFloating->m_hWnd, HTCLOSE);
+        ASSERT_NE(-1, close.x) << "the X";
+
+        ClickAt(close);
+        ASSERT_TRUE(PumpUntil([&] { return !b.pBar->IsVisible() && !::GetInputState(); })) << "the X closed it";
+        AfxIdleUpdateFrames();
+        EXPECT_FALSE(pFloating->IsWindowVisible());
+        EXPECT_FALSE(b.pBar->IsWindowVisible());
+        EXPECT_FALSE(Ticked(pFrame, b.nCommand)) << "View ticks a bar that is gone";
+
+        PressKeys({VK_MENU, b.key});
+        EXPECT_TRUE(PumpUntil([&] { return pFloating->IsWindowVisible() && !::GetInputState(); }))
+            << "the first Alt+" << (char)b.key << " brings it back";
+        AfxIdleUpdateFrames();
+        EXPECT_TRUE(b.pBar->IsWindowVisible());
+        EXPECT_TRUE(Ticked(pFrame, b.nCommand));
+        pFloating->GetWindowRect(&back);
+        EXPECT_EQ(shown, back) << "where it was";
+        SettleWindows();
+        RECT bounds;
+        EXPECT_NE("", Picture::OfWindows({pFrame->m_hWnd, pFloating->m_hWnd}, &bounds).SavePng(b.picture));
+    }
+}
+
 // What the keys left in the console's open menus: read inside the menu
 // loop, then the menu ended.
 struct TypedMenu {

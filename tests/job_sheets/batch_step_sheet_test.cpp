@@ -1,6 +1,7 @@
 // The process sheet on a step of a batch document: it writes into the
 // document's database only, marks the batch modified, and a name another
 // step of the batch has is refused before anything reaches the live step.
+// Maximum Instances as typed on both steps' sheets.
 #include "sheet_fixture.h"
 
 #include <batch/batch_doc.h>
@@ -94,4 +95,89 @@ TEST_F(BatchStepSheet, AStepWithBlanksInItsProgramPathCanBeChanged)
     EXPECT_EQ(step->GetName(), "Daily report");
     EXPECT_EQ(step->GetProgramPath(), "C:\\Program Files\\Reports\\make.exe");
     EXPECT_EQ(step->GetArguments(), "-daily");
+}
+
+// Maximum Instances as a person types it, on the process and the script
+// step's sheets: a 0 that begins a number stays while typing, a lone 0
+// shows as "Infinite" once the field is left, and text that is no number is
+// refused by OK (also on the script sheet, whose other fields take any
+// text) instead of being stored as no limit.
+TEST_F(BatchStepSheet, MaximumInstancesTakeWhatIsTypedAndRefuseWhatIsNoNumber)
+{
+    const auto notDigits = [](const std::string& typed) {
+        return Text(IDS_INSTANCES_INVALID) + "\n\n" + typed +
+               " is not a number in the range 0 to 2147483647: type digits alone.";
+    };
+    const struct {
+        const char* typed;
+        const char* left;  // the field once left
+        long stored;       // -1: refused
+    } cases[] = {
+        {"0x10", "0x10", -1}, {"x10", "x10", -1}, {"10x", "10x", -1},
+        {"0", "Infinite", 0}, {"08", "08", 8},    {"12", "12", 12},
+    };
+    CPProcessExe* process = AddStep("Copy");
+    CNeoRef<CPProcessScript> script(static_cast<CPProcessScript*>(CPProcessScript::Create()));
+    script->setID(m_connection.NewObjectID());
+    script->SetName("Cleanup");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (CPProcessBase* step : {(CPProcessBase*)process, (CPProcessBase*)script.get()}) {
+            SCOPED_TRACE(step == process ? "process step" : "script step");
+            {
+                CNeoLock lock;
+                step->SetInstanceMode(kConcurrentInstances);
+                step->SetActiveInstanceLimit(3);
+            }
+            Messages::Shown().clear();
+            const auto typeAndOk = [&](auto& sheet) {
+                ASSERT_TRUE(sheet.Open());
+                sheet.Show(kConstraints);
+                EXPECT_EQ(sheet.Get(kConstraints, IDC_INSTANCES), "3");
+                sheet.Type(kConstraints, IDC_INSTANCES, c.typed);
+                EXPECT_EQ(sheet.Get(kConstraints, IDC_INSTANCES), c.typed) << "as typed";
+                sheet.Leave(kConstraints, IDC_PARALLEL);
+                EXPECT_EQ(sheet.Get(kConstraints, IDC_INSTANCES), c.left) << "once left";
+                EXPECT_EQ(sheet.Ok(), c.stored >= 0);
+            };
+            if (step == process) {
+                Driven<CJobDialog> sheet("Process Step Properties");
+                sheet.sheet.SetMode(kBatchStep);
+                sheet.sheet.SetObject(process);
+                sheet.sheet.SetSheetContext(m_document.get());
+                typeAndOk(sheet);
+            } else {
+                Driven<CScriptDialog> sheet("Server Script Step Properties");
+                sheet.sheet.SetObject(script.get());
+                typeAndOk(sheet);
+            }
+            EXPECT_EQ(Messages::Shown(), c.stored >= 0 ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{notDigits(c.typed)});
+            EXPECT_EQ(step->GetActiveInstanceLimit(), c.stored >= 0 ? c.stored : 3);
+        }
+    }
+}
+
+// The refusal as a person sees it, over the script step's sheet.
+TEST_F(BatchStepSheet, MaximumInstancesThatAreNoNumberAreRefusedInABox)
+{
+    CNeoRef<CPProcessScript> script(static_cast<CPProcessScript*>(CPProcessScript::Create()));
+    script->setID(m_connection.NewObjectID());
+    script->SetName("Cleanup");
+    script->SetInstanceMode(kConcurrentInstances);
+    script->SetActiveInstanceLimit(3);
+    Driven<CScriptDialog> sheet("Server Script Step Properties");
+    sheet.sheet.SetObject(script.get());
+    ASSERT_TRUE(sheet.Open());
+    sheet.Show(kConstraints);
+    sheet.Type(kConstraints, IDC_INSTANCES, "0x10");
+    sheet.Leave(kConstraints, IDC_PARALLEL);
+    {
+        RealBox box(sheet.sheet.m_hWnd, "script_step_instances_refused");
+        EXPECT_FALSE(sheet.Ok());
+    }
+    EXPECT_EQ(RealBox::Shown(), Text(IDS_INSTANCES_INVALID) +
+                                    "\n\n0x10 is not a number in the range 0 to 2147483647: type digits alone.");
+    EXPECT_EQ(sheet.sheet.GetActiveIndex(), kConstraints);
+    EXPECT_EQ(script->GetActiveInstanceLimit(), 3);
 }

@@ -149,6 +149,23 @@ struct Driven {
         return (const char*)text;
     }
     void Set(int page, UINT id, const char* text) { Page(page)->SetDlgItemText(id, text); }
+    // Types the text into the edit as keys do, over what it held: the
+    // focus in it, each character a WM_CHAR.
+    void Type(int page, UINT id, const char* text)
+    {
+        CWnd* edit = Page(page)->GetDlgItem(id);
+        edit->SetFocus();
+        edit->SendMessage(EM_SETSEL, 0, -1);
+        for (const char* c = text; *c != 0; ++c)
+            edit->PostMessage(WM_CHAR, (WPARAM)(unsigned char)*c, 1);
+        Pump();
+    }
+    // The focus leaves for the control, as a click or Tab moves it.
+    void Leave(int page, UINT toID)
+    {
+        Page(page)->GetDlgItem(toID)->SetFocus();
+        Pump();
+    }
     bool Checked(int page, UINT id) { return Page(page)->IsDlgButtonChecked(id) == BST_CHECKED; }
     bool Enabled(int page, UINT id) { return Page(page)->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
     // A check box or radio set as a click leaves it, with the click's

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <limits.h>
+
 #include <vector>
 
 // Presses the keys in order and releases them the other way round: a chord
@@ -84,4 +86,37 @@ inline void ClickInWindow(HWND hWnd, POINT client, bool bRightButton = false)
 {
     ::ClientToScreen(hWnd, &client);
     ClickAt(client, bRightButton);
+}
+
+// The middle of the points of the window's frame (screen coordinates) that
+// its hit test answers with nHit (HTCAPTION, HTCLOSE); (-1, -1) when none.
+inline POINT PointOfHit(HWND hWnd, LRESULT nHit)
+{
+    RECT window, found = {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    ::GetWindowRect(hWnd, &window);
+    for (LONG y = window.top; y < window.bottom; ++y)
+        for (LONG x = window.left; x < window.right; ++x)
+            if (::SendMessage(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == nHit)
+            {
+                found.left = x < found.left ? x : found.left;
+                found.right = x > found.right ? x : found.right;
+                found.top = y < found.top ? y : found.top;
+                found.bottom = y > found.bottom ? y : found.bottom;
+            }
+    if (found.left > found.right)
+        return POINT{-1, -1};
+    return POINT{(found.left + found.right) / 2, (found.top + found.bottom) / 2};
+}
+
+// Presses the left button at the screen point, moves the pointer by `by` in
+// a few steps and lets go there: a drag.
+inline void DragBy(POINT from, SIZE by)
+{
+    MoveMouseTo(from);
+    std::vector<INPUT> inputs = {MouseInputAt(from, MOUSEEVENTF_LEFTDOWN)};
+    const int kSteps = 4;
+    for (int step = 1; step <= kSteps; ++step)
+        inputs.push_back(MouseInputAt(POINT{from.x + by.cx * step / kSteps, from.y + by.cy * step / kSteps}, 0));
+    inputs.push_back(MouseInputAt(POINT{from.x + by.cx, from.y + by.cy}, MOUSEEVENTF_LEFTUP));
+    ::SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
 }

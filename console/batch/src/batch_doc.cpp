@@ -881,8 +881,12 @@ void CBatchDoc::UpdateNavigatorItem(CPPersistBase* object)
 void CBatchDoc::OnPartRenamed(CPPersistBase* part)
 {
     UpdateNavigatorItem(part);
-    if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, FindDiagramObject(part)))
+    CGoObject* pObject = FindDiagramObject(part);
+    if (CBatchDiagramNode* pNode = DYNAMIC_DOWNCAST(CBatchDiagramNode, pObject))
         pNode->SetLabelText(part->GetName());
+    CGoLabeledLink* pLink = DYNAMIC_DOWNCAST(CGoLabeledLink, pObject);
+    if (pLink != NULL && pLink->GetLabel() != NULL)
+        pLink->GetLabel()->SetText(part->GetName());
     CPTriggerSchedule* trigger = DYNAMIC_DOWNCAST(CPTriggerSchedule, part);
     CNeoRef<CPSchedule> schedule(trigger != NULL ? trigger->GetSchedule(GetDatabase()) : NULL);
     if (!schedule)

@@ -237,7 +237,8 @@ void CBatchLinkRules::OnOK()
     m_pLink->SetName(m_strName);
     m_pLink->SetDescription(m_strDescription);
     m_pLink->setDirty(kNeoChanged);
-    m_pDoc->UpdateNavigatorItem(m_pLink);
+    // Apply shows the name at once, in the navigator and on the diagram.
+    m_pDoc->OnPartRenamed(m_pLink);
     CNeoDatabase* pDatabase = m_pDoc->GetDatabase();
     for (CPBatchLinkItem* pCondition : m_removed)
         pCondition->RemoveWithChildren(pDatabase);

@@ -165,6 +165,10 @@ void CBatchNodeIcon::SelectIcon()
                        TEXT("Icon Files (*.ico)|*.ico||"), AfxGetMainWnd());
     dialog.m_ofn.lpstrTitle = TEXT("Select Icon");
     dialog.m_ofn.lpstrInitialDir = strFolder;
-    if (dialog.DoModal() == IDOK)
-        SetIconFile(dialog.GetPathName());
+    if (dialog.DoModal() != IDOK || SetIconFile(dialog.GetPathName()))
+        return;
+    CString message;
+    message.Format(TEXT("%s holds no icon, so the picture stays as it was. Choose an icon file (.ico)."),
+                   (LPCTSTR)dialog.GetPathName());
+    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
 }

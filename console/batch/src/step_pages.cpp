@@ -403,6 +403,7 @@ constexpr StepLimit kDurationLimit = {
 
 BEGIN_MESSAGE_MAP(CStepConstraintsPage, CPropertyPage)
     ON_EN_CHANGE(IDC_INSTANCES, OnInstancesChanged)
+    ON_EN_KILLFOCUS(IDC_INSTANCES, OnInstancesLeft)
     ON_CONTROL_RANGE(EN_CHANGE, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, SetPageModified)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, SetPageModified)
     ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_DURATION_CHECK, IDC_RESTART_UPPER_SPIN, SetPageModified)
@@ -498,14 +499,14 @@ void CStepConstraintsPage::StoreConstraints(CPProcessBase* step)
     }
 }
 
-BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, long lowest, BOOL allowInfinite)
+BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, long lowest, BOOL instances)
 {
     CString text;
     GetDlgItemText(id, text);
     text.TrimLeft();
     text.TrimRight();
     SetDlgItemText(id, text);
-    if (allowInfinite && text.CompareNoCase(kInfinite) == 0)
+    if (instances && text.CompareNoCase(kInfinite) == 0)
         return TRUE;
     CString reason;
     // A limit or restart count stored as 0 is none: the choice would go.
@@ -513,7 +514,7 @@ BOOL CStepConstraintsPage::ValidateField(UINT id, UINT textID, long lowest, BOOL
         reason = ReadsAsNoneText(text, id);
     else if (TakesAnyText())
         reason = LeadingNumberOutside(text, lowest, LONG_MAX);
-    else
+    if (reason.IsEmpty() && (!TakesAnyText() || instances))
         reason = DigitsRefusal(text, lowest > 0 ? lowest : 0);
     if (reason.IsEmpty())
         return TRUE;
@@ -599,11 +600,23 @@ void CStepConstraintsPage::SetPageModified(UINT)
     UpdateStates();
 }
 
-void CStepConstraintsPage::OnInstancesChanged()
+void CStepConstraintsPage::ShowZeroInstancesAsInfinite()
 {
     CString text;
     GetDlgItemText(IDC_INSTANCES, text);
     if (text == "0")
         SetDlgItemText(IDC_INSTANCES, kInfinite);
+}
+
+void CStepConstraintsPage::OnInstancesChanged()
+{
+    // A 0 being typed stays until the field is left: it may begin a number.
+    if (::GetFocus() != GetDlgItem(IDC_INSTANCES)->GetSafeHwnd())
+        ShowZeroInstancesAsInfinite();
     SetPageModified();
+}
+
+void CStepConstraintsPage::OnInstancesLeft()
+{
+    ShowZeroInstancesAsInfinite();
 }

@@ -599,6 +599,9 @@ CString ServerFailureText(long status)
         return "The server could not carry out the change: the data of an object, as sent or as "
                "stored on the server, is not valid there (for example, an object sent with the ID "
                "of a stored object of another kind).";
+    case (long)kStatusNoTrigger:
+        return "The batch job has no trigger to start it: add a trigger, link it to the step that runs "
+               "first, save, and start the batch job again.";
     case (long)kStatusNoStartStep:
         return "The batch job has no step to start: no link leads from its trigger to a step. "
                "Link the trigger to the step that runs first, save, and start the batch job again.";

@@ -330,7 +330,7 @@ void CMainFrame::ToggleBar(UINT nCommand)
     // At once, so that the command's own window shows the change when it
     // returns, not at the next idle time.
     if (CControlBar* pBar = FindBar(BarOfCommand(nCommand)))
-        ShowControlBar(pBar, (pBar->GetStyle() & WS_VISIBLE) == 0, FALSE);
+        ShowControlBar(pBar, !pBar->IsVisible(), FALSE);
 }
 
 void CMainFrame::OnViewNavigator() { ToggleBar(ID_VIEW_NAVIGATOR); }
@@ -341,7 +341,7 @@ void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI)
 {
     CControlBar* pBar = FindBar(BarOfCommand(pCmdUI->m_nID));
     pCmdUI->Enable(pBar != NULL);
-    pCmdUI->SetCheck(pBar != NULL && (pBar->GetStyle() & WS_VISIBLE) != 0);
+    pCmdUI->SetCheck(pBar != NULL && pBar->IsVisible());
 }
 
 void CMainFrame::OnNavigatorCommand(UINT nID)

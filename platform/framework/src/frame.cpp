@@ -1221,6 +1221,11 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
     m_nIdleFlags &= ~(idleLayout | idleNotify);
     if (pDockBar->GetDockedVisibleCount() == 0)
     {
+        // A hidden frame lays out no bar: its bars' delayed hides are
+        // carried out here, so that no bar reads as shown.
+        for (int i = 0; i < (int)pDockBar->m_arrBars.GetSize(); ++i)
+            if (CControlBar* pBar = pDockBar->GetDockedControlBar(i))
+                pBar->RecalcDelayShow(NULL);
         ShowWindow(SW_HIDE);
     }
     else
@@ -1239,6 +1244,11 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
             ShowAboveOwner();
     }
     m_bInRecalcLayout = FALSE;
+}
+
+void CMiniDockFrameWnd::RaiseToTop()
+{
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 int CMiniDockFrameWnd::OnMouseActivate(CWnd*, UINT, UINT)
@@ -1338,7 +1348,7 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
     {
         if (wParam == HTCAPTION)
         {
-            BringWindowToTop();
+            RaiseToTop();
             ActivateTopParent();
             pBar->m_pDockContext->StartDrag(point);
             return 0;

@@ -2,7 +2,8 @@
 // server database for one session. Failures are thrown as unsigned long
 // codes (server/server_client.h: 232 nothing found, 167 already busy, 8 no
 // memory for the reply, 13 an image that cannot be stored, 5 a password the
-// client does not know, 259 a batch with no step to start); library
+// client does not know, 259 a batch with no step to start, 1168 a batch
+// with no trigger to start it); library
 // exceptions pass on. Callers hold a ThreadMediatorGuard, commit after a
 // call that changes objects and undo the changes of one that failed part
 // way; what a change does outside the database waits in its ChangeEffects.
@@ -79,8 +80,9 @@ public:
                                      long key, RpcBlob* reply);
     static void ListBatchLogs(ClientSession* session, long mode, NeoID parentID, RpcBlob* reply);
     static long GetBatchStatus(ClientSession* session, NeoID batchID);
-    // Throws 259, changing nothing, when a batch is to execute now and no
-    // link leads from a trigger item to a step: the run would start nothing.
+    // Throws 1168, changing nothing, when a batch is to execute now and has
+    // no trigger item, and 259 when no link leads from a trigger item to a
+    // step: the run would start nothing.
     static void SetBatchStatus(ClientSession* session, NeoID batchID, long status);
     // Copies the name into `name` (room for kMaxNameLength + 1 bytes).
     static void GetBatchName(ClientSession* session, NeoID batchID, char* name);

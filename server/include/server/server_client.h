@@ -14,6 +14,8 @@ const unsigned long kStatusInvalidData = ERROR_INVALID_DATA;
 const unsigned long kStatusPasswordNotKnown = ERROR_ACCESS_DENIED;
 // Execute Now for a batch whose trigger items lead to no step.
 const unsigned long kStatusNoStartStep = ERROR_NO_MORE_ITEMS;
+// Execute Now for a batch that has no trigger item at all.
+const unsigned long kStatusNoTrigger = ERROR_NOT_FOUND;
 // A call that reached the server after its stop had begun: it did nothing.
 const unsigned long kStatusStopping = ERROR_SERVER_SHUTDOWN_IN_PROGRESS;
 // A change that the server's stop ended while its disk refused both to take

@@ -42,11 +42,6 @@ void SECMiniDockFrameWnd::EnableFreeSizing(BOOL bFree)
     ModifyStyle(0, WS_THICKFRAME, SWP_NOSIZE | SWP_NOMOVE);
 }
 
-void SECMiniDockFrameWnd::RaiseToTop()
-{
-    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 LRESULT SECMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam)
 {
     RaiseToTop();

@@ -147,9 +147,9 @@ public:
     BOOL IsNameUnique(CPPersistBase* object);
     void OnStepPropertiesChanged(CPProcessBase* step);
     void UpdateNavigatorItem(CPPersistBase* object);
-    // A part renamed: its navigator item and its node's label show the new
-    // name; a schedule trigger's schedule copy takes it, and the caption of
-    // the copy's window.
+    // A part renamed: its navigator item and its node's or link's label
+    // show the new name; a schedule trigger's schedule copy takes it, and
+    // the caption of the copy's window.
     void OnPartRenamed(CPPersistBase* part);
     // Closes the schedule window of the schedule's ID, if one is open,
     // without a question (the schedule leaves the batch).

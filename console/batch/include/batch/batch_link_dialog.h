@@ -11,7 +11,8 @@
 //   fields, the conditions erased (removed with their
 //   children) and the conditions added (new children of the link, with IDs
 //   from the server). Cancel leaves the database as it was; conditions
-//   made and then cancelled or erased are let go, never added.
+//   made and then cancelled or erased are let go, never added. The name
+//   applied shows at once as the link's label and navigator item.
 // - The conditions list in database order and show the condition texts
 //   ("between 1 and 5"); adding one that the list holds already asks first.
 // - An empty termination message is offered as "The Link violated a

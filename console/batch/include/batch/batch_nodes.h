@@ -128,8 +128,9 @@ public:
     BOOL Draw(CDC* pDC) override;
 
     // Asks for an .ico file ("Select Icon", in the folder "Icon Library"
-    // beside the program) and takes its first large icon. The process's
-    // current folder is the same after it.
+    // beside the program) and takes its first large icon; a file without
+    // one is named in a message, the picture kept. The process's current
+    // folder is the same after it.
     virtual void SelectIcon();
     // Takes the first large icon of the file and marks the node's document
     // modified; FALSE (and the picture kept) when the file has none.

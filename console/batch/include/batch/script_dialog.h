@@ -82,7 +82,8 @@ protected:
     // Stores only fields that pass ValidateConstraints.
     BOOL StoreInto(CPProcessScript* script) override;
     void ShowRefusal() override;
-    // The script's number fields take any text, read as atol reads it.
+    // The script's number fields take any text, read as atol reads it;
+    // the maximum instances excepted, which are digits or "Infinite".
     BOOL TakesAnyText() const override { return TRUE; }
 };
 

@@ -89,7 +89,8 @@ public:
     void StoreConstraints(CPProcessBase* step);
     // Every field in use must be a run of digits ("Infinite" for the maximum
     // instances) no larger than a stored value holds (2147483647), or, on a
-    // page that takes any text, hold no leading number beyond a long; the
+    // page that takes any text, hold no leading number beyond a long (the
+    // maximum instances excepted, digits or "Infinite" there too); the
     // maximum instances and the restart count are not below 0, and a ticked
     // limit is not below 1, nor text that reads as 0, which would store no
     // limit; a restart range must not run downwards. Else its message, which
@@ -112,14 +113,20 @@ protected:
     // Once the page is initialised, every change marks it modified and
     // refreshes the enabled states.
     afx_msg void SetPageModified(UINT nID = 0);
+    // "0" in the maximum instances shows as "Infinite": set by a load or
+    // the spin at once, typed once the field is left.
+    void ShowZeroInstancesAsInfinite();
     afx_msg void OnInstancesChanged();
+    afx_msg void OnInstancesLeft();
     DECLARE_MESSAGE_MAP()
 
 private:
     // A number below `lowest` is refused as well as one beyond the page's
     // largest; where `lowest` is 1 the field is a limit, and text that
-    // reads as 0 is refused as no limit.
-    BOOL ValidateField(UINT id, UINT textID, long lowest, BOOL allowInfinite = FALSE);
+    // reads as 0 is refused as no limit. The maximum instances (`instances`)
+    // are "Infinite" or digits alone on every page: text that reads as no
+    // number would store no limit.
+    BOOL ValidateField(UINT id, UINT textID, long lowest, BOOL instances = FALSE);
     // The message, the page shown and the focus on the field; FALSE.
     BOOL RefuseField(UINT id, const CString& message);
     void EnableControls(std::initializer_list<UINT> ids, BOOL enable);

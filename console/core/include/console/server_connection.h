@@ -154,8 +154,9 @@ public:
     // thread's last error (0 after a call that worked: -1 is also the
     // status of a batch in an internal error).
     long GetBatchStatus(NeoID batchID);
-    // 0; the server's status (a refusal, kStatusNoStartStep for a batch to
-    // execute with no step to start) or an exception code on a failure,
+    // 0; the server's status (a refusal, kStatusNoTrigger or
+    // kStatusNoStartStep for a batch to execute with no trigger or no step
+    // to start) or an exception code on a failure,
     // which also becomes the last error.
     long SetBatchStatus(NeoID batchID, long requested);
 

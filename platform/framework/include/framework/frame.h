@@ -311,7 +311,8 @@ protected:
 // The frame a floated bar lives in: one dock bar filling it, the window
 // sized to its bars. Closing it hides its bars instead of destroying them.
 // Its caption drags its bar (one bar only) and a double click docks it;
-// its sizing borders resize the bar.
+// its sizing borders resize the bar. A press on it, a drag included, raises
+// it and leaves the activation and the focus where they were.
 class CMiniDockFrameWnd : public CMiniFrameWnd
 {
     DECLARE_DYNCREATE(CMiniDockFrameWnd)
@@ -328,6 +329,8 @@ public:
 protected:
     // The dock bar Create makes (m_wndDockBar; a derived frame's own).
     virtual CDockBar* DockBarToCreate() { return &m_wndDockBar; }
+    // Puts the frame on top of the windows without activating it.
+    void RaiseToTop();
     // Shows the frame right above its owner, once the owner is shown, with
     // its caption active when the owner's is.
     void ShowAboveOwner();

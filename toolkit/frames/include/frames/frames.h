@@ -51,9 +51,10 @@
 //   Ctrl key to prevent docking." while a bar is dragged.
 // - Floating frames (SECMiniDockFrameWnd) hold their bars in a toolkit
 //   dock bar, size to them, hide with their last visible bar and come back
-//   in place with one; a click in one brings it to the top, and leaves
-//   the activation and the focus where they were (a control of a bar that
-//   takes the focus itself on a click activates the frame then).
+//   in place with one; a click in one, or a drag by its caption or
+//   border, brings it to the top and leaves the activation and the focus
+//   where they were (a control of a bar that takes the focus itself on a
+//   click activates the frame then).
 // - The MDI frame (SECMDIFrameWnd) docks, re-docks and floats through the
 //   framework's virtual steps, each change inside its hook triple
 //   (NotifyBefore..., OnBefore..., OnAfter...). Float In Main Window

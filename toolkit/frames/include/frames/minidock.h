@@ -24,8 +24,6 @@ public:
 
 protected:
     CDockBar* DockBarToCreate() override { return &m_wndSECDockBar; }
-    // Puts the frame on top of the windows without activating it.
-    void RaiseToTop();
     afx_msg LRESULT OnNcLButtonDown(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnParentNotify(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
