@@ -112,9 +112,13 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* end
             Watched& w = entry.second;
             if (!w.lost.IsEmpty())
                 continue;
-            if (gAgentList.StartsHeard(w.agent.c_str()) != w.starts ||
-                TakenByAnEndedProcess(w)) {
+            BOOL restarted = gAgentList.StartsHeard(w.agent.c_str()) != w.starts;
+            if (restarted || TakenByAnEndedProcess(w)) {
                 w.lost.Format(kAgentRestarted, w.agent.c_str());
+                // Another process that the name reaches answered: the one
+                // that took the step may run it on.
+                if (!restarted)
+                    OweCancel(w, now);
                 noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
             } else {
                 running.insert(w.agent);
@@ -158,11 +162,17 @@ void AgentWatch::MarkSilent(const std::string& agent, DWORD now, Noted& noted)
         Watched& w = entry.second;
         if (w.agent == agent && w.lost.IsEmpty()) {
             w.lost.Format(kAgentSilent, agent.c_str());
-            w.silent = TRUE;
+            OweCancel(w, now);
             noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
-            m_agents[agent].lost.push_back({{w.agentID, w.handle, w.instance->getID()}, w.starts, now});
         }
     }
+}
+
+void AgentWatch::OweCancel(Watched& watched, DWORD now)
+{
+    watched.cancelOwed = TRUE;
+    m_agents[watched.agent].lost.push_back(
+        {{watched.agentID, watched.handle, watched.instance->getID()}, watched.starts, now});
 }
 
 BOOL AgentWatch::TakenByAnEndedProcess(const Watched& watched) const
@@ -257,7 +267,7 @@ BOOL AgentWatch::TakeLost(const CPProcessBase* instance, CString* message, BOOL*
             found->second.lost.IsEmpty())
             return FALSE;
         *message = found->second.lost;
-        *cancelOwed = found->second.silent;
+        *cancelOwed = found->second.cancelOwed;
         taken = found->second.instance;
         m_watched.erase(found);
     }

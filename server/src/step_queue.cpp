@@ -75,6 +75,16 @@ void GenericThreadQueueManager::AddCancel(const Cancel& cancel)
     m_cancels.push_back(cancel);
 }
 
+void GenericThreadQueueManager::CancelOnceAnswered(const Cancel& cancel)
+{
+    CNeoRef<CPAgent> agent(
+        static_cast<CPAgent*>(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID)));
+    if (agent)
+        m_watch.Owe((LPCTSTR)agent->GetName(), cancel);
+    else
+        AddCancel(cancel);  // settled at the next pass: no one to ask
+}
+
 void GenericThreadQueueManager::SendCancels()
 {
     std::vector<Cancel> cancels;

@@ -48,6 +48,11 @@ public:
     // (a restart sends it again, CPBatch::ResetAfterRestart); its handle is
     // cleared once the agent has taken the cancel.
     void AddCancel(const Cancel& cancel);
+    // The same for a step that may have ended at the agent while no server
+    // listened: the cancel goes once the agent answers a ping sent from now
+    // on, or before it gets a new step, so that a result it holds for the
+    // step can come in first.
+    void CancelOnceAnswered(const Cancel& cancel);
     // Sends every cancel owed to the agent, on the worker, before it gets a
     // new step; FALSE when one did not reach it (it gets no step now).
     BOOL SendCancelsBefore(CPAgent* agent);
