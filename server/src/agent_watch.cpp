@@ -118,9 +118,13 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* end
             Watched& w = entry.second;
             if (!w.lost.IsEmpty())
                 continue;
-            if (gAgentList.StartsHeard(w.agent.c_str()) != w.starts ||
-                TakenByAnEndedProcess(w)) {
+            BOOL restarted = gAgentList.StartsHeard(w.agent.c_str()) != w.starts;
+            if (restarted || TakenByAnEndedProcess(w)) {
                 w.lost.Format(kAgentRestarted, w.agent.c_str());
+                // Another process that the name reaches answered: the one
+                // that took the step may run it on.
+                if (!restarted)
+                    OweCancel(w, now);
                 noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
             } else {
                 running.insert(w.agentID);
@@ -161,14 +165,12 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* end
 
 void AgentWatch::MarkSilent(NeoID agentID, DWORD now, Noted& noted)
 {
-    Agent& agent = m_agents[agentID];
     for (auto& entry : m_watched) {
         Watched& w = entry.second;
         if (w.agentID == agentID && w.lost.IsEmpty()) {
             w.lost.Format(kAgentSilent, w.agent.c_str());
-            w.silent = TRUE;
+            OweCancel(w, now);
             noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
-            agent.lost.push_back({{w.agentID, w.handle, w.instance->getID(), agent.name}, w.starts, now});
         }
     }
 }
@@ -198,6 +200,14 @@ void AgentWatch::LearnNames()
         if (named != names.end())
             entry.second.name = named->second;
     }
+}
+
+void AgentWatch::OweCancel(Watched& watched, DWORD now)
+{
+    watched.cancelOwed = TRUE;
+    Agent& agent = m_agents[watched.agentID];
+    const std::string& name = agent.name.empty() ? watched.agent : agent.name;
+    agent.lost.push_back({{watched.agentID, watched.handle, watched.instance->getID(), name}, watched.starts, now});
 }
 
 BOOL AgentWatch::TakenByAnEndedProcess(const Watched& watched) const
@@ -297,7 +307,7 @@ BOOL AgentWatch::TakeLost(const CPProcessBase* instance, CString* message, BOOL*
             found->second.lost.IsEmpty())
             return FALSE;
         *message = found->second.lost;
-        *cancelOwed = found->second.silent;
+        *cancelOwed = found->second.cancelOwed;
         taken = found->second.instance;
         m_watched.erase(found);
     }

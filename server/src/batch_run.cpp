@@ -241,25 +241,21 @@ void CPBatch::ResetAfterRestart(const COleDateTime& serverEnded)
         m_status = kBatchQueued;
     m_savedStatus = m_status;
     // A run that the end of the last server process interrupted ends when
-    // that process did, its steps' log items with it. The steps may still run
-    // on their agents: nothing cancels them, and a result that still arrives
-    // completes its item as after a stop.
+    // that process did, its steps' log items with it.
     CFocusDatabases focus(getDatabase(), getDatabase());
     EndRunningInstances(kServerEndedMessage, FALSE, serverEnded);
-    // The instances that the server had ended before (stopped, replaced,
-    // lost), and whose agents had not taken the cancel, are cancelled now.
+    // Every instance that an agent took and has not taken the cancel for
+    // (interrupted, or stopped, replaced or lost before) may still run there:
+    // it is cancelled once the agent answers, and before the agent gets
+    // another step. A result of an interrupted one that arrives meanwhile
+    // completes its item.
     CNeoFoundObjects steps;
     FindChildren(getDatabase(), kClassProcessBase, getID(), TRUE, &steps);
     for (int i = 0; i < steps.GetSize(); ++i) {
         CPProcessBase* step = steps.at<CPProcessBase>(i);
-        if (step->GetRunInstance() != 1 || step->GetAgentStepHandle() == 0)
-            continue;
-        if (m_runningList.contains(step->getID())) {
-            step->SetAgentStepHandle(0);  // interrupted: left to run on
-            step->setDirty(kNeoChanged);
-        } else {
-            step->Stop();
-        }
+        if (step->GetRunInstance() == 1 && step->GetAgentStepHandle() != 0)
+            gStepQueue.CancelOnceAnswered(
+                {step->GetAgentID(), step->GetAgentStepHandle(), step->getID()});
     }
     m_runningList.removeAll();
     LogRunEnd(serverEnded);

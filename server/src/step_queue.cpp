@@ -69,13 +69,24 @@ void GenericThreadQueueManager::ProcessLocked()
     Process();
 }
 
+namespace {
+
+// A cancel without its agent's name takes that of the agent object in the
+// focus database, where there is one.
+void NameItsAgent(GenericThreadQueueManager::Cancel& cancel)
+{
+    if (!cancel.agent.empty())
+        return;
+    CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID));
+    if (agent)
+        cancel.agent = (LPCTSTR)agent->GetName();
+}
+
+}  // namespace
+
 void GenericThreadQueueManager::AddCancel(Cancel cancel)
 {
-    if (cancel.agent.empty()) {
-        CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID));
-        if (agent)
-            cancel.agent = (LPCTSTR)agent->GetName();
-    }
+    NameItsAgent(cancel);
     SectionLock lock(m_lock);
     m_cancels.push_back(cancel);
 }
@@ -90,6 +101,15 @@ GenericThreadQueueManager::Cancel GenericThreadQueueManager::KeepOwedCancel(CNeo
     database->addObject(owed.get());
     owed->setDirty();
     return {agentID, handle, owed->getID(), (LPCTSTR)agentName};
+}
+
+void GenericThreadQueueManager::CancelOnceAnswered(Cancel cancel)
+{
+    NameItsAgent(cancel);
+    if (cancel.agent.empty())
+        AddCancel(cancel);  // settled at the next pass: no one to ask
+    else
+        m_watch.Owe(cancel);
 }
 
 void GenericThreadQueueManager::SendCancels()

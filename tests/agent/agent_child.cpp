@@ -5,7 +5,9 @@
 // 100 ns units) to standard output, "exit CODE" ends with that code.
 // "spawn N" starts a copy of itself with "hold N sleep 20000", which shares
 // its standard handles and does not wait for it; "hold N" keeps the mutex
-// named by HeldMutexName(N) until the process ends.
+// named by HeldMutexName(N) until the process ends; "beat N" appends the
+// process's ID as a line to the file HeartbeatFileName(N) beside the program
+// every 100 ms until the process ends.
 #include <windows.h>
 
 #include <stdio.h>
@@ -16,6 +18,21 @@
 #include <vector>
 
 #include "agent_child_names.h"
+
+namespace {
+std::string gBeatFile;
+
+DWORD CALLBACK Beat(void*)
+{
+    for (;;) {
+        if (FILE* beats = fopen(gBeatFile.c_str(), "a")) {
+            fprintf(beats, "%lu\n", GetCurrentProcessId());
+            fclose(beats);
+        }
+        Sleep(100);
+    }
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,6 +65,12 @@ int main(int argc, char** argv)
                 CloseHandle(started.hProcess);
                 CloseHandle(started.hThread);
             }
+        } else if (strcmp(command, "beat") == 0) {
+            char path[MAX_PATH] = "";
+            GetModuleFileNameA(NULL, path, MAX_PATH);
+            gBeatFile = path;
+            gBeatFile = gBeatFile.substr(0, gBeatFile.find_last_of('\\') + 1) + HeartbeatFileName(value);
+            CreateThread(NULL, 0, Beat, NULL, 0, NULL);
         } else if (strcmp(command, "hold") == 0) {
             CreateMutexA(NULL, FALSE, HeldMutexName(value).c_str());
         } else if (strcmp(command, "exit") == 0) {

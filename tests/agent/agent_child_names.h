@@ -1,5 +1,6 @@
 // The name of the mutex that agent_child's "hold N" keeps, so that a test
-// can tell whether that process still runs.
+// can tell whether that process still runs; and of the file beside
+// agent_child.exe to which "beat N" writes.
 #ifndef TESTS_AGENT_AGENT_CHILD_NAMES_H
 #define TESTS_AGENT_AGENT_CHILD_NAMES_H
 
@@ -8,6 +9,11 @@
 inline std::string HeldMutexName(long n)
 {
     return "vantorel-agent-child-held-" + std::to_string(n);
+}
+
+inline std::string HeartbeatFileName(long n)
+{
+    return "vantorel-heartbeat-" + std::to_string(n) + ".txt";
 }
 
 #endif

@@ -434,43 +434,89 @@ TEST_F(StoppableRun, LateResultOfACancelledStepCompletesItsLogItemAndStartsNothi
     EXPECT_EQ(StoredInstances(m_batch), 1);  // the one that waited in the queue
 }
 
-TEST_F(EngineTest, RestartQueuesTheInterruptedRunClosesItsLogAndDropsItsInstances)
+// A run that the end of the server interrupted, also one whose stop was
+// answered but not yet carried out: the restart ends it when the server
+// ended. Its step may still run at its agent: it stays stored until the
+// agent takes its cancel, a result that arrives meanwhile completes the
+// first run's item and nothing else, and the cancel goes to the agent before
+// the next run's step does.
+TEST_F(EngineTest, RestartEndsTheInterruptedRunAndCancelsItsStepBeforeTheNextRun)
 {
-    NeoID batch = AddBatch("interrupted", kBatchQueued);
-    NeoID trigger = AddScheduleTrigger(batch, 9, 0);
-    AddLink(batch, trigger, AddStep(batch, "long"), {});
-    Tick(3);
-    DispatchQueued();
-    NeoID interrupted = m_agents.HeldIDs()[0];
-    ASSERT_EQ(Batch(batch)->GetStatus(), kBatchExecuting);
+    struct Case {
+        const char* name;
+        long statusAtEnd;
+        long statusAfter;  // once the restarted scheduler has ticked
+    } cases[] = {
+        {"executing", kBatchExecuting, kBatchQueued},
+        {"stop answered", kBatchStopping, kBatchIdle},
+    };
+    bool& reachable = m_agents.hosts["alpha"].reachable;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTime(2026, 3, 10, 9, 0, 0);
+        reachable = true;
+        m_agents.cancelled.clear();
+        NeoID batch = AddBatch(c.name, kBatchQueued);
+        NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+        AddLink(batch, trigger, AddStep(batch, "long"), {});
+        Tick(3);
+        DispatchQueued();
+        NeoID interrupted = m_agents.held.back().step->getID();
+        long handle = m_agents.held.back().handle;
+        ASSERT_EQ(Batch(batch)->GetStatus(), kBatchExecuting);
+        if (c.statusAtEnd == kBatchStopping)
+            Batch(batch)->SetStatus(kBatchStopping);
 
-    // The server ended at 9:03 and starts again at 9:05.
-    SetTime(2026, 3, 10, 9, 5, 0);
-    Batch(batch)->ResetAfterRestart(COleDateTime(2026, 3, 10, 9, 3, 0));
-    EXPECT_EQ(Batch(batch)->GetStatus(), kBatchQueued);
-    EXPECT_EQ(Batch(batch)->GetSavedStatus(), kBatchQueued);
-    EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseLogon);
-    CNeoFoundObjects found;
-    EXPECT_EQ(RunLogs(batch, found)[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
-    // The step's item ends with the run, saying why; nothing is cancelled.
-    std::vector<CPBatchLogItemBase*> items =
-        LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
-    EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(),
-                 "The Vantorel server ended while the step ran.");
-    CString row, exitCode;
-    items[0]->GetRow(6, row, exitCode);
-    EXPECT_EQ(exitCode, "(no exit code)");
-    EXPECT_EQ(Batch(batch)->GetRunningList().getCount(), 0);
-    DispatchQueued();
-    EXPECT_TRUE(m_agents.cancelled.empty());
+        // The server ended at 9:03, forgetting what it held in memory, and
+        // starts again at 9:05; its agent does not answer for now.
+        gStepQueue.RemoveBatch(batch);
+        SetTime(2026, 3, 10, 9, 5, 0);
+        reachable = false;
+        Batch(batch)->ResetAfterRestart(COleDateTime(2026, 3, 10, 9, 3, 0));
+        EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseLogon);
+        CNeoFoundObjects found;
+        EXPECT_EQ(RunLogs(batch, found)[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
+        std::vector<CPBatchLogItemBase*> items =
+            LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0]->GetEndTime(), COleDateTime(2026, 3, 10, 9, 3, 0));
+        EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(),
+                     "The Vantorel server ended while the step ran.");
+        CString row, exitCode;
+        items[0]->GetRow(6, row, exitCode);
+        EXPECT_EQ(exitCode, "(no exit code)");
+        EXPECT_EQ(Batch(batch)->GetRunningList().getCount(), 0);
+        Tick();
+        EXPECT_EQ(Batch(batch)->GetStatus(), c.statusAfter);
+        DispatchQueued();
+        EXPECT_TRUE(m_agents.cancelled.empty());
+        EXPECT_TRUE(Step(interrupted));
 
-    // The next run starts afresh without the old instance.
-    SetTime(2026, 3, 11, 9, 0, 0);
-    Tick(2);
-    EXPECT_EQ(Batch(batch)->GetRunNumber(), 2);
-    EXPECT_FALSE(Step(interrupted));
-    Finish(interrupted, 0);  // a late result of the old run is dropped
-    EXPECT_EQ(StoredInstances(batch), 0);
+        // A console starts the next run; its step waits for the agent.
+        Batch(batch)->SetStatus(kBatchExecuting);
+        Tick(4);
+        DispatchQueued();
+        EXPECT_EQ(Batch(batch)->GetRunNumber(), 2);
+        // The first run's step ended at its agent meanwhile.
+        Finish(interrupted, 5);
+        EXPECT_FALSE(Step(interrupted));
+        items = LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0]->GetExitCode(), 5);
+        EXPECT_TRUE(LogItems(RunLogs(batch, found).at(1), kClassBatchLogItemProcess, found).empty());
+        Tick();
+        EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseMonitoring);
+
+        // The agent answers again: the cancel goes first.
+        std::vector<long> cancelledBeforeTaken;
+        m_agents.hosts["alpha"].whileTaking = [&] { cancelledBeforeTaken = m_agents.cancelled; };
+        reachable = true;
+        DispatchQueued();
+        EXPECT_EQ(m_agents.held.back().step->GetName(), "long");
+        EXPECT_NE(m_agents.held.back().handle, handle);
+        EXPECT_EQ(cancelledBeforeTaken, std::vector<long>({handle}));
+        Batch(batch)->SetStatus(kBatchStopping);
+        Tick();
+        DispatchQueued();
+    }
 }

@@ -714,10 +714,12 @@ TEST_F(EngineTest, AStepLostAsItsAgentTakesAnotherIsCancelledFirstAndEnds)
 
 // An agent that answers a ping sent since it took a step as a process that
 // has not handed out the step's handle (killed and started again, with no
-// start heard under the agent's name) has lost the step: it ends saying
-// that the agent was restarted. The process that took it, one that does not
-// say, and a ping answered before the step's handle existed (sent in the
-// pass that handed the step over) leave it running.
+// start heard under the agent's name, or another machine that the name
+// reaches) has lost the step: it ends saying that the agent was restarted,
+// and since the process that took it may run it on, it is cancelled once the
+// agent answers again. The process that took it, one that does not say, and
+// a ping answered before the step's handle existed (sent in the pass that
+// handed the step over) leave it running.
 TEST_F(EngineTest, AStepIsLostToAnAgentProcessThatDidNotTakeIt)
 {
     AgentWatch::SetClock(WatchTicks);
@@ -748,6 +750,7 @@ TEST_F(EngineTest, AStepIsLostToAnAgentProcessThatDidNotTakeIt)
         gWatchTicks += kPeriod;
         DispatchQueued();
         ASSERT_EQ(m_agents.held.back().step->GetName(), "taken");
+        const long handle = m_agents.held.back().handle;
         alpha.firstHandle = c.firstHandle < 0 ? m_agents.held.back().handle + 1 : c.firstHandle;
         // The first check reads the ping sent before the step was taken, the
         // second the one sent after.
@@ -762,6 +765,13 @@ TEST_F(EngineTest, AStepIsLostToAnAgentProcessThatDidNotTakeIt)
             LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
         ASSERT_EQ(items.size(), 1u);
         EXPECT_STREQ((LPCTSTR)items[0]->GetServerMessage(), c.message ? c.message : "");
+        for (int period = 0; period < 2; ++period) {
+            gStepQueue.AwaitPings();
+            gWatchTicks += kPeriod;
+            DispatchQueued();
+        }
+        EXPECT_EQ(std::count(m_agents.cancelled.begin(), m_agents.cancelled.end(), handle),
+                  c.message ? 1 : 0);
         for (NeoID stopped : {other, batch}) {
             Batch(stopped)->SetStatus(kBatchStopping);
             Tick();

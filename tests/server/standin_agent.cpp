@@ -11,6 +11,10 @@
 // "hold pings" it answers neither (and says "pings held"). After "refuse
 // cancels" each AgentCancelStep fails (it says "cancel refused <handle>")
 // until "take cancels"; it says "cancels refused" and "cancels taken".
+// "return CODE" returns the last step it took to its server as finished with
+// that exit code, as an agent returns a finished step, and says "returned"
+// with the server's status.
+#include <agent/server_link.h>
 #include <model/object_stream.h>
 #include <model/persist_base.h>
 #include <model/steps.h>
@@ -23,6 +27,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -35,6 +40,9 @@ long gNextHandle = 1;
 HANDLE gAnswering = CreateEventA(NULL, TRUE, TRUE, NULL);
 HANDLE gAnsweringPings = CreateEventA(NULL, TRUE, TRUE, NULL);
 volatile LONG gRefusingCancels = 0;
+// The last step taken, as it came, and the server it came from (under gLock).
+std::vector<BYTE> gLastStep;
+std::string gLastHost;
 
 // Holds a call while frozen.
 void Hold()
@@ -100,8 +108,13 @@ LONG AgentCloseSession(handle_t, AgentSessionContext* context)
     return 0;
 }
 
-LONG AgentExecuteStep(handle_t, const char*, RpcBlob* step, LONG* handle, LONG* status)
+LONG AgentExecuteStep(handle_t, const char* host, RpcBlob* step, LONG* handle, LONG* status)
 {
+    EnterCriticalSection(&gLock);
+    gLastHost = host ? host : "";
+    gLastStep.assign(step && step->data ? step->data : NULL,
+                     step && step->data ? step->data + step->size : NULL);
+    LeaveCriticalSection(&gLock);
     Say("execute " + StepName(step));
     *status = gExecuteStatus;
     *handle = gExecuteStatus == 0 ? InterlockedIncrement(&gNextHandle) - 1 : 0;
@@ -155,6 +168,48 @@ LONG AgentGetLoad(handle_t, AgentSessionContext*, LONG* load)
     return 0;
 }
 
+// Returns the last step taken, finished with the exit code: the server's
+// status, or -1 when there is none.
+long ReturnLastStep(unsigned long exitCode)
+{
+    EnterCriticalSection(&gLock);
+    std::vector<BYTE> taken = gLastStep;
+    std::string host = gLastHost;
+    LeaveCriticalSection(&gLock);
+    std::vector<BYTE> finished;
+    long stepID = 0;
+    {
+        CNeoLock lock;
+        CNeoMemLocation location;
+        CNeoDatabase image;
+        image.setLocation(&location);
+        try {
+            ResetImage(&image);
+            LoadImage(&image, taken.data(), (unsigned long)taken.size());
+            CFocusDatabases focus(&image, &image);
+            std::unique_ptr<CNeoIndexIterator> steps(image.getIterator(kClassProcessBase, NULL));
+            CNeoRef<CPProcessBase> step(static_cast<CPProcessBase*>(steps->first()));
+            if (step) {
+                step->SetExitCode(exitCode);
+                step->setDirty(kNeoChanged);
+                stepID = step->getID();
+                unsigned long length = 0;
+                const BYTE* bytes = GetImageBytes(&image, &length);
+                finished.assign(bytes, bytes + length);
+            }
+        } catch (CNeoException* e) {
+            e->Delete();
+        }
+        image.close(FALSE);
+    }
+    if (stepID == 0)
+        return -1;
+    ServerLink server(host.c_str());
+    long status = server.ReturnStep(stepID, finished.data(), (unsigned long)finished.size());
+    server.Unbind();
+    return status;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 5)
@@ -186,6 +241,8 @@ int main(int argc, char** argv)
         } else if (strncmp(line, "take cancels", 12) == 0) {
             gRefusingCancels = 0;
             printf("cancels taken\n");
+        } else if (strncmp(line, "return ", 7) == 0) {
+            printf("returned %ld\n", ReturnLastStep(strtoul(line + 7, NULL, 10)));
         }
         fflush(stdout);
     }

@@ -38,6 +38,9 @@ const char kAgentService[] = "zqagent";
 const char kServerService[] = "zqserver";
 // A first step waits for the agent to listen (5 s after its start).
 const DWORD kRunWait = 60000;
+// Which agent took a step, and its handle, is on disk after the scheduler's
+// next pass (every 250 ms).
+const DWORD kHandOverStored = 1000;
 
 // TRUE while an agent_child that ran "hold n" lives.
 bool MutexHeld(long n)
@@ -122,6 +125,17 @@ std::string ReadWholeFile(const std::string& path)
         fclose(file);
     }
     return bytes;
+}
+
+// The complete lines of an agent_child heartbeat file: the IDs of the
+// processes that wrote them, in the order written.
+std::vector<std::string> Heartbeats(const std::string& file)
+{
+    std::vector<std::string> beats;
+    std::istringstream lines(ReadWholeFile(file));
+    for (std::string line; std::getline(lines, line) && !lines.eof();)
+        beats.push_back(line);
+    return beats;
 }
 
 // How often `part` occurs in `text`.
@@ -672,7 +686,7 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
         DWORD downMs;  // the server's time dead
     } cases[] = {
         {"ends meanwhile", 3000, 6000},
-        {"outlives the restart", 12000, 0},
+        {"outlives the restart", 8000, 0},
     };
     std::string last;
     for (const Case& c : cases) {
@@ -709,6 +723,97 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
     std::string serverOutput, agentOutput;
     StopBoth(serverOutput, agentOutput);
     EXPECT_EQ(Occurrences(serverOutput, "Updating process " + last), 1u) << serverOutput;
+}
+
+// A server killed while a step runs, which writes a line every 100 ms, and
+// started again: the step is cancelled at its agent (its item says that the
+// server ended) before the agent gets the next run's step, and with nothing
+// else to do once the agent answers; also after a stop answered just before
+// the kill, which the batch comes back from Idle.
+TEST_F(SystemRun, AStepThatAKilledServerLeftRunningStopsBeforeTheNextRun)
+{
+    struct Case {
+        const char* name;
+        bool stopped;   // its stop answered just before the kill
+        bool runAgain;  // Execute Now at once after the restart
+        long status;    // the batch's status once the step has stopped
+    } cases[] = {
+        {"run again", false, true, kBatchExecuting},
+        {"left alone", false, false, kBatchQueued},
+        {"stopped", true, false, kBatchIdle},
+    };
+    const DWORD kQuiet = 2000, kStopWait = 45000;
+    long beat = (long)GetCurrentProcessId() * 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = ProgramBesideMe(HeartbeatFileName(++beat).c_str());
+        DeleteFileA(file.c_str());
+        NeoID batchID = 0;
+        ASSERT_NO_FATAL_FAILURE(StartChild(
+            c.name, c.name, "beat " + std::to_string(beat) + " sleep 120000 exit 7", &batchID));
+        std::vector<std::string> beats;
+        for (DWORD start = GetTickCount();
+             (beats = Heartbeats(file)).empty() && GetTickCount() - start < kRunWait; Sleep(50)) {
+        }
+        ASSERT_FALSE(beats.empty());
+        const std::string first = beats[0];
+        Sleep(kHandOverStored);
+        if (c.stopped) {
+            ASSERT_EQ(m_client.SetStatus(batchID, kBatchStopping), kStatusDone);
+        }
+        m_server.Kill();
+        m_client.Disconnect(true);
+        ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(m_client.Connect(kStartWait));
+        if (c.runAgain) {
+            ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+            ASSERT_FALSE(m_agent.WaitForLine("Executing process " + std::string(c.name), kRunWait)
+                             .empty());
+        }
+        // Whether the copy `beating` has written nothing for kQuiet, at
+        // most kStopWait from now.
+        auto stops = [&](const std::string& beating) {
+            DWORD quietSince = GetTickCount();
+            size_t seen = 0;
+            for (DWORD start = GetTickCount();
+                 GetTickCount() - quietSince < kQuiet && GetTickCount() - start < kStopWait;
+                 Sleep(100)) {
+                for (beats = Heartbeats(file); seen < beats.size(); ++seen)
+                    if (beats[seen] == beating)
+                        quietSince = GetTickCount();
+            }
+            return GetTickCount() - quietSince >= kQuiet;
+        };
+        ASSERT_TRUE(stops(first)) << "the step runs on";
+        beats = Heartbeats(file);
+        auto second = std::find_if(beats.begin(), beats.end(),
+                                   [&](const std::string& b) { return b != first; });
+        const std::string next = second != beats.end() ? *second : std::string();
+        EXPECT_EQ(!next.empty(), c.runAgain);
+        EXPECT_TRUE(std::find(second, beats.end(), first) == beats.end())
+            << "the two runs' steps ran together";
+        BatchState state;
+        for (DWORD start = GetTickCount();
+             (state = m_client.Read(batchID)).status != c.status && GetTickCount() - start < kRunWait;
+             Sleep(100)) {
+        }
+        EXPECT_EQ(state.status, c.status);
+        std::vector<LoggedRun> runs = m_client.AllRunLogs(batchID);
+        ASSERT_FALSE(runs.empty());
+        ASSERT_EQ(runs[0].items.size(), 1u);
+        const LoggedItem& item = runs[0].items[0].second;
+        EXPECT_TRUE(item.ended);
+        EXPECT_FALSE(item.result);
+        if (!c.stopped) {  // a stop carried out before the kill says so
+            EXPECT_EQ(item.message, "The Vantorel server ended while the step ran.");
+        }
+        if (c.runAgain) {
+            ASSERT_EQ(m_client.SetStatus(batchID, kBatchStopping), kStatusDone);
+            ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 2, kBatchIdle, kRunWait));
+            ASSERT_TRUE(stops(next));
+        }
+        DeleteFileA(file.c_str());
+    }
 }
 
 // The agent killed while a step runs and started again: the step's process,
@@ -1057,6 +1162,57 @@ TEST_F(SystemRunWithHastyWatch, AReplacedStepsCancelOutlivesAServerKill)
     ASSERT_TRUE(m_client.Connect(kStartWait));
     EXPECT_FALSE(m_standIn.WaitForLine("cancel " + handle, kRunWait).empty())
         << "the server printed:\n" << m_server.Printed();
+}
+
+// A step taken by an agent that refuses cancels, its server killed and
+// started again: the next run starts, and its step waits while the first
+// one's cancel is refused; a result of the first that arrives meanwhile
+// completes the first run's item and touches the next run's nothing; once
+// the agent takes the cancel, it gets the next run's step.
+TEST_F(SystemRunWithHastyWatch, AResultOfARunTheServersEndInterruptedCompletesThatRunsItemOnly)
+{
+    const std::string handle = std::to_string(kStandInHandle);
+    long status = -1;
+    NeoID agentID = m_client.StoreAgent(m_standInName, &status);
+    ASSERT_NE(agentID, 0) << status;
+    BatchPlan plan = {"interrupted",
+                      {{"taken", "sleep 1000 exit 7", ProgramBesideMe("agent_child.exe")}},
+                      {{"start -> taken", -1, 0, -1, 0}}};
+    NeoID batchID = m_client.StoreBatch(plan, agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_TRUE(m_standIn.Start("ready"));
+    m_standIn.Send("refuse cancels");
+    ASSERT_FALSE(m_standIn.WaitForLine("cancels refused", kRunWait).empty());
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
+    Sleep(kHandOverStored);
+    m_server.Kill();
+    m_client.Disconnect(true);
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(m_client.Connect(kStartWait));
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_FALSE(m_server.WaitForLine("Queued process taken", kRunWait).empty());
+    ASSERT_FALSE(m_standIn.WaitForLine("cancel refused " + handle, kRunWait).empty())
+        << "the server printed:\n" << m_server.Printed();
+    m_standIn.Send("return 3");
+    EXPECT_EQ(m_standIn.WaitForLine("returned", kRunWait), "returned 0");
+    std::vector<LoggedRun> runs = m_client.AllRunLogs(batchID);
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs[0].items.size(), 1u);
+    const LoggedItem& first = runs[0].items[0].second;
+    EXPECT_TRUE(first.ended);
+    EXPECT_TRUE(first.result);
+    EXPECT_EQ(first.exitCode, 3ul);
+    for (const auto& next : runs[1].items)
+        EXPECT_FALSE(next.second.ended || next.second.result);
+    m_standIn.Send("take cancels");
+    std::string asked;
+    while (asked != "cancel " + handle && asked != "execute taken") {
+        asked = m_standIn.WaitForLine("", kRunWait);
+        ASSERT_FALSE(asked.empty()) << "the server printed:\n" << m_server.Printed();
+    }
+    EXPECT_EQ(asked, "cancel " + handle);
+    EXPECT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
 }
 
 // An agent object whose name the agent's announcements do not bear: its step

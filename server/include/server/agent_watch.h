@@ -9,9 +9,10 @@
 // (CPBatch::MonitorSteps, through the step queue's TakeLost).
 //
 // A step lost to its agent's silence may still run there (the agent was
-// frozen, or cut off): once the agent answers again, and has not started
-// anew meanwhile, Check hands the step back to be cancelled there, so that
-// it never runs beside a later start of itself. So too a cancel that did not
+// frozen, or cut off), and so may one lost to another process that its name
+// reaches: once the agent answers again, and has not started anew
+// meanwhile, Check hands the step back to be cancelled there, so that it
+// never runs beside a later start of itself. So too a cancel that did not
 // reach its agent (Owe). Before the agent gets a new step, the step queue
 // takes all that it owes the agent at once (TakeOwed) and cancels it first.
 // What is owed belongs to the agent object (its ID), whatever it is called
@@ -74,12 +75,13 @@ public:
     std::vector<AgentStep> Check(std::vector<AgentStep>* ended);
     // The message for the instance's end when its agent has lost it; the
     // instance is then no longer watched. `cancelOwed` tells whether the
-    // step may still run at its agent (lost to its silence, to be cancelled
-    // once it answers) or ended with it (it started anew). FALSE while it
-    // is not lost.
+    // step may still run at its agent (lost to its silence, or to another
+    // process of its name; to be cancelled once it answers) or ended with it
+    // (it started anew). FALSE while it is not lost.
     BOOL TakeLost(const CPProcessBase* instance, CString* message, BOOL* cancelOwed);
-    // A cancel that did not reach the step's agent: handed back by Check
-    // once the agent answers a ping sent after now.
+    // A cancel that did not reach the step's agent, or that waits until it
+    // answers: handed back by Check once the agent answers a ping sent after
+    // now.
     void Owe(const AgentStep& step);
     // Everything owed to the agent object `agentID`, and to agent objects
     // gone since that bore its name `agent`, to cancel now: the caller has
@@ -107,9 +109,9 @@ private:
         unsigned long starts; // its starts heard when it took the step
         unsigned long pingsBefore;  // the pings sent before it took the step
         CString lost;         // why its agent lost it; empty while not lost
-        BOOL silent;          // lost to its agent's silence: a cancel is owed
+        BOOL cancelOwed;      // lost where it may run on: cancelled once its agent answers
     };
-    // A step lost to its agent's silence, or a cancel that did not reach the
+    // A step lost where it may run on, or a cancel that did not reach the
     // agent: cancelled once the agent answers.
     struct SilentlyLost {
         AgentStep step;
@@ -138,6 +140,9 @@ private:
     // Takes out the entries `drop` selects and lets go of their instances.
     template <class Predicate>
     void ForgetIf(Predicate drop);
+    // Keeps the lost step to be cancelled once its agent answers a ping sent
+    // from `now` on (under the lock).
+    void OweCancel(Watched& watched, DWORD now);
     // Marks the watched steps of the silent agent as lost, keeps them to be
     // cancelled once it answers again, and notes their batches.
     void MarkSilent(NeoID agentID, DWORD now, Noted& noted);

@@ -51,6 +51,11 @@ public:
     // restart sends it again, ServerApp). A cancel without the agent's name
     // takes the name of the agent object from the focus database.
     void AddCancel(Cancel cancel);
+    // The same for a step that may have ended at the agent while no server
+    // listened: the cancel goes once the agent answers a ping sent from now
+    // on, or before it gets a new step, so that a result it holds for the
+    // step can come in first.
+    void CancelOnceAnswered(Cancel cancel);
     // A cancel whose run instance is gone, or goes now, from `database`: its
     // CPOwedCancel is stored there (committed with the current change).
     static Cancel KeepOwedCancel(CNeoDatabase* database, NeoID agentID, long handle);
