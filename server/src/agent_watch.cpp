@@ -235,6 +235,8 @@ void AgentWatch::Owe(const AgentStep& step)
 
 std::vector<AgentWatch::AgentStep> AgentWatch::TakeOwed(NeoID agentID, const std::string& agent)
 {
+    // An agent object gone since the last check owes by its name already.
+    LearnNames();
     std::vector<AgentStep> owed;
     SectionLock lock(m_lock);
     for (auto& entry : m_agents) {

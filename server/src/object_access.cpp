@@ -310,6 +310,8 @@ void ObjectAccess::DeleteObjects(ClientSession* session, long count, const long*
         if (CPBatch* batch = DYNAMIC_DOWNCAST(CPBatch, object.get())) {
             batch->EndRunAtDelete();
             EndRunOnceDeleted(batch, effects);
+        } else if (object->getClassID() == kClassAgent) {
+            GenericThreadQueueManager::KeepCancelsOfAgent(server, object->getID());
         } else if (object->GetRunInstance()) {
             // A run instance of a batch's run: the run no longer waits for it.
             BatchScheduler::NoteBatch(server, object->GetParentID());

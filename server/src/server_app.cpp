@@ -3,12 +3,16 @@
 #include <service/account_rights.h>
 
 #include <model/batch.h>
+#include <model/steps.h>
 #include <server/passwords.h>
 #include <server/step_queue.h>
 
 #include <direct.h>
 #include <errno.h>
 #include <string.h>
+
+#include <set>
+#include <utility>
 
 namespace {
 // The library takes paths as length-prefixed strings.
@@ -166,11 +170,22 @@ void ServerApp::ResetBatchesAfterRestart()
 void ServerApp::ResendOwedCancels()
 {
     CFocusDatabases focus(m_database, m_database);
+    // A step that a run instance still holds is cancelled as that instance's
+    // (ResetBatchesAfterRestart), once a result it may have has come in.
+    std::set<std::pair<NeoID, long>> held;
+    CNeoFoundObjects instances;
+    CNeoLongSelect runInstances(kTagRunInstance, 1);
+    m_database->findObject(kClassProcessBase, &runInstances, TRUE, NULL, &instances);
+    for (int i = 0; i < instances.GetSize(); ++i) {
+        CPProcessBase* instance = instances.at<CPProcessBase>(i);
+        held.insert({instance->GetAgentID(), instance->GetAgentStepHandle()});
+    }
     std::unique_ptr<CNeoIndexIterator> records(m_database->getIterator(kClassOwedCancel, NULL));
     for (CNeoPersist* record = records->first(); record; record = records->nextObject()) {
         CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(record));
-        gStepQueue.AddCancel({owed->GetAgentID(), owed->GetStepHandle(), owed->getID(),
-                              (LPCTSTR)owed->GetAgentName()});
+        if (!held.count({owed->GetAgentID(), owed->GetStepHandle()}))
+            gStepQueue.AddCancel({owed->GetAgentID(), owed->GetStepHandle(), owed->getID(),
+                                  (LPCTSTR)owed->GetAgentName()});
     }
 }
 

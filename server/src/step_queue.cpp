@@ -8,6 +8,7 @@
 
 #include <stdio.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -71,15 +72,36 @@ void GenericThreadQueueManager::ProcessLocked()
 
 namespace {
 
-// A cancel without its agent's name takes that of the agent object in the
-// focus database, where there is one.
+// The CPOwedCancel records of the agent object `agentID`: those of its step
+// `handle`, or all of them for handle 0.
+void FindOwedCancels(CNeoDatabase* database, NeoID agentID, long handle, CNeoFoundObjects* found)
+{
+    std::unique_ptr<CNeoIndexIterator> records(database->getIterator(kClassOwedCancel, NULL));
+    for (CNeoPersist* record = records->first(); record; record = records->nextObject()) {
+        CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(record));
+        if (owed->GetAgentID() == agentID && (handle == 0 || owed->GetStepHandle() == handle))
+            found->Add(owed.release());
+    }
+}
+
+// The name of the agent object `agentID` in `database`; once the object is
+// gone, the name its owed cancels were kept with.
+CString AgentName(CNeoDatabase* database, NeoID agentID)
+{
+    CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(database, kClassAgent, agentID));
+    if (agent)
+        return agent->GetName();
+    CNeoFoundObjects owed;
+    FindOwedCancels(database, agentID, 0, &owed);
+    return owed.GetSize() > 0 ? owed.at<CPOwedCancel>(0)->GetAgentName() : CString();
+}
+
+// A cancel without its agent's name takes that of its agent in the focus
+// database, where it is known.
 void NameItsAgent(GenericThreadQueueManager::Cancel& cancel)
 {
-    if (!cancel.agent.empty())
-        return;
-    CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(gNeoDatabase, kClassAgent, cancel.agentID));
-    if (agent)
-        cancel.agent = (LPCTSTR)agent->GetName();
+    if (cancel.agent.empty() && gNeoDatabase)
+        cancel.agent = (LPCTSTR)AgentName(gNeoDatabase, cancel.agentID);
 }
 
 }  // namespace
@@ -94,13 +116,30 @@ void GenericThreadQueueManager::AddCancel(Cancel cancel)
 GenericThreadQueueManager::Cancel GenericThreadQueueManager::KeepOwedCancel(CNeoDatabase* database,
                                                                           NeoID agentID, long handle)
 {
-    CNeoRef<CPPersistBase> agent(CPPersistBase::FindByID(database, kClassAgent, agentID));
-    const CString agentName = agent ? agent->GetName() : CString();
+    CNeoFoundObjects kept;
+    FindOwedCancels(database, agentID, handle, &kept);
+    if (kept.GetSize() > 0) {
+        CPOwedCancel* owed = kept.at<CPOwedCancel>(0);
+        return {agentID, handle, owed->getID(), (LPCTSTR)owed->GetAgentName()};
+    }
+    const CString agentName = AgentName(database, agentID);
     CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(CPOwedCancel::Create()));
     owed->Set(agentID, agentName, handle);
     database->addObject(owed.get());
     owed->setDirty();
     return {agentID, handle, owed->getID(), (LPCTSTR)agentName};
+}
+
+void GenericThreadQueueManager::KeepCancelsOfAgent(CNeoDatabase* database, NeoID agentID)
+{
+    CNeoFoundObjects instances;
+    CNeoLongSelect runInstances(kTagRunInstance, 1);
+    database->findObject(kClassProcessBase, &runInstances, TRUE, NULL, &instances);
+    for (int i = 0; i < instances.GetSize(); ++i) {
+        CPProcessBase* instance = instances.at<CPProcessBase>(i);
+        if (instance->GetAgentID() == agentID && instance->GetAgentStepHandle() != 0)
+            KeepOwedCancel(database, agentID, instance->GetAgentStepHandle());
+    }
 }
 
 void GenericThreadQueueManager::CancelOnceAnswered(Cancel cancel)
@@ -174,14 +213,16 @@ BOOL GenericThreadQueueManager::SendCancel(const CString& agent, Cancel cancel)
 
 void GenericThreadQueueManager::Settle(const Cancel& cancel)
 {
-    if (cancel.recordID == 0 || !gNeoDatabase)
+    if (!gNeoDatabase)
         return;
-    CNeoIDSelect byID(cancel.recordID);
-    CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(gNeoDatabase->findObject(kClassOwedCancel, &byID)));
-    if (owed) {
-        gNeoDatabase->removeObject(owed.get());
+    // Every record of the step's cancel goes: the CPOwedCancel ones, and the
+    // handle its run instance keeps.
+    CNeoFoundObjects owed;
+    FindOwedCancels(gNeoDatabase, cancel.agentID, cancel.handle, &owed);
+    for (int i = 0; i < owed.GetSize(); ++i)
+        gNeoDatabase->removeObject(owed.at<CPOwedCancel>(i));
+    if (cancel.recordID == 0)
         return;
-    }
     CNeoRef<CPProcessBase> instance(static_cast<CPProcessBase*>(
         CPPersistBase::FindByID(gNeoDatabase, kClassProcessBase, cancel.recordID)));
     // A retried instance has another handle: its new dispatch owes nothing.

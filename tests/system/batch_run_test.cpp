@@ -932,13 +932,13 @@ protected:
     // under its name (a new object, which a new batch's step is for).
     enum AgentObjectChange { kUnchanged, kRenamed, kStoredAgain };
 
-    // A step lost to the silence of the stand-in; then, with `restart`, the
-    // server killed and started again, otherwise the agent object changed
-    // as `change` says and the batch run again (its step waits for the
-    // agent); then the agent answers again (run again, all but the watch's
-    // pings, so that only the new step's hand-over can tell the server so):
-    // the lost step is cancelled there, before anything else it is asked to
-    // run.
+    // A step lost to the silence of the stand-in; the agent object changed
+    // as `change` says; with `restart`, the server killed and started again;
+    // the batch run again, unless restarted with the agent object unchanged
+    // (its step waits for the agent); then the agent answers again (run
+    // again, all but the watch's pings, so that only the new step's hand-over
+    // can tell the server so): the lost step is cancelled there, before
+    // anything else it is asked to run.
     void ExpectLostStepCancelledFirst(bool restart, AgentObjectChange change = kUnchanged)
     {
         const std::string cancel = "cancel " + std::to_string(kStandInHandle);
@@ -965,7 +965,9 @@ protected:
             m_client.Disconnect(true);
             ASSERT_TRUE(m_server.StartDebug());
             ASSERT_TRUE(m_client.Connect(kStartWait));
-        } else {
+        }
+        const bool runAgain = !restart || change != kUnchanged;
+        if (runAgain) {
             ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
             ASSERT_FALSE(m_server.WaitForLine("Queued process taken", kRunWait).empty());
             m_standIn.Send("hold pings");
@@ -977,7 +979,7 @@ protected:
         auto seen = [&](const std::string& line) {
             return std::find(asked.begin(), asked.end(), line) != asked.end();
         };
-        while (!seen(cancel) || (!restart && !seen("execute taken"))) {
+        while (!seen(cancel) || (runAgain && !seen("execute taken"))) {
             std::string line = m_standIn.WaitForLine("", kRunWait);
             ASSERT_FALSE(line.empty()) << "asked so far: " << asked.size()
                                        << "; the server printed:\n" << m_server.Printed();
@@ -1073,6 +1075,13 @@ TEST_F(SystemRunWithHastyWatch, ACancelOwedToADeletedAgentObjectStillReachesItsA
     }
     SCOPED_TRACE("stored again");
     ASSERT_NO_FATAL_FAILURE(ExpectLostStepCancelledFirst(false, kStoredAgain));
+}
+
+// The same with the server killed and started again after the delete: the
+// cancel still reaches the machine before the new object's first step.
+TEST_F(SystemRunWithHastyWatch, ACancelOwedToADeletedAgentObjectOutlivesAServerKill)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectLostStepCancelledFirst(true, kStoredAgain));
 }
 
 // A batch deleted while its step's agent takes no cancel, and the server

@@ -85,7 +85,7 @@ public:
     void Owe(const AgentStep& step);
     // Everything owed to the agent object `agentID`, and to agent objects
     // gone since that bore its name `agent`, to cancel now: the caller has
-    // just heard from it.
+    // just heard from it (with the server database in focus).
     std::vector<AgentStep> TakeOwed(NeoID agentID, const std::string& agent);
     // Lets go of an instance, of a batch's instances, or of all of them and
     // of the lost steps awaiting their agents.

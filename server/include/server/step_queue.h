@@ -46,10 +46,11 @@ public:
     // (SendCancelsBefore). The cancel's stored record is its run instance:
     // one that no run watches and that keeps its agent step handle is owed
     // one (a restart sends it again, CPBatch::ResetAfterRestart), and its
-    // handle is cleared once the agent has taken the cancel; or, once the
-    // instance is gone with its batch, a CPOwedCancel, removed then (a
-    // restart sends it again, ServerApp). A cancel without the agent's name
-    // takes the name of the agent object from the focus database.
+    // handle is cleared once the agent has taken the cancel; and, once the
+    // instance is gone with its batch or its agent object is gone, a
+    // CPOwedCancel, removed then (a restart sends it again, ServerApp). A
+    // cancel without the agent's name takes the name of the agent object
+    // from the focus database, or that of its kept cancels.
     void AddCancel(Cancel cancel);
     // The same for a step that may have ended at the agent while no server
     // listened: the cancel goes once the agent answers a ping sent from now
@@ -58,7 +59,13 @@ public:
     void CancelOnceAnswered(Cancel cancel);
     // A cancel whose run instance is gone, or goes now, from `database`: its
     // CPOwedCancel is stored there (committed with the current change).
+    // Where one is stored for the step already, that one is its record.
     static Cancel KeepOwedCancel(CNeoDatabase* database, NeoID agentID, long handle);
+    // The agent object `agentID` goes from `database`: the run instances that
+    // still hold a step of it know it by that ID alone, so each such step's
+    // cancel is kept as a CPOwedCancel with the agent's name, for a restart
+    // to reach the machine (committed with the current change).
+    static void KeepCancelsOfAgent(CNeoDatabase* database, NeoID agentID);
     // Sends every cancel owed to the agent, on the worker, before it gets a
     // new step (also those owed to a gone agent object of its name); FALSE
     // when one did not reach it (it gets no step now).
