@@ -903,6 +903,21 @@ protected:
         return batchID;
     }
 
+    // Kills zqserver and starts it again, the client connected anew; when
+    // `cancelsTaken`, the stand-in agent takes cancels again while no server
+    // runs.
+    void KillServerAndStartAgain(bool cancelsTaken)
+    {
+        m_server.Kill();
+        m_client.Disconnect(true);
+        if (cancelsTaken) {
+            m_standIn.Send("take cancels");
+            ASSERT_FALSE(m_standIn.WaitForLine("cancels taken", kRunWait).empty());
+        }
+        ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(m_client.Connect(kStartWait));
+    }
+
     // Starts a batch whose step a stand-in agent takes (its agent object
     // `agentID`); the stand-in then answers no call, as an agent whose
     // process was stopped. Returns once it holds a call of the server's watch.
@@ -960,12 +975,8 @@ protected:
             batchID = StoreOneStep("stored again", "taken", again);
             ASSERT_NE(batchID, 0);
         }
-        if (restart) {
-            m_server.Kill();
-            m_client.Disconnect(true);
-            ASSERT_TRUE(m_server.StartDebug());
-            ASSERT_TRUE(m_client.Connect(kStartWait));
-        }
+        if (restart)
+            ASSERT_NO_FATAL_FAILURE(KillServerAndStartAgain(false));
         const bool runAgain = !restart || change != kUnchanged;
         if (runAgain) {
             ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
@@ -1102,12 +1113,7 @@ TEST_F(SystemRunWithHastyWatch, ADeletedBatchsCancelOutlivesAServerKill)
     // The server pings the agent of a step once it has taken the step.
     ASSERT_FALSE(m_standIn.WaitForLine("ping", kRunWait).empty());
     ASSERT_EQ(m_client.Delete(batchID), kStatusDone);
-    m_server.Kill();
-    m_client.Disconnect(true);
-    m_standIn.Send("take cancels");
-    ASSERT_FALSE(m_standIn.WaitForLine("cancels taken", kRunWait).empty());
-    ASSERT_TRUE(m_server.StartDebug());
-    ASSERT_TRUE(m_client.Connect(kStartWait));
+    ASSERT_NO_FATAL_FAILURE(KillServerAndStartAgain(true));
     NeoID nextID = StoreOneStep("next", "next", standInID);
     ASSERT_NE(nextID, 0);
     ASSERT_EQ(m_client.SetStatus(nextID, kBatchExecuting), kStatusDone);
@@ -1163,12 +1169,7 @@ TEST_F(SystemRunWithHastyWatch, AReplacedStepsCancelOutlivesAServerKill)
     const std::string handle = std::to_string(kStandInHandle);
     ASSERT_FALSE(m_standIn.WaitForLine("cancel refused " + handle, kRunWait).empty())
         << "the server printed:\n" << m_server.Printed();
-    m_server.Kill();
-    m_client.Disconnect(true);
-    m_standIn.Send("take cancels");
-    ASSERT_FALSE(m_standIn.WaitForLine("cancels taken", kRunWait).empty());
-    ASSERT_TRUE(m_server.StartDebug());
-    ASSERT_TRUE(m_client.Connect(kStartWait));
+    ASSERT_NO_FATAL_FAILURE(KillServerAndStartAgain(true));
     EXPECT_FALSE(m_standIn.WaitForLine("cancel " + handle, kRunWait).empty())
         << "the server printed:\n" << m_server.Printed();
 }
@@ -1195,10 +1196,7 @@ TEST_F(SystemRunWithHastyWatch, AResultOfARunTheServersEndInterruptedCompletesTh
     ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
     ASSERT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
     Sleep(kHandOverStored);
-    m_server.Kill();
-    m_client.Disconnect(true);
-    ASSERT_TRUE(m_server.StartDebug());
-    ASSERT_TRUE(m_client.Connect(kStartWait));
+    ASSERT_NO_FATAL_FAILURE(KillServerAndStartAgain(false));
     ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
     ASSERT_FALSE(m_server.WaitForLine("Queued process taken", kRunWait).empty());
     ASSERT_FALSE(m_standIn.WaitForLine("cancel refused " + handle, kRunWait).empty())
