@@ -975,8 +975,9 @@ protected:
             batchID = StoreOneStep("stored again", "taken", again);
             ASSERT_NE(batchID, 0);
         }
-        if (restart)
+        if (restart) {
             ASSERT_NO_FATAL_FAILURE(KillServerAndStartAgain(false));
+        }
         const bool runAgain = !restart || change != kUnchanged;
         if (runAgain) {
             ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
