@@ -186,8 +186,8 @@ LONG AgentCancelStep(handle_t, LONG handle, LONG* status)
     *status = GuardedCall([&] {
         RequireManagers();
         CFocusDatabases focus(gNeoDatabase, gNeoTargetDatabase);
-        // A step waiting in the completed queue leaves it and is never
-        // returned; a running one is killed.
+        // A running step is killed; one that has ended goes back to its
+        // server all the same.
         if (CPProcessBase* step = gProcessList->FindStep(handle))
             gProcessList->CancelStep(step);
     });

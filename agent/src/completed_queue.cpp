@@ -60,6 +60,12 @@ void CompletedQueueManager::Remove(CPProcessBase* step)
         step->unrefer();
 }
 
+BOOL CompletedQueueManager::Holds(CPProcessBase* step)
+{
+    SectionLock lock(m_lock);
+    return std::find(m_queue.begin(), m_queue.end(), step) != m_queue.end();
+}
+
 int CompletedQueueManager::Count()
 {
     SectionLock lock(m_lock);

@@ -23,6 +23,8 @@ long ProcessListManager::Add(CPProcessBase* step)
         return 0;
     step->refer();  // the list's reference
     step->refer();  // the thread's, let go when its run ends
+    // A step handed over again carries the end of its last run.
+    step->SetExitTime(0);
     CNeoThreadMFC* thread;
     {
         CFocusDatabases focus(NULL, NULL);
@@ -102,13 +104,16 @@ void ProcessListManager::DropServerLinkIfIdle(const CString& host)
     link->Unbind();
 }
 
+BOOL ProcessListManager::HasEnded(CPProcessBase* step) const
+{
+    return gCompletedQueue && gCompletedQueue->Holds(step);
+}
+
 void ProcessListManager::CancelStep(CPProcessBase* step)
 {
     Iterator entry = Find(step);
-    if (entry == m_steps.end())
+    if (entry == m_steps.end() || HasEnded(step))
         return;
-    if (gCompletedQueue)
-        gCompletedQueue->Remove(step);
     CString host = step->GetHostName();
     KillStep(entry);
     DropServerLinkIfIdle(host);
@@ -118,15 +123,12 @@ void ProcessListManager::CancelServerSteps(const char* host)
 {
     std::vector<CPProcessBase*> steps;
     for (const auto& entry : m_steps)
-        if (entry.second.step->GetHostName() == host)
+        if (entry.second.step->GetHostName() == host && !HasEnded(entry.second.step))
             steps.push_back(entry.second.step);
     for (CPProcessBase* step : steps) {
         Iterator entry = Find(step);
-        if (entry == m_steps.end())
-            continue;
-        if (gCompletedQueue)
-            gCompletedQueue->Remove(step);
-        KillStep(entry);
+        if (entry != m_steps.end())
+            KillStep(entry);
     }
     DropServerLinkIfIdle(host);
 }

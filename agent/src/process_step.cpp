@@ -180,6 +180,13 @@ long CPProcessBase::Start()
 
 long CPProcessBase::Complete()
 {
+    // A step without a process time of its own (a script, a process whose
+    // times could not be read) ends now.
+    if (GetExitTime() == 0) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        SetExitTime(FileTimeValue(now));
+    }
     if (gCompletedQueue)
         gCompletedQueue->Add(this);
     return 1;
@@ -476,9 +483,9 @@ long CPProcessExe::RunProcess()
 
 long CPProcessExe::CompleteUnlessKilled()
 {
-    // Under the lock, so that a cancel (which takes the step out of the
-    // completed queue and then kills it, holding the lock) comes wholly
-    // before or wholly after: a killed step is never returned.
+    // Under the lock, which a cancel holds, so that the cancel comes wholly
+    // before (the step is killed and never returned) or wholly after (the
+    // step has ended, and goes back).
     CNeoLock lock;
     if (WaitForSingleObject(m_watchEvent, 0) == WAIT_OBJECT_0)
         return kKilled;

@@ -32,6 +32,20 @@ BOOL IsAwaitedResult(CPProcessBase* stored, CPProcessBase* received)
     return stored->GetRunState() == kStepRunning && received->GetCounter() == stored->GetCounter() &&
            !gStepQueue.AwaitsDispatch(stored);
 }
+
+// When the step ended: the exit time its agent gave it (a file time), as the
+// server's local time, never after now; now when it has none. A result that
+// waited (for a disk, a restart) still shows the step's own end.
+COleDateTime ResultEnd(CPProcessBase* step)
+{
+    const ULONGLONG kFileTimeOf1970 = 116444736000000000ULL;
+    const ULONGLONG kFileTicksPerSecond = 10000000ULL;
+    const COleDateTime now = ClockNowDate();
+    if (step->GetExitTime() <= kFileTimeOf1970)
+        return now;
+    COleDateTime ended((time_t)((step->GetExitTime() - kFileTimeOf1970) / kFileTicksPerSecond));
+    return ended < now ? ended : now;
+}
 }  // namespace
 
 AgentUpdate::AgentUpdate(long id, const void* data, unsigned long length)
@@ -218,9 +232,9 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
             stored->OnAgentUpdate();
             stored->setDirty(kNeoChanged);
         } else {
-            // Nothing follows a result of a run that is over: log it and let
-            // the instance go.
-            stored->CompleteLogItem();
+            // Nothing follows a result of a run that is over: log it, saying
+            // so, and let the instance go.
+            stored->CompleteLogItem(ResultEnd(stored.get()), TRUE);
             m_database->removeObject(stored.get());
         }
     }
@@ -243,7 +257,7 @@ void CPProcessBase::MarkFinished()
 long CPProcessBase::OnAgentUpdate()
 {
     MarkFinished();
-    CompleteLogItem();
+    CompleteLogItem(ResultEnd(this));
     BatchScheduler::NoteBatch(getDatabase(), GetParentID());
     return 0;
 }

@@ -152,15 +152,18 @@ void CPProcessBase::CreateLogItem()
     setDirty(kNeoChanged);
 }
 
-void CPProcessBase::CompleteLogItem()
+void CPProcessBase::CompleteLogItem(const COleDateTime& end, BOOL runOver)
 {
     CNeoRef<CPBatchLogItemBase> item(static_cast<CPBatchLogItemBase*>(
         FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID)));
     if (!item)
         return;
-    item->SetEndTimeNow();
+    item->SetEndTime(end < item->GetStartTime() ? item->GetStartTime() : end);
     item->SetExitCode((long)m_exitCode);
-    item->SetServerMessage(GetServerMessage());
+    CString said = GetServerMessage();
+    if (runOver)
+        said = said.IsEmpty() ? CString(kResultNotCollected) : said + "\n" + kResultNotCollected;
+    item->SetServerMessage(said);
     item->SetStandardError(GetStandardError());
     item->SetStandardOut(GetStandardOutput());
     // The number of the hand-over whose result this is: each item of a run

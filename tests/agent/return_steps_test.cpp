@@ -12,6 +12,8 @@ const char kHost[] = ".";
 const char kOtherHost[] = "localhost";
 // A restarted server may refuse the first calls on a new binding.
 const int kPassesAfterRestart = 3;
+// Long enough for a script step's thread to be running its script.
+const DWORD kScriptRuns = 500;
 
 class ReturnedSteps : public AgentManagers {
 protected:
@@ -26,16 +28,23 @@ protected:
         ServerLink::SetEndpoint(Endpoint().c_str());
         ASSERT_TRUE(server.Start());
     }
-    // Hands a step from `host` to the process list, as AgentExecuteStep
-    // does, and waits until it is finished; the step.
-    CPProcessBase* Hand(const char* host, NeoID id)
+    // Hands a script step from `host` to the process list, as
+    // AgentExecuteStep does, and waits until it is finished (with a script
+    // that never ends: until it runs); the step.
+    CPProcessBase* Hand(const char* host, NeoID id, const char* script = "")
     {
         CNeoLock lock;
         EXPECT_EQ(0, gProcessList->BindServerLink(host));
         int queued = gCompletedQueue->Count();
         CNeoRef<CPProcessScript> step(NewScriptStep(id, "step"));
         step->SetHostName(host);
+        step->SetScript(script);
         EXPECT_NE(0, gProcessList->Add(step.get()));
+        if (*script != 0) {
+            CNeoCriticalRelease release;
+            Sleep(kScriptRuns);
+            return step.get();
+        }
         for (int i = 0; i < 500 && gCompletedQueue->Count() == queued; ++i) {
             CNeoCriticalRelease release;
             Sleep(10);
@@ -113,20 +122,24 @@ TEST_F(ReturnedSteps, AServerThatDiesAndComesBackGetsEachStepOnce)
     }
 }
 
-TEST_F(ReturnedSteps, CancelledStepsAreNeverReturnedAndLinksArePerHost)
+// A cancel kills a running step, which is never returned; a step that has
+// ended is returned all the same, the truth of the run that started it.
+TEST_F(ReturnedSteps, ACancelledRunningStepIsNeverReturnedAnEndedOneIsAndLinksArePerHost)
 {
-    CPProcessBase* cancelled = Hand(kHost, 21);
+    CPProcessBase* ended = Hand(kHost, 21);
     Hand(kOtherHost, 22);
-    Hand(kHost, 23);
+    CPProcessBase* running = Hand(kHost, 23, "Do\nLoop");
     EXPECT_EQ(2, Links());
     {
         CNeoLock lock;
-        gProcessList->CancelStep(cancelled);
+        gProcessList->CancelStep(ended);
+        gProcessList->CancelStep(running);
+        EXPECT_EQ(2, gProcessList->Count());
     }
     EXPECT_EQ(2, gCompletedQueue->Count());
     EXPECT_EQ(2, Links());
     Pass();
-    EXPECT_EQ("posted 23\nposted 22\n", server.Collect(3, 3000));
+    EXPECT_EQ("posted 22\nposted 21\n", server.Collect(3, 3000));
     EXPECT_EQ(0, Links());
 
     // A host's cancel drops its link also without steps.
@@ -142,7 +155,13 @@ TEST_F(ReturnedSteps, AStoppedListTakesNoStepAndHandlesAreNeverReused)
     CNeoLock lock;
     CNeoRef<CPProcessScript> first(NewScriptStep(31, "first"));
     CNeoRef<CPProcessScript> second(NewScriptStep(32, "second"));
+    // Running when it is cancelled: an ended step would stay until returned.
+    first->SetScript("Do\nLoop");
     long firstHandle = gProcessList->Add(first.get());
+    {
+        CNeoCriticalRelease release;
+        Sleep(kScriptRuns);
+    }
     gProcessList->CancelStep(first.get());
     long secondHandle = gProcessList->Add(second.get());
     EXPECT_NE(0, firstHandle);

@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+// The services' names.
+const char kAgentService[] = "zqagent";
+const char kServerService[] = "zqserver";
+
 // TRUE once the service reaches `state` (within 15 s).
 bool WaitForServiceState(SC_HANDLE service, DWORD state);
 // Stops and deletes the service of that name when it is installed (left

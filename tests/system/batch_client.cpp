@@ -507,7 +507,8 @@ bool BatchClient::ReadRunLog(NeoID logID, LoggedRun* run)
                                  (const char*)item->GetServerMessage(),
                                  item->GetEndTime().m_dt != 0,
                                  item->GetCounter() != 0,
-                                 (long)item->GetCounter()};
+                                 (long)item->GetCounter(),
+                                 item->GetEndTime().m_dt};
             run->items.push_back({item->GetStartTime().m_dt, logged});
         }
     }

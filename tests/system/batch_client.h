@@ -80,6 +80,8 @@ struct LoggedItem {
     bool result;
     // The step's dispatches that its result counts (0 without a result).
     long dispatches;
+    // Its end, as a date value (0 while it lasts).
+    double end;
 };
 
 // One run's log: its run number, its start and end (0 while it lasts) and

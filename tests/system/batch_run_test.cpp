@@ -34,8 +34,6 @@
 namespace {
 
 const DWORD kStartWait = 30000;
-const char kAgentService[] = "zqagent";
-const char kServerService[] = "zqserver";
 // A first step waits for the agent to listen (5 s after its start).
 const DWORD kRunWait = 60000;
 // Which agent took a step, and its handle, is on disk after the scheduler's

@@ -5,6 +5,7 @@
 
 #include <piped_program.h>
 #include <processes.h>
+#include <services.h>
 #include <statuses.h>
 #include <wait_bound.h>
 
@@ -420,6 +421,97 @@ TEST_F(ChangeCallsOnAFillingDisk, AnExecuteNowAnsweredWithTheDisksFailureStarted
             logged += item.name + (item.ended ? " ended; " : " not ended; ");
     EXPECT_EQ(logged, "Step One ended; ") << "the items of run 2";
     EXPECT_EQ(PrintedLines(agent.Printed(), "Executing process").size(), 1u);
+}
+
+// The agent as a service, which a Ctrl+C to the test's programs does not
+// reach; removed at the end.
+class AgentService {
+public:
+    AgentService() : m_manager(OpenSCManagerA(NULL, NULL, SC_MANAGER_ALL_ACCESS))
+    {
+        if (m_manager)
+            RemoveServiceIfInstalled(m_manager, kAgentService);
+    }
+    ~AgentService()
+    {
+        if (m_manager) {
+            RemoveServiceIfInstalled(m_manager, kAgentService);
+            CloseServiceHandle(m_manager);
+        }
+    }
+    // Installs it; the server starts it when it first hands it a step.
+    bool Install(std::string& output)
+    {
+        return m_manager &&
+               RunProgram("\"" + ProgramBesideMe("zqagent.exe") + "\" -install", output) == 0;
+    }
+
+private:
+    SC_HANDLE m_manager;
+};
+
+// A step that ends while a change to its batch waits on a disk that refuses
+// every flush, with the server stopped (Ctrl+C) once that change is given up
+// and the disk still refusing: the agent keeps the result the server could
+// not store, also through the cancels the stop and the restart send it, and
+// the restarted server logs it in that run's item, with the step's exit code
+// and its own end, saying that the run did not follow it.
+TEST_F(ChangeCallsOnAFillingDisk, AStepThatEndedWhileItsBatchWasHeldKeepsItsResultOverAStop)
+{
+    const DWORD kStepMs = 3000;
+    const double kSecondsPerDay = 86400;
+    AgentService agent;
+    std::string output;
+    ASSERT_TRUE(agent.Install(output)) << output;
+    StartServer();
+    const BatchPlan plan = {"held",
+                            {{"held step", "sleep " + std::to_string(kStepMs) + " exit 0",
+                              ProgramBesideMe("agent_child.exe")}},
+                            {{"start -> held step", -1, 0, -1, 0}}};
+    long status = -1;
+    const NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_FALSE(m_server.WaitForLine("Dispatching process held step", kAgentRunWait).empty());
+    // The hand-over on disk before the disk refuses.
+    Sleep(1000);
+    Mark(FlushMark());
+    BatchClient editor;
+    ASSERT_TRUE(editor.Connect(kConnectWait, false));
+    EXPECT_EQ(editor.StoreEdited(kClassBatch, batchID,
+                                 [](CNeoDatabase* image) {
+                                     CNeoRef<CPBatch> batch(static_cast<CPBatch*>(
+                                         image->findObject(kClassBatch, NULL)));
+                                     batch->SetName("held, renamed");
+                                     batch->setDirty(kNeoChanged);
+                                 }),
+              ERROR_DISK_FULL);
+    editor.Disconnect();
+    m_client.Disconnect();
+    EXPECT_EQ(m_server.StopDebug(output), 0) << "the stop did not end:\n" << output;
+    ASSERT_TRUE(DeleteFileA(FlushMark().c_str()));
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(m_client.Connect(kConnectWait));
+
+    std::vector<LoggedRun> runs;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < WaitBound(kAgentRunWait);
+         Sleep(200)) {
+        runs = m_client.AllRunLogs(batchID);
+        if (runs.size() == 1 && runs[0].items.size() == 1 && runs[0].items[0].second.result)
+            break;
+    }
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].items.size(), 1u);
+    const double started = runs[0].items[0].first;
+    const LoggedItem& item = runs[0].items[0].second;
+    EXPECT_TRUE(item.result) << "the step's result never reached the log:\n" << m_server.Printed();
+    EXPECT_EQ(item.exitCode, 0ul);
+    // The step's own message, then the server's word on it.
+    EXPECT_EQ(item.message.substr(item.message.rfind('\n') + 1),
+              "The run ended before the step's result was collected.")
+        << item.message;
+    // Its own end, not the give-up's (30 s on) nor the restart's.
+    EXPECT_LT((item.end - started) * kSecondsPerDay, kStepMs / 1000.0 + 5) << item.end;
 }
 
 // Eight clients store batches of fifty steps while the server is stopped as

@@ -32,6 +32,8 @@ public:
     // Takes a step out of the queue; nothing when it is not queued.
     void Remove(CPProcessBase* step);
     int Count();
+    // TRUE while the step waits in the queue.
+    BOOL Holds(CPProcessBase* step);
     // One pass over the queue (the worker's; tests call it directly).
     void ReturnCompleted();
     // Stops the worker (bounded wait) and lets every queued step go.

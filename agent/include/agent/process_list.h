@@ -39,11 +39,13 @@ public:
     int Count() const { return (int)m_steps.size(); }
     // The handles this process has handed out so far.
     StepHandles HandedOut() const { return {m_handles.first, m_handles.count}; }
-    // Kills a running step, takes a finished one out of the completed queue
-    // (it is never returned), unmaps it and drops its host's link when that
-    // was the host's last step.
+    // Kills a running step, unmaps it and drops its host's link when that
+    // was the host's last step. A step that has ended is left to go back to
+    // its server: nothing of it runs, and its result is the truth of the run
+    // that started it (the server logs it against that run only).
     void CancelStep(CPProcessBase* step);
-    // CancelStep for every step of a host; drops the host's link.
+    // CancelStep for every step of a host; drops the host's link when no
+    // step of the host is left.
     void CancelServerSteps(const char* host);
     // Unmaps a step that has been returned.
     void Remove(CPProcessBase* step);
@@ -72,6 +74,8 @@ private:
 
     static UINT StepThreadProc(void* data);
     Iterator Find(CPProcessBase* step);
+    // TRUE once the step has ended and waits in the completed queue.
+    BOOL HasEnded(CPProcessBase* step) const;
     // Kills the step and unmaps it.
     void KillStep(Iterator entry);
     // Takes a step out of the map: waits (bounded) for its thread and lets

@@ -116,11 +116,12 @@ public:
     // The reachable allowed agents, least loaded first (each referenced).
     void GetCandidateAgents(CObArray* agents);
     // The instance's run-log item: created at the first dispatch, completed
-    // when a result arrives, or closed at `end` with `message` when the step
-    // is stopped before its result arrives; an item that its result
-    // completed, closed as its run ends before collecting it, says so.
+    // by a result that ended the step at `end` (never before the item's
+    // start), or closed at `end` with `message` when the step is stopped
+    // before its result arrives. An item whose result its run did not
+    // follow (the run ended first) says so.
     void CreateLogItem();
-    void CompleteLogItem();
+    void CompleteLogItem(const COleDateTime& end, BOOL runOver = FALSE);
     void CloseLogItem(const char* message, const COleDateTime& end = ClockNowDate());
 
     // A definition with a current instance keeps it in memory.
