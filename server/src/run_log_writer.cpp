@@ -162,7 +162,7 @@ void CPProcessBase::CompleteLogItem(const COleDateTime& end, BOOL runOver)
     item->SetExitCode((long)m_exitCode);
     CString said = GetServerMessage();
     if (runOver)
-        said = said.IsEmpty() ? CString(kResultNotCollected) : said + "\n" + kResultNotCollected;
+        said = said.IsEmpty() ? CString(kResultNotCollected) : said + "\r\n" + kResultNotCollected;
     item->SetServerMessage(said);
     item->SetStandardError(GetStandardError());
     item->SetStandardOut(GetStandardOutput());
@@ -183,7 +183,7 @@ void CPProcessBase::CloseLogItem(const char* message, const COleDateTime& end)
         CString said = item->GetServerMessage();
         if (m_runState == kStepFinished && said.Find(kResultNotCollected) < 0) {
             item->SetServerMessage(said.IsEmpty() ? CString(kResultNotCollected)
-                                                  : said + "\n" + kResultNotCollected);
+                                                  : said + "\r\n" + kResultNotCollected);
             item->setDirty(kNeoChanged);
         }
         return;

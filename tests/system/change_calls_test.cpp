@@ -506,9 +506,11 @@ TEST_F(ChangeCallsOnAFillingDisk, AStepThatEndedWhileItsBatchWasHeldKeepsItsResu
     const LoggedItem& item = runs[0].items[0].second;
     EXPECT_TRUE(item.result) << "the step's result never reached the log:\n" << m_server.Printed();
     EXPECT_EQ(item.exitCode, 0ul);
-    // The step's own message, then the server's word on it.
-    EXPECT_EQ(item.message.substr(item.message.rfind('\n') + 1),
-              "The run ended before the step's result was collected.")
+    // The step's own message, then the server's word on it, on a line of
+    // its own as every line of a message.
+    const std::string note = "\r\nThe run ended before the step's result was collected.";
+    EXPECT_TRUE(item.message.size() > note.size() &&
+                item.message.compare(item.message.size() - note.size(), note.size(), note) == 0)
         << item.message;
     // Its own end, not the give-up's (30 s on) nor the restart's.
     EXPECT_LT((item.end - started) * kSecondsPerDay, kStepMs / 1000.0 + 5) << item.end;
