@@ -241,6 +241,20 @@ long AgentLink::CancelStep(long handle)
     return *status;
 }
 
+long AgentLink::CancelServerSteps()
+{
+    struct Cancel {
+        std::string host;
+        long status = 0;
+    };
+    std::shared_ptr<Cancel> cancel = std::make_shared<Cancel>();
+    cancel->host = ServerHostText();
+    ThrowIfFailed(CallWithBound([cancel](AgentCall& call) {
+        AgentCancelServerSteps(call.binding, cancel->host.c_str(), &cancel->status);
+    }));
+    return cancel->status;
+}
+
 // ---------------------------------------------------------------------------
 // AgentLinkTransport
 
@@ -251,6 +265,7 @@ public:
     virtual long GetLoad() { return link.GetLoad(); }
     virtual long ExecuteStep(CPProcessBase* step) { return link.ExecuteStep(step); }
     virtual long CancelStep(long handle) { return link.CancelStep(handle); }
+    virtual long CancelServerSteps() { return link.CancelServerSteps(); }
 
     AgentLink link;
 };

@@ -303,5 +303,10 @@ BOOL CPAgent::StopProcess(long handle)
 
 BOOL CPAgent::StopProcessAt(const CString& host, long handle)
 {
-    return CallAgent(host, FALSE, [&](AgentConnection* connection) { connection->CancelStep(handle); });
+    return CallAgent(host, FALSE, [&](AgentConnection* connection) {
+        if (handle == CPOwedCancel::kHandOverInFlight)
+            connection->CancelServerSteps();
+        else
+            connection->CancelStep(handle);
+    });
 }

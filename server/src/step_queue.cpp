@@ -96,6 +96,15 @@ CString AgentName(CNeoDatabase* database, NeoID agentID)
     return owed.GetSize() > 0 ? owed.at<CPOwedCancel>(0)->GetAgentName() : CString();
 }
 
+// Removes the CPOwedCancel `id` from `database` where it still is.
+void RemoveOwedCancel(CNeoDatabase* database, NeoID id)
+{
+    CNeoIDSelect select(id);
+    CNeoRef<CNeoPersist> record(database->findObject(kClassOwedCancel, &select));
+    if (record)
+        database->removeObject(record.get());
+}
+
 // A cancel without its agent's name takes that of its agent in the focus
 // database, where it is known.
 void NameItsAgent(GenericThreadQueueManager::Cancel& cancel)
@@ -217,6 +226,11 @@ void GenericThreadQueueManager::Settle(const Cancel& cancel)
         return;
     // Every record of the step's cancel goes: the CPOwedCancel ones, and the
     // handle its run instance keeps.
+    if (cancel.handle == CPOwedCancel::kHandOverInFlight) {
+        // Its own record only: another may stand for hand-overs under way.
+        RemoveOwedCancel(gNeoDatabase, cancel.recordID);
+        return;
+    }
     CNeoFoundObjects owed;
     FindOwedCancels(gNeoDatabase, cancel.agentID, cancel.handle, &owed);
     for (int i = 0; i < owed.GetSize(); ++i)
@@ -270,11 +284,12 @@ void GenericThreadQueueManager::Process()
     // Every agent is asked for its load once in the pass. Each instance
     // that an agent can be asked to take is numbered and its log item
     // created first (one that waits for an agent is left as it is), and
-    // one commit
-    // puts them on disk before any agent has a step, so that a result finds
-    // them after a crash of this server; while the disk refuses that commit,
-    // no step goes out. Which agent took a step is stored by the scheduler's
-    // next commit.
+    // one commit puts them on disk before any agent has a step, so that a
+    // result finds them after a crash of this server; while the disk refuses
+    // that commit, no step goes out. Which agent took a step is stored by
+    // the scheduler's next commit: until then each agent asked has a record
+    // of hand-overs under way in that commit too, so that a server that ends
+    // first cancels at its next start what it may have left running there.
     KeptAgentConnections().ForgetLoads();
     std::set<CPProcessBase*> offered;  // those with an agent to offer them to
     for (int i = 0; i < pending.GetSize(); ++i) {
@@ -282,6 +297,7 @@ void GenericThreadQueueManager::Process()
         if (instance->getDatabase() && Contains(instance) && instance->BeginDispatch())
             offered.insert(instance);
     }
+    const std::vector<NeoID> underWay = m_database ? KeepHandOversUnderWay(offered) : std::vector<NeoID>();
     if (m_database && CommitChanges(m_database) != 0)
         return;
     for (int i = 0; i < pending.GetSize(); ++i) {
@@ -306,6 +322,31 @@ void GenericThreadQueueManager::Process()
             instance->Stop();  // its run ended while the agent was asked
         }
     }
+    // Gone with the commit that stores the handles taken.
+    for (NeoID id : underWay)
+        RemoveOwedCancel(m_database, id);
+}
+
+std::vector<NeoID> GenericThreadQueueManager::KeepHandOversUnderWay(
+    const std::set<CPProcessBase*>& offered)
+{
+    std::set<NeoID> agents;
+    for (CPProcessBase* instance : offered) {
+        CNeoFoundObjects candidates;
+        instance->GetCandidateAgents(&candidates);
+        for (int i = 0; i < candidates.GetSize(); ++i)
+            agents.insert(candidates.at<CPAgent>(i)->getID());
+        candidates.releaseAll();
+    }
+    std::vector<NeoID> records;
+    for (NeoID agentID : agents) {
+        CNeoRef<CPOwedCancel> record(static_cast<CPOwedCancel*>(CPOwedCancel::Create()));
+        record->Set(agentID, AgentName(m_database, agentID), CPOwedCancel::kHandOverInFlight);
+        m_database->addObject(record.get());
+        record->setDirty();
+        records.push_back(record->getID());
+    }
+    return records;
 }
 
 void GenericThreadQueueManager::SetDispatching(CPProcessBase* instance)

@@ -52,6 +52,13 @@ public:
         return 0;
     }
 
+    virtual long CancelServerSteps()
+    {
+        Ping();
+        m_agent.everyStepCancelled.push_back(m_host);
+        return 0;
+    }
+
 private:
     StandInAgent& m_agent;
     std::string m_host;

@@ -58,6 +58,7 @@ public:
     std::vector<HeldStep> held;
     std::vector<std::string> offeredTo;  // hosts asked to take a step, in order
     std::vector<long> cancelled;         // handles
+    std::vector<std::string> everyStepCancelled;  // hosts asked to cancel all
     int serviceStarts = 0;
 
     // Returns the held step of a run instance as a finished result; the

@@ -13,7 +13,10 @@
 // until "take cancels"; it says "cancels refused" and "cancels taken".
 // "return CODE" returns the last step it took to its server as finished with
 // that exit code, as an agent returns a finished step, and says "returned"
-// with the server's status.
+// with the server's status. After "hold executes" it answers no
+// AgentExecuteStep (and says "executes held"), as an agent that has started
+// the step and not yet answered, until "answer executes" ("executes
+// answered"). AgentCancelServerSteps says "cancel steps of <host>".
 #include <agent/server_link.h>
 #include <model/object_stream.h>
 #include <model/persist_base.h>
@@ -39,6 +42,7 @@ long gNextHandle = 1;
 // Set while calls are answered; and while pings are.
 HANDLE gAnswering = CreateEventA(NULL, TRUE, TRUE, NULL);
 HANDLE gAnsweringPings = CreateEventA(NULL, TRUE, TRUE, NULL);
+HANDLE gAnsweringExecutes = CreateEventA(NULL, TRUE, TRUE, NULL);
 volatile LONG gRefusingCancels = 0;
 // The last step taken, as it came, and the server it came from (under gLock).
 std::vector<BYTE> gLastStep;
@@ -116,6 +120,7 @@ LONG AgentExecuteStep(handle_t, const char* host, RpcBlob* step, LONG* handle, L
                      step && step->data ? step->data + step->size : NULL);
     LeaveCriticalSection(&gLock);
     Say("execute " + StepName(step));
+    WaitForSingleObject(gAnsweringExecutes, INFINITE);
     *status = gExecuteStatus;
     *handle = gExecuteStatus == 0 ? InterlockedIncrement(&gNextHandle) - 1 : 0;
     return 0;
@@ -132,8 +137,9 @@ LONG AgentCancelStep(handle_t, LONG handle, LONG* status)
     return 0;
 }
 
-LONG AgentCancelServerSteps(handle_t, const char*, LONG* status)
+LONG AgentCancelServerSteps(handle_t, const char* host, LONG* status)
 {
+    Say(std::string("cancel steps of ") + (host ? host : ""));
     *status = 0;
     return 0;
 }
@@ -235,6 +241,12 @@ int main(int argc, char** argv)
         } else if (strncmp(line, "hold pings", 10) == 0) {
             ResetEvent(gAnsweringPings);
             printf("pings held\n");
+        } else if (strncmp(line, "hold executes", 13) == 0) {
+            ResetEvent(gAnsweringExecutes);
+            printf("executes held\n");
+        } else if (strncmp(line, "answer executes", 15) == 0) {
+            SetEvent(gAnsweringExecutes);
+            printf("executes answered\n");
         } else if (strncmp(line, "refuse cancels", 14) == 0) {
             gRefusingCancels = 1;
             printf("cancels refused\n");

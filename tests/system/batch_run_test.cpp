@@ -672,24 +672,29 @@ TEST_F(SystemRunWithAgentService, ServiceStartsAndStopsKeepEveryStoredEdit)
         EXPECT_EQ(stored.count("edit " + std::to_string(cycle)), 1u) << "edit " << cycle;
 }
 
-// A server killed while a step runs: the restart closes the step's log item,
-// saying so; the result, which the agent keeps while no server listens,
-// completes it once, whether the step ended before the restart or after.
+// A server killed while a step runs, as soon as its agent has it (which the
+// server may not have stored yet): the restart closes the step's log item,
+// saying so. A step that ended while no server listened completes the item
+// with its result, which the agent kept, once; one that outlives the restart
+// is cancelled at its agent, and its item stays closed.
 TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesItOnce)
 {
     const unsigned long kExitCode = 7;
+    // Past the end of a step that would have run on.
+    const DWORD kOutlivedWait = 5000;
     struct Case {
         const char* name;
         DWORD stepMs;
         DWORD downMs;  // the server's time dead
+        bool returned;
     } cases[] = {
-        {"ends meanwhile", 3000, 6000},
-        {"outlives the restart", 8000, 0},
+        {"outlives the restart", 8000, 0, false},
+        {"ends meanwhile", 3000, 6000, true},
     };
-    std::string last;
+    std::string returned;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string step = last = c.name;
+        const std::string step = c.name;
         NeoID batchID = 0;
         ASSERT_NO_FATAL_FAILURE(StartSleeper("killed " + step, step, c.stepMs, &batchID));
         m_server.Kill();
@@ -697,12 +702,19 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
         Sleep(c.downMs);
         ASSERT_TRUE(m_server.StartDebug());
         ASSERT_TRUE(m_client.Connect(kStartWait));
-        if (c.downMs == 0) {
+        if (!c.returned) {
+            EXPECT_TRUE(m_agent.WaitForLine("Returning completed process " + step,
+                                            c.stepMs + kOutlivedWait)
+                            .empty())
+                << "the step ran on";
             std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
             ASSERT_EQ(items.size(), 1u);
-            EXPECT_TRUE(items[0].ended);
+            EXPECT_TRUE(items[0].ended && !items[0].result);
             EXPECT_EQ(items[0].message, "The Vantorel server ended while the step ran.");
+            EXPECT_EQ(m_client.Read(batchID).status, kBatchQueued);
+            continue;
         }
+        returned = step;
         ASSERT_FALSE(
             m_agent.WaitForLine("Returning completed process " + step, kRunWait).empty())
             << "the agent printed:\n"
@@ -718,9 +730,10 @@ TEST_F(SystemRun, AServerKilledWhileAStepRunsClosesItsItemAndTheResultCompletesI
         // A run that a console started comes back queued.
         EXPECT_EQ(m_client.Read(batchID).status, kBatchQueued);
     }
+    // The last server process took the result of the last case.
     std::string serverOutput, agentOutput;
     StopBoth(serverOutput, agentOutput);
-    EXPECT_EQ(Occurrences(serverOutput, "Updating process " + last), 1u) << serverOutput;
+    EXPECT_EQ(Occurrences(serverOutput, "Updating process " + returned), 1u) << serverOutput;
 }
 
 // A server killed while a step runs, which writes a line every 100 ms, and
@@ -916,6 +929,24 @@ protected:
         ASSERT_TRUE(m_client.Connect(kStartWait));
     }
 
+    // Stores the stand-in's agent object and a batch of one step "taken" for
+    // it, starts the stand-in and tells it `command` (until it says `said`),
+    // then starts the batch: returns once the stand-in has the step.
+    void StartOnStandIn(const std::string& batch, const std::string& command,
+                        const std::string& said, NeoID* batchID, NeoID* agentID)
+    {
+        long status = -1;
+        *agentID = m_client.StoreAgent(m_standInName, &status);
+        ASSERT_NE(*agentID, 0) << status;
+        *batchID = StoreOneStep(batch, "taken", *agentID);
+        ASSERT_NE(*batchID, 0);
+        ASSERT_TRUE(m_standIn.Start("ready"));
+        m_standIn.Send(command);
+        ASSERT_FALSE(m_standIn.WaitForLine(said, kRunWait).empty());
+        ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
+        ASSERT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
+    }
+
     // Starts a batch whose step a stand-in agent takes (its agent object
     // `agentID`); the stand-in then answers no call, as an agent whose
     // process was stopped. Returns once it holds a call of the server's watch.
@@ -1099,16 +1130,9 @@ TEST_F(SystemRunWithHastyWatch, ACancelOwedToADeletedAgentObjectOutlivesAServerK
 // step there, before the agent gets any other step.
 TEST_F(SystemRunWithHastyWatch, ADeletedBatchsCancelOutlivesAServerKill)
 {
-    long status = -1;
-    NeoID standInID = m_client.StoreAgent(m_standInName, &status);
-    ASSERT_NE(standInID, 0) << status;
-    NeoID batchID = StoreOneStep("deleted", "taken", standInID);
-    ASSERT_NE(batchID, 0);
-    ASSERT_TRUE(m_standIn.Start("ready"));
-    m_standIn.Send("refuse cancels");
-    ASSERT_FALSE(m_standIn.WaitForLine("cancels refused", kRunWait).empty());
-    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
-    ASSERT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
+    NeoID batchID = 0, standInID = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        StartOnStandIn("deleted", "refuse cancels", "cancels refused", &batchID, &standInID));
     // The server pings the agent of a step once it has taken the step.
     ASSERT_FALSE(m_standIn.WaitForLine("ping", kRunWait).empty());
     ASSERT_EQ(m_client.Delete(batchID), kStatusDone);
@@ -1123,6 +1147,32 @@ TEST_F(SystemRunWithHastyWatch, ADeletedBatchsCancelOutlivesAServerKill)
         ASSERT_FALSE(first.empty()) << "the server printed:\n" << m_server.Printed();
     }
     EXPECT_EQ(first, cancel);
+}
+
+// A server killed while its agent takes a step (the agent has started it,
+// its handle never reached the server's disk) and started again: before it
+// hands that agent anything, it has the agent cancel every step it gave it,
+// so the step taken then never runs beside the next run's copy.
+TEST_F(SystemRunWithHastyWatch, AStepTakenAsTheServerDiedIsCancelledBeforeTheNextStep)
+{
+    NeoID batchID = 0, standInID = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        StartOnStandIn("in flight", "hold executes", "executes held", &batchID, &standInID));
+    ASSERT_NO_FATAL_FAILURE(KillServerAndStartAgain(false));
+    m_standIn.Send("answer executes");
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    // What the agent is asked from the restart on, up to the next step.
+    std::string said;
+    bool cancelled = false;
+    for (std::string line; line != "execute taken";) {
+        line = m_standIn.WaitForLine("", kRunWait);
+        ASSERT_FALSE(line.empty()) << "the agent was asked:\n"
+                                   << said << "the server printed:\n"
+                                   << m_server.Printed();
+        said += line + "\n";
+        cancelled |= line.rfind("cancel steps of ", 0) == 0;
+    }
+    EXPECT_TRUE(cancelled) << "the agent was asked:\n" << said;
 }
 
 // A single-instance step started again, which replaces its running

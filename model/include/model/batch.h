@@ -366,9 +366,14 @@ public:
 // A cancel that an agent owes the server for a step whose run instance is
 // gone (its batch was deleted): the server keeps it until the agent takes
 // it. The agent is its object's ID, and the name it was reached by when no
-// object has that ID any more.
+// object has that ID any more. With the step handle kHandOverInFlight it
+// stands for steps handed to the agent whose handles may not be stored yet:
+// the server keeps one while it hands the agent steps, and a server that
+// finds one at its start has the agent cancel every step it gave it.
 class CPOwedCancel : public CNeoPersist {
 public:
+    static const long kHandOverInFlight = -1;
+
     CPOwedCancel();
     static CNeoPersist* Create();
     virtual NeoClassID getClassID() const { return kClassOwedCancel; }

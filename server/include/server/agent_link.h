@@ -20,7 +20,7 @@
 // refused.
 //
 // Failures: Bind answers the RPC status (or ERROR_TIMEOUT) and leaves the
-// link unbound, never raising. Ping, GetLoad, ExecuteStep and CancelStep
+// link unbound, never raising. Ping, GetLoad, ExecuteStep and the cancels
 // throw a transport failure or a call given up as AgentUnreachable;
 // ExecuteStep throws the agent's non-zero status as a long.
 #ifndef SERVER_AGENT_LINK_H
@@ -65,6 +65,8 @@ public:
     long ExecuteStep(CPProcessBase* step);
     // The agent's status.
     long CancelStep(long handle);
+    // Cancels every step this server's host gave the agent: its status.
+    long CancelServerSteps();
 
     // The bound of every call (tests shorten it); 0 restores kCallBound.
     static void SetCallBound(DWORD ms);

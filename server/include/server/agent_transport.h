@@ -32,6 +32,9 @@ public:
     virtual long ExecuteStep(CPProcessBase* step) = 0;
     // Asks the agent to cancel a step; returns the agent's status.
     virtual long CancelStep(long handle) = 0;
+    // Asks the agent to cancel every step this server gave it; returns the
+    // agent's status.
+    virtual long CancelServerSteps() = 0;
 };
 
 class AgentTransport {

@@ -12,6 +12,7 @@
 #include <model/batch.h>
 #include <model/steps.h>
 
+#include <set>
 #include <vector>
 
 class GenericThreadQueueManager : public CNodeList<CPProcessBase*, CPProcessBase*> {
@@ -99,6 +100,9 @@ private:
     // The agent has taken the cancel: its stored record is cleared.
     void Settle(const Cancel& cancel);
     void SetDispatching(CPProcessBase* instance);
+    // A CPOwedCancel of hand-overs under way for each agent that `offered`
+    // may go to (committed with the current change): their IDs.
+    std::vector<NeoID> KeepHandOversUnderWay(const std::set<CPProcessBase*>& offered);
 
     std::vector<Cancel> m_cancels;
     // The instance whose dispatch is under way (its agent may return its
