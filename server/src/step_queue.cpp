@@ -224,13 +224,13 @@ void GenericThreadQueueManager::Settle(const Cancel& cancel)
 {
     if (!gNeoDatabase)
         return;
-    // Every record of the step's cancel goes: the CPOwedCancel ones, and the
-    // handle its run instance keeps.
     if (cancel.handle == CPOwedCancel::kHandOverInFlight) {
         // Its own record only: another may stand for hand-overs under way.
         RemoveOwedCancel(gNeoDatabase, cancel.recordID);
         return;
     }
+    // Every record of the step's cancel goes: the CPOwedCancel ones, and the
+    // handle its run instance keeps.
     CNeoFoundObjects owed;
     FindOwedCancels(gNeoDatabase, cancel.agentID, cancel.handle, &owed);
     for (int i = 0; i < owed.GetSize(); ++i)
@@ -297,9 +297,11 @@ void GenericThreadQueueManager::Process()
         if (instance->getDatabase() && Contains(instance) && instance->BeginDispatch())
             offered.insert(instance);
     }
-    const std::vector<NeoID> underWay = m_database ? KeepHandOversUnderWay(offered) : std::vector<NeoID>();
-    if (m_database && CommitChanges(m_database) != 0)
+    const std::vector<NeoID> underWay = KeepHandOversUnderWay(offered);
+    if (m_database && CommitChanges(m_database) != 0) {
+        DropHandOversUnderWay(underWay);  // no step goes out
         return;
+    }
     for (int i = 0; i < pending.GetSize(); ++i) {
         CPProcessBase* instance = pending.at<CPProcessBase>(i);
         if (!Contains(instance))
@@ -323,13 +325,14 @@ void GenericThreadQueueManager::Process()
         }
     }
     // Gone with the commit that stores the handles taken.
-    for (NeoID id : underWay)
-        RemoveOwedCancel(m_database, id);
+    DropHandOversUnderWay(underWay);
 }
 
 std::vector<NeoID> GenericThreadQueueManager::KeepHandOversUnderWay(
     const std::set<CPProcessBase*>& offered)
 {
+    if (!m_database)
+        return {};
     std::set<NeoID> agents;
     for (CPProcessBase* instance : offered) {
         CNeoFoundObjects candidates;
@@ -347,6 +350,12 @@ std::vector<NeoID> GenericThreadQueueManager::KeepHandOversUnderWay(
         records.push_back(record->getID());
     }
     return records;
+}
+
+void GenericThreadQueueManager::DropHandOversUnderWay(const std::vector<NeoID>& records)
+{
+    for (NeoID id : records)
+        RemoveOwedCancel(m_database, id);
 }
 
 void GenericThreadQueueManager::SetDispatching(CPProcessBase* instance)

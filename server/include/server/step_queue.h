@@ -101,8 +101,11 @@ private:
     void Settle(const Cancel& cancel);
     void SetDispatching(CPProcessBase* instance);
     // A CPOwedCancel of hand-overs under way for each agent that `offered`
-    // may go to (committed with the current change): their IDs.
+    // may go to (committed with the current change): their IDs. Dropped
+    // once the handles the agents took are set, so that the commit that
+    // stores those takes the records off the disk.
     std::vector<NeoID> KeepHandOversUnderWay(const std::set<CPProcessBase*>& offered);
+    void DropHandOversUnderWay(const std::vector<NeoID>& records);
 
     std::vector<Cancel> m_cancels;
     // The instance whose dispatch is under way (its agent may return its
