@@ -516,6 +516,50 @@ TEST_F(ChangeCallsOnAFillingDisk, AStepThatEndedWhileItsBatchWasHeldKeepsItsResu
     EXPECT_LT((item.end - started) * kSecondsPerDay, kStepMs / 1000.0 + 5) << item.end;
 }
 
+// A step offered to an agent while the disk refuses every flush: no pass
+// hands it over, since none can store that it does; once the disk takes
+// changes again the step runs, and the file keeps no record of hand-overs
+// under way (each pass drops those it could not store).
+TEST_F(ChangeCallsOnAFillingDisk, HandOversTheDiskHeldUpLeaveNoRecordBehind)
+{
+    // The agent listens 5 s after its start; the passes after that offer
+    // the step.
+    const DWORD kOfferedForAWhile = 8000;
+    StartServer();
+    const BatchPlan plan = {"held hand-over", {{"Step One", "echo one"}}, {{"start -> Step One", -1, 0, -1, 0}}};
+    long status = -1;
+    const NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+    ASSERT_EQ(status, kStatusDone);
+    // No agent runs yet: the step waits in the queue.
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_FALSE(m_server.WaitForLine("Queued process Step One", kAgentRunWait).empty());
+    Mark(FlushMark());
+    PipedProgram agent(ProgramBesideMe("zqagent.exe"), "-debug");
+    ASSERT_TRUE(agent.Start());
+    Sleep(kOfferedForAWhile);
+    EXPECT_EQ(PrintedLines(agent.Printed(), "Executing process"), std::vector<std::string>());
+    ASSERT_TRUE(DeleteFileA(FlushMark().c_str()));
+    EXPECT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kAgentRunWait));
+    m_client.Disconnect();
+    std::string output;
+    EXPECT_EQ(m_server.StopDebug(output), 0) << output;
+    m_killed = true;
+
+    CNeoLock lock;
+    std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase();
+    int records = 0;
+    {
+        CFocusDatabases focus(database.get(), database.get());
+        std::unique_ptr<CNeoIndexIterator> found(database->getIterator(kClassOwedCancel, NULL));
+        for (CNeoPersist* object = found->first(); object; object = found->nextObject()) {
+            CNeoRef<CNeoPersist> record(object);
+            ++records;
+        }
+    }
+    database->close();
+    EXPECT_EQ(records, 0);
+}
+
 // Eight clients store batches of fifty steps while the server is stopped as
 // Ctrl+C stops it, and go on storing: the stop ends by itself, with each
 // call the server took answered (done, or refused because the server stops),
