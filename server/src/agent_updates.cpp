@@ -38,13 +38,13 @@ BOOL IsAwaitedResult(CPProcessBase* stored, CPProcessBase* received)
 // waited (for a disk, a restart) still shows the step's own end.
 COleDateTime ResultEnd(CPProcessBase* step)
 {
-    const ULONGLONG kFileTimeOf1970 = 116444736000000000ULL;
-    const ULONGLONG kFileTicksPerSecond = 10000000ULL;
     const COleDateTime now = ClockNowDate();
-    if (step->GetExitTime() <= kFileTimeOf1970)
+    const ULONGLONG exit = step->GetExitTime();
+    if (exit == 0)
         return now;
-    COleDateTime ended((time_t)((step->GetExitTime() - kFileTimeOf1970) / kFileTicksPerSecond));
-    return ended < now ? ended : now;
+    const FILETIME exitTime = {(DWORD)exit, (DWORD)(exit >> 32)};
+    const COleDateTime ended(exitTime);
+    return ended.GetStatus() == COleDateTime::valid && ended < now ? ended : now;
 }
 }  // namespace
 

@@ -10,6 +10,12 @@ const long kMaxRunLogs = 10;
 // What the item of a step says whose result arrived but was not followed.
 const char kResultNotCollected[] = "The run ended before the step's result was collected.";
 
+// A step's message with that said on a line of its own.
+CString NotCollected(const CString& said)
+{
+    return said.IsEmpty() ? CString(kResultNotCollected) : said + "\r\n" + kResultNotCollected;
+}
+
 // The batch's run-log connector, referenced; created when asked for and
 // missing, otherwise NULL.
 CPBatchLogConnector* FindConnector(CPBatch* batch, BOOL create)
@@ -160,10 +166,7 @@ void CPProcessBase::CompleteLogItem(const COleDateTime& end, BOOL runOver)
         return;
     item->SetEndTime(end < item->GetStartTime() ? item->GetStartTime() : end);
     item->SetExitCode((long)m_exitCode);
-    CString said = GetServerMessage();
-    if (runOver)
-        said = said.IsEmpty() ? CString(kResultNotCollected) : said + "\r\n" + kResultNotCollected;
-    item->SetServerMessage(said);
+    item->SetServerMessage(runOver ? NotCollected(GetServerMessage()) : GetServerMessage());
     item->SetStandardError(GetStandardError());
     item->SetStandardOut(GetStandardOutput());
     // The number of the hand-over whose result this is: each item of a run
@@ -182,8 +185,7 @@ void CPProcessBase::CloseLogItem(const char* message, const COleDateTime& end)
         // Its result completed the item, but the run ends before following it.
         CString said = item->GetServerMessage();
         if (m_runState == kStepFinished && said.Find(kResultNotCollected) < 0) {
-            item->SetServerMessage(said.IsEmpty() ? CString(kResultNotCollected)
-                                                  : said + "\r\n" + kResultNotCollected);
+            item->SetServerMessage(NotCollected(said));
             item->setDirty(kNeoChanged);
         }
         return;

@@ -158,11 +158,9 @@ void ServerApp::ResetBatchesAfterRestart()
     COleDateTime ended = ClockNowDate();
     WIN32_FILE_ATTRIBUTE_DATA file;
     if (GetFileAttributesExA(m_location->getName(), GetFileExInfoStandard, &file)) {
-        ULONGLONG ticks = (ULONGLONG)file.ftLastWriteTime.dwHighDateTime << 32 |
-                          file.ftLastWriteTime.dwLowDateTime;
-        const ULONGLONG kTicksTo1970 = 116444736000000000ULL, kTicksPerSecond = 10000000ULL;
-        if (ticks > kTicksTo1970)
-            ended = COleDateTime((time_t)((ticks - kTicksTo1970) / kTicksPerSecond));
+        const COleDateTime written(file.ftLastWriteTime);
+        if (written.GetStatus() == COleDateTime::valid)
+            ended = written;
     }
     ForEachBatch(m_database, [&](CPBatch* batch) { batch->ResetAfterRestart(ended); });
 }
