@@ -1,11 +1,14 @@
-// The console's own batch, schedule and script windows for one test of the
-// console's shell.
+// The console's own batch, schedule, script and run-log windows for one
+// test of the console's shell.
 #pragma once
 
 #include "shell_test_app.h"
 
 #include <batch/batch_doc.h>
 #include <batch/batch_view.h>
+#include <runlog/batch_log_doc.h>
+#include <runlog/batch_log_frame.h>
+#include <runlog/batch_log_views.h>
 #include <schedules/sched_doc.h>
 #include <schedules/schedule_view.h>
 #include <scripts/script_doc.h>
@@ -16,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-// The console's own batch, schedule and script windows for one test: the
-// templates the other tests hold come back afterwards.
+// The console's own batch, schedule, script and run-log windows for one
+// test: the templates the other tests hold come back afterwards.
 class ConsoleTemplates
 {
 public:
@@ -28,7 +31,10 @@ public:
                                                              RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CScheduleView))},
                       {kClassProcessScript,
                        new CMultiDocTemplate(IDR_SCRIPT_TEMPLATE, RUNTIME_CLASS(CScriptDoc),
-                                             RUNTIME_CLASS(CScriptChildFrame), RUNTIME_CLASS(CScriptView))}}
+                                             RUNTIME_CLASS(CScriptChildFrame), RUNTIME_CLASS(CScriptView))},
+                      {kClassBatchLogConnector,
+                       new CMultiDocTemplate(259, RUNTIME_CLASS(CBatchLogDoc), RUNTIME_CLASS(CBatchLogFrame),
+                                             RUNTIME_CLASS(CBatchLogView))}}
     {
         // The diagram windows draw with the globals that start-up sets up.
         static_cast<CGoGlobals&>(TheShellApp()).Init();

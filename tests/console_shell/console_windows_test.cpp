@@ -8,7 +8,7 @@
 // runs its commands for the window that has the focus, and a drag of it
 // leaves the keyboard there; a bar closed while it holds the keyboard
 // leaves it to the window in front; keys pressed in the navigator act
-// there while a script window is open.
+// there while a script window is open, and after a question asked from it.
 #include "console_templates.h"
 #include "server_fixture.h"
 
@@ -26,6 +26,7 @@
 
 #include <menu_font.h>
 #include <menu_prompt.h>
+#include <message_box.h>
 #include <picture.h>
 #include <processes.h>
 #include <shown_menu.h>
@@ -37,8 +38,11 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -718,6 +722,164 @@ TEST_F(ConsoleWindows, ABarClosedWithTheKeyboardLeavesItToTheWindowInFront)
     }
     EXPECT_EQ("", g_said) << "nothing was said";
     AfxSetMessageBoxHandler(previous);
+    pOpen->SetModifiedFlag(FALSE);
+    pOpen->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// A person who answers each message box this thread shows with a key (N
+// for No) from a thread of their own, as the keyboard answers it, keeping
+// the boxes' texts.
+class KeyAnswerer
+{
+public:
+    explicit KeyAnswerer(WORD key) : m_key(key), m_gui(::GetCurrentThreadId()), m_thread([this] { Answer(); }) {}
+    // The thread's look at the boxes asks this thread for window texts:
+    // they are answered while it ends.
+    ~KeyAnswerer()
+    {
+        m_done = true;
+        for (MSG msg; !m_ended; ::Sleep(10))
+            ::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE);
+        m_thread.join();
+    }
+    int Answered() const { return m_answered; }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_texts;
+    }
+
+private:
+    void Answer()
+    {
+        while (!m_done) {
+            HWND box = ShownMessageBox(NULL, NULL, m_gui);
+            if (box == NULL) {
+                ::Sleep(20);
+                continue;
+            }
+            // The key goes to the box once it has the keyboard; a box that
+            // never gets it is closed, saying so, and the test goes on.
+            GUITHREADINFO gui = {sizeof(gui)};
+            DWORD start = ::GetTickCount();
+            while (::GetGUIThreadInfo(m_gui, &gui) && gui.hwndActive != box && ::GetTickCount() - start < WaitBound(5000))
+                ::Sleep(20);
+            std::string text = MessageBoxText(box);
+            if (gui.hwndActive == box)
+                PressKeys({m_key});
+            else {
+                text += " (the box never had the keyboard)";
+                ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_texts.push_back(text);
+            }
+            for (start = ::GetTickCount(); ::IsWindow(box) && ::GetTickCount() - start < WaitBound(5000);)
+                ::Sleep(10);
+            ++m_answered;
+        }
+        m_ended = true;
+    }
+
+    WORD m_key;
+    DWORD m_gui;
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
+    std::atomic<int> m_answered{0};
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;
+};
+
+// A question asked from the navigator gives the keyboard back to the
+// navigator once a person answers it: the next Delete asks again about the
+// navigator's batch, and F2 starts its rename there, while a batch diagram
+// with a step chosen in it, or a run-log window, is the window in front;
+// the diagram keeps its step. The boxes are real, answered with N.
+TEST_F(ConsoleWindows, AfterAQuestionFromTheNavigatorItsKeysActThere)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = TheShellApp().OpenFrameInFront();
+    ASSERT_TRUE(pFrame != NULL);
+    AFX_MESSAGEBOX_HANDLER previous = AfxSetMessageBoxHandler(NULL);
+    CBatchDoc* pOpen = StoreRunnableBatch("open");
+    CBatchDoc* pSecond = StoreRunnableBatch("second");
+    ASSERT_TRUE(pOpen != NULL && pSecond != NULL);
+    const NeoID openID = pOpen->GetObjectID(), secondID = pSecond->GetObjectID();
+    pSecond->OnCloseDocument();
+    // The open batch's run gives it a log (its step waits for an agent).
+    ASSERT_EQ(0, gServerConnection->SetBatchStatus(openID, kBatchExecuting));
+    CNavigator& navigator = pFrame->GetNavigator();
+    SECTreeCtrl& tree = navigator.GetTree();
+    navigator.Refresh();
+    HTREEITEM logItem = NULL;
+    ASSERT_TRUE(::PumpUntil([&] {
+        navigator.FillRunLogs();
+        logItem = tree.GetChildItem(navigator.GetFolder(kClassBatchLogConnector));
+        return logItem != NULL;
+    }, 10000));
+    const long connector = (long)tree.GetItemData(logItem);
+    TheShellApp().OpenObject(kClassBatchLogConnector, connector);
+    CDocumentBase* pRunLog = FindDocument(kClassBatchLogConnector, connector);
+    ASSERT_TRUE(pRunLog != NULL);
+    CView* pRunLogView = ViewOf<CView>(pRunLog);
+    CBatchView* pDiagram = ViewOf<CBatchView>(pOpen);
+    ASSERT_TRUE(pRunLogView != NULL && pDiagram != NULL);
+    auto steps = [&] {
+        std::vector<CBatchProcNode*> nodes;
+        for (POSITION pos = pOpen->GetFirstObjectPos(); pos != NULL;)
+            if (CBatchProcNode* pNode = DYNAMIC_DOWNCAST(CBatchProcNode, pOpen->GetNextObject(pos)))
+                nodes.push_back(pNode);
+        return nodes;
+    };
+    ASSERT_EQ(1u, steps().size());
+    tree.Expand(navigator.GetFolder(kClassBatch), TVE_EXPAND);
+    HTREEITEM secondItem = navigator.FindItem(kClassBatch, secondID);
+    ASSERT_TRUE(secondItem != NULL);
+
+    const struct {
+        const char* front;
+        CView* view;
+    } cases[] = {
+        {"a batch diagram with a step chosen", pDiagram},
+        {"a run-log window", pRunLogView},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.front);
+        pFrame->MDIActivate(c.view->GetParentFrame());
+        c.view->GetParentFrame()->MoveWindow(0, 0, 420, 300);
+        if (c.view == pDiagram && !steps().empty())
+            pDiagram->GetSelection()->SelectObject(steps().front());
+        c.view->SetFocus();
+        ClickTreeItem(tree, secondItem);
+        ASSERT_TRUE(::PumpUntil([&] { return CWnd::GetFocus() == &tree && !::GetInputState(); }));
+        KeyAnswerer person('N');
+        std::vector<std::string> seen;
+        for (int press = 1; press <= 2; ++press) {
+            PressKeys({VK_DELETE});
+            ::PumpUntil([&] { return person.Answered() == press && !::GetInputState(); }, 5000);
+            ::PumpUntil([&] { return person.Answered() == press && !::GetInputState(); }, 5000);
+            SettleWindows();
+            const std::vector<std::string> texts = person.Texts();
+            seen.push_back("Delete " + std::to_string(press) + ": " +
+                           ((int)texts.size() >= press ? texts[press - 1] : std::string("nothing asked")));
+        }
+        PressKeys({VK_F2});
+        ::PumpUntil([&] { return tree.GetEditControl() != NULL && !::GetInputState(); }, 3000);
+        seen.push_back(std::string("F2: ") + (tree.GetEditControl() != NULL ? "the navigator renames" : "no rename"));
+        seen.push_back("the diagram's steps: " + std::to_string(steps().size()));
+        EXPECT_EQ((std::vector<std::string>{"Delete 1: Delete second?", "Delete 2: Delete second?",
+                                            "F2: the navigator renames", "the diagram's steps: 1"}),
+                  seen);
+        PressKeys({VK_ESCAPE});
+        ::PumpUntil([&] { return tree.GetEditControl() == NULL && !::GetInputState(); }, 3000);
+    }
+    EXPECT_FALSE(Picture::OfWindow(pFrame->m_hWnd).SavePng("navigator_keys_after_a_question").empty());
+    AfxSetMessageBoxHandler(previous);
+    gServerConnection->SetBatchStatus(openID, kBatchIdle);
+    pRunLog->OnCloseDocument();
     pOpen->SetModifiedFlag(FALSE);
     pOpen->OnCloseDocument();
     TheShellApp().CloseFrame();

@@ -7,7 +7,8 @@
 // command's choice of kind, scrolling and the print loop; keys and clicks
 // through the system's input drive the menu bar and a maximised child's
 // icon menu, and a child moved past the client's edge brings up its scroll
-// bars. Pictures go to build/<arch>/pictures/mdi_main.png, mdi_tiled.png,
+// bars; the focus goes back where it was when the frame is activated again
+// after a message box or another program. Pictures go to build/<arch>/pictures/mdi_main.png, mdi_tiled.png,
 // mdi_scrolled.png, mdi_maximised_child_buttons.png,
 // mdi_icon_menu_closed.png and mdi_window_menu_numbered.png.
 #include <framework/framework.h>
@@ -21,10 +22,14 @@
 #include "user_input.h"
 #include "popup_menu.h"
 #include "shown_menu.h"
+#include "message_box.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -815,6 +820,109 @@ TEST_F(MdiFocusTest, AClickIntoAViewTakesTheFocusFromABar)
         EXPECT_EQ(c.clicked, FocusAfter("bar"));
         EXPECT_EQ(c.pClicked, m_pDiagramFrame->GetActiveView());
     }
+}
+
+// A window of another thread, as another program's: shown in front of
+// every window and active until the test lets it go.
+class OtherProgram
+{
+public:
+    OtherProgram()
+        : m_thread([this] {
+              HWND hWnd = ::CreateWindowEx(WS_EX_TOPMOST, TEXT("STATIC"), TEXT("Other program"),
+                                           WS_POPUP | WS_CAPTION | WS_VISIBLE, 700, 100, 200, 120, NULL, NULL,
+                                           NULL, NULL);
+              ::SetForegroundWindow(hWnd);
+              m_hWnd = hWnd;
+              while (!m_bDone)
+              {
+                  MSG msg;
+                  while (::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+                      ::DispatchMessage(&msg);
+                  ::MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+              }
+              ::DestroyWindow(hWnd);
+          })
+    {
+    }
+    ~OtherProgram()
+    {
+        m_bDone = true;
+        m_thread.join();
+    }
+    HWND Window() const { return m_hWnd; }
+
+private:
+    std::atomic<HWND> m_hWnd{ NULL };
+    std::atomic<bool> m_bDone{ false };
+    std::thread m_thread;
+};
+
+// A frame that loses the activation and gets it back gives the focus back
+// to the window that had it, as every program does: a bar's edit box, or
+// the view that had it. A message box (answered with Enter, from the
+// keyboard) and another program's window take the activation in turn.
+TEST_F(MdiFocusTest, TheFocusGoesBackWhereItWasWhenTheFrameIsActivatedAgain)
+{
+    const struct
+    {
+        const char* focus;
+        std::function<void()> put;
+    } places[] = {
+        { "bar", [&] { m_bar.m_edit.SetFocus(); } },
+        { "run list",
+          [&] {
+              m_pDiagramFrame->m_splitter.SetActivePane(0, 0);
+              RunList()->SetFocus();
+          } },
+        { "diagram",
+          [&] {
+              m_pDiagramFrame->m_splitter.SetActivePane(0, 1);
+              Diagram()->SetFocus();
+          } },
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> take;  // takes the activation, then lets the frame have it again
+    } takers[] = {
+        { "a message box",
+          [&] {
+              std::thread person([gui = ::GetCurrentThreadId()] {
+                  for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < WaitBound(5000); ::Sleep(20))
+                  {
+                      HWND hBox = ShownMessageBox(NULL, NULL, gui);
+                      if (hBox != NULL && ::GetForegroundWindow() == hBox)
+                      {
+                          PressKeys({ VK_RETURN });
+                          return;
+                      }
+                  }
+              });
+              ::MessageBox(m_hMain, TEXT("Go on?"), TEXT("Question"), MB_OK);
+              person.join();
+          } },
+        { "another program",
+          [&] {
+              OtherProgram other;
+              SettleUntil([&] { return other.Window() != NULL && ::GetForegroundWindow() == other.Window(); });
+              m_pMain->SetForegroundWindow();
+          } },
+    };
+    std::vector<std::string> expected, seen;
+    for (const auto& taker : takers)
+        for (const auto& place : places)
+        {
+            place.put();
+            ASSERT_TRUE(SettleUntil([&] { return FocusName() == place.focus; }))
+                << place.focus << " after " << taker.what << ": the focus is on the " << FocusName()
+                << (::GetActiveWindow() == m_hMain ? "" : ", the frame is not active");
+            taker.take();
+            SettleUntil([&] { return ::GetActiveWindow() == m_hMain && FocusName() == place.focus; }, 2000);
+            expected.push_back(std::string(place.focus) + " after " + taker.what + ": " + place.focus);
+            seen.push_back(std::string(place.focus) + " after " + taker.what + ": " + FocusName());
+        }
+    EXPECT_EQ(expected, seen);
 }
 
 // F6 takes the focus to the splitter's next pane and on to the main

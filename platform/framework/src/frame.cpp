@@ -493,10 +493,43 @@ void CFrameWnd::OnSetFocus(CWnd* pOldWnd)
 
 void CFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 {
-    Default();
+    ActivateFocus(nState, bMinimized);
     ActivateView(nState, pWndOther, bMinimized);
     if (!(GetStyle() & WS_CHILD))
         SyncFloatingActivation(nState != WA_INACTIVE ? m_hWnd : pWndOther->GetSafeHwnd());
+}
+
+void CFrameWnd::ActivateFocus(UINT nState, BOOL bMinimized)
+{
+    if (nState == WA_INACTIVE)
+    {
+        HWND hFocus = ::GetFocus();
+        m_hFocusKept = hFocus != NULL && ::IsChild(m_hWnd, hFocus) ? hFocus : NULL;
+        Default();
+        return;
+    }
+    HWND hKept = m_hFocusKept;
+    m_hFocusKept = NULL;
+    if (!bMinimized && FocusCanReturnTo(hKept))
+        ::SetFocus(hKept);
+    else
+        Default();
+}
+
+BOOL CFrameWnd::FocusCanReturnTo(HWND hWnd) const
+{
+    if (hWnd == NULL || !::IsChild(m_hWnd, hWnd) || !::IsWindowVisible(hWnd))
+        return FALSE;
+    for (HWND hUp = hWnd; hUp != m_hWnd; hUp = ::GetParent(hUp))
+    {
+        if (!::IsWindowEnabled(hUp))
+            return FALSE;
+        // Another child than the active one has gone behind it meanwhile.
+        if ((::GetWindowLongPtr(hUp, GWL_EXSTYLE) & WS_EX_MDICHILD) &&
+            (HWND)::SendMessage(::GetParent(hUp), WM_MDIGETACTIVE, 0, 0) != hUp)
+            return FALSE;
+    }
+    return TRUE;
 }
 
 void CFrameWnd::ActivateView(UINT nState, CWnd* pWndOther, BOOL bMinimized)
@@ -1164,7 +1197,7 @@ void CMiniFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
         CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
         return;
     }
-    Default();
+    ActivateFocus(nState, bMinimized);
     pOwner->SyncFloatingActivation(nState != WA_INACTIVE ? m_hWnd : pWndOther->GetSafeHwnd());
 }
 

@@ -105,20 +105,10 @@ void SECFrameBase<TBase>::ActivateView(UINT nState, CWnd* pWndOther, BOOL bMinim
         pView = this->GetActiveFrame()->GetActiveView();
     if (pView == NULL)
         return;
-    if (nState != WA_INACTIVE && !bMinimized)
-    {
-        if (m_bActivateView)
-            pView->OnActivateView(TRUE, pView, pView);
-        HWND hFocus = ::GetFocus();
-        CWnd* pTop = pView->GetTopLevelParent();
-        if (pTop != NULL && ::GetActiveWindow() == pTop->m_hWnd && hFocus != pView->m_hWnd &&
-            !::IsChild(pView->m_hWnd, hFocus))
-        {
-            if (hFocus != NULL)
-                ::PostMessage(hFocus, WM_KILLFOCUS, 0, 0);
-            pView->PostMessage(WM_SETFOCUS);
-        }
-    }
+    // The focus is the frame's (ActivateFocus): the window that had it gets
+    // it back, a bar's as a view's.
+    if (nState != WA_INACTIVE && !bMinimized && m_bActivateView)
+        pView->OnActivateView(TRUE, pView, pView);
     pView->OnActivateFrame(nState, this);
 }
 

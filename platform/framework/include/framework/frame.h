@@ -219,6 +219,7 @@ public:
     // window: the caption stays active (kept by SyncFloatingActivation).
     BOOL m_bStayActive = FALSE;
     HWND m_hFocusSeen = NULL;  // the focus at the last idle update
+    HWND m_hFocusKept = NULL;  // the focus inside the frame when it lost the activation
     HWND m_hFrontSeen = NULL;  // the first shown window of the z-order then
     BOOL m_bMenuKeyTaken = FALSE;  // the pressed Alt or F10 served a command or a context menu
     BOOL m_bMinimized = FALSE;     // minimised at the last WM_SIZE
@@ -234,6 +235,15 @@ protected:
     // The view part of WM_ACTIVATE: the active view hears that its frame
     // was activated or deactivated (OnActivateFrame).
     virtual void ActivateView(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    // The focus part of WM_ACTIVATE, as every program keeps it over a message
+    // box or another program: losing the activation, the frame keeps the
+    // window inside it that has the focus; activated again, it gives the
+    // focus back to that window while it can take it (FocusCanReturnTo),
+    // else takes it itself (the default), which hands it to its active view.
+    void ActivateFocus(UINT nState, BOOL bMinimized);
+    // hWnd is inside the frame, shown, enabled, and in no MDI child but the
+    // active one.
+    BOOL FocusCanReturnTo(HWND hWnd) const;
     // WM_CREATE with the context the frame was created with.
     int OnCreateHelper(LPCREATESTRUCT lpcs, CCreateContext* pContext);
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);

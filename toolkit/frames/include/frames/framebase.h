@@ -138,9 +138,9 @@ public:
 
     // Activation: the active view (of this frame or its active child)
     // hears OnActivateFrame; activated and not minimised, it also hears
-    // OnActivateView when m_bActivateView is set, and takes the focus back
-    // (posted WM_KILLFOCUS to the focus window, WM_SETFOCUS to the view)
-    // when its top-level frame is active and the focus is elsewhere.
+    // OnActivateView when m_bActivateView is set. The focus goes back where
+    // it was when the frame lost the activation (CFrameWnd::ActivateFocus),
+    // a bar's window as a view.
     void ActivateView(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
 
     BOOL m_bActivateView;     // activation re-activates the active view
