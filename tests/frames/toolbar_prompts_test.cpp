@@ -2,7 +2,7 @@
 // part of its string) in the frame's status bar while it rests there, the
 // idle prompt once it leaves, and the second part of the string as the
 // button's tip. The moves come through the thread's message loop, as a
-// person's do. Pictures: frames_toolbar_prompt.png (the frame with the prompt in
+// person's do. A mouse at rest ticks no timer of the bar. Pictures: frames_toolbar_prompt.png (the frame with the prompt in
 // its status bar) and frames_toolbar_tip.png (the frame with the tip shown).
 #include "picture.h"
 #include "toolbar_fixture.h"
@@ -153,6 +153,82 @@ TEST(ToolBarPromptTest, TheStatusBarShowsThePromptOfTheButtonUnderTheMouse)
     host.RestOnButton(1);
     host.RestUntil([] { return false; }, 1000);
     EXPECT_STREQ(TEXT("Paints the selected steps red"), host.Prompt());
+}
+
+// The timer messages that reach hWnd while the mouse rests for `ms`; the
+// others are handled as the application's loop does.
+int TimerTicksAtRest(PromptHost& host, HWND hWnd, DWORD ms)
+{
+    int nTicks = 0;
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < ms;)
+    {
+        host.HoldTheRest();
+        MSG msg;
+        if (!::PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
+        {
+            ::MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+            continue;
+        }
+        nTicks += msg.message == WM_TIMER && msg.hwnd == hWnd;
+        if (!AfxGetThread()->PreTranslateMessage(&msg))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+    }
+    return nTicks;
+}
+
+// A mouse at rest on a button costs nothing, the bar docked or floating: no
+// timer of the bar ticks while the button shows hot with its prompt; the
+// highlight and the prompt still go once the mouse leaves.
+TEST(ToolBarPromptTest, AMouseAtRestOnAButtonTicksNoTimerAndItsHighlightGoesWhenItLeaves)
+{
+    const struct
+    {
+        const char* where;
+        bool bFloating;
+    } cases[] = {
+        { "docked", false },
+        { "floating", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        PromptHost host;
+        host.manager->EnableCoolLook(TRUE);
+        if (c.bFloating)
+        {
+            CRect frame;
+            host.pFrame->GetWindowRect(&frame);
+            host.pFrame->FloatControlBar(host.pBar, CPoint(frame.left + 40, frame.top + 90));
+            SettleWindows();
+        }
+        // The prompt shows in the frame's status bar while the bar is docked.
+        auto state = [&] {
+            return std::string(host.pBar->GetHotIndex() == 1 ? "green hot" : "none hot") +
+                   (c.bFloating ? std::string() : ", " + std::string((LPCTSTR)host.Prompt()));
+        };
+        std::vector<std::string> seen;
+        host.RestOnButton(1);
+        const std::string resting = c.bFloating ? "green hot" : "green hot, Paints the selected steps green";
+        const std::string left = c.bFloating ? "none hot" : "none hot, Ready";
+        host.RestUntil([&] { return state() == resting; });
+        seen.push_back("resting: " + state());
+        seen.push_back("timer ticks in a second at rest: " +
+                       std::to_string(TimerTicksAtRest(host, host.pBar->m_hWnd, 1000)));
+        seen.push_back("still: " + state());
+        host.Leave();
+        host.RestUntil([&] { return state() == left; });
+        seen.push_back("left: " + state());
+        const std::vector<std::string> expected = {
+            "resting: " + resting,
+            "timer ticks in a second at rest: 0",
+            "still: " + resting,
+            "left: " + left,
+        };
+        EXPECT_EQ(expected, seen);
+    }
 }
 
 // The tip of the button under the resting mouse is its string's second part.

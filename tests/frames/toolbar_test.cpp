@@ -371,7 +371,7 @@ TEST(ToolBarPressTest, TheHotButtonFollowsTheMouseAndLeavesWithIt)
     hoverAt(Centre(pBar, 2));
     EXPECT_EQ(-1, pBar->GetHotIndex()) << "a separator is never hot";
     hoverAt(Centre(pBar, 3));
-    // The cursor leaves the bar: the hot timer takes the highlight away.
+    // The cursor leaves the bar: the system says so, and the highlight goes.
     CRect frame;
     host.pFrame->GetWindowRect(&frame);
     ::SetCursorPos(frame.right + 40, frame.bottom + 40);

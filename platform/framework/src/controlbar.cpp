@@ -16,8 +16,6 @@ namespace
 const TCHAR kBarClassName[] = TEXT("AfxControlBar42");
 const int kBorderLine = 2;  // a bordered side: one shadow and one highlight line
 const int kRepositionGuess = 8;
-const UINT_PTR kFlyByTimerID = 0xE000;
-const UINT kFlyByCheckMs = 200;  // how often a shown fly-by prompt checks for the mouse
 
 // Gives a bar the strip of nThickness at the near (top or left) or far side
 // of the free span along one axis, and takes it from the free span.
@@ -391,9 +389,10 @@ BOOL CControlBar::PreTranslateMessage(MSG* pMsg)
 {
     if (CWnd::PreTranslateMessage(pMsg))
         return TRUE;
+    if (!(m_dwStyle & CBRS_FLYBY) || (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)))
+        return FALSE;
     // A pressed tool shows its own prompt while it holds the mouse.
-    if (pMsg->message == WM_MOUSEMOVE && (m_dwStyle & CBRS_FLYBY) && ::GetCapture() == NULL &&
-        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)))
+    if (pMsg->message == WM_MOUSEMOVE && ::GetCapture() == NULL)
     {
         CPoint point((short)LOWORD(pMsg->lParam), (short)HIWORD(pMsg->lParam));
         ::MapWindowPoints(pMsg->hwnd, m_hWnd, &point, 1);
@@ -402,8 +401,32 @@ BOOL CControlBar::PreTranslateMessage(MSG* pMsg)
         INT_PTR nHit = OnToolHitTest(point, &ti);
         AfxFreeToolText(ti);
         ShowFlyByPrompt(nHit);
+        // The system says when the pointer leaves the window it is over:
+        // nothing watches a pointer at rest.
+        if (nHit != -1)
+            WatchPointerLeave(pMsg->hwnd);
+    }
+    else if (pMsg->message == WM_MOUSELEAVE && AfxGetWndState()->hWndFlyBy == m_hWnd)
+    {
+        // Left for the bar's other window, that window's moves go on; left
+        // the bar, the prompt goes. The system may say so with the pointer
+        // still over the window (under Wine, once, a while after a pointer
+        // came over it by a jump): the watch goes on.
+        CPoint point;
+        ::GetCursorPos(&point);
+        HWND hWndUnder = ::WindowFromPoint(point);
+        if (hWndUnder == pMsg->hwnd)
+            WatchPointerLeave(pMsg->hwnd);
+        else if (hWndUnder != m_hWnd && !::IsChild(m_hWnd, hWndUnder))
+            ShowFlyByPrompt(-1);
     }
     return FALSE;
+}
+
+void CControlBar::WatchPointerLeave(HWND hWnd)
+{
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hWnd, 0};
+    ::TrackMouseEvent(&track);
 }
 
 CWnd* CControlBar::GetPromptFrame() const
@@ -428,26 +451,6 @@ void CControlBar::ShowFlyByPrompt(INT_PTR nHit)
         pFrame->SendMessage(WM_SETMESSAGESTRING, nHit != -1 ? (WPARAM)nHit : AFX_IDS_IDLEMESSAGE);
     pState->hWndFlyBy = nHit != -1 ? m_hWnd : NULL;
     pState->nFlyByID = nHit;
-    if (nHit != -1)
-        ::SetTimer(m_hWnd, kFlyByTimerID, kFlyByCheckMs, FlyByTimerProc);
-    else
-        ::KillTimer(m_hWnd, kFlyByTimerID);
-}
-
-void CALLBACK CControlBar::FlyByTimerProc(HWND hWnd, UINT, UINT_PTR, DWORD)
-{
-    AfxWndState* pState = AfxGetWndState();
-    CControlBar* pBar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(hWnd));
-    if (pBar == NULL || pState->hWndFlyBy != hWnd)
-    {
-        ::KillTimer(hWnd, kFlyByTimerID);  // another bar's prompt took over
-        return;
-    }
-    CPoint point;
-    ::GetCursorPos(&point);
-    HWND hWndUnder = ::WindowFromPoint(point);
-    if (hWndUnder != hWnd && !::IsChild(hWnd, hWndUnder))
-        pBar->ShowFlyByPrompt(-1);
 }
 
 BOOL CControlBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

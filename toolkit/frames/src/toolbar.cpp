@@ -69,6 +69,9 @@ void SECCustomToolCmdUI::Enable(BOOL bOn)
     {
         pBtn->SetStyle(nStyle);
         pBar->InvalidateButton((int)m_nIndex);
+        // A disabled button is never hot, though the pointer rests on it.
+        if (!bOn && pBar->GetHotIndex() == (int)m_nIndex)
+            pBar->RefreshHotTracking();
     }
 }
 
@@ -216,7 +219,7 @@ BEGIN_MESSAGE_MAP(SECCustomToolBar, SECControlBar)
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
     ON_WM_CANCELMODE()
-    ON_WM_TIMER()
+    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
     ON_WM_MOUSEACTIVATE()
     ON_WM_SYSCOLORCHANGE()
     ON_WM_WINDOWPOSCHANGING()
@@ -456,11 +459,7 @@ BOOL SECCustomToolBar::RemoveButton(int nIndex, BOOL bNoRecalc)
     else if (m_nSelected > nIndex)
         m_nSelected = std::max(0, m_nSelected - nRemoved);
     if (m_nHot == nIndex)
-    {
         m_nHot = -1;
-        if (m_hWnd != NULL)
-            KillTimer(kHotTimerID);
-    }
     else if (m_nHot > nIndex)
         m_nHot = std::max(0, m_nHot - nRemoved);
     m_nPressed = m_nMenuBtn = -1;
@@ -1147,20 +1146,22 @@ void SECCustomToolBar::SetHot(int nIndex)
 {
     if (nIndex == m_nHot)
         return;
-    if (nIndex < 0)
-        KillTimer(kHotTimerID);
-    else if (m_nHot < 0)
-        SetTimer(kHotTimerID, kHotTimerPeriod, NULL);
+    // The system says when the pointer leaves (WM_MOUSELEAVE): nothing
+    // watches the pointer while it rests.
+    if (nIndex >= 0 && m_nHot < 0)
+        WatchPointerLeave(m_hWnd);
     MoveStyleBit(m_nHot, nIndex, TBBS_HOT);
     m_nHot = nIndex;
 }
 
-void SECCustomToolBar::OnTimer(UINT_PTR nIDEvent)
+LRESULT SECCustomToolBar::OnMouseLeave(WPARAM, LPARAM)
 {
-    if (nIDEvent == kHotTimerID)
-        RefreshHotTracking();
-    else
-        SECControlBar::OnTimer(nIDEvent);
+    RefreshHotTracking();
+    // The system may say so with the pointer still over the bar (under
+    // Wine, once, a while after a pointer came over it by a jump).
+    if (m_nHot >= 0)
+        WatchPointerLeave(m_hWnd);
+    return 0;
 }
 
 void SECCustomToolBar::TrackButtonMenu(SECStdBtn* pBtn, HMENU hMenu, int nPos)

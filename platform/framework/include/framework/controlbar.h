@@ -128,9 +128,10 @@ protected:
     // the parent frame.
     CWnd* GetPromptFrame() const;
     // Shows the prompt of tool nHit (-1: the idle prompt, when a fly-by
-    // prompt of a bar shows now) and watches for the mouse leaving.
+    // prompt of a bar shows now).
     void ShowFlyByPrompt(INT_PTR nHit);
-    static void CALLBACK FlyByTimerProc(HWND hWnd, UINT, UINT_PTR, DWORD);
+    // Asks the system for WM_MOUSELEAVE once the pointer leaves hWnd.
+    static void WatchPointerLeave(HWND hWnd);
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();

@@ -20,7 +20,9 @@
 //   (the visibility it settles at, once the messages that changed it are
 //   handled) and destroyed (at once).
 // - In the cool look (CBRS_EX_FLATLOOK) the hot button follows the mouse
-//   on a 100 ms timer and loses its highlight when the cursor leaves.
+//   as it moves and loses its highlight when the cursor leaves the bar
+//   (WM_MOUSELEAVE) or the button is disabled; a pointer at rest costs
+//   nothing: no timer of the bar's runs.
 // - Customizing (the manager's mode, or Alt held): a button dragged onto
 //   another bar moves there (copied with Ctrl), onto empty desktop with
 //   Ctrl starts a new floating user toolbar, elsewhere it is removed. A
@@ -64,8 +66,6 @@ class SECToolBarManager;
 const UINT kFirstUserToolBarID = 59424;
 const UINT kLastUserToolBarID = 59646;
 const UINT kMenuBarID = 59647;
-const UINT kHotTimerID = 57346;
-const UINT kHotTimerPeriod = 100;
 const UINT kIdlePromptID = 57345;
 // Notification codes sent by menu buttons to the toolbar's owner.
 const int kNotifyTrackMenu = -2120;
@@ -299,7 +299,7 @@ protected:
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnCancelMode();
-    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg LRESULT OnMouseLeave(WPARAM, LPARAM);
     afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
     afx_msg void OnSysColorChange();
     // The framework's handling without the bar's borders (the bar draws
