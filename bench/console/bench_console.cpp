@@ -15,7 +15,7 @@ public:
     BOOL IsBusy() override { return FALSE; }
     void UpdateBatchStatus(const char*, long, long) override { InterlockedIncrement(&applied); }
     void AddBatch(const char*, long, long) override { InterlockedIncrement(&applied); }
-    void DeleteBatch(long) override { InterlockedIncrement(&applied); }
+    void DeleteBatch(const char*, long) override { InterlockedIncrement(&applied); }
     void RenameObject(long, long, const char*, const char*) override
     {
         InterlockedIncrement(&applied);

@@ -42,7 +42,7 @@ public:
     {
         Record("add " + std::string(name) + " " + std::to_string(id) + " " + StatusName(status));
     }
-    void DeleteBatch(long id) override { Record("delete " + std::to_string(id)); }
+    void DeleteBatch(const char*, long id) override { Record("delete " + std::to_string(id)); }
     void RenameObject(long classID, long id, const char* oldName, const char* newName) override
     {
         Record("rename " + std::to_string(classID) + " " + std::to_string(id) + " " + oldName +

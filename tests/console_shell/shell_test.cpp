@@ -531,6 +531,50 @@ TEST_F(ShellAgainstServer, ABatchsNewNameShowsUnderBatchLogsAtOnce)
     EXPECT_EQ(ItemsOf(kClassBatchLogConnector), Names{"edited"}) << "a label edit here";
 }
 
+// A batch's open run-log window is titled after the batch, which its Window
+// menu entry shows: renamed elsewhere, it takes the new name; deleted
+// elsewhere (its logs stay), it says so; stored again from a window that
+// still had the batch, it is the batch's again.
+TEST_F(ShellAgainstServer, ARunLogWindowsTitleFollowsItsBatchsRenameAndDelete)
+{
+    const long id = atol(SecondClient("store logged").c_str());
+    ASSERT_GT(id, 0);
+    m_navigator.BuildTree();
+    ASSERT_TRUE(RunToItsLog(id)) << "the run did not end with its log";
+    SECTreeCtrl& tree = m_navigator.GetTree();
+    const long connector = (long)tree.GetItemData(tree.GetChildItem(m_navigator.GetFolder(kClassBatchLogConnector)));
+    ServerDoc* runLog = OpenedServerDoc("logged");
+    RegisterDocument(runLog, kClassBatchLogConnector, connector);
+    ServerDoc* batch = OpenedServerDoc("logged");
+    batch->storeOnServer = TRUE;
+    batch->storedID = id;
+    RegisterDocument(batch, kClassBatch, id);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"renamed elsewhere", [&] { SecondClient("rename " + std::to_string(id) + " renamed"); }},
+        {"read by a window",
+         [&] { EXPECT_EQ(m_connection.GetObjectByID(batch->GetDatabase(), kClassBatch, id), kDone); }},
+        {"deleted elsewhere", [&] { SecondClient("delete " + std::to_string(id)); }},
+        {"stored again from that window", [&] { EXPECT_TRUE(batch->OnSaveDocument(NULL)); }},
+    };
+    const std::vector<std::string> expected = {
+        "renamed elsewhere: renamed",
+        "read by a window: renamed",
+        "deleted elsewhere: renamed (deleted)",
+        "stored again from that window: renamed",
+    };
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].act();
+        const std::string title = expected[i].substr(expected[i].find(": ") + 2);
+        SettleUntil([&] { return runLog->GetTitle() == title.c_str(); }, kEventWait);
+        seen.push_back(std::string(steps[i].what) + ": " + (const char*)runLog->GetTitle());
+    }
+    EXPECT_EQ(expected, seen);
+}
+
 // A delete or a rename the server does not take keeps the item, the open
 // window with its unsaved edits, the old name everywhere, and says that
 // nothing was changed, and why: in words when the server cannot be reached.

@@ -108,7 +108,7 @@ BOOL NotificationQueue::Deliver(const ConsoleNotification* record)
     case 4:
         if (busy)
             return FALSE;
-        m_sink->DeleteBatch(record->id);
+        m_sink->DeleteBatch(record->name, record->id);
         return TRUE;
     case 5:
         if (busy)

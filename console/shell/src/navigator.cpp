@@ -374,6 +374,8 @@ long CNavigator::ListFolder(long type, std::vector<KeptItem>& listed)
         const long stepType = object->GetStepType();
         if (stepType != 2 && stepType != 4)
             listed.push_back({object->GetName(), (long)object->getID()});
+        if (type == kClassBatchLogConnector)
+            m_logBatches[(long)object->getID()] = (long)object->GetParentID();
     }
     return 0;
 }
@@ -507,12 +509,30 @@ void CNavigator::AddStoredBatch(const char* name, long id)
 {
     if (m_hRoot != NULL && FindItem(kClassBatch, id) == NULL)
         AddItem(name, kClassBatch, id);
+    TitleRunLogs(id, name);
 }
 
-void CNavigator::RemoveDeletedBatch(long id)
+void CNavigator::RemoveDeletedBatch(const char* name, long id)
 {
     if (FindDocument(kClassBatch, id) == NULL)
         RemoveItem(kClassBatch, id);
+    // Its logs stay on the server: their windows stay, saying so.
+    TitleRunLogs(id, CString(name) + " (deleted)");
+}
+
+void CNavigator::BatchRenamed(const char* name, long id)
+{
+    FillRunLogs();
+    TitleRunLogs(id, name);
+}
+
+void CNavigator::TitleRunLogs(long batchID, const CString& title)
+{
+    for (const auto& log : m_logBatches)
+        if (log.second == batchID)
+            if (CDocumentBase* document = FindDocument(kClassBatchLogConnector, log.first))
+                if (document->GetTitle() != title)
+                    document->SetTitleText(title);
 }
 
 void CNavigator::FillRunLogs()

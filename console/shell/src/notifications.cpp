@@ -114,12 +114,12 @@ void ShellNotifications::AddBatch(const char* name, long id, long status)
         m_navigator->AddStoredBatch(name, id);
 }
 
-void ShellNotifications::DeleteBatch(long id)
+void ShellNotifications::DeleteBatch(const char* name, long id)
 {
     if (m_controller)
         m_controller->DeleteRow(id);
     if (m_navigator)
-        m_navigator->RemoveDeletedBatch(id);
+        m_navigator->RemoveDeletedBatch(name, id);
 }
 
 void ShellNotifications::RenameObject(long classID, long id, const char* oldName,
@@ -132,5 +132,5 @@ void ShellNotifications::RenameObject(long classID, long id, const char* oldName
     m_navigator->RenameItem(classID, id, newName);
     // The server names a batch's logs after the batch.
     if (classID == kClassBatch)
-        m_navigator->FillRunLogs();
+        m_navigator->BatchRenamed(newName, id);
 }

@@ -57,7 +57,7 @@ public:
     virtual BOOL IsBusy() = 0;
     virtual void UpdateBatchStatus(const char* name, long id, long status) = 0;
     virtual void AddBatch(const char* name, long id, long status) = 0;
-    virtual void DeleteBatch(long id) = 0;
+    virtual void DeleteBatch(const char* name, long id) = 0;
     virtual void RenameObject(long classID, long id, const char* oldName,
                               const char* newName) = 0;
 };

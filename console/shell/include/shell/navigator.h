@@ -39,7 +39,9 @@
 //   everywhere.
 // - The server names a batch's logs after the batch: a batch stored or
 //   renamed here (or, through ShellNotifications, elsewhere) has "Batch
-//   Logs" listed again.
+//   Logs" listed again, and the open run-log windows of the batch take its
+//   name as their title (the Window menu's entry); a batch deleted leaves
+//   them titled "<name> (deleted)", until it is stored again.
 // - Delete deletes the object on the server first; only then do its item,
 //   its Batch Controller row and its open document (unsaved edits and all)
 //   go. When the server does not delete it, the console says that nothing
@@ -58,6 +60,7 @@
 #include <controls/treectrl.h>
 #include <frames/controlbar.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -138,9 +141,11 @@ public:
     void Refresh();
     // What the server's events change: a batch stored elsewhere gets its
     // item, a batch deleted elsewhere loses it (unless its document is
-    // open), and the run logs are listed again when a run starts or ends.
+    // open), and the run logs are listed again when a run starts or ends;
+    // the batch's open run-log windows are titled after it.
     void AddStoredBatch(const char* name, long id);
-    void RemoveDeletedBatch(long id);
+    void RemoveDeletedBatch(const char* name, long id);
+    void BatchRenamed(const char* name, long id);
     void FillRunLogs();
     void OpenSelection();
     void DeleteSelection();
@@ -227,6 +232,8 @@ private:
     std::vector<HTREEITEM> PartItemsOf(CPPersistBase* object, long type, long parentID);
     // Deletes every item and record; the tree is empty.
     void DeleteAll();
+    // The open run-log windows of the batch take the title.
+    void TitleRunLogs(long batchID, const CString& title);
 
     CString m_strOldLabel;
     ConsoleDatabase m_database;
@@ -238,4 +245,6 @@ private:
     std::vector<std::unique_ptr<NavigatorPart>> m_parts;
     // Set while Refresh rebuilds: expanding a folder then fills nothing.
     BOOL m_bRebuilding;
+    // The batch of each run-log connector, as the server last listed them.
+    std::map<long, long> m_logBatches;
 };

@@ -6,6 +6,7 @@
 //   code 3 batch added      Batch Controller: AddRow; navigator: AddStoredBatch
 //   code 4 batch deleted    Batch Controller: DeleteRow; navigator: RemoveDeletedBatch
 //   code 5 object renamed   Batch Controller: RenameRow; navigator: RenameItem
+//                           (and BatchRenamed for a batch)
 //
 // When the server connection had to connect again (the server was
 // restarted), the events sent meanwhile are lost: the navigator's Refresh
@@ -45,7 +46,7 @@ public:
     BOOL IsBusy() override;
     void UpdateBatchStatus(const char* name, long id, long status) override;
     void AddBatch(const char* name, long id, long status) override;
-    void DeleteBatch(long id) override;
+    void DeleteBatch(const char* name, long id) override;
     void RenameObject(long classID, long id, const char* oldName, const char* newName) override;
 
 private:
