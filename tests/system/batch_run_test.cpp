@@ -8,6 +8,7 @@
 #include <services.h>
 #include <status_names.h>
 #include <statuses.h>
+#include <temp_path.h>
 
 #include "agent_child_names.h"
 #include "zqserver_copy.h"
@@ -232,6 +233,33 @@ protected:
         return batchID;
     }
 
+    // Runs a batch whose script step `script`, with termination code 7, does
+    // not run to its end: the link for 7 is followed, not the one for 0, and
+    // the step's message says how it ended with `said`, naming the code once.
+    void ExpectTheLinkForTheTerminationCode(const std::string& batch, const std::string& script,
+                                            const std::string& said)
+    {
+        PlannedStep failing = {"failing", "", "", script};
+        failing.terminationCode = 7;
+        BatchPlan plan = {batch,
+                          {failing, {"succeeded", "echo 0"}, {"ended", "echo 7"}},
+                          {{"start -> failing", -1, 0, -1, 0},
+                           {"failing -> succeeded when 0", 0, 1, kEqualTo, 0},
+                           {"failing -> ended when 7", 0, 2, kEqualTo, 7}}};
+        NeoID batchID = Run(plan);
+        EXPECT_EQ(LoggedSteps(batchID), "failing 7;ended 0;");
+        std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
+        ASSERT_FALSE(log.empty());
+        const std::string& message = log[0].message;
+        EXPECT_EQ(message.find("Server script step failing did not run to its end.\r\n"), 0u)
+            << message;
+        EXPECT_NE(message.find(said), std::string::npos) << message;
+        EXPECT_EQ(Occurrences(message, "Exit code: "), 1u) << message;
+        const std::string ending = "\r\nExit code: 7";
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), ending.size())), ending)
+            << message;
+    }
+
     // Stores a batch of one step `step` that sleeps `ms` and exits with 7,
     // for the agent object `agentID` (0: this computer's), starts it and
     // waits until the agent runs the step.
@@ -383,6 +411,62 @@ TEST_F(SystemRun, AScriptEndedByItsLimitFollowsTheLinkForItsTerminationCode)
     EXPECT_NE(log[0].message.find("Execution duration exceeded 1 second(s)\r\nExit code: 7"),
               std::string::npos)
         << log[0].message;
+}
+
+// A script that fails on its way did not choose its exit code either.
+TEST_F(SystemRun, AScriptThatFailsFollowsTheLinkForItsTerminationCode)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"a syntax error", "Print \"never\"\nIf Then Else (", "Compile error"},
+        {"a run-time error", "Dim a(2)\na(5) = 1", "Subscript out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectTheLinkForTheTerminationCode(c.what, c.script, c.said);
+    }
+}
+
+// zqagent run from a folder of its own, in which the script engine does not
+// load: its file there is no library.
+class SystemRunWithoutScriptEngine : public SystemRun {
+protected:
+    bool StartsAgent() const override { return false; }
+
+    void SetUp() override
+    {
+        CreateDirectoryA(m_folder.c_str(), NULL);
+        ASSERT_TRUE(CopyFileA(ProgramBesideMe("zqagent.exe").c_str(), Beside("zqagent.exe").c_str(),
+                              FALSE));
+        FILE* engine = fopen(Beside("Enable40.dll").c_str(), "wb");
+        ASSERT_TRUE(engine != NULL);
+        fputs("no library", engine);
+        fclose(engine);
+        SystemRun::SetUp();
+        ASSERT_TRUE(m_engineless.Start());
+    }
+
+    void TearDown() override
+    {
+        m_engineless.Kill();
+        DeleteFileA(Beside("zqagent.exe").c_str());
+        DeleteFileA(Beside("Enable40.dll").c_str());
+        RemoveDirectoryA(m_folder.c_str());
+    }
+
+    std::string Beside(const char* file) const { return m_folder + "\\" + file; }
+
+    const std::string m_folder = TempPath("engineless-agent");
+    PipedProgram m_engineless{Beside("zqagent.exe"), "-debug"};
+};
+
+TEST_F(SystemRunWithoutScriptEngine, AScriptWhoseEngineDoesNotLoadFollowsTheLinkForItsTerminationCode)
+{
+    ExpectTheLinkForTheTerminationCode("no engine", "Print \"never\"",
+                                       "The script engine Enable40.dll could not be loaded.");
 }
 
 // Execute Now on a batch whose schedule and directory trigger items both
