@@ -430,6 +430,58 @@ TEST_F(SystemRun, AScriptThatFailsFollowsTheLinkForItsTerminationCode)
     }
 }
 
+// Each attempt of a retried step arrives with its termination code: an
+// attempt ended by its limit ends with that code, not with the code the
+// attempt before it exited with. Process and script steps alike; the first
+// attempt exits with 5 and leaves a mark, the second finds the mark and runs
+// until its limit.
+TEST_F(SystemRun, ARetriedStepsAttemptEndedByItsLimitEndsWithItsTerminationCode)
+{
+    const std::string processMark = m_server.folder + "\\process.mark";
+    const std::string scriptMark = m_server.folder + "\\script.mark";
+    PlannedStep process = {"flaky",
+                           "if exist \"" + processMark + "\" (\"" +
+                               ProgramBesideMe("agent_child.exe") + "\" sleep 30000) else (echo x>\"" +
+                               processMark + "\"& exit 5)"};
+    PlannedStep script = {"flaky", "", "",
+                          "On Error Resume Next\n"
+                          "Open \"" + scriptMark + "\" For Input As #1\n"
+                          "If Err.Number = 0 Then\n"
+                          " Close #1\n"
+                          " Do\n  i = i + 1\n Loop\n"
+                          "End If\n"
+                          "On Error GoTo 0\n"
+                          "Open \"" + scriptMark + "\" For Output As #1\n"
+                          "Print #1, \"tried\"\n"
+                          "Close #1\n"
+                          "SetExitCode 5"};
+    struct Case {
+        const char* what;
+        PlannedStep step;
+    } cases[] = {{"a process step", process}, {"a script step", script}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step.terminationCode = 7;
+        c.step.durationSeconds = 1;
+        c.step.retryMaximum = 1;
+        BatchPlan plan = {c.what,
+                          {c.step, {"succeeded", "echo 0"}, {"ended", "echo 7"}, {"exited", "echo 5"}},
+                          {{"start -> flaky", -1, 0, -1, 0},
+                           {"flaky -> succeeded when 0", 0, 1, kEqualTo, 0},
+                           {"flaky -> ended when 7", 0, 2, kEqualTo, 7},
+                           {"flaky -> exited when 5", 0, 3, kEqualTo, 5}}};
+        NeoID batchID = Run(plan);
+        EXPECT_EQ(LoggedSteps(batchID), "flaky 7;ended 0;");
+        std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0].dispatches, 2);
+        EXPECT_NE(log[0].message.find("Execution duration exceeded 1 second(s)\r\nExit code: 7"),
+                  std::string::npos)
+            << log[0].message;
+        EXPECT_EQ(Occurrences(log[0].message, "Exit code: "), 1u) << log[0].message;
+    }
+}
+
 // zqagent run from a folder of its own, in which the script engine does not
 // load: its file there is no library.
 class SystemRunWithoutScriptEngine : public SystemRun {

@@ -102,6 +102,11 @@ public:
     void ResetForRun();
     // Uses up one retry and tells whether the exit code asks for it.
     BOOL RetryRuleMatches();
+    // Readies a finished instance for its next attempt: it goes out as its
+    // definition gives it, the termination code and message in the fields
+    // that brought the last attempt's result back, and nothing of that
+    // result (output, process times) with it.
+    void PrepareRetry();
     // When an agent can be asked (one answers), numbers the offer (the
     // instance's counter, which the agent's result carries back: no two
     // offers share one) and creates its run-log item at the first; the step
