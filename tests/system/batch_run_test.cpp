@@ -233,31 +233,33 @@ protected:
         return batchID;
     }
 
-    // Runs a batch whose script step `script`, with termination code 7, does
-    // not run to its end: the link for 7 is followed, not the one for 0, and
-    // the step's message says how it ended with `said`, naming the code once.
-    void ExpectTheLinkForTheTerminationCode(const std::string& batch, const std::string& script,
-                                            const std::string& said)
+    // Runs a batch whose step `step`, named "failing" with termination code
+    // 7, does not run to its end. The link for 7 is followed, not the one for
+    // 0 nor the one for 5 (what the first attempt of a retried step exits
+    // with), and the step's message holds each of `said` and names the code
+    // once, on its last line. The batch's ID.
+    NeoID ExpectTheLinkForTheTerminationCode(const std::string& batch, PlannedStep step,
+                                             const std::vector<std::string>& said)
     {
-        PlannedStep failing = {"failing", "", "", script};
-        failing.terminationCode = 7;
+        step.name = "failing";
+        step.terminationCode = 7;
         BatchPlan plan = {batch,
-                          {failing, {"succeeded", "echo 0"}, {"ended", "echo 7"}},
+                          {step, {"succeeded", "echo 0"}, {"ended", "echo 7"}, {"exited", "echo 5"}},
                           {{"start -> failing", -1, 0, -1, 0},
                            {"failing -> succeeded when 0", 0, 1, kEqualTo, 0},
-                           {"failing -> ended when 7", 0, 2, kEqualTo, 7}}};
+                           {"failing -> ended when 7", 0, 2, kEqualTo, 7},
+                           {"failing -> exited when 5", 0, 3, kEqualTo, 5}}};
         NeoID batchID = Run(plan);
         EXPECT_EQ(LoggedSteps(batchID), "failing 7;ended 0;");
         std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
-        ASSERT_FALSE(log.empty());
-        const std::string& message = log[0].message;
-        EXPECT_EQ(message.find("Server script step failing did not run to its end.\r\n"), 0u)
-            << message;
-        EXPECT_NE(message.find(said), std::string::npos) << message;
+        const std::string message = log.empty() ? "" : log[0].message;
+        for (const std::string& part : said)
+            EXPECT_NE(message.find(part), std::string::npos) << message;
         EXPECT_EQ(Occurrences(message, "Exit code: "), 1u) << message;
         const std::string ending = "\r\nExit code: 7";
         EXPECT_EQ(message.substr(message.size() - std::min(message.size(), ending.size())), ending)
             << message;
+        return batchID;
     }
 
     // Stores a batch of one step `step` that sleeps `ms` and exits with 7,
@@ -396,21 +398,10 @@ TEST_F(SystemRun, AScriptStepsExitCodePicksTheLinkLikeAProcessStep)
 // not the one for 0.
 TEST_F(SystemRun, AScriptEndedByItsLimitFollowsTheLinkForItsTerminationCode)
 {
-    PlannedStep looping = {"looping", "", "", "Print \"start\"\nDo\n i = i + 1\nLoop"};
-    looping.terminationCode = 7;
+    PlannedStep looping = {"", "", "", "Print \"start\"\nDo\n i = i + 1\nLoop"};
     looping.durationSeconds = 1;
-    BatchPlan plan = {"limited",
-                      {looping, {"succeeded", "echo 0"}, {"ended", "echo 7"}},
-                      {{"start -> looping", -1, 0, -1, 0},
-                       {"looping -> succeeded when 0", 0, 1, kEqualTo, 0},
-                       {"looping -> ended when 7", 0, 2, kEqualTo, 7}}};
-    NeoID batchID = Run(plan);
-    EXPECT_EQ(LoggedSteps(batchID), "looping 7;ended 0;");
-    std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log[0].message.find("Execution duration exceeded 1 second(s)\r\nExit code: 7"),
-              std::string::npos)
-        << log[0].message;
+    ExpectTheLinkForTheTerminationCode("limited", looping,
+                                       {"Execution duration exceeded 1 second(s)\r\nExit code: 7"});
 }
 
 // A script that fails on its way did not choose its exit code either.
@@ -426,7 +417,9 @@ TEST_F(SystemRun, AScriptThatFailsFollowsTheLinkForItsTerminationCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectTheLinkForTheTerminationCode(c.what, c.script, c.said);
+        ExpectTheLinkForTheTerminationCode(
+            c.what, {"", "", "", c.script},
+            {"Server script step failing did not run to its end.\r\n", c.said});
     }
 }
 
@@ -439,11 +432,11 @@ TEST_F(SystemRun, ARetriedStepsAttemptEndedByItsLimitEndsWithItsTerminationCode)
 {
     const std::string processMark = m_server.folder + "\\process.mark";
     const std::string scriptMark = m_server.folder + "\\script.mark";
-    PlannedStep process = {"flaky",
+    PlannedStep process = {"",
                            "if exist \"" + processMark + "\" (\"" +
                                ProgramBesideMe("agent_child.exe") + "\" sleep 30000) else (echo x>\"" +
                                processMark + "\"& exit 5)"};
-    PlannedStep script = {"flaky", "", "",
+    PlannedStep script = {"", "", "",
                           "On Error Resume Next\n"
                           "Open \"" + scriptMark + "\" For Input As #1\n"
                           "If Err.Number = 0 Then\n"
@@ -461,24 +454,13 @@ TEST_F(SystemRun, ARetriedStepsAttemptEndedByItsLimitEndsWithItsTerminationCode)
     } cases[] = {{"a process step", process}, {"a script step", script}};
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.step.terminationCode = 7;
         c.step.durationSeconds = 1;
         c.step.retryMaximum = 1;
-        BatchPlan plan = {c.what,
-                          {c.step, {"succeeded", "echo 0"}, {"ended", "echo 7"}, {"exited", "echo 5"}},
-                          {{"start -> flaky", -1, 0, -1, 0},
-                           {"flaky -> succeeded when 0", 0, 1, kEqualTo, 0},
-                           {"flaky -> ended when 7", 0, 2, kEqualTo, 7},
-                           {"flaky -> exited when 5", 0, 3, kEqualTo, 5}}};
-        NeoID batchID = Run(plan);
-        EXPECT_EQ(LoggedSteps(batchID), "flaky 7;ended 0;");
+        NeoID batchID = ExpectTheLinkForTheTerminationCode(
+            c.what, c.step, {"Execution duration exceeded 1 second(s)\r\nExit code: 7"});
         std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log[0].dispatches, 2);
-        EXPECT_NE(log[0].message.find("Execution duration exceeded 1 second(s)\r\nExit code: 7"),
-                  std::string::npos)
-            << log[0].message;
-        EXPECT_EQ(Occurrences(log[0].message, "Exit code: "), 1u) << log[0].message;
     }
 }
 
@@ -517,8 +499,10 @@ protected:
 
 TEST_F(SystemRunWithoutScriptEngine, AScriptWhoseEngineDoesNotLoadFollowsTheLinkForItsTerminationCode)
 {
-    ExpectTheLinkForTheTerminationCode("no engine", "Print \"never\"",
-                                       "The script engine Enable40.dll could not be loaded.");
+    ExpectTheLinkForTheTerminationCode(
+        "no engine", {"", "", "", "Print \"never\""},
+        {"Server script step failing did not run to its end.\r\n",
+         "The script engine Enable40.dll could not be loaded."});
 }
 
 // Execute Now on a batch whose schedule and directory trigger items both
