@@ -16,24 +16,36 @@ namespace
 {
 const UINT kStatusPaneIDs[] = { 0 };
 
-BOOL CALLBACK FindShownTip(HWND hWnd, LPARAM lParam)
+struct TipSearch
 {
+    bool bShownOnly;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindTip(HWND hWnd, LPARAM lParam)
+{
+    TipSearch* pSearch = (TipSearch*)lParam;
     TCHAR name[64] = {};
     ::GetClassName(hWnd, name, _countof(name));
-    if (lstrcmpi(name, TOOLTIPS_CLASS) == 0 && ::IsWindowVisible(hWnd))
+    if (lstrcmpi(name, TOOLTIPS_CLASS) == 0 && (!pSearch->bShownOnly || ::IsWindowVisible(hWnd)))
     {
-        *(HWND*)lParam = hWnd;
+        pSearch->hFound = hWnd;
         return FALSE;
     }
     return TRUE;
 }
 
-// The tip window this thread shows now, or NULL.
+// The tip window of this thread (that it shows now, with bShownOnly), or NULL.
+HWND ThreadTip(bool bShownOnly)
+{
+    TipSearch search = { bShownOnly, NULL };
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindTip, (LPARAM)&search);
+    return search.hFound;
+}
+
 HWND ShownTip()
 {
-    HWND hTip = NULL;
-    ::EnumThreadWindows(::GetCurrentThreadId(), FindShownTip, (LPARAM)&hTip);
-    return hTip;
+    return ThreadTip(true);
 }
 
 CString TextOf(HWND hWnd)
@@ -155,9 +167,9 @@ TEST(ToolBarPromptTest, TheStatusBarShowsThePromptOfTheButtonUnderTheMouse)
     EXPECT_STREQ(TEXT("Paints the selected steps red"), host.Prompt());
 }
 
-// The timer messages that reach hWnd while the mouse rests for `ms`; the
-// others are handled as the application's loop does.
-int TimerTicksAtRest(PromptHost& host, HWND hWnd, DWORD ms)
+// The timer messages this thread's windows get while the mouse rests for
+// `ms`; every message is handled as the application's loop does.
+int TimerTicksAtRest(PromptHost& host, DWORD ms)
 {
     int nTicks = 0;
     for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < ms;)
@@ -169,7 +181,7 @@ int TimerTicksAtRest(PromptHost& host, HWND hWnd, DWORD ms)
             ::MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
             continue;
         }
-        nTicks += msg.message == WM_TIMER && msg.hwnd == hWnd;
+        nTicks += msg.message == WM_TIMER;
         if (!AfxGetThread()->PreTranslateMessage(&msg))
         {
             ::TranslateMessage(&msg);
@@ -179,9 +191,10 @@ int TimerTicksAtRest(PromptHost& host, HWND hWnd, DWORD ms)
     return nTicks;
 }
 
-// A mouse at rest on a button costs nothing, the bar docked or floating: no
-// timer of the bar ticks while the button shows hot with its prompt; the
-// highlight and the prompt still go once the mouse leaves.
+// A mouse at rest on a button costs nothing, the bar docked or floating:
+// once the button's tip has shown and gone by itself, no timer ticks while
+// the button shows hot with its prompt; the highlight and the prompt still
+// go once the mouse leaves.
 TEST(ToolBarPromptTest, AMouseAtRestOnAButtonTicksNoTimerAndItsHighlightGoesWhenItLeaves)
 {
     const struct
@@ -211,18 +224,25 @@ TEST(ToolBarPromptTest, AMouseAtRestOnAButtonTicksNoTimerAndItsHighlightGoesWhen
         };
         std::vector<std::string> seen;
         host.RestOnButton(1);
+        // The thread's tip goes by itself half a second after it shows.
+        HWND hTip = ThreadTip(false);
+        ASSERT_TRUE(hTip != NULL);
+        ::SendMessage(hTip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 500);
         const std::string resting = c.bFloating ? "green hot" : "green hot, Paints the selected steps green";
         const std::string left = c.bFloating ? "none hot" : "none hot, Ready";
         host.RestUntil([&] { return state() == resting; });
         seen.push_back("resting: " + state());
-        seen.push_back("timer ticks in a second at rest: " +
-                       std::to_string(TimerTicksAtRest(host, host.pBar->m_hWnd, 1000)));
+        const bool bShown = host.RestUntil([] { return ShownTip() != NULL; });
+        const bool bGone = bShown && host.RestUntil([] { return ShownTip() == NULL; });
+        seen.push_back(std::string("the tip: ") + (bShown ? "shown" : "never shown") + (bGone ? ", gone" : ""));
+        seen.push_back("timer ticks in a second at rest: " + std::to_string(TimerTicksAtRest(host, 1000)));
         seen.push_back("still: " + state());
         host.Leave();
         host.RestUntil([&] { return state() == left; });
         seen.push_back("left: " + state());
         const std::vector<std::string> expected = {
             "resting: " + resting,
+            "the tip: shown, gone",
             "timer ticks in a second at rest: 0",
             "still: " + resting,
             "left: " + left,

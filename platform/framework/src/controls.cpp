@@ -292,6 +292,26 @@ BOOL CToolTipCtrl::AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool, UINT_PT
     return (BOOL)SendMessage(TTM_ADDTOOL, 0, (LPARAM)&ti);
 }
 
+BOOL CToolTipCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    AfxWndState* pState = AfxGetWndState();
+    CWnd* pTool = CWnd::FromHandlePermanent(pState->hWndLastTool);
+    if (message == WM_NOTIFY && ((NMHDR*)lParam)->code == TTN_POP && pState->pToolTip == this && pTool != NULL)
+    {
+        // Not a tip that goes because the pointer went to another tool.
+        CPoint point;
+        ::GetCursorPos(&point);
+        pTool->ScreenToClient(&point);
+        TOOLINFO ti = {};
+        ti.cbSize = sizeof(ti);
+        const INT_PTR nHit = pTool->OnToolHitTest(point, &ti);
+        AfxFreeToolText(ti);
+        if (nHit != -1 && nHit == pState->nLastToolHit)
+            PostMessage(WM_CLOSE);
+    }
+    return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+}
+
 void CToolTipCtrl::DelTool(CWnd* pWnd, UINT_PTR nIDTool)
 {
     TOOLINFO ti;

@@ -231,4 +231,9 @@ public:
     int SetMaxTipWidth(int iWidth) { return (int)SendMessage(TTM_SETMAXTIPWIDTH, 0, iWidth); }
 protected:
     void FillInToolInfo(TOOLINFO& ti, CWnd* pWnd, UINT_PTR nIDTool) const;
+    // The thread's tip that hid by itself (its pop time) over a pointer at
+    // rest on its tool closes: its own check for the pointer leaving the
+    // tool would run on for as long as the pointer rests. The next move
+    // makes a new tip.
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
