@@ -19,6 +19,12 @@ double SecondsSince(const LARGE_INTEGER& start)
 
 long CPProcessScript::Start()
 {
+    // Start and Kill run under the database lock (the script alone runs with
+    // it released): a cancel that came before this thread ran is seen here,
+    // one that came while the script ran is seen before the step would be
+    // completed, and the step ends once, cancelled or completed.
+    if (m_killed)
+        return 0;
     SetRunState(kStepRunning);
     m_terminationCode = GetExitCode();
     if (!HasSoundLimits() || !CheckStartMemory() || !LogonAndImpersonate(1)) {
@@ -71,7 +77,6 @@ long CPProcessScript::Run()
     // again before each line of the server message: each line names the
     // code the script holds as it is written.
     SetExitCode((unsigned long)m_exitCodeValue);
-    InterlockedExchange(&m_killed, 0);
     m_aborted = FALSE;
     m_engine = 0;
     const ScriptEngineLibrary& engine = ScriptEngine();
