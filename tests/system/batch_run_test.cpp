@@ -329,6 +329,19 @@ protected:
         database->close();
     }
 
+    // The batch's first run ends, its one step ended without a result, its
+    // item saying `message`.
+    void ExpectTheStepEndedWithoutResult(NeoID batchID, const std::string& message)
+    {
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].ended);
+        EXPECT_FALSE(items[0].result);
+        EXPECT_EQ(items[0].message, message);
+    }
+
     // Ctrl+C for both; what each printed.
     void StopBoth(std::string& serverOutput, std::string& agentOutput)
     {
@@ -1258,14 +1271,8 @@ TEST_F(SystemRunWithHastyWatch, AnAgentThatStopsAnsweringHoldsUpNoOtherAgent)
     ASSERT_TRUE(m_client.WaitForRunEnd(otherBatch, 1, kBatchIdle, kRunWait))
         << "the server printed:\n" << m_server.Printed();
     EXPECT_EQ(LoggedSteps(otherBatch), "runs meanwhile 7;");
-    ASSERT_TRUE(m_client.WaitForRunEnd(silentBatch, 1, kBatchIdle, kRunWait))
-        << "the server printed:\n" << m_server.Printed();
-    std::vector<LoggedItem> items = m_client.LastRunLog(silentBatch);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_TRUE(items[0].ended);
-    EXPECT_FALSE(items[0].result);
-    EXPECT_EQ(items[0].message,
-              "The Vantorel agent on " + m_standInName + " stopped answering while the step ran.");
+    ExpectTheStepEndedWithoutResult(silentBatch, "The Vantorel agent on " + m_standInName +
+                                                     " stopped answering while the step ran.");
 }
 
 // A step lost to its agent's silence may still run there: once the agent
@@ -1553,14 +1560,9 @@ TEST_F(SystemRunWithHastyWatch, AStepCancelledAtItsAgentFromElsewhereEndsItsRunS
     EXPECT_EQ(Guarded([&] { AgentCancelServerSteps(agent, server.c_str(), &status); }), 0u);
     RpcBindingFree(&agent);
     EXPECT_EQ(status, 0);
-    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
-        << "the server printed:\n" << m_server.Printed();
-    std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_TRUE(items[0].ended);
-    EXPECT_FALSE(items[0].result);
-    EXPECT_EQ(items[0].message, "The Vantorel agent on " + ComputerName() +
-                                    " no longer holds the step and returned no result for it.");
+    ExpectTheStepEndedWithoutResult(batchID, "The Vantorel agent on " + ComputerName() +
+                                                 " no longer holds the step and returned no "
+                                                 "result for it.");
 }
 
 // A step whose agent stops answering and that ends meanwhile: the server
