@@ -36,7 +36,6 @@
 #define SERVER_AGENT_WATCH_H
 
 #include <server/agent_transport.h>
-#include <service/step_handles.h>
 
 #include <model/steps.h>
 
