@@ -860,7 +860,6 @@ TEST_F(ConsoleWindows, AfterAQuestionFromTheNavigatorItsKeysActThere)
         for (int press = 1; press <= 2; ++press) {
             PressKeys({VK_DELETE});
             ::PumpUntil([&] { return person.Answered() == press && !::GetInputState(); }, 5000);
-            ::PumpUntil([&] { return person.Answered() == press && !::GetInputState(); }, 5000);
             SettleWindows();
             const std::vector<std::string> texts = person.Texts();
             seen.push_back("Delete " + std::to_string(press) + ": " +
