@@ -325,20 +325,14 @@ void CBatchDoc::CollectWarnings(CStringArray& lines)
         lines.Add("The Batch Job doesn't have any Batch Steps. There is nothing to execute.");
         return;
     }
-    BOOL bHeader = FALSE;
-    for (INT_PTR i = 0; i < steps.GetSize(); ++i)
-    {
-        CPProcessBase* step = steps.at<CPProcessBase>((int)i);
-        if (step->GetAllowedAgents().GetCount() != 0)
-            continue;
-        if (!bHeader)
-        {
-            lines.Add("");
-            lines.Add("The following Batch Steps don't have any Agents");
-            bHeader = TRUE;
-        }
-        lines.Add("\t" + step->GetName());
-    }
+    CStringArray names;
+    FindStepsWithoutAgent(GetDatabase(), m_pBatch->getID(), names);
+    if (names.GetSize() == 0)
+        return;
+    lines.Add("");
+    lines.Add(kStepsWithoutAgents);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        lines.Add("\t" + names[i]);
 }
 
 BOOL CBatchDoc::ValidateBatch()

@@ -8,7 +8,9 @@
 
 #include <server/transfer_records.h>
 
+#include <model/batch.h>
 #include <model/object_stream.h>
+#include <model/steps.h>
 
 #include <seguard/seguard.h>
 
@@ -642,6 +644,54 @@ BOOL SayWhenStatusFailed(long status)
         return FALSE;
     AfxMessageBox(ServerFailureText(status), MB_OK | MB_ICONEXCLAMATION);
     return gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0;
+}
+
+const char kStepsWithoutAgents[] = "The following Batch Steps don't have any Agents";
+
+void FindStepsWithoutAgent(CNeoDatabase* database, NeoID batchID, CStringArray& names)
+{
+    std::set<NeoID> agents;
+    CObList listed;
+    const BOOL known = gServerConnection != NULL && gServerConnection->ListObjectNames(listed, 0, kClassAgent) == 1;
+    for (POSITION at = listed.GetHeadPosition(); at != NULL;)
+        agents.insert(static_cast<CSObjectNames*>(listed.GetNext(at))->GetID());
+    DeleteTransferList(listed);
+    CNeoLock lock;
+    CNeoFoundObjects steps;
+    FindChildren(database, kClassProcessBase, batchID, TRUE, &steps);
+    for (INT_PTR i = 0; i < steps.GetSize(); ++i)
+    {
+        CPProcessBase* step = steps.at<CPProcessBase>((int)i);
+        if (step->GetRunInstance() != 0)
+            continue;
+        PersistentIdArray& allowed = step->GetAllowedAgents();
+        const int count = allowed.GetCount();
+        BOOL runnable = FALSE;
+        for (int n = 0; n < count && !runnable; ++n)
+            runnable = !known || agents.count(allowed.GetAt(n)) != 0;
+        if (!runnable)
+            names.Add(step->GetName());
+    }
+}
+
+BOOL ExecuteBatchNow(NeoID batchID)
+{
+    if (SayWhenStatusFailed(gServerConnection->SetBatchStatus(batchID, kBatchExecuting)))
+        return TRUE;
+    ConsoleDatabase batch;
+    if (gServerConnection->GetObjectByID(batch.get(), kClassBatch, batchID) != kStatusDone)
+        return FALSE;
+    CStringArray names;
+    FindStepsWithoutAgent(batch.get(), batchID, names);
+    if (names.GetSize() == 0)
+        return FALSE;
+    CString text = CString("The batch job was started. ") + kStepsWithoutAgents + ":\n";
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        text += "\t" + names[i] + "\n";
+    text += "\nEach of them ends without running, and its item in the run log says why. Choose an agent "
+            "on the Agents page of each, save, and start the batch job again.";
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
 }
 
 namespace

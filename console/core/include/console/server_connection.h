@@ -273,3 +273,17 @@ BOOL MayStoreAgain(NeoClassID classID, SaveTurn& turn, const ServerVersion& read
 // (ServerFailureText). TRUE when the server could not be reached, so that
 // no more changes are tried.
 BOOL SayWhenStatusFailed(long status);
+
+// The line before the names of the steps that no agent can run.
+extern const char kStepsWithoutAgents[];
+// Appends the names of the steps of the batch `batchID` in `database` (its
+// definitions, in database order) that no agent can run: their Agents page
+// names none, or only agents the server no longer holds (deleted, perhaps
+// made again as a new agent). When the server's agents cannot be read, the
+// steps that name none.
+void FindStepsWithoutAgent(CNeoDatabase* database, NeoID batchID, CStringArray& names);
+// Execute Now of a stored batch: its status change, said as
+// SayWhenStatusFailed says it; once it is started, a warning that names the
+// steps that no agent can run (each ends without running, saying so in the
+// run log). TRUE when the server could not be reached.
+BOOL ExecuteBatchNow(NeoID batchID);
