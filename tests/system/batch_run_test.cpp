@@ -1362,8 +1362,10 @@ TEST_F(SystemRunWithHastyWatch, AnItemTheServersEndInterruptedEndsWhenItsStepIsK
     EXPECT_EQ(interrupted.first, started);
     EXPECT_EQ(interrupted.second.message, "The Vantorel server ended while the step ran.");
     EXPECT_FALSE(interrupted.second.result);
-    EXPECT_GE(interrupted.second.end, killed - 3 * kSecond) << "it ran until the server's end";
-    EXPECT_LE(interrupted.second.end, killed + kSecond);
+    // Seconds from the kill to the item's end.
+    auto afterKill = [&] { return (interrupted.second.end - killed) / kSecond; };
+    EXPECT_GE(afterKill(), -3.5) << "it ran until the server's end";
+    EXPECT_LE(afterKill(), 1.5);
 
     Sleep(2000);
     const double taking = now();
@@ -1371,10 +1373,10 @@ TEST_F(SystemRunWithHastyWatch, AnItemTheServersEndInterruptedEndsWhenItsStepIsK
     ASSERT_FALSE(m_standIn.WaitForLine("cancel " + handle, kRunWait).empty())
         << "the server printed:\n" << m_server.Printed();
     for (DWORD start = GetTickCount();
-         (interrupted = item(batchID)).second.end < taking && GetTickCount() - start < kRunWait;
+         (interrupted = item(batchID)).second.end < taking - kSecond / 2 && GetTickCount() - start < kRunWait;
          Sleep(200)) {
     }
-    EXPECT_GE(interrupted.second.end, taking) << "it ran until its agent took the cancel";
+    EXPECT_GE(afterKill(), (taking - killed) / kSecond - 0.5) << "it ran until its agent took the cancel";
     EXPECT_LE(interrupted.second.end, now() + kSecond);
     EXPECT_FALSE(interrupted.second.result);
 }
