@@ -814,8 +814,8 @@ TEST_F(BatchDocTest, TheWarningsAndExecuteNowNameTheStepsThatNoAgentCanRun)
     EXPECT_EQ(kBatchExecuting, m_connection.GetBatchStatus(doc->GetID()));
     ASSERT_EQ(1u, g_messages.size());
     const std::string& said = g_messages[0];
-    EXPECT_NE(std::string::npos, said.find(std::string(kStepsWithoutAgents) + ":\n\tnames none\n\tnames a deleted agent\n"))
-        << said;
+    const std::string named = std::string(kStepsWithoutAgents) + ":\n\tnames none\n\tnames a deleted agent\n";
+    EXPECT_NE(std::string::npos, said.find(named)) << said;
     EXPECT_EQ(std::string::npos, said.find("has its agent")) << said;
 }
 

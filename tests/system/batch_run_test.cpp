@@ -590,7 +590,8 @@ TEST_F(SystemRun, AStepThatNoAgentCanRunEndsSayingSoAndItsRunGoesOn)
         NeoID agentID;  // the agent it names (0: none)
         const char* message;
     } cases[] = {
-        {"no agent chosen", 0, "The step did not run: no agent is chosen to run it (its Agents page is empty)."},
+        {"no agent chosen", 0,
+         "The step did not run: no agent is chosen to run it (its Agents page is empty)."},
         {"its agent deleted", deleted,
          "The step did not run: the agents chosen to run it (on its Agents page) no longer exist."},
     };

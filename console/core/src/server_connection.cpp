@@ -652,7 +652,8 @@ void FindStepsWithoutAgent(CNeoDatabase* database, NeoID batchID, CStringArray& 
 {
     std::set<NeoID> agents;
     CObList listed;
-    const BOOL known = gServerConnection != NULL && gServerConnection->ListObjectNames(listed, 0, kClassAgent) == 1;
+    const BOOL known =
+        gServerConnection != NULL && gServerConnection->ListObjectNames(listed, 0, kClassAgent) == 1;
     for (POSITION at = listed.GetHeadPosition(); at != NULL;)
         agents.insert(static_cast<CSObjectNames*>(listed.GetNext(at))->GetID());
     DeleteTransferList(listed);
@@ -688,8 +689,8 @@ BOOL ExecuteBatchNow(NeoID batchID)
     CString text = CString("The batch job was started. ") + kStepsWithoutAgents + ":\n";
     for (INT_PTR i = 0; i < names.GetSize(); ++i)
         text += "\t" + names[i] + "\n";
-    text += "\nEach of them ends without running, and its item in the run log says why. Choose an agent "
-            "on the Agents page of each, save, and start the batch job again.";
+    text += "\nEach of them that the run reaches ends without running, and its item in the run log says why. "
+            "Choose an agent on the Agents page of each, save, and start the batch job again.";
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
 }

@@ -224,8 +224,10 @@ void BatchControllerBar::SendStatus(long requested)
     for (int row = m_pList->GetNextItem(-1, LVNI_SELECTED); row >= 0;
          row = m_pList->GetNextItem(row, LVNI_SELECTED)) {
         const NeoID id = (NeoID)m_pList->GetItemData(row);
-        if (requested == kBatchExecuting ? ExecuteBatchNow(id)
-                                         : SayWhenStatusFailed(gServerConnection->SetBatchStatus(id, requested)))
+        const BOOL lost = requested == kBatchExecuting
+                              ? ExecuteBatchNow(id)
+                              : SayWhenStatusFailed(gServerConnection->SetBatchStatus(id, requested));
+        if (lost)
             break;
     }
     m_bBusy = FALSE;

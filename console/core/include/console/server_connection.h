@@ -284,6 +284,7 @@ extern const char kStepsWithoutAgents[];
 void FindStepsWithoutAgent(CNeoDatabase* database, NeoID batchID, CStringArray& names);
 // Execute Now of a stored batch: its status change, said as
 // SayWhenStatusFailed says it; once it is started, a warning that names the
-// steps that no agent can run (each ends without running, saying so in the
-// run log). TRUE when the server could not be reached.
+// steps that no agent can run (each that the run reaches ends without
+// running, saying so in the run log). TRUE when the server could not be
+// reached.
 BOOL ExecuteBatchNow(NeoID batchID);
