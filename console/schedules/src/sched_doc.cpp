@@ -22,7 +22,8 @@ void ShowSaveFailure(const CString& title, long status)
 }
 }  // namespace
 
-CSchedFormDoc::CSchedFormDoc() : m_removedItems(10), m_pSchedule(NULL), m_pSnapshot(NULL), m_bEmbedded(FALSE)
+CSchedFormDoc::CSchedFormDoc()
+    : m_removedItems(10), m_pSchedule(NULL), m_pSnapshot(NULL), m_pSetAside(NULL), m_bEmbedded(FALSE)
 {
 }
 
@@ -32,6 +33,7 @@ CSchedFormDoc::~CSchedFormDoc()
     m_items.releaseAll();
     ReleaseRemovedItems();
     DropSnapshot();
+    DropSetAside();
     if (m_pSchedule)
         m_pSchedule->unrefer();
 }
@@ -344,11 +346,18 @@ void CSchedFormDoc::RestoreSnapshot()
     ReleaseRemovedItems();
     if (m_pSnapshot == NULL)
         return;
-    m_pSchedule->update(m_pSnapshot);
-    std::set<NeoID> saved;
-    for (INT_PTR i = 0; i < m_periodSnapshots.GetSize(); ++i) {
-        CPScheduleItem* copy = static_cast<CPScheduleItem*>(m_periodSnapshots[i]);
-        saved.insert(copy->getID());
+    PutBack(m_pSnapshot, m_periodSnapshots);
+    DropSnapshot();
+}
+
+void CSchedFormDoc::PutBack(CPSchedule* schedule, const CObArray& periods)
+{
+    CNeoDatabase* database = GetDatabase();
+    m_pSchedule->update(schedule);
+    std::set<NeoID> kept;
+    for (INT_PTR i = 0; i < periods.GetSize(); ++i) {
+        CPScheduleItem* copy = static_cast<CPScheduleItem*>(periods[i]);
+        kept.insert(copy->getID());
         CNeoRef<CPPersistBase> period(CPPersistBase::FindByID(database, kClassScheduleItem, copy->getID()));
         if (period) {
             period->update(copy);
@@ -357,12 +366,41 @@ void CSchedFormDoc::RestoreSnapshot()
             database->addObject(again.get(), TRUE, NULL);
         }
     }
-    // Periods added since the last save go.
     for (int i = 0, count = CollectItems(); i < count; ++i)
-        if (saved.count(GetItem(i)->getID()) == 0)
+        if (kept.count(GetItem(i)->getID()) == 0)
             database->removeObject(GetItem(i), TRUE);
     m_items.releaseAll();
-    DropSnapshot();
+    UpdateAllViews(NULL, kHintRebuild);
+}
+
+void CSchedFormDoc::SetAsideChanges()
+{
+    CNeoLock lock;
+    if (m_pSchedule == NULL || m_pSnapshot == NULL || m_pSetAside != NULL)
+        return;
+    m_pSetAside = static_cast<CPSchedule*>(m_pSchedule->clone());
+    for (int i = 0, count = CollectItems(); i < count; ++i)
+        m_setAsidePeriods.Add(GetItem(i)->clone());
+    PutBack(m_pSnapshot, m_periodSnapshots);
+}
+
+void CSchedFormDoc::TakeBackChanges()
+{
+    CNeoLock lock;
+    if (m_pSetAside == NULL)
+        return;
+    PutBack(m_pSetAside, m_setAsidePeriods);
+    DropSetAside();
+}
+
+void CSchedFormDoc::DropSetAside()
+{
+    if (m_pSetAside)
+        m_pSetAside->unrefer();
+    m_pSetAside = NULL;
+    for (INT_PTR i = 0; i < m_setAsidePeriods.GetSize(); ++i)
+        static_cast<CNeoPersist*>(m_setAsidePeriods[i])->unrefer();
+    m_setAsidePeriods.RemoveAll();
 }
 
 void CSchedFormDoc::DropSnapshot()
