@@ -140,6 +140,21 @@ private:
     std::thread m_thread;
 };
 
+// The main frame shown with the navigator filled, and a new batch named
+// `name` in it; NULL when either is not made.
+CBatchDoc* NewBatchInShownFrame(const char* name, CMainFrame*& frame)
+{
+    frame = TheShellApp().OpenFrame();
+    if (frame == NULL)
+        return NULL;
+    frame->ShowWindow(SW_SHOW);
+    frame->GetNavigator().BuildTree();
+    CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    if (batch != NULL)
+        batch->SetBatchName(name);
+    return batch;
+}
+
 // Whether the application offers a command now.
 bool Offered(UINT id)
 {
@@ -446,13 +461,9 @@ TEST_F(ConsoleDocuments, TheWindowsOfABatchAskFirstAndCancelStopsTheExitAndTheDe
 TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
 {
     ConsoleTemplates templates;
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
-    ASSERT_TRUE(pFrame != NULL);
-    pFrame->ShowWindow(SW_SHOW);
-    pFrame->GetNavigator().BuildTree();
-    CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    CMainFrame* pFrame = NULL;
+    CBatchDoc* batch = NewBatchInShownFrame("nightly", pFrame);
     ASSERT_TRUE(batch != NULL);
-    batch->SetBatchName("nightly");
     CPTriggerSchedule* start = AddScheduleTrigger(batch, "start", 200, -100);
     CPTriggerSchedule* spare = AddScheduleTrigger(batch, "spare", 400, -100);
     CPProcessScript* report = AddScriptStep(batch, "report", 200, -300);
@@ -560,13 +571,9 @@ void OpenPartWindow(CBatchDoc* batch, CPPersistBase* part, UINT command)
 TEST_F(ConsoleDocuments, ASaveAfterAReconnectThatAStoppingServerRefusedStoresOnceItAnswers)
 {
     ConsoleTemplates templates;
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
-    ASSERT_TRUE(pFrame != NULL);
-    pFrame->ShowWindow(SW_SHOW);
-    pFrame->GetNavigator().BuildTree();
-    CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    CMainFrame* pFrame = NULL;
+    CBatchDoc* batch = NewBatchInShownFrame("kept", pFrame);
     ASSERT_TRUE(batch != NULL);
-    batch->SetBatchName("kept");
     AddScheduleTrigger(batch, "start", 200, -100);
     AddProcessStep(batch, "first", "echo first", 200, -300);
     CBatchView* view = ViewsOf<CBatchView>(batch).front();
@@ -700,13 +707,9 @@ TEST_F(ConsoleDocuments, AnExitWhoseBatchStoreFailsKeepsTheWindowsAnsweredNo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CMainFrame* pFrame = TheShellApp().OpenFrame();
-        ASSERT_TRUE(pFrame != NULL);
-        pFrame->ShowWindow(SW_SHOW);
-        pFrame->GetNavigator().BuildTree();
-        CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+        CMainFrame* pFrame = NULL;
+        CBatchDoc* batch = NewBatchInShownFrame("looper", pFrame);
         ASSERT_TRUE(batch != NULL);
-        batch->SetBatchName("looper");
         const long triggerID = AddScheduleTrigger(batch, "start", 200, -100)->getID();
         const long stepID = AddScriptStep(batch, "loop", 200, -300)->getID();
         ViewsOf<CBatchView>(batch).front()->SendMessage(WM_COMMAND, ID_FILE_SAVE);

@@ -33,7 +33,7 @@ CSchedFormDoc::~CSchedFormDoc()
     m_items.releaseAll();
     ReleaseRemovedItems();
     DropSnapshot();
-    DropSetAside();
+    DropCopies(m_pSetAside, m_setAsidePeriods);
     if (m_pSchedule)
         m_pSchedule->unrefer();
 }
@@ -330,10 +330,15 @@ void CSchedFormDoc::DeleteItem(CPScheduleItem* item)
 
 void CSchedFormDoc::TakeSnapshot()
 {
-    DropSnapshot();
-    m_pSnapshot = static_cast<CPSchedule*>(m_pSchedule->clone());
+    TakeCopies(m_pSnapshot, m_periodSnapshots);
+}
+
+void CSchedFormDoc::TakeCopies(CPSchedule*& schedule, CObArray& periods)
+{
+    DropCopies(schedule, periods);
+    schedule = static_cast<CPSchedule*>(m_pSchedule->clone());
     for (int i = 0, count = CollectItems(); i < count; ++i)
-        m_periodSnapshots.Add(GetItem(i)->clone());
+        periods.Add(GetItem(i)->clone());
 }
 
 void CSchedFormDoc::RestoreSnapshot()
@@ -378,9 +383,7 @@ void CSchedFormDoc::SetAsideChanges()
     CNeoLock lock;
     if (m_pSchedule == NULL || m_pSnapshot == NULL || m_pSetAside != NULL)
         return;
-    m_pSetAside = static_cast<CPSchedule*>(m_pSchedule->clone());
-    for (int i = 0, count = CollectItems(); i < count; ++i)
-        m_setAsidePeriods.Add(GetItem(i)->clone());
+    TakeCopies(m_pSetAside, m_setAsidePeriods);
     PutBack(m_pSnapshot, m_periodSnapshots);
 }
 
@@ -390,27 +393,22 @@ void CSchedFormDoc::TakeBackChanges()
     if (m_pSetAside == NULL)
         return;
     PutBack(m_pSetAside, m_setAsidePeriods);
-    DropSetAside();
-}
-
-void CSchedFormDoc::DropSetAside()
-{
-    if (m_pSetAside)
-        m_pSetAside->unrefer();
-    m_pSetAside = NULL;
-    for (INT_PTR i = 0; i < m_setAsidePeriods.GetSize(); ++i)
-        static_cast<CNeoPersist*>(m_setAsidePeriods[i])->unrefer();
-    m_setAsidePeriods.RemoveAll();
+    DropCopies(m_pSetAside, m_setAsidePeriods);
 }
 
 void CSchedFormDoc::DropSnapshot()
 {
-    if (m_pSnapshot)
-        m_pSnapshot->unrefer();
-    m_pSnapshot = NULL;
-    for (INT_PTR i = 0; i < m_periodSnapshots.GetSize(); ++i)
-        static_cast<CNeoPersist*>(m_periodSnapshots[i])->unrefer();
-    m_periodSnapshots.RemoveAll();
+    DropCopies(m_pSnapshot, m_periodSnapshots);
+}
+
+void CSchedFormDoc::DropCopies(CPSchedule*& schedule, CObArray& periods)
+{
+    if (schedule)
+        schedule->unrefer();
+    schedule = NULL;
+    for (INT_PTR i = 0; i < periods.GetSize(); ++i)
+        static_cast<CNeoPersist*>(periods[i])->unrefer();
+    periods.RemoveAll();
 }
 
 void CSchedFormDoc::ReleaseRemovedItems()

@@ -94,11 +94,14 @@ private:
     // Lets go the snapshot and the periods deleted while embedded.
     void DropSnapshot();
     void ReleaseRemovedItems();
+    // Free copies of the schedule and of its periods, in place of those
+    // given, and their release.
+    void TakeCopies(CPSchedule*& schedule, CObArray& periods);
+    static void DropCopies(CPSchedule*& schedule, CObArray& periods);
     // Makes the schedule and its periods in the database those of the
     // copies: each period is updated, or added again when it is missing,
     // and one that is not among them goes. The views are rebuilt.
     void PutBack(CPSchedule* schedule, const CObArray& periods);
-    void DropSetAside();
 
     CNeoFoundObjects m_items;   // CPScheduleItem*, referenced
     CDWordArray m_removedIDs;   // standalone: deleted periods the server has
