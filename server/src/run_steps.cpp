@@ -246,5 +246,6 @@ void CPBatch::RetryStep(CPProcessBase* instance)
     // The retry goes through the step queue like any other start: agents are
     // never called in the middle of the scheduler's pass, and a retry that no
     // agent takes waits there instead of using up its retries without running.
+    instance->PrepareRetry();
     instance->Start(NULL);
 }

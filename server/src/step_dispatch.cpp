@@ -151,6 +151,19 @@ BOOL CPProcessBase::RetryRuleMatches()
     return ExitCodeMatches(m_retryOperator, m_retryValue, m_retryUpperValue, m_exitCode);
 }
 
+void CPProcessBase::PrepareRetry()
+{
+    CNeoRef<CPProcessBase> definition(FindDefinition());
+    if (definition) {
+        m_exitCode = definition->m_exitCode;
+        m_serverMessage.setText(definition->GetServerMessage());
+    }
+    m_standardOutput.setText("");
+    m_standardError.setText("");
+    m_creationTime = m_exitTime = m_kernelTime = m_userTime = 0;
+    setDirty(kNeoChanged);
+}
+
 void CPProcessBase::Stop()
 {
     // The scheduler stops steps in the middle of its pass: the call to the

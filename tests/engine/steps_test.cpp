@@ -179,6 +179,43 @@ TEST_F(RetriedStep, RetryThatNoAgentTakesWaitsInTheStepQueue)
     EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
 }
 
+// A retried step goes out again as its sheet gives it: with its termination
+// code and message, which its agent ends an attempt stopped at a limit with,
+// and with nothing of the attempt before (its result, output and times).
+TEST_F(EngineTest, EveryAttemptOfARetriedStepArrivesAsItsSheetGivesIt)
+{
+    NeoID batch = AddBatch("retried", kBatchQueued);
+    NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+    NeoID step = AddStep(batch, "flaky");
+    Step(step)->SetExitCode(7);
+    Step(step)->SetServerMessage("terminated");
+    Step(step)->SetRetryMaximum(2);
+    Step(step)->SetRetryRule(kNotEqualTo, 0, 0);
+    AddLink(batch, trigger, step, {});
+    Tick(3);
+    // What each attempt arrives with at the agent: "code 'message' 'output' times".
+    std::vector<std::string> arrived;
+    for (unsigned long exitCode : {5ul, 6ul, 0ul}) {
+        DispatchQueued();
+        ASSERT_EQ(m_agents.held.size(), 1u);
+        CPProcessBase* taken = m_agents.held[0].step;
+        arrived.push_back(std::to_string(taken->GetExitCode()) + " '" +
+                          (LPCTSTR)taken->GetServerMessage() + "' '" +
+                          (LPCTSTR)taken->GetStandardOutput() + "' " +
+                          std::to_string(taken->GetCreationTime() + taken->GetUserTime()));
+        // The agent's result of the attempt.
+        taken->SetServerMessage(("exited " + std::to_string(exitCode)).c_str());
+        taken->SetCreationTime(1000);
+        taken->SetUserTime(20);
+        ASSERT_EQ(m_agents.Finish(taken->getID(), exitCode, "printed"), kStatusDone);
+        gAgentUpdates.Apply();
+        Tick();
+    }
+    const std::vector<std::string> sheet(3, "7 'terminated' '' 0");
+    EXPECT_EQ(arrived, sheet);
+    EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
+}
+
 // Offers that the agent answers but does not take count no dispatch: the
 // step's log item shows the one hand-over taken.
 TEST_F(EngineTest, OnlyAHandOverTakenCountsADispatch)
@@ -508,7 +545,9 @@ TEST_F(RetriedStep, AResultDeliveredAgainIsAppliedOnce)
     m_agents.hosts["alpha"].whileTaking = deliverFirst;
     DispatchQueued();
     EXPECT_EQ(Step(instance)->GetRunState(), kStepRunning);
-    EXPECT_EQ(Step(instance)->GetExitCode(), 1u);
+    // Still as the retry went out: its termination code, no output.
+    EXPECT_EQ(Step(instance)->GetExitCode(), 0u);
+    EXPECT_EQ(Step(instance)->GetStandardOutput(), "");
 
     Finish(instance, 0);
     EXPECT_EQ(Step(instance)->GetExitCode(), 0u);

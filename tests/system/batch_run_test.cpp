@@ -8,6 +8,7 @@
 #include <services.h>
 #include <status_names.h>
 #include <statuses.h>
+#include <temp_path.h>
 
 #include "agent_child_names.h"
 #include "zqserver_copy.h"
@@ -232,6 +233,35 @@ protected:
         return batchID;
     }
 
+    // Runs a batch whose step `step`, named "failing" with termination code
+    // 7, does not run to its end. The link for 7 is followed, not the one for
+    // 0 nor the one for 5 (what the first attempt of a retried step exits
+    // with), and the step's message holds each of `said` and names the code
+    // once, on its last line. The batch's ID.
+    NeoID ExpectTheLinkForTheTerminationCode(const std::string& batch, PlannedStep step,
+                                             const std::vector<std::string>& said)
+    {
+        step.name = "failing";
+        step.terminationCode = 7;
+        BatchPlan plan = {batch,
+                          {step, {"succeeded", "echo 0"}, {"ended", "echo 7"}, {"exited", "echo 5"}},
+                          {{"start -> failing", -1, 0, -1, 0},
+                           {"failing -> succeeded when 0", 0, 1, kEqualTo, 0},
+                           {"failing -> ended when 7", 0, 2, kEqualTo, 7},
+                           {"failing -> exited when 5", 0, 3, kEqualTo, 5}}};
+        NeoID batchID = Run(plan);
+        EXPECT_EQ(LoggedSteps(batchID), "failing 7;ended 0;");
+        std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
+        const std::string message = log.empty() ? "" : log[0].message;
+        for (const std::string& part : said)
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+        EXPECT_EQ(Occurrences(message, "Exit code: "), 1u) << message;
+        const std::string ending = "\r\nExit code: 7";
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), ending.size())), ending)
+            << message;
+        return batchID;
+    }
+
     // Stores a batch of one step `step` that sleeps `ms` and exits with 7,
     // for the agent object `agentID` (0: this computer's), starts it and
     // waits until the agent runs the step.
@@ -368,21 +398,111 @@ TEST_F(SystemRun, AScriptStepsExitCodePicksTheLinkLikeAProcessStep)
 // not the one for 0.
 TEST_F(SystemRun, AScriptEndedByItsLimitFollowsTheLinkForItsTerminationCode)
 {
-    PlannedStep looping = {"looping", "", "", "Print \"start\"\nDo\n i = i + 1\nLoop"};
-    looping.terminationCode = 7;
+    PlannedStep looping = {"", "", "", "Print \"start\"\nDo\n i = i + 1\nLoop"};
     looping.durationSeconds = 1;
-    BatchPlan plan = {"limited",
-                      {looping, {"succeeded", "echo 0"}, {"ended", "echo 7"}},
-                      {{"start -> looping", -1, 0, -1, 0},
-                       {"looping -> succeeded when 0", 0, 1, kEqualTo, 0},
-                       {"looping -> ended when 7", 0, 2, kEqualTo, 7}}};
-    NeoID batchID = Run(plan);
-    EXPECT_EQ(LoggedSteps(batchID), "looping 7;ended 0;");
-    std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log[0].message.find("Execution duration exceeded 1 second(s)\r\nExit code: 7"),
-              std::string::npos)
-        << log[0].message;
+    ExpectTheLinkForTheTerminationCode("limited", looping,
+                                       {"Execution duration exceeded 1 second(s)\r\nExit code: 7"});
+}
+
+// A script that fails on its way did not choose its exit code either.
+TEST_F(SystemRun, AScriptThatFailsFollowsTheLinkForItsTerminationCode)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"a syntax error", "Print \"never\"\nIf Then Else (", "Compile error"},
+        {"a run-time error", "Dim a(2)\na(5) = 1", "Subscript out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectTheLinkForTheTerminationCode(
+            c.what, {"", "", "", c.script},
+            {"Server script step failing did not run to its end.\r\n", c.said});
+    }
+}
+
+// Each attempt of a retried step arrives with its termination code: an
+// attempt ended by its limit ends with that code, not with the code the
+// attempt before it exited with. Process and script steps alike; the first
+// attempt exits with 5 and leaves a mark, the second finds the mark and runs
+// until its limit.
+TEST_F(SystemRun, ARetriedStepsAttemptEndedByItsLimitEndsWithItsTerminationCode)
+{
+    const std::string processMark = m_server.folder + "\\process.mark";
+    const std::string scriptMark = m_server.folder + "\\script.mark";
+    PlannedStep process = {"",
+                           "if exist \"" + processMark + "\" (\"" +
+                               ProgramBesideMe("agent_child.exe") + "\" sleep 30000) else (echo x>\"" +
+                               processMark + "\"& exit 5)"};
+    PlannedStep script = {"", "", "",
+                          "On Error Resume Next\n"
+                          "Open \"" + scriptMark + "\" For Input As #1\n"
+                          "If Err.Number = 0 Then\n"
+                          " Close #1\n"
+                          " Do\n  i = i + 1\n Loop\n"
+                          "End If\n"
+                          "On Error GoTo 0\n"
+                          "Open \"" + scriptMark + "\" For Output As #1\n"
+                          "Print #1, \"tried\"\n"
+                          "Close #1\n"
+                          "SetExitCode 5"};
+    struct Case {
+        const char* what;
+        PlannedStep step;
+    } cases[] = {{"a process step", process}, {"a script step", script}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step.durationSeconds = 1;
+        c.step.retryMaximum = 1;
+        NeoID batchID = ExpectTheLinkForTheTerminationCode(
+            c.what, c.step, {"Execution duration exceeded 1 second(s)\r\nExit code: 7"});
+        std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0].dispatches, 2);
+    }
+}
+
+// zqagent run from a folder of its own, in which the script engine does not
+// load: its file there is no library.
+class SystemRunWithoutScriptEngine : public SystemRun {
+protected:
+    bool StartsAgent() const override { return false; }
+
+    void SetUp() override
+    {
+        CreateDirectoryA(m_folder.c_str(), NULL);
+        ASSERT_TRUE(CopyFileA(ProgramBesideMe("zqagent.exe").c_str(), Beside("zqagent.exe").c_str(),
+                              FALSE));
+        FILE* engine = fopen(Beside("Enable40.dll").c_str(), "wb");
+        ASSERT_TRUE(engine != NULL);
+        fputs("no library", engine);
+        fclose(engine);
+        SystemRun::SetUp();
+        ASSERT_TRUE(m_engineless.Start());
+    }
+
+    void TearDown() override
+    {
+        m_engineless.Kill();
+        DeleteFileA(Beside("zqagent.exe").c_str());
+        DeleteFileA(Beside("Enable40.dll").c_str());
+        RemoveDirectoryA(m_folder.c_str());
+    }
+
+    std::string Beside(const char* file) const { return m_folder + "\\" + file; }
+
+    const std::string m_folder = TempPath("engineless-agent");
+    PipedProgram m_engineless{Beside("zqagent.exe"), "-debug"};
+};
+
+TEST_F(SystemRunWithoutScriptEngine, AScriptWhoseEngineDoesNotLoadFollowsTheLinkForItsTerminationCode)
+{
+    ExpectTheLinkForTheTerminationCode(
+        "no engine", {"", "", "", "Print \"never\""},
+        {"Server script step failing did not run to its end.\r\n",
+         "The script engine Enable40.dll could not be loaded."});
 }
 
 // Execute Now on a batch whose schedule and directory trigger items both
