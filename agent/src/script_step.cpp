@@ -26,6 +26,12 @@ void AddLine(CString& text, const CString& line)
 
 long CPProcessScript::Start()
 {
+    // Start and Kill run under the database lock (the script alone runs with
+    // it released): a cancel that came before this thread ran is seen here,
+    // one that came while the script ran is seen before the step would be
+    // completed, and the step ends once, cancelled or completed.
+    if (m_killed)
+        return 0;
     SetRunState(kStepRunning);
     m_terminationCode = GetExitCode();
     m_terminationMessage = GetServerMessage();
@@ -89,7 +95,6 @@ long CPProcessScript::CheckConstraints()
 
 long CPProcessScript::Run()
 {
-    InterlockedExchange(&m_killed, 0);
     m_aborted = FALSE;
     m_said.Empty();
     m_violation.Empty();

@@ -289,6 +289,8 @@ long CPAgent::CreateProcess(CPProcessBase* step)
     // The agent that runs the step is the one that gets its passwords.
     CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
     RevealPasswords(clone.get());
+    // A later process of this server cancels the steps of earlier ones by it.
+    clone->SetHandOverIncarnation(ServerIncarnation());
     // What the server ended at this agent is cancelled there before the
     // agent gets a new step: a step lost or stopped never runs beside it.
     if (!gStepQueue.SendCancelsBefore(this))

@@ -3,6 +3,7 @@
 // a recording console follows the runs through its call-back interface.
 #include "batch_client.h"
 
+#include <local_binding.h>
 #include <piped_program.h>
 #include <processes.h>
 #include <services.h>
@@ -17,6 +18,8 @@
 #include <model/triggers.h>
 
 #include <seguard/seguard.h>
+
+#include <agent_interface.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,8 @@ const DWORD kRunWait = 60000;
 // Which agent took a step, and its handle, is on disk after the scheduler's
 // next pass (every 250 ms).
 const DWORD kHandOverStored = 1000;
+// The server waits this long for an agent's answer to any call.
+const DWORD kAgentCallBound = 10000;
 
 // TRUE while an agent_child that ran "hold n" lives.
 bool MutexHeld(long n)
@@ -283,6 +288,58 @@ protected:
         ASSERT_EQ(status, kStatusDone);
         ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
         ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+    }
+
+    // Leaves the database of the killed server as a kill during a hand-over
+    // to the agent object `agentID` (named `agent`) leaves it: a record of
+    // hand-overs under way to that agent, and no handle stored. Where the
+    // kill came after the scheduler stored the handle, the file is set back
+    // to what a kill a moment earlier leaves.
+    void LeaveAsKilledInAHandOver(NeoID agentID, const std::string& agent)
+    {
+        CNeoLock lock;
+        std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase();
+        ASSERT_TRUE(database);
+        CFocusDatabases focus(database.get(), database.get());
+        bool underWay = false;
+        {
+            std::unique_ptr<CNeoIndexIterator> records(
+                database->getIterator(kClassOwedCancel, NULL));
+            for (CNeoPersist* record = records->first(); record; record = records->nextObject()) {
+                CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(record));
+                underWay |= owed->GetAgentID() == agentID &&
+                            owed->GetStepHandle() == CPOwedCancel::kHandOverInFlight;
+            }
+        }
+        if (!underWay) {
+            CNeoFoundObjects instances;
+            CNeoLongSelect runInstances(kTagRunInstance, 1);
+            database->findObject(kClassProcessBase, &runInstances, TRUE, NULL, &instances);
+            for (int i = 0; i < instances.GetSize(); ++i) {
+                CPProcessBase* instance = instances.at<CPProcessBase>(i);
+                instance->SetAgentStepHandle(0);
+                instance->setDirty(kNeoChanged);
+            }
+            CNeoRef<CPOwedCancel> record(static_cast<CPOwedCancel*>(CPOwedCancel::Create()));
+            record->Set(agentID, agent.c_str(), CPOwedCancel::kHandOverInFlight);
+            database->addObject(record.get());
+            record->setDirty();
+            database->commit();
+        }
+        database->close();
+    }
+
+    // The batch's first run ends, its one step ended without a result, its
+    // item saying `message`.
+    void ExpectTheStepEndedWithoutResult(NeoID batchID, const std::string& message)
+    {
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].ended);
+        EXPECT_FALSE(items[0].result);
+        EXPECT_EQ(items[0].message, message);
     }
 
     // Ctrl+C for both; what each printed.
@@ -947,6 +1004,51 @@ TEST_F(SystemRun, AStepThatAKilledServerLeftRunningStopsBeforeTheNextRun)
     }
 }
 
+// Two agent objects that reach one zqagent: this computer's name and an
+// address of it. zqserver is killed as it hands the first object's agent a
+// step (the step's handle not yet on its disk) and started again while the
+// agent answers nothing, so the cancel of every step the killed server gave
+// that agent waits until the agent answers; a step then handed over through
+// the second object is the restarted server's own: the cancel ends the
+// killed server's step and leaves it to run to its end.
+TEST_F(SystemRun, ACancelAfterARestartEndsOnlyTheStepsOfTheServerThatEnded)
+{
+    long status = -1;
+    NeoID alias = m_client.StoreAgent("127.0.0.1", &status);
+    ASSERT_NE(alias, 0) << status;
+    const long held = (long)GetCurrentProcessId() * 10 + 1;
+    NeoID killedBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(StartChild("killed in a hand-over", "left by the killed server",
+                                       "hold " + std::to_string(held) + " sleep 120000 exit 7",
+                                       &killedBatch));
+    m_server.Kill();
+    m_client.Disconnect(true);
+    for (DWORD start = GetTickCount(); !MutexHeld(held) && GetTickCount() - start < kRunWait;
+         Sleep(20)) {
+    }
+    ASSERT_TRUE(MutexHeld(held));
+    m_agent.Freeze();
+    ASSERT_NO_FATAL_FAILURE(LeaveAsKilledInAHandOver(m_agentID, ComputerName()));
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(m_client.Connect(kStartWait));
+    // Past the bound of the restarted server's cancel, which the frozen agent
+    // holds up: the cancel waits until the agent answers.
+    Sleep(kAgentCallBound + 2000);
+    m_agent.Thaw();
+    NeoID nextBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        StartSleeper("handed over anew", "handed over anew", 20000, &nextBatch, alias));
+    for (DWORD start = GetTickCount(); MutexHeld(held) && GetTickCount() - start < kRunWait;
+         Sleep(100)) {
+    }
+    EXPECT_FALSE(MutexHeld(held)) << "the killed server's step runs on";
+    EXPECT_EQ(m_client.Read(nextBatch).status, kBatchExecuting);
+    ASSERT_TRUE(m_client.WaitForRunEnd(nextBatch, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed() << "\nthe agent printed:\n"
+        << m_agent.Printed();
+    EXPECT_EQ(LoggedSteps(nextBatch), "handed over anew 7;");
+}
+
 // The agent killed while a step runs and started again: the step's process,
 // and the program it started, end with the agent; its announcement of the
 // start ends the step, naming the agent and showing no exit code, and the
@@ -1169,14 +1271,8 @@ TEST_F(SystemRunWithHastyWatch, AnAgentThatStopsAnsweringHoldsUpNoOtherAgent)
     ASSERT_TRUE(m_client.WaitForRunEnd(otherBatch, 1, kBatchIdle, kRunWait))
         << "the server printed:\n" << m_server.Printed();
     EXPECT_EQ(LoggedSteps(otherBatch), "runs meanwhile 7;");
-    ASSERT_TRUE(m_client.WaitForRunEnd(silentBatch, 1, kBatchIdle, kRunWait))
-        << "the server printed:\n" << m_server.Printed();
-    std::vector<LoggedItem> items = m_client.LastRunLog(silentBatch);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_TRUE(items[0].ended);
-    EXPECT_FALSE(items[0].result);
-    EXPECT_EQ(items[0].message,
-              "The Vantorel agent on " + m_standInName + " stopped answering while the step ran.");
+    ExpectTheStepEndedWithoutResult(silentBatch, "The Vantorel agent on " + m_standInName +
+                                                     " stopped answering while the step ran.");
 }
 
 // A step lost to its agent's silence may still run there: once the agent
@@ -1447,6 +1543,63 @@ TEST_F(SystemRunWithHastyWatch, AStepOutlivesTheSilenceBoundOnlyWhileItsAgentAns
         else
             EXPECT_EQ(items[0].exitCode, 7ul);
     }
+}
+
+// A step that its agent no longer holds, cancelled there by another than
+// this server (as an earlier process of the server's machine would), ends
+// its run saying so, with nothing left to cancel.
+TEST_F(SystemRunWithHastyWatch, AStepCancelledAtItsAgentFromElsewhereEndsItsRunSayingSo)
+{
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSleeper("cancelled elsewhere", "cancelled elsewhere", 60000,
+                                         &batchID));
+    handle_t agent = BindLocalPipe(AGENT_PIPE_ENDPOINT);
+    ASSERT_TRUE(agent != NULL);
+    const std::string server = "\\\\" + ComputerName();
+    LONG status = -1;
+    EXPECT_EQ(Guarded([&] { AgentCancelServerSteps(agent, server.c_str(), &status); }), 0u);
+    RpcBindingFree(&agent);
+    EXPECT_EQ(status, 0);
+    ExpectTheStepEndedWithoutResult(batchID, "The Vantorel agent on " + ComputerName() +
+                                                 " no longer holds the step and returned no "
+                                                 "result for it.");
+}
+
+// A step whose agent stops answering and that ends meanwhile: the server
+// ends it as lost after the silence bound, and once the agent answers again,
+// the step's result completes its item (its exit code, and that the run did
+// not follow it).
+TEST_F(SystemRunWithHastyWatch, AResultThatComesAfterItsStepWasLostCompletesItsItem)
+{
+    const long held = (long)GetCurrentProcessId() * 10 + 2;
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartChild("lost, then ended", "ends while lost",
+                                       "hold " + std::to_string(held) + " sleep 3000 exit 7",
+                                       &batchID));
+    // Its process runs before the agent is frozen.
+    for (DWORD start = GetTickCount(); !MutexHeld(held) && GetTickCount() - start < kRunWait;
+         Sleep(20)) {
+    }
+    m_agent.Freeze();
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    m_agent.Thaw();
+    std::string printed;
+    for (std::string line; line.rfind("Returning completed process", 0) != 0;) {
+        line = m_agent.WaitForLine("", kRunWait);
+        ASSERT_FALSE(line.empty()) << "the agent printed:\n" << printed << "the server printed:\n"
+                                   << m_server.Printed();
+        printed += line + "\n";
+    }
+    std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].ended && items[0].result);
+    EXPECT_EQ(items[0].exitCode, 7ul);
+    const std::string note = "\r\nThe run ended before the step's result was collected.";
+    EXPECT_TRUE(items[0].message.size() > note.size() &&
+                items[0].message.compare(items[0].message.size() - note.size(), note.size(),
+                                         note) == 0)
+        << items[0].message;
 }
 
 // A step that waits for its agent counts one dispatch, the one that hands

@@ -89,6 +89,11 @@ public:
     // it): it and its definition take the states that follow under its
     // instance rule.
     void MarkFinished();
+    // Its agent lost the run instance, which may still run there: its
+    // definition is done with it as with a finished one, while it itself
+    // still awaits its result (it stays running, as a stopped instance
+    // does), which then completes its item alone.
+    void MarkEndedWithoutResult();
     // The definition of a run instance (a definition answers itself),
     // referenced, or NULL.
     CPProcessBase* FindDefinition();
@@ -120,13 +125,16 @@ public:
     long DispatchToAgent();
     // The reachable allowed agents, least loaded first (each referenced).
     void GetCandidateAgents(CObArray* agents);
+    // Why a run did not follow the result of its instance: the run ended
+    // first, or it ended the step first (its agent lost it) and went on.
+    enum UnfollowedResult { kResultFollowed, kRunEndedFirst, kStepEndedFirst };
     // The instance's run-log item: created at the first dispatch, completed
     // by a result that ended the step at `end` (never before the item's
     // start), or closed at `end` with `message` when the step is stopped
     // before its result arrives. An item whose result its run did not
-    // follow (the run ended first) says so.
+    // follow says so, and why.
     void CreateLogItem();
-    void CompleteLogItem(const COleDateTime& end, BOOL runOver = FALSE);
+    void CompleteLogItem(const COleDateTime& end, UnfollowedResult unfollowed = kResultFollowed);
     void CloseLogItem(const char* message, const COleDateTime& end = ClockNowDate());
 
     // A definition with a current instance keeps it in memory.
@@ -229,8 +237,11 @@ public:
     ULONGLONG GetUserTime() const { return m_userTime; }
     void SetUserTime(ULONGLONG time) { m_userTime = time; }
 
-    long GetReservedValue1() const { return m_reserved1; }
-    void SetReservedValue1(long value) { m_reserved1 = value; }
+    // Reserved value 1: on the copy of a run instance that an agent takes,
+    // the incarnation of the server process that handed it over
+    // (service/step_handles.h); 0 from a server that does not say.
+    long GetHandOverIncarnation() const { return m_reserved1; }
+    void SetHandOverIncarnation(long incarnation) { m_reserved1 = incarnation; }
     long GetRunCounter() const { return m_runCounter; }
     void SetRunCounter(long value) { m_runCounter = value; }
     long GetReservedValue2() const { return m_reserved2; }
