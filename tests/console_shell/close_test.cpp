@@ -167,16 +167,26 @@ bool Offered(UINT id)
     return probe.enabled == TRUE;
 }
 
-// A session of the test's own on the server the console is bound to: its
-// calls answer 1255 once the server's stop has begun.
+// A session of the test's own on this computer's server: its calls answer
+// 1255 once the server's stop has begun.
 class StopProbe
 {
 public:
-    bool Open()
+    // Opens the session, asking until the server answers (true) or the
+    // bound has passed (false). It binds the process's one binding to the
+    // server anew (a connect that failed has let it go), as the console's
+    // connection does at its next connect.
+    bool OpenWithin(DWORD bound)
     {
-        RpcBlob none = {0, NULL};
-        LONG status = -1;
-        return Guarded([&] { ::OpenSession(&m_session, &none, &status); }) == 0 && status == 0;
+        if (BindServerInterface(LocalComputerName().c_str()) != RPC_S_OK)
+            return false;
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < bound; ::Sleep(100)) {
+            RpcBlob none = {0, NULL};
+            LONG status = -1;
+            if (Guarded([&] { ::OpenSession(&m_session, &none, &status); }) == 0 && status == 0)
+                return true;
+        }
+        return false;
     }
     // Asks until the server says that it stops (true), or until it is gone
     // or the bound has passed (false).
@@ -591,8 +601,7 @@ TEST_F(ConsoleDocuments, ASaveAfterAReconnectThatAStoppingServerRefusedStoresOnc
         m_server.Kill();
         ASSERT_TRUE(m_server.StartDebug());
         StopProbe probe;
-        for (DWORD start = GetTickCount(); !probe.Open() && GetTickCount() - start < WaitBound(kStartWait);)
-            Sleep(100);
+        ASSERT_TRUE(probe.OpenWithin(WaitBound(kStartWait)));
         ASSERT_TRUE(SendCtrlC());
         const bool stopping = probe.WaitForStop(WaitBound(5000));
         BoxAnswerer person({});
@@ -612,6 +621,7 @@ TEST_F(ConsoleDocuments, ASaveAfterAReconnectThatAStoppingServerRefusedStoresOnc
             EXPECT_TRUE(Offered(ID_AGENT_WIZARD)) << "the console still has its server";
         }
         ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(StopProbe().OpenWithin(WaitBound(kStartWait))) << "the server answers again";
         if (!tried)
             continue;
         BoxAnswerer again({});
