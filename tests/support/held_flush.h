@@ -1,6 +1,6 @@
 // A slow disk under the database files of this process: while a HeldFlush
 // lives, each flush of the file layer waits until the test ends it, or at
-// most 5 seconds.
+// most the hold it is given (5 seconds unless told).
 #ifndef TESTS_SUPPORT_HELD_FLUSH_H
 #define TESTS_SUPPORT_HELD_FLUSH_H
 
@@ -10,8 +10,9 @@
 
 class HeldFlush {
 public:
-    HeldFlush()
+    explicit HeldFlush(DWORD holdMs = 5000)
     {
+        s_holdMs = holdMs;
         s_began = CreateEventA(NULL, TRUE, FALSE, NULL);
         s_mayEnd = CreateEventA(NULL, TRUE, FALSE, NULL);
         gNeoFileFault = Hold;
@@ -36,12 +37,13 @@ private:
     {
         if (strcmp(step, "flush") == 0) {
             SetEvent(s_began);
-            WaitForSingleObject(s_mayEnd, 5000);
+            WaitForSingleObject(s_mayEnd, s_holdMs);
         }
         return 0;
     }
     static inline HANDLE s_began = NULL;
     static inline HANDLE s_mayEnd = NULL;
+    static inline DWORD s_holdMs = 5000;
 };
 
 #endif

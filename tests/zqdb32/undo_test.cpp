@@ -285,8 +285,10 @@ TEST_F(FileDatabaseTest, AChangeThatMayBeGivenUpIsSeenFromEveryObjectAboveIt)
 }
 
 // While another thread flushes a block, without the library lock, every
-// question about changes that may be given up, and a read of an object from
-// its record, is answered at once, the block counted as not on disk yet.
+// question about changes that may be given up, a read of an object from its
+// record and a commit of another change are answered at once, the block
+// counted as not on disk yet: the commit writes nothing and names that
+// block, to be flushed first.
 TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
 {
     const NeoID changed = add(MakeThing(kThingID, "changed", 0, 1));
@@ -327,6 +329,14 @@ TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
              return thing ? thing->fNumber : -1L;
          },
          7},
+        {"the block a commit of another change gives",
+         [&] {
+             CNeoRef<CThing> thing(FindThing(fDB, kept));
+             thing->fNumber = 8;
+             thing->setDirty();
+             return (long)fDB.writeCommit();
+         },
+         (long)block},
     };
     for (const auto& c : cases) {
         const DWORD start = GetTickCount();
@@ -337,6 +347,7 @@ TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
     flush.join();
     EXPECT_FALSE(fDB.mayBeGivenUp(changed)) << "once on disk";
     EXPECT_EQ(fDB.durableBlock(), block);
+    EXPECT_TRUE(fDB.isDirty()) << "the other change waits for its own block";
 }
 
 }  // namespace

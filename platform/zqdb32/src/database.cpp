@@ -96,13 +96,29 @@ const char kKeyFileSuffix[] = ".keys";
 // Holds a critical section for the lifetime of the scope.
 class SectionHold {
 public:
-    explicit SectionHold(CRITICAL_SECTION& section) : fSection(section) { EnterCriticalSection(&fSection); }
-    ~SectionHold() { LeaveCriticalSection(&fSection); }
+    explicit SectionHold(CRITICAL_SECTION& section) : fSection(section), fHeld(true)
+    {
+        EnterCriticalSection(&fSection);
+    }
+    // Holds it only where it is free at once: see held().
+    SectionHold(CRITICAL_SECTION& section, bool onlyIfFree)
+        : fSection(section), fHeld(onlyIfFree ? TryEnterCriticalSection(&section) != FALSE : true)
+    {
+        if (!onlyIfFree)
+            EnterCriticalSection(&fSection);
+    }
+    ~SectionHold()
+    {
+        if (fHeld)
+            LeaveCriticalSection(&fSection);
+    }
+    bool held() const { return fHeld; }
     SectionHold(const SectionHold&) = delete;
     SectionHold& operator=(const SectionHold&) = delete;
 
 private:
     CRITICAL_SECTION& fSection;
+    bool fHeld;
 };
 
 // CRC-32 (reflected, polynomial 0xEDB88320). Eight bytes a step from
@@ -687,9 +703,9 @@ CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
-      fStaleEnd(0), fTailWritten(false), fDurableSequence(0), fUnflushed(NULL), fFlushError(0), fLiveBytes(0),
-      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fCompactRetryEnd(0), fCompactRetryStep(0),
-      fUndo(NULL),
+      fStaleEnd(0), fTailWritten(false), fDurableSequence(0), fUnflushed(NULL), fFlushError(0),
+      fCutUnflushed(false), fLiveBytes(0), fNextID(1), fIDLimit(1), fIDLimitAhead(0), fKeyFileFailed(false),
+      fCompactRetryEnd(0), fCompactRetryStep(0), fUndo(NULL),
       fPointsTaken(0), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
@@ -804,6 +820,8 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     forgetUnflushed();
     fTailWritten = false;
     fFlushError = 0;
+    fCutUnflushed = false;
+    fIDLimitAhead = 0;
     fCompactRetryEnd = 0;
     fCompactRetryStep = 0;
     fOpen = TRUE;
@@ -1406,7 +1424,7 @@ void CNeoDatabase::close(BOOL)
     // A file in view cannot be cut; every object the view would still give
     // is read from the file after this.
     releaseImage();
-    if (fOpen && (fCheckpointEnd != fCommittedEnd || fStoredLength > fCommittedEnd)) {
+    if (fOpen && (fCheckpointEnd != fCommittedEnd || fStoredLength > fCommittedEnd || fCutUnflushed)) {
         // The file ends with its log again, and a checkpoint at the end lets
         // the next open tell a file cut short from a commit cut off. Once
         // an unflushed block is flushed every commit is on disk, so a
@@ -1877,6 +1895,8 @@ void CNeoDatabase::reserveIDs(NeoID upTo)
     // one that failed reserves nothing.
     SectionHold flushing(fFlushLock);
     settleLog();
+    if (upTo <= fIDLimit)
+        return;  // reserved ahead by the block that settleLog() flushed
     NeoID previous = fIDLimit;
     fIDLimit = upTo + kIDReserve;
     try {
@@ -1889,11 +1909,12 @@ void CNeoDatabase::reserveIDs(NeoID upTo)
 }
 
 // Writes a header slot for the log up to `end` (which must be on disk) into
-// the older slot; the caller flushes.
-void CNeoDatabase::writeCheckpoint(unsigned long end)
+// the older slot, with the IDs reserved up to `idLimit` (0: fIDLimit); the
+// caller flushes.
+void CNeoDatabase::writeCheckpoint(unsigned long end, NeoID idLimit)
 {
-    std::vector<unsigned char> slot =
-        SlotBytes(fFormat->getKind(), fSequence + 1, fSalt, end, fCommitSequence, fIDLimit);
+    std::vector<unsigned char> slot = SlotBytes(fFormat->getKind(), fSequence + 1, fSalt, end,
+                                                fCommitSequence, idLimit ? idLimit : fIDLimit);
     fStream->setMark(((fSequence + 1) % 2) * kSlotSize);
     fStream->writeChunk(&slot[0], (unsigned long)slot.size());
     ++fSequence;
@@ -1956,9 +1977,16 @@ void CNeoDatabase::writeBlock(Block& block)
         fStream->writeChunk(&bytes[end - start], (unsigned long)bytes.size() - (end - start));
     fStoredLength = stored;
     // A checkpoint for the commit before, which is on disk already (no
-    // block is written while one is unflushed), rides on this block's flush.
-    if (start - fCheckpointEnd >= kCheckpointBytes)
-        writeCheckpoint(start);
+    // block is written while one is unflushed), rides on this block's flush;
+    // so does a reservation of IDs once half of those reserved are used, so
+    // that IDs are rarely reserved with a flush of their own. Its IDs are
+    // handed out once the flush has completed.
+    const bool reserveAhead = fIDLimit - fNextID < kIDReserve / 2;
+    if (start - fCheckpointEnd >= kCheckpointBytes || reserveAhead) {
+        const NeoID ahead = reserveAhead ? fNextID + kIDReserve : 0;
+        writeCheckpoint(start, ahead);
+        fIDLimitAhead = ahead;
+    }
     block.start = start;
     block.end = end;
 }
@@ -1994,10 +2022,7 @@ void CNeoDatabase::settleLog()
 {
     if (!fUnflushed)
         return;
-    if (fFlushError) {
-        fStream->setMark(fUnflushed->start);
-        fStream->writeChunk(&fUnflushed->bytes[0], (unsigned long)fUnflushed->bytes.size());
-    }
+    writeUnflushedAgain();
     flushUnflushed();
 }
 
@@ -2033,6 +2058,7 @@ void CNeoDatabase::takeBackUnflushed()
         fLogCheck = block->logCheckBefore;
         --fCommitSequence;
         forgetUnflushed();
+        fIDLimitAhead = 0;
     }
     fFlushError = 0;
     fDurableSequence = fCommitSequence;
@@ -2071,12 +2097,8 @@ void CNeoDatabase::cutFileToDisk()
         refused->Delete();
     }
     // The cut is as durable as the block it takes away, whose flush did not
-    // complete either.
-    try {
-        fStream->flush();
-    } catch (CNeoException* e) {
-        e->Delete();
-    }
+    // complete either: the next flush carries it (flushCommit()).
+    fCutUnflushed = true;
 }
 
 bool CNeoDatabase::blockLiesAt(unsigned long at)
@@ -2111,11 +2133,22 @@ void CNeoDatabase::flushUnflushed()
         fStream->flush();
     } catch (CNeoException* e) {
         fFlushError = e->getOSError() ? e->getOSError() : ERROR_WRITE_FAULT;
+        // What rode on it may not be on disk: writing the block again does
+        // not write the checkpoint again.
+        fIDLimitAhead = 0;
         throw;
     }
     fFlushError = 0;
+    fCutUnflushed = false;
     forgetUnflushed();
+    takeReservedAhead();
     ++fDurableSequence;
+}
+
+void CNeoDatabase::takeReservedAhead()
+{
+    fIDLimit = std::max(fIDLimit, fIDLimitAhead);
+    fIDLimitAhead = 0;
 }
 
 void CNeoDatabase::compactIfWasteful()
@@ -2148,9 +2181,16 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
         return;
     Block block;
     writeBlock(block);
-    fStream->flush();
+    try {
+        fStream->flush();
+    } catch (...) {
+        fIDLimitAhead = 0;
+        throw;
+    }
     // The commit is on disk: bring the directory up to date.
     noteWritten(block);
+    fCutUnflushed = false;
+    takeReservedAhead();
     fDurableSequence = fCommitSequence;
     compactIfWasteful();
 }
@@ -2160,8 +2200,16 @@ unsigned long CNeoDatabase::writeCommit()
     CNeoLock lock;
     requireOpen();
     refuseCommitWhileUndoPoint();
-    SectionHold flushing(fFlushLock);
-    settleLog();
+    // No flush is waited for or made here: while a flush is under way, or a
+    // block awaits its flush, the caller flushes (flushCommit(), without
+    // gNeoCritical) and asks again. A block whose flush failed is written
+    // again for that.
+    SectionHold flushing(fFlushLock, true);
+    if (!flushing.held())
+        return fCommitSequence;
+    writeUnflushedAgain();
+    if (fDurableSequence != fCommitSequence)
+        return fCommitSequence;
     if (fChanged.empty() && fRemoved.empty())
         return fCommitSequence;
     // Compaction flushes: it comes while every block is on disk.
@@ -2173,9 +2221,32 @@ unsigned long CNeoDatabase::writeCommit()
     return fCommitSequence;
 }
 
+BOOL CNeoDatabase::awaitsFlush() const
+{
+    return fDurableSequence != fCommitSequence && fFlushError == 0;
+}
+
+void CNeoDatabase::writeUnflushedAgain()
+{
+    if (!fUnflushed || !fFlushError)
+        return;
+    fStream->setMark(fUnflushed->start);
+    fStream->writeChunk(&fUnflushed->bytes[0], (unsigned long)fUnflushed->bytes.size());
+    fFlushError = 0;
+}
+
 void CNeoDatabase::flushCommit(unsigned long block)
 {
     SectionHold flushing(fFlushLock);
+    if (fCutUnflushed && block <= fDurableSequence) {
+        // The file cut back by dropNotOnDisk(): as durable as the disk lets it be.
+        fCutUnflushed = false;
+        try {
+            fStream->flush();
+        } catch (CNeoException* e) {
+            e->Delete();
+        }
+    }
     if (block <= fDurableSequence)
         return;
     if (!fUnflushed)
@@ -2235,6 +2306,7 @@ void CNeoDatabase::compact()
     fDurableSequence = fCommitSequence;
     forgetUnflushed();
     fFlushError = 0;
+    fCutUnflushed = false;
     fStoredLength = (unsigned long)image.size();
     fStaleEnd = 0;
     fSequence += 1;
