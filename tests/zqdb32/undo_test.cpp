@@ -350,4 +350,88 @@ TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
     EXPECT_TRUE(fDB.isDirty()) << "the other change waits for its own block";
 }
 
+// The flush of a compaction's new file, held up until the test lets it end.
+HANDLE gCompactionFlushBegan = NULL, gCompactionFlushMayEnd = NULL;
+DWORD HoldCompactionFlush(const char* step)
+{
+    if (strcmp(step, "flush new") == 0) {
+        SetEvent(gCompactionFlushBegan);
+        WaitForSingleObject(gCompactionFlushMayEnd, 5000);
+    }
+    return 0;
+}
+
+// Two-step commits replace a 4 KB record each until the log is wasteful
+// enough to compact. The compaction's new file is flushed by the commit's
+// flushCommit(), without the library lock: while that flush is held up, a
+// read of an object from its record and a commit of another change are
+// answered at once; the commit that waited then writes its changes into the
+// compacted file.
+TEST_F(FileDatabaseTest, ACompactionsFlushHoldsUpNoRead)
+{
+    const NeoID kept = add(MakeThing(kThingID, "kept", 0, 7));
+    const NeoID changing = add(MakeThing(kThingID, "changing", 0, 0, std::string(4000, 'a')));
+    fDB.commit();
+    gCompactionFlushBegan = CreateEventA(NULL, TRUE, FALSE, NULL);
+    gCompactionFlushMayEnd = CreateEventA(NULL, TRUE, FALSE, NULL);
+    gNeoFileFault = HoldCompactionFlush;
+    long last = 0;
+    std::thread commits([&] {
+        for (long n = 1; n <= 100 && WaitForSingleObject(gCompactionFlushBegan, 0) != WAIT_OBJECT_0; ++n) {
+            unsigned long needed;
+            {
+                CNeoLock lock;
+                CNeoRef<CThing> thing(FindThing(fDB, changing));
+                thing->fNumber = last = n;
+                thing->fNote.setText(std::string(4000, (char)('a' + n % 26)).c_str());
+                thing->setDirty();
+                needed = fDB.pendingBlock();
+            }
+            while (fDB.durableBlock() < needed)
+                fDB.flushCommit(fDB.writeCommit());
+        }
+    });
+    const bool began = WaitForSingleObject(gCompactionFlushBegan, WaitBound(30000)) == WAIT_OBJECT_0;
+    EXPECT_TRUE(began) << "no compaction";
+    const struct {
+        const char* what;
+        std::function<long()> ask;
+        long answer;
+    } cases[] = {
+        {"the kept one's number, read from its record",
+         [&] {
+             fDB.purge(100);
+             CNeoRef<CThing> thing(FindThing(fDB, kept));
+             return thing ? thing->fNumber : -1L;
+         },
+         7},
+        {"the block a commit of another change gives",
+         [&] {
+             CNeoRef<CThing> thing(FindThing(fDB, kept));
+             thing->fNumber = 8;
+             thing->setDirty();
+             return (long)fDB.writeCommit();
+         },
+         (long)fDB.durableBlock()},
+    };
+    for (const auto& c : cases) {
+        if (!began)
+            break;
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(c.ask(), c.answer) << c.what;
+        EXPECT_LT(GetTickCount() - start, WaitBound(100)) << c.what << ": waited for the compaction's flush";
+    }
+    SetEvent(gCompactionFlushMayEnd);
+    commits.join();
+    gNeoFileFault = NULL;
+    fDB.commit();
+    EXPECT_LT(LogEnd(ReadFileBytes(fPath)), 64u * 1024) << "not compacted";
+    reopen();
+    CNeoRef<CThing> thing(FindThing(fDB, changing));
+    ASSERT_TRUE(thing);
+    EXPECT_EQ(thing->fNumber, last) << "the commit that waited for the compaction";
+    CloseHandle(gCompactionFlushBegan);
+    CloseHandle(gCompactionFlushMayEnd);
+}
+
 }  // namespace

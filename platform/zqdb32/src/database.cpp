@@ -671,6 +671,21 @@ struct CNeoDatabase::Block {
     unsigned long logCheckBefore;
 };
 
+struct CNeoDatabase::Compaction {
+    enum State { kBuilt, kWritten, kFailed };
+    // Changed under the flush lock; awaitsFlush() reads it without.
+    std::atomic<State> state{kBuilt};
+    std::vector<unsigned char> image;
+    // Each record moved: its object's ID, and its place before and in the image.
+    struct Move {
+        NeoID id;
+        unsigned long from, to;
+    };
+    std::vector<Move> moves;
+    unsigned long end = 0;       // of the image's log
+    unsigned long logCheck = 0;  // of its one block
+};
+
 struct CNeoDatabase::UndoPoint {
     // How an object was filed at the point, noted before its first change.
     struct Before {
@@ -705,7 +720,7 @@ CNeoDatabase::CNeoDatabase()
       fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
       fStaleEnd(0), fTailWritten(false), fDurableSequence(0), fUnflushed(NULL), fFlushError(0),
       fCutUnflushed(false), fLiveBytes(0), fNextID(1), fIDLimit(1), fIDLimitAhead(0), fKeyFileFailed(false),
-      fCompactRetryEnd(0), fCompactRetryStep(0), fUndo(NULL),
+      fCompactRetryEnd(0), fCompactRetryStep(0), fCompaction(NULL), fUndo(NULL),
       fPointsTaken(0), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
@@ -1420,6 +1435,7 @@ void CNeoDatabase::close(BOOL)
 {
     CNeoLock lock;
     SectionHold flushing(fFlushLock);
+    dropCompaction();
     const bool checked = fOpen && checkKeyRows();
     // A file in view cannot be cut; every object the view would still give
     // is read from the file after this.
@@ -1894,6 +1910,7 @@ void CNeoDatabase::reserveIDs(NeoID upTo)
     // The reservation reaches the disk before any of its IDs is handed out;
     // one that failed reserves nothing.
     SectionHold flushing(fFlushLock);
+    dropCompaction();
     settleLog();
     if (upTo <= fIDLimit)
         return;  // reserved ahead by the block that settleLog() flushed
@@ -2153,8 +2170,7 @@ void CNeoDatabase::takeReservedAhead()
 
 void CNeoDatabase::compactIfWasteful()
 {
-    unsigned long garbage = fCommittedEnd - kDataStart - fLiveBytes;
-    if (garbage <= fLiveBytes + kCompactSlack || fCommittedEnd < fCompactRetryEnd)
+    if (!compactionDue())
         return;
     // A compaction only saves room: where it cannot be done (no room for
     // the new file, a folder that refuses it), the log goes on as it is.
@@ -2164,9 +2180,7 @@ void CNeoDatabase::compactIfWasteful()
         compact();
     } catch (CNeoException* e) {
         e->Delete();
-        fCompactRetryStep = fCompactRetryStep ? std::min(fCompactRetryStep * 2, kCompactRetryMost)
-                                              : kCompactSlack;
-        fCompactRetryEnd = fCommittedEnd + std::min(fCompactRetryStep, ULONG_MAX - fCommittedEnd);
+        compactionFailed();
     }
 }
 
@@ -2176,6 +2190,7 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
     requireOpen();
     refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
+    dropCompaction();
     settleLog();
     if (fChanged.empty() && fRemoved.empty())
         return;
@@ -2210,10 +2225,26 @@ unsigned long CNeoDatabase::writeCommit()
     writeUnflushedAgain();
     if (fDurableSequence != fCommitSequence)
         return fCommitSequence;
+    if (fCompaction) {
+        if (fCompaction->state == Compaction::kBuilt)
+            return fCommitSequence;  // its new file awaits the caller's flush
+        finishCompaction();
+    }
     if (fChanged.empty() && fRemoved.empty())
         return fCommitSequence;
-    // Compaction flushes: it comes while every block is on disk.
-    compactIfWasteful();
+    // A compaction comes while every block is on disk. That of a file is
+    // flushed by the caller too, and the changes go into the new file.
+    if (dynamic_cast<CNeoFileStream*>(fStream) && compactionDue()) {
+        try {
+            fCompaction = buildCompaction();
+            return fCommitSequence;
+        } catch (CNeoException* e) {
+            e->Delete();
+            compactionFailed();
+        }
+    } else {
+        compactIfWasteful();
+    }
     std::unique_ptr<Block> block(new Block);
     writeBlock(*block);
     noteWritten(*block);
@@ -2223,7 +2254,9 @@ unsigned long CNeoDatabase::writeCommit()
 
 BOOL CNeoDatabase::awaitsFlush() const
 {
-    return fDurableSequence != fCommitSequence && fFlushError == 0;
+    CNeoLock lock;
+    return (fDurableSequence != fCommitSequence && fFlushError == 0) ||
+           (fCompaction && fCompaction->state == Compaction::kBuilt);
 }
 
 void CNeoDatabase::writeUnflushedAgain()
@@ -2238,6 +2271,17 @@ void CNeoDatabase::writeUnflushedAgain()
 void CNeoDatabase::flushCommit(unsigned long block)
 {
     SectionHold flushing(fFlushLock);
+    if (fCompaction && fCompaction->state == Compaction::kBuilt) {
+        // The new file of a compaction under way; a failure fails no commit.
+        try {
+            static_cast<CNeoFileStream*>(fStream)->writeBeside(&fCompaction->image[0],
+                                                               (unsigned long)fCompaction->image.size());
+            fCompaction->state = Compaction::kWritten;
+        } catch (CNeoException* e) {
+            e->Delete();
+            fCompaction->state = Compaction::kFailed;
+        }
+    }
     if (fCutUnflushed && block <= fDurableSequence) {
         // The file cut back by dropNotOnDisk(): as durable as the disk lets it be.
         fCutUnflushed = false;
@@ -2269,9 +2313,10 @@ void CNeoDatabase::commitAndCompact()
     compact();
 }
 
-void CNeoDatabase::compact()
+CNeoDatabase::Compaction* CNeoDatabase::buildCompaction()
 {
     // One block with every current record, behind a fresh header.
+    std::unique_ptr<Compaction> compaction(new Compaction);
     std::vector<unsigned char> payload;
     std::vector<std::pair<Entry*, unsigned long>> moved;
     std::vector<NeoID> ids;
@@ -2286,32 +2331,36 @@ void CNeoDatabase::compact()
         Put32(payload, (unsigned long)entry->classID);
         Put32(payload, entry->length);
         moved.push_back(std::make_pair(entry, (unsigned long)payload.size()));
+        compaction->moves.push_back({id, entry->offset, kDataStart + kBlockHeader + (unsigned long)payload.size()});
         payload.resize(payload.size() + entry->length);
     }
     readRecordsInto(moved, payload);
     // The new header goes where the next header would: the slot after the
     // current one, leaving the other slot empty for the checkpoint after it.
-    std::vector<unsigned char> image(kDataStart, 0);
-    unsigned long end = kDataStart + kBlockHeader + (unsigned long)payload.size();
+    std::vector<unsigned char>& image = compaction->image;
+    image.assign(kDataStart, 0);
+    compaction->end = kDataStart + kBlockHeader + (unsigned long)payload.size();
     std::vector<unsigned char> slot =
-        SlotBytes(fFormat->getKind(), fSequence + 1, fSalt, end, fCommitSequence, fIDLimit);
+        SlotBytes(fFormat->getKind(), fSequence + 1, fSalt, compaction->end, fCommitSequence, fIDLimit);
     std::copy(slot.begin(), slot.end(), image.begin() + ((fSequence + 1) % 2) * kSlotSize);
     std::vector<unsigned char> block = BlockBytes(fSalt, kDataStart, fCommitSequence, payload);
+    compaction->logCheck = ChainBlock(0, &block[0]);
     image.insert(image.end(), block.begin(), block.end());
-    // The records move, and a file in view could not be replaced.
-    releaseImage();
+    return compaction.release();
+}
 
-    fStream->replaceImage(&image[0], (unsigned long)image.size());
+void CNeoDatabase::takeCompaction(const Compaction& compaction)
+{
     // Every block is in the new file, which is on disk.
     fDurableSequence = fCommitSequence;
     forgetUnflushed();
     fFlushError = 0;
     fCutUnflushed = false;
-    fStoredLength = (unsigned long)image.size();
+    fStoredLength = (unsigned long)compaction.image.size();
     fStaleEnd = 0;
     fSequence += 1;
-    fCommittedEnd = fCheckpointEnd = end;
-    fLogCheck = ChainBlock(0, &block[0]);
+    fCommittedEnd = fCheckpointEnd = compaction.end;
+    fLogCheck = compaction.logCheck;
     // The records that kept undo points name move with them.
     std::vector<std::pair<unsigned long*, const Entry*>> named;
     for (UndoPoint* point : fKept)
@@ -2320,12 +2369,66 @@ void CNeoDatabase::compact()
             if (t.second.filed && entry != fEntries.end() && entry->second->offset == t.second.offset)
                 named.emplace_back(&t.second.offset, entry->second);
         }
-    for (const auto& m : moved)
-        m.first->offset = kDataStart + kBlockHeader + m.second;
+    for (const Compaction::Move& move : compaction.moves) {
+        auto entry = fEntries.find(move.id);
+        if (entry != fEntries.end() && entry->second->offset == move.from)
+            entry->second->offset = move.to;
+    }
     for (const auto& n : named)
         *n.first = n.second->offset;
     fCompactRetryEnd = 0;
     fCompactRetryStep = 0;
+}
+
+void CNeoDatabase::compact()
+{
+    dropCompaction();
+    std::unique_ptr<Compaction> compaction(buildCompaction());
+    // The records move, and a file in view could not be replaced.
+    releaseImage();
+    fStream->replaceImage(&compaction->image[0], (unsigned long)compaction->image.size());
+    takeCompaction(*compaction);
+}
+
+bool CNeoDatabase::compactionDue() const
+{
+    unsigned long garbage = fCommittedEnd - kDataStart - fLiveBytes;
+    return garbage > fLiveBytes + kCompactSlack && fCommittedEnd >= fCompactRetryEnd;
+}
+
+void CNeoDatabase::compactionFailed()
+{
+    fCompactRetryStep = fCompactRetryStep ? std::min(fCompactRetryStep * 2, kCompactRetryMost) : kCompactSlack;
+    fCompactRetryEnd = fCommittedEnd + std::min(fCompactRetryStep, ULONG_MAX - fCommittedEnd);
+}
+
+void CNeoDatabase::finishCompaction()
+{
+    std::unique_ptr<Compaction> compaction(fCompaction);
+    fCompaction = NULL;
+    if (compaction->state != Compaction::kWritten) {
+        compactionFailed();
+        return;
+    }
+    releaseImage();
+    try {
+        static_cast<CNeoFileStream*>(fStream)->replaceWithBeside();
+    } catch (CNeoException* e) {
+        e->Delete();
+        compactionFailed();
+        return;
+    }
+    takeCompaction(*compaction);
+}
+
+void CNeoDatabase::dropCompaction()
+{
+    if (!fCompaction)
+        return;
+    if (fCompaction->state == Compaction::kWritten)
+        static_cast<CNeoFileStream*>(fStream)->discardBeside();
+    delete fCompaction;
+    fCompaction = NULL;
 }
 
 void CNeoDatabase::readRecordsInto(std::vector<std::pair<Entry*, unsigned long>> records,
@@ -2594,6 +2697,7 @@ unsigned long CNeoDatabase::dropNotOnDisk(const std::vector<CNeoUndoRecord*>& re
     requireOpen();
     refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
+    dropCompaction();
     // Nothing is given up that a later open could bring back: the file ends
     // with its log on disk first, or this throws with memory as it was.
     cutFileToDisk();

@@ -110,7 +110,10 @@
 //   by their first 255.
 // - Compaction: when the bytes of replaced and removed records pass those of
 //   the current records by more than 64 KB, a commit rewrites the whole
-//   file (a new file beside it, flushed, then renamed over the old one).
+//   file (a new file beside it, flushed, then renamed over the old one);
+//   a two-step commit flushes the new file in flushCommit(), without
+//   gNeoCritical, and writes its own block into it at the next
+//   writeCommit().
 // - An object's index keys follow its fields when it is marked changed
 //   (setDirty), when a commit writes it and when it is let go after a change
 //   made while it was held; fields changed without setDirty are neither
@@ -542,6 +545,12 @@ public:
     virtual void flush();
     virtual void close();
     virtual void replaceImage(const void* bytes, unsigned long length);
+    // replaceImage() in two steps: the new image written beside the file
+    // and flushed (this touches neither the open file nor its mark), then
+    // renamed over it; discardBeside() deletes a new image not put in place.
+    void writeBeside(const void* bytes, unsigned long length);
+    void replaceWithBeside();
+    void discardBeside();
     const CString& getPath() const { return fPath; }
     // A read-only view of the file's first `length` bytes (give it back with
     // UnmapViewOfFile), or NULL when the system refuses one. While it lives
@@ -1009,8 +1018,9 @@ public:
     unsigned long writeCommit();
     void flushCommit(unsigned long block);
     // TRUE while a block is written and not on disk, and no flush of it has
-    // failed: a flushCommit() may be carrying it to disk now, and
-    // dropNotOnDisk() would wait for that flush.
+    // failed, or a compaction's new file awaits its flush: a flushCommit()
+    // may be carrying it to disk now, and dropNotOnDisk() would wait for
+    // that flush.
     BOOL awaitsFlush() const;
     // Commits what is pending, then rewrites the file with only its current
     // records at once (as a compaction does): no byte of a replaced or
@@ -1146,6 +1156,24 @@ private:
     void writeKeyFile(bool checked);
     void reserveIDs(NeoID upTo);
     void compact();
+    // A compaction of a database file in three steps, so that its flush
+    // runs without gNeoCritical: built under it (buildCompaction()), its new
+    // file written and flushed by flushCommit(), put in place by the next
+    // writeCommit(), which writes no block meanwhile. Any other operation
+    // that writes the file drops it first (dropCompaction()).
+    struct Compaction;
+    Compaction* buildCompaction();
+    // With both locks held, the compaction's image in the file's place: the
+    // log, its checkpoint and the records' places are the image's.
+    void takeCompaction(const Compaction& compaction);
+    // With both locks held: puts the compaction under way in place, or,
+    // where its new file failed, lets it go and tries again later.
+    void finishCompaction();
+    void dropCompaction();
+    // Whether the log has grown wasteful enough to be compacted.
+    bool compactionDue() const;
+    // A compaction failed: the next is tried after twice the growth.
+    void compactionFailed();
     // Copies each record's stored bytes to its offset in `payload`.
     void readRecordsInto(std::vector<std::pair<Entry*, unsigned long>> records,
                          std::vector<unsigned char>& payload);
@@ -1205,6 +1233,7 @@ private:
     // and the growth the last failed one was given before that.
     unsigned long fCompactRetryEnd;
     unsigned long fCompactRetryStep;
+    Compaction* fCompaction;  // under way, or NULL
     // The undo point: what undoToPoint() puts back, NULL without a point.
     struct UndoPoint;
     UndoPoint* fUndo;
