@@ -18,6 +18,7 @@
 #include <string.h>
 
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -103,6 +104,12 @@ void RequireManagers()
         throw(long) kAgentStatusStopping;
 }
 
+// A server's host name as the agent takes it: at most kMaxHostName characters.
+bool IsHostName(const char* host)
+{
+    return host != NULL && strnlen(host, kMaxHostName + 1) <= kMaxHostName;
+}
+
 void DeleteSession(AgentSessionContext context)
 {
     GuardedCall([&] { AgentSessionList::Delete(static_cast<AgentSession*>(context)); });
@@ -173,7 +180,7 @@ LONG AgentExecuteStep(handle_t, const char* host, RpcBlob* step, LONG* handle, L
         *status = kAgentStatusStopping;
         return 0;
     }
-    if (host == NULL || strnlen(host, kMaxHostName + 1) > kMaxHostName) {
+    if (!IsHostName(host)) {
         *status = kAgentStatusRefused;
         return 0;
     }
@@ -188,21 +195,56 @@ LONG AgentCancelStep(handle_t, LONG handle, LONG* status)
         CFocusDatabases focus(gNeoDatabase, gNeoTargetDatabase);
         // A running step is killed; one that has ended goes back to its
         // server all the same.
-        if (CPProcessBase* step = gProcessList->FindStep(handle))
-            gProcessList->CancelStep(step);
+        gProcessList->CancelStep(handle);
     });
     return 0;
 }
 
-LONG AgentCancelServerSteps(handle_t, const char* host, LONG* status)
+LONG AgentCancelServerSteps(handle_t binding, const char* host, LONG* status)
 {
-    if (host == NULL || strnlen(host, kMaxHostName + 1) > kMaxHostName) {
+    return AgentCancelEarlierServerSteps(binding, host, 0, status);
+}
+
+LONG AgentCancelEarlierServerSteps(handle_t, const char* host, LONG incarnation, LONG* status)
+{
+    if (!IsHostName(host)) {
         *status = kAgentStatusRefused;
         return 0;
     }
     *status = GuardedCall([&] {
         RequireManagers();
-        gProcessList->CancelServerSteps(host);
+        gProcessList->CancelServerSteps(host, incarnation);
+    });
+    return 0;
+}
+
+LONG AgentHeldSteps(handle_t, const char* host, AgentReservedPair* handedOut, RpcBlob* held,
+                    LONG* status)
+{
+    handedOut->first = handedOut->second = 0;
+    held->size = 0;
+    held->data = NULL;
+    if (!IsHostName(host)) {
+        *status = kAgentStatusRefused;
+        return 0;
+    }
+    *status = GuardedCall([&] {
+        RequireManagers();
+        std::vector<long> handles = gProcessList->HeldSteps(host);
+        StepHandles handed = gProcessList->HandedOut();
+        std::vector<BYTE> bytes;
+        for (long handle : handles)
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back((BYTE)((unsigned long)handle >> shift));
+        if (!bytes.empty()) {
+            held->data = static_cast<unsigned char*>(MIDL_user_allocate(bytes.size()));
+            if (!held->data)
+                throw(long) ERROR_NOT_ENOUGH_MEMORY;
+            memcpy(held->data, bytes.data(), bytes.size());
+            held->size = (unsigned long)bytes.size();
+        }
+        handedOut->first = handed.first;
+        handedOut->second = handed.count;
     });
     return 0;
 }

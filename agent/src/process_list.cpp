@@ -109,28 +109,44 @@ BOOL ProcessListManager::HasEnded(CPProcessBase* step) const
     return gCompletedQueue && gCompletedQueue->Holds(step);
 }
 
-void ProcessListManager::CancelStep(CPProcessBase* step)
+void ProcessListManager::KillRunningStep(long handle)
 {
-    Iterator entry = Find(step);
-    if (entry == m_steps.end() || HasEnded(step))
+    Iterator entry = m_steps.find(handle);
+    if (entry != m_steps.end() && !HasEnded(entry->second.step))
+        KillStep(entry);
+}
+
+void ProcessListManager::CancelStep(long handle)
+{
+    Iterator entry = m_steps.find(handle);
+    if (entry == m_steps.end())
         return;
-    CString host = step->GetHostName();
-    KillStep(entry);
+    CString host = entry->second.step->GetHostName();
+    KillRunningStep(handle);
     DropServerLinkIfIdle(host);
 }
 
-void ProcessListManager::CancelServerSteps(const char* host)
+void ProcessListManager::CancelServerSteps(const char* host, long kept)
 {
-    std::vector<CPProcessBase*> steps;
-    for (const auto& entry : m_steps)
-        if (entry.second.step->GetHostName() == host && !HasEnded(entry.second.step))
-            steps.push_back(entry.second.step);
-    for (CPProcessBase* step : steps) {
-        Iterator entry = Find(step);
-        if (entry != m_steps.end())
-            KillStep(entry);
+    std::vector<long> handles;
+    for (const auto& entry : m_steps) {
+        const CPProcessBase* step = entry.second.step;
+        if (step->GetHostName() == host &&
+            !(kept != 0 && step->GetHandOverIncarnation() == kept))
+            handles.push_back(entry.first);
     }
+    for (long handle : handles)
+        KillRunningStep(handle);
     DropServerLinkIfIdle(host);
+}
+
+std::vector<long> ProcessListManager::HeldSteps(const char* host) const
+{
+    std::vector<long> held;
+    for (const auto& entry : m_steps)
+        if (entry.second.step->GetHostName() == host)
+            held.push_back(entry.first);
+    return held;
 }
 
 void ProcessListManager::Remove(CPProcessBase* step)

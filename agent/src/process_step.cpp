@@ -217,15 +217,22 @@ BOOL CPProcessBase::HasStartMemory(const char* violation)
     return FALSE;
 }
 
-BOOL CPProcessBase::DurationExceeded(ULONGLONG seconds)
+CString CPProcessBase::DurationViolation(ULONGLONG seconds)
 {
     unsigned long limit = (unsigned long)GetDurationLimit();
     ULONGLONG used = 0;
-    if (limit == 0 || !InUnit(seconds, GetDurationUnit(), &used) || used < limit)
-        return FALSE;
     CString text;
-    text.Format("Constraint violated! Execution duration exceeded %u %s", (unsigned)limit,
-                UnitText(GetDurationUnit()));
+    if (limit != 0 && InUnit(seconds, GetDurationUnit(), &used) && used >= limit)
+        text.Format("Constraint violated! Execution duration exceeded %u %s", (unsigned)limit,
+                    UnitText(GetDurationUnit()));
+    return text;
+}
+
+BOOL CPProcessBase::DurationExceeded(ULONGLONG seconds)
+{
+    CString text = DurationViolation(seconds);
+    if (text.IsEmpty())
+        return FALSE;
     AppendServerMessage(text);
     return TRUE;
 }

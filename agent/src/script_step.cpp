@@ -15,24 +15,32 @@ double SecondsSince(const LARGE_INTEGER& start)
     return (double)(now.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
 }
 
+// Adds `line`, when it says something, on a line of its own.
+void AddLine(CString& text, const CString& line)
+{
+    if (!line.IsEmpty())
+        text += (text.IsEmpty() ? "" : "\r\n") + line;
+}
+
 }  // namespace
 
 long CPProcessScript::Start()
 {
+    // Start and Kill run under the database lock (the script alone runs with
+    // it released): a cancel that came before this thread ran is seen here,
+    // one that came while the script ran is seen before the step would be
+    // completed, and the step ends once, cancelled or completed.
+    if (m_killed)
+        return 0;
     SetRunState(kStepRunning);
     m_terminationCode = GetExitCode();
+    m_terminationMessage = GetServerMessage();
     if (!HasSoundLimits() || !CheckStartMemory() || !LogonAndImpersonate(1)) {
         Complete();
         return 0;
     }
     CreateCaptureFiles();
-    Run();
-    // A script that ends by itself decides the exit code: a run-time error
-    // after SetExitCode keeps the value set. One ended by its limit or a
-    // kill ends with the termination code, as a killed process does. The
-    // message's last line names the code.
-    SetExitCode(m_aborted ? m_terminationCode : (unsigned long)m_exitCodeValue);
-    AppendServerMessage("");
+    End(Run());
     CollectOutput();
     CloseCaptureFiles();
     LogonAndImpersonate(0);
@@ -40,6 +48,30 @@ long CPProcessScript::Start()
     if (!m_killed)
         Complete();
     return 1;
+}
+
+void CPProcessScript::End(BOOL ranToItsEnd)
+{
+    // Only a script that ran to its end chose its exit code. The termination
+    // message is the server's word for a limit or a kill.
+    unsigned long code = m_terminationCode;
+    CString how;
+    if (m_aborted) {
+        how = m_terminationMessage;
+    } else if (ranToItsEnd) {
+        code = (unsigned long)m_exitCodeValue;
+        how.Format("Server script step %s completed successfully.", (LPCTSTR)GetName());
+    } else {
+        if (m_exitCodeSet)
+            code = (unsigned long)m_exitCodeValue;
+        how.Format("Server script step %s did not run to its end.", (LPCTSTR)GetName());
+    }
+    CString exitLine, message;
+    exitLine.Format("Exit code: %d", (int)code);
+    for (const CString& line : {how, m_said, m_violation, m_runNote, exitLine})
+        AddLine(message, line);
+    SetExitCode(code);
+    SetServerMessage(message);
 }
 
 long CPProcessScript::Kill()
@@ -57,34 +89,32 @@ BOOL CPProcessScript::CheckStartMemory()
 
 long CPProcessScript::CheckConstraints()
 {
-    // The limit's line names the code the script then ends with.
-    SetExitCode(m_terminationCode);
-    if (DurationExceeded((ULONGLONG)SecondsSince(m_started)))
-        return 0;
-    SetExitCode((unsigned long)m_exitCodeValue);
-    return 1;
+    m_violation = DurationViolation((ULONGLONG)SecondsSince(m_started));
+    return m_violation.IsEmpty();
 }
 
 long CPProcessScript::Run()
 {
-    // While the script runs the step's exit code is the script's, taken
-    // again before each line of the server message: each line names the
-    // code the script holds as it is written.
-    SetExitCode((unsigned long)m_exitCodeValue);
-    InterlockedExchange(&m_killed, 0);
     m_aborted = FALSE;
+    m_said.Empty();
+    m_violation.Empty();
     m_engine = 0;
     const ScriptEngineLibrary& engine = ScriptEngine();
     if (!engine.Loaded()) {
-        AppendServerMessage("The script engine Enable40.dll could not be loaded.");
+        Say("The script engine Enable40.dll could not be loaded.");
+        return 0;
+    }
+    CString script = GetScript();
+    if (script.IsEmpty()) {
+        Say("The step holds no script to run.");
         return 0;
     }
     if (engine.create(NULL, 0, NULL, &m_engine) != kEngineOK) {
         m_engine = 0;
+        Say("The script engine could not make an engine for the script.");
         return 0;
     }
     ScriptEngineMap::Add(m_engine, this);
-    CString script = GetScript();
     // The script may wait long inside a call (an automation object talking
     // to a slow peer): it runs with the library lock released, so that the
     // agent's procedures and other steps go on meanwhile. The call-backs
@@ -93,7 +123,7 @@ long CPProcessScript::Run()
     bool ran = engine.setMessage(m_engine, OutputCallback) == kEngineOK &&
                engine.setYield(m_engine, YieldCallback) == kEngineOK &&
                engine.setExtension(m_engine, ExtensionCallback) == kEngineOK &&
-               !script.IsEmpty() && engine.setScript(m_engine, script) == kEngineOK &&
+               engine.setScript(m_engine, script) == kEngineOK &&
                engine.compile(m_engine) == kEngineOK;
     if (ran) {
         QueryPerformanceCounter(&m_started);
@@ -103,6 +133,11 @@ long CPProcessScript::Run()
     engine.destroy(m_engine);
     m_engine = 0;
     return ran ? 1 : 0;
+}
+
+void CPProcessScript::Say(const char* text)
+{
+    AddLine(m_said, text);
 }
 
 void CPProcessScript::OnOutput(const EngineMessage* record)
@@ -119,13 +154,9 @@ void CPProcessScript::OnOutput(const EngineMessage* record)
     }
     case kMessageGeneral:
     case kMessageCompileError:
-    case kMessageRuntimeError: {
-        CString text;
-        text.Format("\r\n%s", record->errorText ? record->errorText : "");
-        SetExitCode((unsigned long)m_exitCodeValue);
-        AppendServerMessage(text);
+    case kMessageRuntimeError:
+        Say(record->errorText ? record->errorText : "");
         return;
-    }
     default:
         return;
     }

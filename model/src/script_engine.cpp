@@ -136,6 +136,7 @@ long __stdcall CPProcessScript::ExtensionCallback(EngineHandle engine, const cha
         if (!IntegerArgument(arguments->rgvarg[0], &value))
             return TYPE_E_UNDEFINEDTYPE;
         step->m_exitCodeValue = value;
+        step->m_exitCodeSet = TRUE;
         return 0;
     }
     return 0;

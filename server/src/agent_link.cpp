@@ -174,11 +174,46 @@ void AgentLink::Unbind()
     m_bound = FALSE;
 }
 
-StepHandles AgentLink::Ping()
+AgentHolding AgentLink::Ping()
 {
-    std::shared_ptr<AgentReservedPair> pair = std::make_shared<AgentReservedPair>();
-    ThrowIfFailed(CallWithBound([pair](AgentCall& call) { AgentReserved(call.binding, pair.get()); }));
-    return {pair->first, pair->second};
+    // All that the call reads and writes is its own: it may outlive this frame.
+    struct Question {
+        std::string host;
+        AgentReservedPair handedOut = {0, 0};
+        RpcBlob held = {0, NULL};
+        long status = 0;
+        ~Question()
+        {
+            if (held.data)
+                MIDL_user_free(held.data);
+        }
+    };
+    std::shared_ptr<Question> asked = std::make_shared<Question>();
+    asked->host = ServerHostText();
+    DWORD code = CallWithBound([asked](AgentCall& call) {
+        AgentHeldSteps(call.binding, asked->host.c_str(), &asked->handedOut, &asked->held,
+                       &asked->status);
+    });
+    AgentHolding holding;
+    if (code == RPC_S_PROCNUM_OUT_OF_RANGE) {
+        // An agent older than the question tells its handles alone.
+        std::shared_ptr<AgentReservedPair> pair = std::make_shared<AgentReservedPair>();
+        ThrowIfFailed(
+            CallWithBound([pair](AgentCall& call) { AgentReserved(call.binding, pair.get()); }));
+        holding.handedOut = {pair->first, pair->second};
+        return holding;
+    }
+    ThrowIfFailed(code);
+    if (asked->status != 0)
+        return holding;
+    holding.handedOut = {asked->handedOut.first, asked->handedOut.second};
+    holding.saysHeld = TRUE;
+    const unsigned char* bytes = asked->held.data;
+    for (unsigned long at = 0; bytes && at + 4 <= asked->held.size; at += 4)
+        holding.held.push_back((long)((unsigned long)bytes[at] | (unsigned long)bytes[at + 1] << 8 |
+                                      (unsigned long)bytes[at + 2] << 16 |
+                                      (unsigned long)bytes[at + 3] << 24));
+    return holding;
 }
 
 long AgentLink::GetLoad()
@@ -245,13 +280,23 @@ long AgentLink::CancelServerSteps()
 {
     struct Cancel {
         std::string host;
+        long incarnation = 0;
         long status = 0;
     };
     std::shared_ptr<Cancel> cancel = std::make_shared<Cancel>();
     cancel->host = ServerHostText();
-    ThrowIfFailed(CallWithBound([cancel](AgentCall& call) {
-        AgentCancelServerSteps(call.binding, cancel->host.c_str(), &cancel->status);
-    }));
+    cancel->incarnation = ServerIncarnation();
+    DWORD code = CallWithBound([cancel](AgentCall& call) {
+        AgentCancelEarlierServerSteps(call.binding, cancel->host.c_str(), cancel->incarnation,
+                                      &cancel->status);
+    });
+    // An agent older than the call tells no incarnation apart: it cancels
+    // every step of this server.
+    if (code == RPC_S_PROCNUM_OUT_OF_RANGE)
+        code = CallWithBound([cancel](AgentCall& call) {
+            AgentCancelServerSteps(call.binding, cancel->host.c_str(), &cancel->status);
+        });
+    ThrowIfFailed(code);
     return cancel->status;
 }
 
@@ -261,7 +306,7 @@ long AgentLink::CancelServerSteps()
 namespace {
 class LinkConnection : public AgentConnection {
 public:
-    virtual StepHandles Ping() { return link.Ping(); }
+    virtual AgentHolding Ping() { return link.Ping(); }
     virtual long GetLoad() { return link.GetLoad(); }
     virtual long ExecuteStep(CPProcessBase* step) { return link.ExecuteStep(step); }
     virtual long CancelStep(long handle) { return link.CancelStep(handle); }

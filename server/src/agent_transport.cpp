@@ -80,13 +80,19 @@ AgentTransport& Agents()
     return *gTransport;
 }
 
-BOOL AgentAnswers(const char* host, StepHandles* handles)
+long ServerIncarnation()
+{
+    static const long incarnation = TakeServerIncarnation();
+    return incarnation;
+}
+
+BOOL AgentAnswers(const char* host, AgentHolding* holding)
 {
     try {
         std::unique_ptr<AgentConnection> connection = Agents().Bind(host);
         if (!connection)
             return FALSE;
-        *handles = connection->Ping();
+        *holding = connection->Ping();
         return TRUE;
     } catch (const AgentUnreachable&) {
         return FALSE;

@@ -23,6 +23,18 @@ BOOL IsWatched(CPProcessBase* instance)
     return batch && batch->GetRunningList().contains(instance->getID());
 }
 
+// Why the run of an instance that it no longer watches does not follow its
+// result: the run has ended, or it ended the step (its agent lost it) and
+// goes on.
+CPProcessBase::UnfollowedResult WhyNotFollowed(CPProcessBase* instance)
+{
+    CNeoRef<CPBatch> batch(static_cast<CPBatch*>(
+        CPPersistBase::FindByID(instance->getDatabase(), kClassBatch, instance->GetParentID())));
+    BOOL goesOn = batch && batch->GetRunNumber() == instance->GetRunNumber() &&
+                  batch->GetPhase() == kPhaseMonitoring;
+    return goesOn ? CPProcessBase::kStepEndedFirst : CPProcessBase::kRunEndedFirst;
+}
+
 // The result belongs to the dispatch the instance waits for: it runs, its
 // dispatch number (the counter, set before the agent got the step) is the
 // one the agent returned, and it is not waiting in the step queue for a
@@ -165,6 +177,15 @@ int AgentUpdateManager::GetQueuedCount()
     return (int)m_queue.size();
 }
 
+BOOL AgentUpdateManager::Awaits(long processID)
+{
+    SectionLock lock(m_lock);
+    for (const AgentUpdate* update : m_queue)
+        if (update->processID == processID)
+            return TRUE;
+    return FALSE;
+}
+
 void AgentUpdateManager::Apply()
 {
     CNeoLock databaseLock;
@@ -235,9 +256,10 @@ BOOL AgentUpdateManager::ApplyOne(const AgentUpdate& update)
             stored->OnAgentUpdate();
             stored->setDirty(kNeoChanged);
         } else {
-            // Nothing follows a result of a run that is over: log it, saying
-            // so, and let the instance go.
-            stored->CompleteLogItem(ResultEnd(stored.get()), TRUE);
+            // Nothing follows a result of a run that is over, or of a step
+            // that its run ended without it: log it, saying so, and let the
+            // instance go.
+            stored->CompleteLogItem(ResultEnd(stored.get()), WhyNotFollowed(stored.get()));
             m_database->removeObject(stored.get());
         }
     }
@@ -255,6 +277,18 @@ void CPProcessBase::MarkFinished()
     } else if (m_instanceMode == kConcurrentInstances) {
         SetState(kStepFinished, this);
     }
+}
+
+void CPProcessBase::MarkEndedWithoutResult()
+{
+    MarkFinished();
+    SetRunState(kStepRunning);
+    if (m_instanceMode != kSingleInstance)
+        return;
+    // Its definition runs it no more: a later instance does not replace it.
+    CNeoRef<CPProcessBase> definition(FindDefinition());
+    if (definition && definition->m_currentInstance == getID())
+        definition->m_currentInstance = -1;
 }
 
 long CPProcessBase::OnAgentUpdate()

@@ -2,6 +2,7 @@
 
 #include <server/agent_list.h>
 #include <server/agent_transport.h>
+#include <server/agent_updates.h>
 #include <server/batch_scheduler.h>
 #include <service/section_lock.h>
 
@@ -15,6 +16,8 @@ namespace {
 // What the log item of a step that its agent lost says.
 const char kAgentRestarted[] = "The Vantorel agent on %s was restarted while the step ran.";
 const char kAgentSilent[] = "The Vantorel agent on %s stopped answering while the step ran.";
+const char kAgentDropped[] =
+    "The Vantorel agent on %s no longer holds the step and returned no result for it.";
 
 DWORD WatchSystemTicks()
 {
@@ -126,6 +129,12 @@ std::vector<AgentWatch::AgentStep> AgentWatch::Check(std::vector<AgentStep>* end
                 if (!restarted)
                     OweCancel(w, now);
                 noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
+            } else if (GoneFromItsAgent(w) && StillRuns(w.instance, w.agentID, w.handle) &&
+                       !gAgentUpdates.Awaits(w.instance->getID())) {
+                // Its result, had one gone back, would be applied by now: the
+                // agent gives a step up only once this server has stored it.
+                w.lost.Format(kAgentDropped, w.agent.c_str());
+                noted.push_back({w.instance->getDatabase(), w.instance->GetParentID()});
             } else {
                 running.insert(w.agentID);
             }
@@ -216,8 +225,19 @@ BOOL AgentWatch::TakenByAnEndedProcess(const Watched& watched) const
     if (found == m_agents.end())
         return FALSE;
     const Agent& agent = found->second;
-    return agent.handlesPing > watched.pingsBefore && agent.handles.Known() &&
-           !agent.handles.Holds(watched.handle);
+    return agent.holdingPing > watched.pingsBefore && agent.holding.handedOut.Known() &&
+           !agent.holding.handedOut.Holds(watched.handle);
+}
+
+BOOL AgentWatch::GoneFromItsAgent(const Watched& watched) const
+{
+    auto found = m_agents.find(watched.agentID);
+    if (found == m_agents.end())
+        return FALSE;
+    const AgentHolding& holding = found->second.holding;
+    return found->second.holdingPing > watched.pingsBefore && holding.saysHeld &&
+           holding.handedOut.Holds(watched.handle) &&
+           std::find(holding.held.begin(), holding.held.end(), watched.handle) == holding.held.end();
 }
 
 void AgentWatch::Owe(const AgentStep& step)
@@ -267,14 +287,14 @@ void AgentWatch::Ping(NeoID agentID)
 DWORD WINAPI AgentWatch::PingThread(void* data)
 {
     std::unique_ptr<PingOrder> order(static_cast<PingOrder*>(data));
-    StepHandles handles = {0, 0};
-    BOOL answered = AgentAnswers(order->agent.c_str(), &handles);
-    order->watch->PingEnded(order->agentID, order->sent, order->number, answered, handles);
+    AgentHolding holding;
+    BOOL answered = AgentAnswers(order->agent.c_str(), &holding);
+    order->watch->PingEnded(order->agentID, order->sent, order->number, answered, holding);
     return 0;
 }
 
 void AgentWatch::PingEnded(NeoID agentID, DWORD sent, unsigned long number,
-                           BOOL answered, const StepHandles& handles)
+                           BOOL answered, const AgentHolding& holding)
 {
     SectionLock lock(m_lock);
     auto found = m_agents.find(agentID);
@@ -285,9 +305,9 @@ void AgentWatch::PingEnded(NeoID agentID, DWORD sent, unsigned long number,
             pinged.answered = sent;
         if (answered && (LONG)(sent - pinged.pingAnswered) > 0)
             pinged.pingAnswered = sent;
-        if (answered && number > pinged.handlesPing) {
-            pinged.handles = handles;
-            pinged.handlesPing = number;
+        if (answered && number > pinged.holdingPing) {
+            pinged.holding = holding;
+            pinged.holdingPing = number;
         }
     }
     if (--m_pings == 0)

@@ -7,13 +7,21 @@
 
 namespace {
 const long kMaxRunLogs = 10;
-// What the item of a step says whose result arrived but was not followed.
+// What the item of a step says whose result arrived but was not followed:
+// its run had ended, or had ended the step and gone on.
 const char kResultNotCollected[] = "The run ended before the step's result was collected.";
+const char kResultAfterStepEnd[] =
+    "The result came after the run had ended the step as lost: the run did not follow it.";
 
-// A step's message with that said on a line of its own.
+// A step's message with `note` said on a line of its own.
+CString WithNote(const CString& said, const char* note)
+{
+    return said.IsEmpty() ? CString(note) : said + "\r\n" + note;
+}
+
 CString NotCollected(const CString& said)
 {
-    return said.IsEmpty() ? CString(kResultNotCollected) : said + "\r\n" + kResultNotCollected;
+    return WithNote(said, kResultNotCollected);
 }
 
 // The batch's run-log connector, referenced; created when asked for and
@@ -158,7 +166,7 @@ void CPProcessBase::CreateLogItem()
     setDirty(kNeoChanged);
 }
 
-void CPProcessBase::CompleteLogItem(const COleDateTime& end, BOOL runOver)
+void CPProcessBase::CompleteLogItem(const COleDateTime& end, UnfollowedResult unfollowed)
 {
     CNeoRef<CPBatchLogItemBase> item(static_cast<CPBatchLogItemBase*>(
         FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID)));
@@ -166,7 +174,10 @@ void CPProcessBase::CompleteLogItem(const COleDateTime& end, BOOL runOver)
         return;
     item->SetEndTime(end < item->GetStartTime() ? item->GetStartTime() : end);
     item->SetExitCode((long)m_exitCode);
-    item->SetServerMessage(runOver ? NotCollected(GetServerMessage()) : GetServerMessage());
+    const CString said = GetServerMessage();
+    item->SetServerMessage(unfollowed == kRunEndedFirst    ? NotCollected(said)
+                           : unfollowed == kStepEndedFirst ? WithNote(said, kResultAfterStepEnd)
+                                                           : said);
     item->SetStandardError(GetStandardError());
     item->SetStandardOut(GetStandardOutput());
     // The number of the hand-over whose result this is: each item of a run

@@ -124,14 +124,18 @@ BOOL CPBatch::MonitorSteps()
         } else if (gStepQueue.TakeLost(instance.get(), &lost, &cancelOwed)) {
             // Its agent lost it: it ends without an exit code, which no
             // retry rule or link can be asked about. Where it may still run,
-            // it stays stored until its agent has taken the cancel.
+            // it stays stored until its agent has taken the cancel, and a
+            // result that still comes completes its item.
             handled = TRUE;
             instance->CloseLogItem(lost);
-            instance->MarkFinished();
-            if (!cancelOwed)
-                instance->SetAgentStepHandle(0);  // it ended with its agent
-            else if (instance->GetAgentStepHandle() != 0)
-                owingCancels.insert(instance->getID());
+            if (!cancelOwed) {
+                instance->MarkFinished();
+                instance->SetAgentStepHandle(0);  // it ended with its agent, or there
+            } else {
+                instance->MarkEndedWithoutResult();
+                if (instance->GetAgentStepHandle() != 0)
+                    owingCancels.insert(instance->getID());
+            }
         } else {
             continue;
         }
@@ -246,5 +250,6 @@ void CPBatch::RetryStep(CPProcessBase* instance)
     // The retry goes through the step queue like any other start: agents are
     // never called in the middle of the scheduler's pass, and a retry that no
     // agent takes waits there instead of using up its retries without running.
+    instance->PrepareRetry();
     instance->Start(NULL);
 }

@@ -151,6 +151,19 @@ BOOL CPProcessBase::RetryRuleMatches()
     return ExitCodeMatches(m_retryOperator, m_retryValue, m_retryUpperValue, m_exitCode);
 }
 
+void CPProcessBase::PrepareRetry()
+{
+    CNeoRef<CPProcessBase> definition(FindDefinition());
+    if (definition) {
+        m_exitCode = definition->m_exitCode;
+        m_serverMessage.setText(definition->GetServerMessage());
+    }
+    m_standardOutput.setText("");
+    m_standardError.setText("");
+    m_creationTime = m_exitTime = m_kernelTime = m_userTime = 0;
+    setDirty(kNeoChanged);
+}
+
 void CPProcessBase::Stop()
 {
     // The scheduler stops steps in the middle of its pass: the call to the
@@ -276,6 +289,8 @@ long CPAgent::CreateProcess(CPProcessBase* step)
     // The agent that runs the step is the one that gets its passwords.
     CNeoRef<CPProcessBase> clone(static_cast<CPProcessBase*>(step->clone()));
     RevealPasswords(clone.get());
+    // A later process of this server cancels the steps of earlier ones by it.
+    clone->SetHandOverIncarnation(ServerIncarnation());
     // What the server ended at this agent is cancelled there before the
     // agent gets a new step: a step lost or stopped never runs beside it.
     if (!gStepQueue.SendCancelsBefore(this))

@@ -2,6 +2,8 @@
 
 #include <agent/agent_rpc.h>
 
+#include <local_binding.h>
+
 std::string ChildPath()
 {
     return ProgramBesideMe("agent_child.exe");
@@ -14,13 +16,7 @@ std::string ChildCommandLine(const std::string& commands)
 
 handle_t BindAgent()
 {
-    RPC_CSTR text = NULL;
-    handle_t binding = NULL;
-    RpcStringBindingComposeA(NULL, (RPC_CSTR) "ncacn_np", NULL, (RPC_CSTR)AGENT_PIPE_ENDPOINT, NULL,
-                             &text);
-    RpcBindingFromStringBindingA(text, &binding);
-    RpcStringFreeA(&text);
-    return binding;
+    return BindLocalPipe(AGENT_PIPE_ENDPOINT);
 }
 
 int CaptureFileCount()

@@ -5,6 +5,7 @@
 #include "step_images.h"
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -30,8 +31,8 @@ protected:
     }
     // Hands a script step from `host` to the process list, as
     // AgentExecuteStep does, and waits until it is finished (with a script
-    // that never ends: until it runs); the step.
-    CPProcessBase* Hand(const char* host, NeoID id, const char* script = "")
+    // that never ends: until it runs); its handle.
+    long Hand(const char* host, NeoID id, const char* script = "")
     {
         CNeoLock lock;
         EXPECT_EQ(0, gProcessList->BindServerLink(host));
@@ -39,17 +40,18 @@ protected:
         CNeoRef<CPProcessScript> step(NewScriptStep(id, "step"));
         step->SetHostName(host);
         step->SetScript(script);
-        EXPECT_NE(0, gProcessList->Add(step.get()));
+        long handle = gProcessList->Add(step.get());
+        EXPECT_NE(0, handle);
         if (*script != 0) {
             CNeoCriticalRelease release;
             Sleep(kScriptRuns);
-            return step.get();
+            return handle;
         }
         for (int i = 0; i < 500 && gCompletedQueue->Count() == queued; ++i) {
             CNeoCriticalRelease release;
             Sleep(10);
         }
-        return step.get();  // the process list holds it
+        return handle;
     }
     void Pass()
     {
@@ -126,9 +128,9 @@ TEST_F(ReturnedSteps, AServerThatDiesAndComesBackGetsEachStepOnce)
 // ended is returned all the same, the truth of the run that started it.
 TEST_F(ReturnedSteps, ACancelledRunningStepIsNeverReturnedAnEndedOneIsAndLinksArePerHost)
 {
-    CPProcessBase* ended = Hand(kHost, 21);
+    long ended = Hand(kHost, 21);
     Hand(kOtherHost, 22);
-    CPProcessBase* running = Hand(kHost, 23, "Do\nLoop");
+    long running = Hand(kHost, 23, "Do\nLoop");
     EXPECT_EQ(2, Links());
     {
         CNeoLock lock;
@@ -150,6 +152,92 @@ TEST_F(ReturnedSteps, ACancelledRunningStepIsNeverReturnedAnEndedOneIsAndLinksAr
     EXPECT_EQ(0, gProcessList->ServerLinkCount());
 }
 
+// A step whose thread runs on, its kill notwithstanding, until the test
+// lets it end; its kill says that it came.
+class HeldUpStep : public CPProcessBase {
+public:
+    HeldUpStep(HANDLE release, HANDLE killed) : m_release(release), m_killed(killed) {}
+    long Start() override
+    {
+        CNeoCriticalRelease release;
+        WaitForSingleObject(m_release, 10000);
+        return 0;
+    }
+    long Kill() override
+    {
+        if (m_killed)
+            SetEvent(m_killed);
+        return 0;
+    }
+
+private:
+    HANDLE m_release, m_killed;
+};
+
+// A cancel of a host's steps waits for each step's thread with the lock
+// released, while other calls go on: it ends the steps it found, by their
+// handles, and leaves alone a step that came meanwhile, even one at the
+// address of a step it found (a new step may be made where one has gone).
+TEST_F(ReturnedSteps, ACancelOfAHostsStepsEndsOnlyTheStepsItFound)
+{
+    HANDLE releaseFirst = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE releaseSecond = CreateEventA(NULL, TRUE, TRUE, NULL);
+    HANDLE firstKilled = CreateEventA(NULL, TRUE, FALSE, NULL);
+    CNeoRef<HeldUpStep> first(new HeldUpStep(releaseFirst, firstKilled));
+    CNeoRef<HeldUpStep> second(new HeldUpStep(releaseSecond, NULL));
+    long secondHandle = 0;
+    {
+        CNeoLock lock;
+        ASSERT_EQ(0, gProcessList->BindServerLink(kHost));
+        first->SetHostName(kHost);
+        second->SetHostName(kHost);
+        ASSERT_NE(0, gProcessList->Add(first.get()));
+        secondHandle = gProcessList->Add(second.get());
+    }
+    std::thread cancel([] {
+        CNeoLock lock;
+        gProcessList->CancelServerSteps(kHost);
+    });
+    // While the cancel waits for the first step's thread, the second step
+    // goes and the same object comes again as a new step.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(firstKilled, 10000));
+    long comeAgain = 0;
+    {
+        CNeoLock lock;
+        gProcessList->Remove(second.get());
+        comeAgain = gProcessList->Add(second.get());
+    }
+    SetEvent(releaseFirst);
+    cancel.join();
+    {
+        CNeoLock lock;
+        EXPECT_TRUE(gProcessList->FindStep(secondHandle) == NULL);
+        EXPECT_TRUE(gProcessList->FindStep(comeAgain) == second.get())
+            << "the cancel ended a step it had not found";
+    }
+    for (HANDLE event : {releaseFirst, releaseSecond, firstKilled})
+        CloseHandle(event);
+}
+
+// A cancel that comes before a script step's thread has begun (the thread
+// waits for the lock that the cancel holds) ends the step: it does not run
+// on to be returned as though no cancel had come.
+TEST_F(ReturnedSteps, AScriptStepCancelledBeforeItsThreadBeganIsNeverReturned)
+{
+    {
+        CNeoLock lock;
+        ASSERT_EQ(0, gProcessList->BindServerLink(kHost));
+        CNeoRef<CPProcessScript> step(NewScriptStep(41, "cancelled at once"));
+        step->SetHostName(kHost);
+        long handle = gProcessList->Add(step.get());
+        gProcessList->CancelStep(handle);
+    }
+    Sleep(kScriptRuns);  // past the end of a step that ran on
+    EXPECT_EQ(0, gCompletedQueue->Count());
+    Pass();
+    EXPECT_EQ("", server.Collect(1, 1000));
+}
+
 TEST_F(ReturnedSteps, AStoppedListTakesNoStepAndHandlesAreNeverReused)
 {
     CNeoLock lock;
@@ -162,7 +250,7 @@ TEST_F(ReturnedSteps, AStoppedListTakesNoStepAndHandlesAreNeverReused)
         CNeoCriticalRelease release;
         Sleep(kScriptRuns);
     }
-    gProcessList->CancelStep(first.get());
+    gProcessList->CancelStep(firstHandle);
     long secondHandle = gProcessList->Add(second.get());
     EXPECT_NE(0, firstHandle);
     EXPECT_NE(firstHandle, secondHandle);

@@ -164,7 +164,7 @@ TEST_F(ScriptWait, AStepStuckInACallLetsOthersStartAndIsCancelled)
             events.Add(kSecondStepAccepted);
     });
     AsRemoteProcedure([&] {
-        gProcessList->CancelStep(gProcessList->FindStep(stuckHandle));
+        gProcessList->CancelStep(stuckHandle);
         events.Add(kStuckStepCancelled);
     });
     release();

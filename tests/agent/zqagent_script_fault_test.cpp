@@ -49,8 +49,8 @@ TEST(ZqagentScriptFaults, AFaultyScriptEndsItsStepAndTheAgentRunsTheNext)
             RunWavesOnDebugAgent({{faulty.get()}, {good.get()}}, kReturnWithin);
 
         ASSERT_EQ(1u, returned.count(kFaultyStep));
-        // It set no exit code: the script's 0 replaces the step's.
-        EXPECT_EQ(0u, returned[kFaultyStep].exitCode);
+        // It did not run to its end: it ends with the code it arrived with.
+        EXPECT_EQ(kArrivedCode, returned[kFaultyStep].exitCode);
         EXPECT_NE(std::string::npos, returned[kFaultyStep].message.find(c.message))
             << returned[kFaultyStep].message;
         ASSERT_EQ(1u, returned.count(kGoodStep));

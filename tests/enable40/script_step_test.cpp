@@ -9,16 +9,19 @@
 
 #include <string.h>
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 
-// The exit code a step arrives with: the script's replaces it when the script
-// ends by itself.
+// The exit code a step arrives with, and the message that goes with it:
+// its termination code and message, which a script that runs to its end
+// replaces.
 const unsigned long kArrivedCode = 255;
+const char kTerminationMessage[] = "The script was terminated by the server.";
 const unsigned long kMinusOne = 0xFFFFFFFFUL;
 const long kStarted = 1;
 
@@ -28,6 +31,7 @@ CPProcessScript* NewScriptStep(const std::string& script)
     step->SetName("script");
     step->SetScript(script.c_str());
     step->SetExitCode(kArrivedCode);
+    step->SetServerMessage(kTerminationMessage);
     return step;
 }
 
@@ -36,50 +40,75 @@ bool Contains(const CString& text, const char* part)
     return strstr(text, part) != NULL;
 }
 
-// The codes that the lines "Exit code: <code>" of a server message name.
-std::set<std::string> NamedExitCodes(const CString& message)
+bool StartsWith(const CString& text, const char* part)
+{
+    return strncmp(text, part, strlen(part)) == 0;
+}
+
+// The codes that the lines "Exit code: <code>" of a server message name, in
+// order.
+std::vector<std::string> NamedExitCodes(const CString& message)
 {
     const std::string text = (LPCTSTR)message, line = "Exit code: ";
-    std::set<std::string> codes;
+    std::vector<std::string> codes;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
         size_t start = at + line.size();
-        codes.insert(text.substr(start, text.find('\r', start) - start));
+        codes.push_back(text.substr(start, text.find('\r', start) - start));
     }
     return codes;
 }
 
-// Every line of the message names the step's final exit code.
-std::set<std::string> FinalCode(unsigned long exitCode)
+// A message names the step's exit code once, on its last line.
+void ExpectEndsNamingOnce(const CString& message, unsigned long exitCode)
 {
-    return {std::to_string((long)exitCode)};
+    const std::string ending = "Exit code: " + std::to_string((long)exitCode);
+    EXPECT_EQ(NamedExitCodes(message), std::vector<std::string>({std::to_string((long)exitCode)}))
+        << message;
+    const std::string text = (LPCTSTR)message;
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending) << message;
 }
 
 class ScriptSteps : public AgentManagers
 {
 };
 
+// A script that runs to its end chooses its exit code and says it
+// completed. One that does not (the engine refuses it, or it fails on its
+// way) ends with its termination code, unless it set a code before a
+// run-time error, and says so; the termination message is not its.
 TEST_F(ScriptSteps, OutputExitCodeAndMessagesFollowTheScript)
 {
     const std::string tooLong = "Print 1\n" + std::string(kEngineMaxScriptLength, ' ');
+    const char kCompleted[] = "Server script step script completed successfully.";
+    const char kFailed[] = "Server script step script did not run to its end.";
     struct Case {
         const char* what;
         const char* script;
         std::string output;
         unsigned long exitCode;
-        const char* message;  // a part of the server message; "" for none
+        const char* start;    // how the server message starts
+        const char* message;  // a part of it; "" for none
     } cases[] = {
         {"two printed lines and no exit code set", "Print \"one\"\nPrint \"two\"",
-         "one\r\ntwo\r\n", 0, ""},
-        {"a 16-bit -1", "SetExitCode CInt(-1)", "", kMinusOne, ""},
-        {"a typed variable by reference", "Dim code As Long\ncode = 7\nSetExitCode code", "", 7, ""},
-        {"read, then set", "SetExitCode GetExitCode() + 3\nPrint GetExitCode", "3\r\n", 3, ""},
+         "one\r\ntwo\r\n", 0, kCompleted, ""},
+        {"a 16-bit -1", "SetExitCode CInt(-1)", "", kMinusOne, kCompleted, ""},
+        {"a typed variable by reference", "Dim code As Long\ncode = 7\nSetExitCode code", "", 7,
+         kCompleted, ""},
+        {"read, then set", "SetExitCode GetExitCode() + 3\nPrint GetExitCode", "3\r\n", 3,
+         kCompleted, ""},
         // A run-time error keeps the code the script set before it.
         {"a string refused: a run-time error", "SetExitCode 4\nPrint \"x\"\nSetExitCode \"text\"",
-         "x\r\n", 4, "Run-time error"},
-        {"GetExitCode with an argument", "x = GetExitCode(1)", "", 0, "Wrong number of arguments"},
-        {"a compile error", "If Then", "", 0, "Compile error"},
-        {"no script text", "", "", 0, ""},
-        {"a script too long for the engine", tooLong.c_str(), "", 0,
+         "x\r\n", 4, kFailed, "Run-time error"},
+        {"0 set before a run-time error", "SetExitCode 0\nx = 1 / 0", "", 0, kFailed,
+         "Division by zero"},
+        {"GetExitCode with an argument", "x = GetExitCode(1)", "", kArrivedCode, kFailed,
+         "Wrong number of arguments"},
+        {"a subscript out of range", "Dim a(2)\nPrint \"before\"\na(5) = 1", "before\r\n",
+         kArrivedCode, kFailed, "Subscript out of range"},
+        {"a division by zero", "x = 1 / 0", "", kArrivedCode, kFailed, "Division by zero"},
+        {"a compile error", "If Then Else (", "", kArrivedCode, kFailed, "Compile error"},
+        {"no script text", "", "", kArrivedCode, kFailed, "The step holds no script to run."},
+        {"a script too long for the engine", tooLong.c_str(), "", kArrivedCode, kFailed,
          "The script is too long: a script has at most 2097152 characters"},
     };
     for (const Case& c : cases) {
@@ -88,9 +117,11 @@ TEST_F(ScriptSteps, OutputExitCodeAndMessagesFollowTheScript)
         EXPECT_EQ(kStarted, RunStep(step.get()));
         EXPECT_EQ(c.output, std::string(step->GetStandardOutput()));
         EXPECT_EQ(c.exitCode, step->GetExitCode());
-        EXPECT_TRUE(Contains(step->GetServerMessage(), c.message)) << step->GetServerMessage();
-        EXPECT_EQ(NamedExitCodes(step->GetServerMessage()), FinalCode(c.exitCode))
-            << step->GetServerMessage();
+        const CString message = step->GetServerMessage();
+        EXPECT_TRUE(StartsWith(message, c.start)) << message;
+        EXPECT_TRUE(Contains(message, c.message)) << message;
+        EXPECT_FALSE(Contains(message, kTerminationMessage)) << message;
+        ExpectEndsNamingOnce(message, c.exitCode);
         EXPECT_EQ(kStepRunning, step->GetRunState());
         EXPECT_EQ(1, gCompletedQueue->Count());
         gCompletedQueue->Remove(step.get());
@@ -220,9 +251,11 @@ TEST_F(ScriptSteps, ARunawayScriptEndsAtItsDurationOrItsKill)
         }
         EXPECT_EQ(kArrivedCode, step->GetExitCode());
         EXPECT_EQ(std::string("started\r\n"), std::string(step->GetStandardOutput()));
-        EXPECT_TRUE(Contains(step->GetServerMessage(), c.message)) << step->GetServerMessage();
-        EXPECT_EQ(NamedExitCodes(step->GetServerMessage()), FinalCode(kArrivedCode))
+        // The server's termination message, then the limit.
+        EXPECT_TRUE(StartsWith(step->GetServerMessage(), kTerminationMessage))
             << step->GetServerMessage();
+        EXPECT_TRUE(Contains(step->GetServerMessage(), c.message)) << step->GetServerMessage();
+        ExpectEndsNamingOnce(step->GetServerMessage(), kArrivedCode);
         EXPECT_EQ(c.completed, gCompletedQueue->Count());
         gCompletedQueue->Remove(step.get());
     }

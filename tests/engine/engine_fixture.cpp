@@ -12,13 +12,19 @@ public:
 
     // An agent that cannot be bound does not answer on a kept connection
     // either: no call reaches it.
-    virtual StepHandles Ping()
+    virtual AgentHolding Ping()
     {
         const StandInAgent::Host& host = m_agent.hosts[m_host];
         if (!host.reachable)
             throw AgentUnreachable{RPC_S_SERVER_UNAVAILABLE};
         long first = host.firstHandle;
-        return {first, first ? m_agent.m_nextHandle - first + 1 : 0};
+        AgentHolding holding;
+        holding.handedOut = {first, first ? m_agent.m_nextHandle - first + 1 : 0};
+        holding.saysHeld = host.saysHeld;
+        for (const StandInAgent::HeldStep& step : m_agent.held)
+            if (host.saysHeld && step.host == m_host)
+                holding.held.push_back(step.handle);
+        return holding;
     }
 
     virtual long GetLoad()

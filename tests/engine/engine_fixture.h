@@ -38,6 +38,8 @@ public:
         // Non-zero: its pings say that it has handed out the handles from
         // this one to the last one the stand-in gave (0: they do not say).
         long firstHandle = 0;
+        // Its pings say which steps it holds (those it has not finished).
+        bool saysHeld = false;
         // Runs once while the agent takes a step, as other threads may
         // while the server waits for the agent.
         std::function<void()> whileTaking;

@@ -179,6 +179,43 @@ TEST_F(RetriedStep, RetryThatNoAgentTakesWaitsInTheStepQueue)
     EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
 }
 
+// A retried step goes out again as its sheet gives it: with its termination
+// code and message, which its agent ends an attempt stopped at a limit with,
+// and with nothing of the attempt before (its result, output and times).
+TEST_F(EngineTest, EveryAttemptOfARetriedStepArrivesAsItsSheetGivesIt)
+{
+    NeoID batch = AddBatch("retried", kBatchQueued);
+    NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+    NeoID step = AddStep(batch, "flaky");
+    Step(step)->SetExitCode(7);
+    Step(step)->SetServerMessage("terminated");
+    Step(step)->SetRetryMaximum(2);
+    Step(step)->SetRetryRule(kNotEqualTo, 0, 0);
+    AddLink(batch, trigger, step, {});
+    Tick(3);
+    // What each attempt arrives with at the agent: "code 'message' 'output' times".
+    std::vector<std::string> arrived;
+    for (unsigned long exitCode : {5ul, 6ul, 0ul}) {
+        DispatchQueued();
+        ASSERT_EQ(m_agents.held.size(), 1u);
+        CPProcessBase* taken = m_agents.held[0].step;
+        arrived.push_back(std::to_string(taken->GetExitCode()) + " '" +
+                          (LPCTSTR)taken->GetServerMessage() + "' '" +
+                          (LPCTSTR)taken->GetStandardOutput() + "' " +
+                          std::to_string(taken->GetCreationTime() + taken->GetUserTime()));
+        // The agent's result of the attempt.
+        taken->SetServerMessage(("exited " + std::to_string(exitCode)).c_str());
+        taken->SetCreationTime(1000);
+        taken->SetUserTime(20);
+        ASSERT_EQ(m_agents.Finish(taken->getID(), exitCode, "printed"), kStatusDone);
+        gAgentUpdates.Apply();
+        Tick();
+    }
+    const std::vector<std::string> sheet(3, "7 'terminated' '' 0");
+    EXPECT_EQ(arrived, sheet);
+    EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
+}
+
 // Offers that the agent answers but does not take count no dispatch: the
 // step's log item shows the one hand-over taken.
 TEST_F(EngineTest, OnlyAHandOverTakenCountsADispatch)
@@ -508,7 +545,9 @@ TEST_F(RetriedStep, AResultDeliveredAgainIsAppliedOnce)
     m_agents.hosts["alpha"].whileTaking = deliverFirst;
     DispatchQueued();
     EXPECT_EQ(Step(instance)->GetRunState(), kStepRunning);
-    EXPECT_EQ(Step(instance)->GetExitCode(), 1u);
+    // Still as the retry went out: its termination code, no output.
+    EXPECT_EQ(Step(instance)->GetExitCode(), 0u);
+    EXPECT_EQ(Step(instance)->GetStandardOutput(), "");
 
     Finish(instance, 0);
     EXPECT_EQ(Step(instance)->GetExitCode(), 0u);
@@ -676,6 +715,84 @@ TEST_F(EngineTest, AStepLostToItsAgentsSilenceIsCancelledThereOnceItAnswersAgain
     gAgentList.Stop();
 }
 
+// A step lost to its agent's silence may still end there: a result that
+// then comes completes its item (its exit code, output and end), saying why
+// the run did not follow it, whether the run went on without the step or has
+// ended, and starts nothing; a second delivery of it changes nothing.
+TEST_F(EngineTest, AResultOfALostStepCompletesItsItemAndNothingElse)
+{
+    AgentWatch::SetClock(WatchTicks);
+    CNeoRef<CPPersistBase> beta(CPPersistBase::FindByID(db(), kClassAgent, AddAgent("beta")));
+    bool& reachable = m_agents.hosts["alpha"].reachable;
+    const DWORD kPeriod = AgentWatch::kPingPeriod;
+    struct Case {
+        const char* name;
+        bool goesOn;  // another step, on beta, keeps the run going
+        const char* note;
+    } cases[] = {
+        {"its run goes on", true,
+         "The result came after the run had ended the step as lost: the run did not follow it."},
+        {"its run has ended", false, "The run ended before the step's result was collected."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTime(2026, 3, 10, 9, 0, 0);
+        reachable = true;
+        NeoID batch = AddBatch(c.name, kBatchQueued);
+        NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+        NeoID lostStep = AddStep(batch, "lost");
+        AddLink(batch, trigger, lostStep, {});
+        AddLink(batch, lostStep, AddStep(batch, "after"), {kAny});
+        if (c.goesOn) {
+            NeoID other = AddStep(batch, "on beta");
+            Step(other)->GetAllowedAgents().RemoveAll();
+            Step(other)->GetAllowedAgents().Append(beta.get());
+            AddLink(batch, trigger, other, {});
+        }
+        Tick(3);
+        DispatchQueued();
+        NeoID lost = 0;
+        for (const StandInAgent::HeldStep& held : m_agents.held)
+            if (held.host == "alpha")
+                lost = held.step->getID();
+        ASSERT_NE(lost, 0);
+        reachable = false;
+        for (DWORD waited = 0; waited < AgentWatch::kSilenceBound; waited += kPeriod) {
+            gWatchTicks += kPeriod;
+            DispatchQueued();
+            Tick();
+        }
+        ASSERT_EQ(Batch(batch)->GetPhase(), c.goesOn ? kPhaseMonitoring : kPhaseFinished);
+        if (!c.goesOn)
+            Tick(3);  // the run ends
+        reachable = true;
+        SetTime(2026, 3, 10, 9, 6, 0);
+        std::vector<BYTE> result = m_agents.Result(lost, 5, "late");
+        for (int delivery = 0; delivery < 2; ++delivery) {
+            ASSERT_EQ(gAgentUpdates.Post(lost, result.data(), (unsigned long)result.size()),
+                      kStatusDone);
+            gAgentUpdates.Apply();
+            Tick();
+            CNeoFoundObjects found;
+            std::vector<CPBatchLogItemBase*> items =
+                LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found);
+            ASSERT_EQ(items.size(), c.goesOn ? 2u : 1u);  // "after" never started
+            CPBatchLogItemBase* item = items[0]->GetName() == "lost" ? items[0] : items[1];
+            EXPECT_EQ(item->GetExitCode(), 5);
+            EXPECT_STREQ((LPCTSTR)item->GetStandardOut(), "late");
+            EXPECT_EQ(item->GetEndTime(), COleDateTime(2026, 3, 10, 9, 6, 0));
+            EXPECT_STREQ((LPCTSTR)item->GetServerMessage(), c.note);
+            if (c.goesOn) {
+                EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseMonitoring);
+            }
+            EXPECT_EQ(StoredInstances(batch), c.goesOn ? 1 : 0);
+        }
+        Batch(batch)->SetStatus(kBatchStopping);
+        Tick();
+    }
+    AgentWatch::SetClock(NULL);
+}
+
 // A step lost to its agent's silence in the pass in which the agent, heard
 // again, is offered another step: the lost step is cancelled before the
 // agent takes the other one, and it still ends, also when the watch checks
@@ -717,26 +834,40 @@ TEST_F(EngineTest, AStepLostAsItsAgentTakesAnotherIsCancelledFirstAndEnds)
 // start heard under the agent's name, or another machine that the name
 // reaches) has lost the step: it ends saying that the agent was restarted,
 // and since the process that took it may run it on, it is cancelled once the
-// agent answers again. The process that took it, one that does not say, and
-// a ping answered before the step's handle existed (sent in the pass that
-// handed the step over) leave it running.
-TEST_F(EngineTest, AStepIsLostToAnAgentProcessThatDidNotTakeIt)
+// agent answers again. One that answers as the process that took it, but
+// no longer holding the step (cancelled there from elsewhere), has lost it
+// too: it ends saying so, with nothing to cancel. The process that took it
+// (holding the step, or having posted its result, which is on its way), one
+// that does not say, and a ping answered before the step's handle existed
+// (sent in the pass that handed the step over) leave it running.
+TEST_F(EngineTest, AStepIsLostToAnAgentProcessThatDidNotTakeItOrNoLongerHoldsIt)
 {
     AgentWatch::SetClock(WatchTicks);
     StandInAgent::Host& alpha = m_agents.hosts["alpha"];
     const DWORD kPeriod = AgentWatch::kPingPeriod;
+    enum Meanwhile { kRuns, kReturned, kDropped };
     struct Case {
         const char* name;
         long firstHandle;     // what alpha's pings say once it took the step; -1: a later process
+        bool saysHeld;        // they also say which steps it holds
+        Meanwhile meanwhile;  // what becomes of the step at alpha once taken
         const char* message;  // the end of the step; NULL: it still runs
+        bool cancelled;
     } cases[] = {
-        {"the process that took it", 1, NULL},
-        {"a process that does not say", 0, NULL},
-        {"a later process", -1, "The Vantorel agent on alpha was restarted while the step ran."},
+        {"the process that took it", 1, false, kRuns, NULL, false},
+        {"a process that does not say", 0, false, kRuns, NULL, false},
+        {"a later process", -1, false, kRuns,
+         "The Vantorel agent on alpha was restarted while the step ran.", true},
+        {"the process that took it, holding it", 1, true, kRuns, NULL, false},
+        {"the process that took it, its result on the way", 1, true, kReturned, NULL, false},
+        {"the process that took it, no longer holding it", 1, true, kDropped,
+         "The Vantorel agent on alpha no longer holds the step and returned no result for it.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alpha.firstHandle = 1;
+        alpha.saysHeld = c.saysHeld;
         // Another step of alpha's has it pinged in the pass that hands over
         // the step, which waits until the ping has been answered.
         NeoID other = AddBatch("other", kBatchQueued);
@@ -751,7 +882,14 @@ TEST_F(EngineTest, AStepIsLostToAnAgentProcessThatDidNotTakeIt)
         DispatchQueued();
         ASSERT_EQ(m_agents.held.back().step->GetName(), "taken");
         const long handle = m_agents.held.back().handle;
+        const NeoID taken = m_agents.held.back().step->getID();
         alpha.firstHandle = c.firstHandle < 0 ? m_agents.held.back().handle + 1 : c.firstHandle;
+        if (c.meanwhile == kReturned) {
+            ASSERT_EQ(m_agents.Finish(taken, 3), kStatusDone);  // applied later
+        } else if (c.meanwhile == kDropped) {
+            m_agents.held.back().step->unrefer();
+            m_agents.held.pop_back();
+        }
         // The first check reads the ping sent before the step was taken, the
         // second the one sent after.
         for (int period = 0; period < 2; ++period) {
@@ -771,7 +909,13 @@ TEST_F(EngineTest, AStepIsLostToAnAgentProcessThatDidNotTakeIt)
             DispatchQueued();
         }
         EXPECT_EQ(std::count(m_agents.cancelled.begin(), m_agents.cancelled.end(), handle),
-                  c.message ? 1 : 0);
+                  c.cancelled ? 1 : 0);
+        if (c.meanwhile == kReturned) {
+            gAgentUpdates.Apply();
+            Tick();
+            EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
+            EXPECT_EQ(items[0]->GetExitCode(), 3);
+        }
         for (NeoID stopped : {other, batch}) {
             Batch(stopped)->SetStatus(kBatchStopping);
             Tick();

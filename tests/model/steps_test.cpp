@@ -26,7 +26,7 @@ void Fill(CPProcessBase* step)
     step->SetExitTime(0x1112131415161718ULL);
     step->SetKernelTime(21);
     step->SetUserTime(22);
-    step->SetReservedValue1(31);
+    step->SetHandOverIncarnation(31);
     step->SetRunCounter(32);
     step->SetReservedValue2(33);
     step->SetProgramKind(3);

@@ -134,6 +134,47 @@ TEST(AgentLinkAlone, ExecuteStepAnswersTheHandleOrThrowsTheAgentsStatus)
     }
 }
 
+// A link asks an agent which of this server's steps it holds, and has it
+// cancel the steps of this server's earlier processes only; an agent older
+// than these calls is asked what it knows: its handles, and to cancel every
+// step of this server.
+TEST(AgentLinkAlone, AnAgentOlderThanTheCallsIsAskedWhatItKnows)
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD length = sizeof name;
+    GetComputerNameA(name, &length);
+    const std::string server = std::string("\\\\") + name;
+    struct Case {
+        const char* what;
+        const char* act;
+        BOOL saysHeld;
+        std::string calls;
+    } cases[] = {
+        {"a new agent", "act new", TRUE,
+         "open\nping\ncancel steps of " + server + " but " +
+             std::to_string(ServerIncarnation()) + "'s\nclose\n"},
+        {"an older agent", "act old", FALSE,
+         "open\ntoo old for AgentHeldSteps\nping\ntoo old for "
+         "AgentCancelEarlierServerSteps\ncancel steps of " + server + "\nclose\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInProgram agent("older", kNearLoad, kAccepts, kFirstHandle);
+        ASSERT_TRUE(agent.Start());
+        agent.program.Send(c.act);
+        ASSERT_FALSE(agent.program.WaitForLine("acting", kStartWait).empty());
+        {
+            AgentLink link;
+            ASSERT_EQ(link.Bind("alpha", agent.endpoint.c_str()), RPC_S_OK);
+            AgentHolding holding = link.Ping();
+            EXPECT_EQ(holding.saysHeld, c.saysHeld);
+            EXPECT_FALSE(holding.handedOut.Known());
+            EXPECT_EQ(link.CancelServerSteps(), kStatusDone);
+        }
+        EXPECT_EQ(Rows(agent.Calls()), c.calls);
+    }
+}
+
 // The code a link's call answers, or its AgentUnreachable code (the agent's
 // refusal as the status it threw). A call that stays away far past the
 // bound is a failure: the agent is thawed so that it ends.

@@ -16,7 +16,12 @@
 // with the server's status. After "hold executes" it answers no
 // AgentExecuteStep (and says "executes held"), as an agent that has started
 // the step and not yet answered, until "answer executes" ("executes
-// answered"). AgentCancelServerSteps says "cancel steps of <host>".
+// answered"). AgentCancelServerSteps says "cancel steps of <host>", and
+// AgentCancelEarlierServerSteps "cancel steps of <host> but <incarnation>'s";
+// AgentHeldSteps says "ping" and answers zeros and no step, as AgentReserved
+// does. After "act old" it fails these two as an agent older than them does
+// (it says "too old for <call>"), until "act new"; it says "acting old" and
+// "acting new".
 #include <agent/server_link.h>
 #include <model/object_stream.h>
 #include <model/persist_base.h>
@@ -44,6 +49,7 @@ HANDLE gAnswering = CreateEventA(NULL, TRUE, TRUE, NULL);
 HANDLE gAnsweringPings = CreateEventA(NULL, TRUE, TRUE, NULL);
 HANDLE gAnsweringExecutes = CreateEventA(NULL, TRUE, TRUE, NULL);
 volatile LONG gRefusingCancels = 0;
+volatile LONG gActingOld = 0;
 // The last step taken, as it came, and the server it came from (under gLock).
 std::vector<BYTE> gLastStep;
 std::string gLastHost;
@@ -144,6 +150,24 @@ LONG AgentCancelServerSteps(handle_t, const char* host, LONG* status)
     return 0;
 }
 
+// An agent older than the call does not know it.
+void FailIfActingOld(const char* call)
+{
+    if (gActingOld) {
+        Say(std::string("too old for ") + call);
+        RpcRaiseException(RPC_S_PROCNUM_OUT_OF_RANGE);
+    }
+}
+
+LONG AgentCancelEarlierServerSteps(handle_t, const char* host, LONG incarnation, LONG* status)
+{
+    FailIfActingOld("AgentCancelEarlierServerSteps");
+    Say(std::string("cancel steps of ") + (host ? host : "") + " but " +
+        std::to_string(incarnation) + "'s");
+    *status = 0;
+    return 0;
+}
+
 // Says that a ping came, and holds it while pings are held.
 void HoldPing()
 {
@@ -164,6 +188,19 @@ LONG AgentReserved(handle_t, AgentReservedPair* reserved)
     HoldPing();
     reserved->first = 0;
     reserved->second = 0;
+    return 0;
+}
+
+LONG AgentHeldSteps(handle_t, const char*, AgentReservedPair* handedOut, RpcBlob* held,
+                    LONG* status)
+{
+    FailIfActingOld("AgentHeldSteps");
+    HoldPing();
+    handedOut->first = 0;
+    handedOut->second = 0;
+    held->size = 0;
+    held->data = NULL;
+    *status = 0;
     return 0;
 }
 
@@ -253,6 +290,12 @@ int main(int argc, char** argv)
         } else if (strncmp(line, "take cancels", 12) == 0) {
             gRefusingCancels = 0;
             printf("cancels taken\n");
+        } else if (strncmp(line, "act old", 7) == 0) {
+            gActingOld = 1;
+            printf("acting old\n");
+        } else if (strncmp(line, "act new", 7) == 0) {
+            gActingOld = 0;
+            printf("acting new\n");
         } else if (strncmp(line, "return ", 7) == 0) {
             printf("returned %ld\n", ReturnLastStep(strtoul(line + 7, NULL, 10)));
         }

@@ -264,6 +264,10 @@ bool BatchClient::PrepareBatch(const BatchPlan& plan, NeoID agentID, PreparedBat
             step->SetDurationLimit(planned.durationSeconds);
             step->SetDurationUnit(kSeconds);
         }
+        if (planned.retryMaximum != 0) {
+            step->SetRetryMaximum(planned.retryMaximum);
+            step->SetRetryRule(kNotEqualTo, 0, 0);
+        }
         step->GetAllowedAgents().Append(&allowed);
         step->SetAccount(plan.account.c_str());
         step->SetPassword(plan.password.c_str());

@@ -24,6 +24,7 @@ struct PlannedStep {
     std::string script;
     unsigned long terminationCode = 0;
     long durationSeconds = 0;  // 0: no limit
+    long retryMaximum = 0;     // retries while its exit code is not 0
 };
 
 // A link from step `from` to step `to` (indexes into the steps; -1 is the

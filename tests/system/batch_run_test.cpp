@@ -3,11 +3,13 @@
 // a recording console follows the runs through its call-back interface.
 #include "batch_client.h"
 
+#include <local_binding.h>
 #include <piped_program.h>
 #include <processes.h>
 #include <services.h>
 #include <status_names.h>
 #include <statuses.h>
+#include <temp_path.h>
 
 #include "agent_child_names.h"
 #include "zqserver_copy.h"
@@ -16,6 +18,8 @@
 #include <model/triggers.h>
 
 #include <seguard/seguard.h>
+
+#include <agent_interface.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,8 @@ const DWORD kRunWait = 60000;
 // Which agent took a step, and its handle, is on disk after the scheduler's
 // next pass (every 250 ms).
 const DWORD kHandOverStored = 1000;
+// The server waits this long for an agent's answer to any call.
+const DWORD kAgentCallBound = 10000;
 
 // TRUE while an agent_child that ran "hold n" lives.
 bool MutexHeld(long n)
@@ -232,6 +238,35 @@ protected:
         return batchID;
     }
 
+    // Runs a batch whose step `step`, named "failing" with termination code
+    // 7, does not run to its end. The link for 7 is followed, not the one for
+    // 0 nor the one for 5 (what the first attempt of a retried step exits
+    // with), and the step's message holds each of `said` and names the code
+    // once, on its last line. The batch's ID.
+    NeoID ExpectTheLinkForTheTerminationCode(const std::string& batch, PlannedStep step,
+                                             const std::vector<std::string>& said)
+    {
+        step.name = "failing";
+        step.terminationCode = 7;
+        BatchPlan plan = {batch,
+                          {step, {"succeeded", "echo 0"}, {"ended", "echo 7"}, {"exited", "echo 5"}},
+                          {{"start -> failing", -1, 0, -1, 0},
+                           {"failing -> succeeded when 0", 0, 1, kEqualTo, 0},
+                           {"failing -> ended when 7", 0, 2, kEqualTo, 7},
+                           {"failing -> exited when 5", 0, 3, kEqualTo, 5}}};
+        NeoID batchID = Run(plan);
+        EXPECT_EQ(LoggedSteps(batchID), "failing 7;ended 0;");
+        std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
+        const std::string message = log.empty() ? "" : log[0].message;
+        for (const std::string& part : said)
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+        EXPECT_EQ(Occurrences(message, "Exit code: "), 1u) << message;
+        const std::string ending = "\r\nExit code: 7";
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), ending.size())), ending)
+            << message;
+        return batchID;
+    }
+
     // Stores a batch of one step `step` that sleeps `ms` and exits with 7,
     // for the agent object `agentID` (0: this computer's), starts it and
     // waits until the agent runs the step.
@@ -253,6 +288,58 @@ protected:
         ASSERT_EQ(status, kStatusDone);
         ASSERT_EQ(m_client.SetStatus(*batchID, kBatchExecuting), kStatusDone);
         ASSERT_FALSE(m_agent.WaitForLine("Executing process " + step, kRunWait).empty());
+    }
+
+    // Leaves the database of the killed server as a kill during a hand-over
+    // to the agent object `agentID` (named `agent`) leaves it: a record of
+    // hand-overs under way to that agent, and no handle stored. Where the
+    // kill came after the scheduler stored the handle, the file is set back
+    // to what a kill a moment earlier leaves.
+    void LeaveAsKilledInAHandOver(NeoID agentID, const std::string& agent)
+    {
+        CNeoLock lock;
+        std::unique_ptr<CNeoDatabase> database = m_server.OpenDatabase();
+        ASSERT_TRUE(database);
+        CFocusDatabases focus(database.get(), database.get());
+        bool underWay = false;
+        {
+            std::unique_ptr<CNeoIndexIterator> records(
+                database->getIterator(kClassOwedCancel, NULL));
+            for (CNeoPersist* record = records->first(); record; record = records->nextObject()) {
+                CNeoRef<CPOwedCancel> owed(static_cast<CPOwedCancel*>(record));
+                underWay |= owed->GetAgentID() == agentID &&
+                            owed->GetStepHandle() == CPOwedCancel::kHandOverInFlight;
+            }
+        }
+        if (!underWay) {
+            CNeoFoundObjects instances;
+            CNeoLongSelect runInstances(kTagRunInstance, 1);
+            database->findObject(kClassProcessBase, &runInstances, TRUE, NULL, &instances);
+            for (int i = 0; i < instances.GetSize(); ++i) {
+                CPProcessBase* instance = instances.at<CPProcessBase>(i);
+                instance->SetAgentStepHandle(0);
+                instance->setDirty(kNeoChanged);
+            }
+            CNeoRef<CPOwedCancel> record(static_cast<CPOwedCancel*>(CPOwedCancel::Create()));
+            record->Set(agentID, agent.c_str(), CPOwedCancel::kHandOverInFlight);
+            database->addObject(record.get());
+            record->setDirty();
+            database->commit();
+        }
+        database->close();
+    }
+
+    // The batch's first run ends, its one step ended without a result, its
+    // item saying `message`.
+    void ExpectTheStepEndedWithoutResult(NeoID batchID, const std::string& message)
+    {
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].ended);
+        EXPECT_FALSE(items[0].result);
+        EXPECT_EQ(items[0].message, message);
     }
 
     // Ctrl+C for both; what each printed.
@@ -368,21 +455,111 @@ TEST_F(SystemRun, AScriptStepsExitCodePicksTheLinkLikeAProcessStep)
 // not the one for 0.
 TEST_F(SystemRun, AScriptEndedByItsLimitFollowsTheLinkForItsTerminationCode)
 {
-    PlannedStep looping = {"looping", "", "", "Print \"start\"\nDo\n i = i + 1\nLoop"};
-    looping.terminationCode = 7;
+    PlannedStep looping = {"", "", "", "Print \"start\"\nDo\n i = i + 1\nLoop"};
     looping.durationSeconds = 1;
-    BatchPlan plan = {"limited",
-                      {looping, {"succeeded", "echo 0"}, {"ended", "echo 7"}},
-                      {{"start -> looping", -1, 0, -1, 0},
-                       {"looping -> succeeded when 0", 0, 1, kEqualTo, 0},
-                       {"looping -> ended when 7", 0, 2, kEqualTo, 7}}};
-    NeoID batchID = Run(plan);
-    EXPECT_EQ(LoggedSteps(batchID), "looping 7;ended 0;");
-    std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log[0].message.find("Execution duration exceeded 1 second(s)\r\nExit code: 7"),
-              std::string::npos)
-        << log[0].message;
+    ExpectTheLinkForTheTerminationCode("limited", looping,
+                                       {"Execution duration exceeded 1 second(s)\r\nExit code: 7"});
+}
+
+// A script that fails on its way did not choose its exit code either.
+TEST_F(SystemRun, AScriptThatFailsFollowsTheLinkForItsTerminationCode)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"a syntax error", "Print \"never\"\nIf Then Else (", "Compile error"},
+        {"a run-time error", "Dim a(2)\na(5) = 1", "Subscript out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectTheLinkForTheTerminationCode(
+            c.what, {"", "", "", c.script},
+            {"Server script step failing did not run to its end.\r\n", c.said});
+    }
+}
+
+// Each attempt of a retried step arrives with its termination code: an
+// attempt ended by its limit ends with that code, not with the code the
+// attempt before it exited with. Process and script steps alike; the first
+// attempt exits with 5 and leaves a mark, the second finds the mark and runs
+// until its limit.
+TEST_F(SystemRun, ARetriedStepsAttemptEndedByItsLimitEndsWithItsTerminationCode)
+{
+    const std::string processMark = m_server.folder + "\\process.mark";
+    const std::string scriptMark = m_server.folder + "\\script.mark";
+    PlannedStep process = {"",
+                           "if exist \"" + processMark + "\" (\"" +
+                               ProgramBesideMe("agent_child.exe") + "\" sleep 30000) else (echo x>\"" +
+                               processMark + "\"& exit 5)"};
+    PlannedStep script = {"", "", "",
+                          "On Error Resume Next\n"
+                          "Open \"" + scriptMark + "\" For Input As #1\n"
+                          "If Err.Number = 0 Then\n"
+                          " Close #1\n"
+                          " Do\n  i = i + 1\n Loop\n"
+                          "End If\n"
+                          "On Error GoTo 0\n"
+                          "Open \"" + scriptMark + "\" For Output As #1\n"
+                          "Print #1, \"tried\"\n"
+                          "Close #1\n"
+                          "SetExitCode 5"};
+    struct Case {
+        const char* what;
+        PlannedStep step;
+    } cases[] = {{"a process step", process}, {"a script step", script}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step.durationSeconds = 1;
+        c.step.retryMaximum = 1;
+        NeoID batchID = ExpectTheLinkForTheTerminationCode(
+            c.what, c.step, {"Execution duration exceeded 1 second(s)\r\nExit code: 7"});
+        std::vector<LoggedItem> log = m_client.LastRunLog(batchID);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0].dispatches, 2);
+    }
+}
+
+// zqagent run from a folder of its own, in which the script engine does not
+// load: its file there is no library.
+class SystemRunWithoutScriptEngine : public SystemRun {
+protected:
+    bool StartsAgent() const override { return false; }
+
+    void SetUp() override
+    {
+        CreateDirectoryA(m_folder.c_str(), NULL);
+        ASSERT_TRUE(CopyFileA(ProgramBesideMe("zqagent.exe").c_str(), Beside("zqagent.exe").c_str(),
+                              FALSE));
+        FILE* engine = fopen(Beside("Enable40.dll").c_str(), "wb");
+        ASSERT_TRUE(engine != NULL);
+        fputs("no library", engine);
+        fclose(engine);
+        SystemRun::SetUp();
+        ASSERT_TRUE(m_engineless.Start());
+    }
+
+    void TearDown() override
+    {
+        m_engineless.Kill();
+        DeleteFileA(Beside("zqagent.exe").c_str());
+        DeleteFileA(Beside("Enable40.dll").c_str());
+        RemoveDirectoryA(m_folder.c_str());
+    }
+
+    std::string Beside(const char* file) const { return m_folder + "\\" + file; }
+
+    const std::string m_folder = TempPath("engineless-agent");
+    PipedProgram m_engineless{Beside("zqagent.exe"), "-debug"};
+};
+
+TEST_F(SystemRunWithoutScriptEngine, AScriptWhoseEngineDoesNotLoadFollowsTheLinkForItsTerminationCode)
+{
+    ExpectTheLinkForTheTerminationCode(
+        "no engine", {"", "", "", "Print \"never\""},
+        {"Server script step failing did not run to its end.\r\n",
+         "The script engine Enable40.dll could not be loaded."});
 }
 
 // Execute Now on a batch whose schedule and directory trigger items both
@@ -827,6 +1004,51 @@ TEST_F(SystemRun, AStepThatAKilledServerLeftRunningStopsBeforeTheNextRun)
     }
 }
 
+// Two agent objects that reach one zqagent: this computer's name and an
+// address of it. zqserver is killed as it hands the first object's agent a
+// step (the step's handle not yet on its disk) and started again while the
+// agent answers nothing, so the cancel of every step the killed server gave
+// that agent waits until the agent answers; a step then handed over through
+// the second object is the restarted server's own: the cancel ends the
+// killed server's step and leaves it to run to its end.
+TEST_F(SystemRun, ACancelAfterARestartEndsOnlyTheStepsOfTheServerThatEnded)
+{
+    long status = -1;
+    NeoID alias = m_client.StoreAgent("127.0.0.1", &status);
+    ASSERT_NE(alias, 0) << status;
+    const long held = (long)GetCurrentProcessId() * 10 + 1;
+    NeoID killedBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(StartChild("killed in a hand-over", "left by the killed server",
+                                       "hold " + std::to_string(held) + " sleep 120000 exit 7",
+                                       &killedBatch));
+    m_server.Kill();
+    m_client.Disconnect(true);
+    for (DWORD start = GetTickCount(); !MutexHeld(held) && GetTickCount() - start < kRunWait;
+         Sleep(20)) {
+    }
+    ASSERT_TRUE(MutexHeld(held));
+    m_agent.Freeze();
+    ASSERT_NO_FATAL_FAILURE(LeaveAsKilledInAHandOver(m_agentID, ComputerName()));
+    ASSERT_TRUE(m_server.StartDebug());
+    ASSERT_TRUE(m_client.Connect(kStartWait));
+    // Past the bound of the restarted server's cancel, which the frozen agent
+    // holds up: the cancel waits until the agent answers.
+    Sleep(kAgentCallBound + 2000);
+    m_agent.Thaw();
+    NeoID nextBatch = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        StartSleeper("handed over anew", "handed over anew", 20000, &nextBatch, alias));
+    for (DWORD start = GetTickCount(); MutexHeld(held) && GetTickCount() - start < kRunWait;
+         Sleep(100)) {
+    }
+    EXPECT_FALSE(MutexHeld(held)) << "the killed server's step runs on";
+    EXPECT_EQ(m_client.Read(nextBatch).status, kBatchExecuting);
+    ASSERT_TRUE(m_client.WaitForRunEnd(nextBatch, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed() << "\nthe agent printed:\n"
+        << m_agent.Printed();
+    EXPECT_EQ(LoggedSteps(nextBatch), "handed over anew 7;");
+}
+
 // The agent killed while a step runs and started again: the step's process,
 // and the program it started, end with the agent; its announcement of the
 // start ends the step, naming the agent and showing no exit code, and the
@@ -1049,14 +1271,8 @@ TEST_F(SystemRunWithHastyWatch, AnAgentThatStopsAnsweringHoldsUpNoOtherAgent)
     ASSERT_TRUE(m_client.WaitForRunEnd(otherBatch, 1, kBatchIdle, kRunWait))
         << "the server printed:\n" << m_server.Printed();
     EXPECT_EQ(LoggedSteps(otherBatch), "runs meanwhile 7;");
-    ASSERT_TRUE(m_client.WaitForRunEnd(silentBatch, 1, kBatchIdle, kRunWait))
-        << "the server printed:\n" << m_server.Printed();
-    std::vector<LoggedItem> items = m_client.LastRunLog(silentBatch);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_TRUE(items[0].ended);
-    EXPECT_FALSE(items[0].result);
-    EXPECT_EQ(items[0].message,
-              "The Vantorel agent on " + m_standInName + " stopped answering while the step ran.");
+    ExpectTheStepEndedWithoutResult(silentBatch, "The Vantorel agent on " + m_standInName +
+                                                     " stopped answering while the step ran.");
 }
 
 // A step lost to its agent's silence may still run there: once the agent
@@ -1327,6 +1543,63 @@ TEST_F(SystemRunWithHastyWatch, AStepOutlivesTheSilenceBoundOnlyWhileItsAgentAns
         else
             EXPECT_EQ(items[0].exitCode, 7ul);
     }
+}
+
+// A step that its agent no longer holds, cancelled there by another than
+// this server (as an earlier process of the server's machine would), ends
+// its run saying so, with nothing left to cancel.
+TEST_F(SystemRunWithHastyWatch, AStepCancelledAtItsAgentFromElsewhereEndsItsRunSayingSo)
+{
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartSleeper("cancelled elsewhere", "cancelled elsewhere", 60000,
+                                         &batchID));
+    handle_t agent = BindLocalPipe(AGENT_PIPE_ENDPOINT);
+    ASSERT_TRUE(agent != NULL);
+    const std::string server = "\\\\" + ComputerName();
+    LONG status = -1;
+    EXPECT_EQ(Guarded([&] { AgentCancelServerSteps(agent, server.c_str(), &status); }), 0u);
+    RpcBindingFree(&agent);
+    EXPECT_EQ(status, 0);
+    ExpectTheStepEndedWithoutResult(batchID, "The Vantorel agent on " + ComputerName() +
+                                                 " no longer holds the step and returned no "
+                                                 "result for it.");
+}
+
+// A step whose agent stops answering and that ends meanwhile: the server
+// ends it as lost after the silence bound, and once the agent answers again,
+// the step's result completes its item (its exit code, and that the run did
+// not follow it).
+TEST_F(SystemRunWithHastyWatch, AResultThatComesAfterItsStepWasLostCompletesItsItem)
+{
+    const long held = (long)GetCurrentProcessId() * 10 + 2;
+    NeoID batchID = 0;
+    ASSERT_NO_FATAL_FAILURE(StartChild("lost, then ended", "ends while lost",
+                                       "hold " + std::to_string(held) + " sleep 3000 exit 7",
+                                       &batchID));
+    // Its process runs before the agent is frozen.
+    for (DWORD start = GetTickCount(); !MutexHeld(held) && GetTickCount() - start < kRunWait;
+         Sleep(20)) {
+    }
+    m_agent.Freeze();
+    ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+        << "the server printed:\n" << m_server.Printed();
+    m_agent.Thaw();
+    std::string printed;
+    for (std::string line; line.rfind("Returning completed process", 0) != 0;) {
+        line = m_agent.WaitForLine("", kRunWait);
+        ASSERT_FALSE(line.empty()) << "the agent printed:\n" << printed << "the server printed:\n"
+                                   << m_server.Printed();
+        printed += line + "\n";
+    }
+    std::vector<LoggedItem> items = m_client.LastRunLog(batchID);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].ended && items[0].result);
+    EXPECT_EQ(items[0].exitCode, 7ul);
+    const std::string note = "\r\nThe run ended before the step's result was collected.";
+    EXPECT_TRUE(items[0].message.size() > note.size() &&
+                items[0].message.compare(items[0].message.size() - note.size(), note.size(),
+                                         note) == 0)
+        << items[0].message;
 }
 
 // A step that waits for its agent counts one dispatch, the one that hands

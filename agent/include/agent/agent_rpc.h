@@ -1,7 +1,8 @@
 // The AgentInterface listener on \pipe\zqagent1 and the sessions behind its
-// context handle. Procedures 0-4 hold a ThreadMediatorGuard; Ping, the
-// reserved procedure (which answers the step handles this process has
-// handed out, first and count) and GetLoad touch no database and take none.
+// context handle. Procedures 0-4, 8 (the steps of a server that the process
+// list holds) and 9 hold a ThreadMediatorGuard; Ping, the reserved procedure
+// (which answers the step handles this process has handed out, first and
+// count) and GetLoad touch no database and take none.
 // Statuses: 0 done, 1 a host name over 255 characters, 3 no link back to
 // the server could be bound, 4 the agent is stopping, a code thrown inside a
 // routine, or else the thread's last system error (never 0 for a failure).

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The links back to the servers, by host name.
 typedef std::map<std::string, std::shared_ptr<ServerLink>> ServerLinkMap;
@@ -39,14 +40,21 @@ public:
     int Count() const { return (int)m_steps.size(); }
     // The handles this process has handed out so far.
     StepHandles HandedOut() const { return {m_handles.first, m_handles.count}; }
-    // Kills a running step, unmaps it and drops its host's link when that
-    // was the host's last step. A step that has ended is left to go back to
-    // its server: nothing of it runs, and its result is the truth of the run
-    // that started it (the server logs it against that run only).
-    void CancelStep(CPProcessBase* step);
-    // CancelStep for every step of a host; drops the host's link when no
-    // step of the host is left.
-    void CancelServerSteps(const char* host);
+    // Kills the running step `handle`, unmaps it and drops its host's link
+    // when that was the host's last step. A step that has ended is left to
+    // go back to its server: nothing of it runs, and its result is the truth
+    // of the run that started it (the server logs it against that run only).
+    // Nothing for a handle no step has (any more).
+    void CancelStep(long handle);
+    // CancelStep for every step of a host, but those that the host's server
+    // process `kept` handed over (0: none is kept); drops the host's link
+    // when no step of the host is left. The steps are found first and
+    // cancelled by handle: each cancel waits for its step's thread with the
+    // lock released, and meanwhile steps may end, go and come.
+    void CancelServerSteps(const char* host, long kept = 0);
+    // The handles of the steps of a host that the list holds: running, or
+    // ended and not yet returned.
+    std::vector<long> HeldSteps(const char* host) const;
     // Unmaps a step that has been returned.
     void Remove(CPProcessBase* step);
     BOOL IsStopping() const { return m_stopping; }
@@ -78,6 +86,8 @@ private:
     BOOL HasEnded(CPProcessBase* step) const;
     // Kills the step and unmaps it.
     void KillStep(Iterator entry);
+    // Kills the step `handle` and unmaps it, unless it has ended or is gone.
+    void KillRunningStep(long handle);
     // Takes a step out of the map: waits (bounded) for its thread and lets
     // the step go.
     void Unmap(Iterator entry);

@@ -89,6 +89,11 @@ public:
     // it): it and its definition take the states that follow under its
     // instance rule.
     void MarkFinished();
+    // Its agent lost the run instance, which may still run there: its
+    // definition is done with it as with a finished one, while it itself
+    // still awaits its result (it stays running, as a stopped instance
+    // does), which then completes its item alone.
+    void MarkEndedWithoutResult();
     // The definition of a run instance (a definition answers itself),
     // referenced, or NULL.
     CPProcessBase* FindDefinition();
@@ -102,6 +107,11 @@ public:
     void ResetForRun();
     // Uses up one retry and tells whether the exit code asks for it.
     BOOL RetryRuleMatches();
+    // Readies a finished instance for its next attempt: it goes out as its
+    // definition gives it, the termination code and message in the fields
+    // that brought the last attempt's result back, and nothing of that
+    // result (output, process times) with it.
+    void PrepareRetry();
     // When an agent can be asked (one answers), numbers the offer (the
     // instance's counter, which the agent's result carries back: no two
     // offers share one) and creates its run-log item at the first; the step
@@ -115,13 +125,16 @@ public:
     long DispatchToAgent();
     // The reachable allowed agents, least loaded first (each referenced).
     void GetCandidateAgents(CObArray* agents);
+    // Why a run did not follow the result of its instance: the run ended
+    // first, or it ended the step first (its agent lost it) and went on.
+    enum UnfollowedResult { kResultFollowed, kRunEndedFirst, kStepEndedFirst };
     // The instance's run-log item: created at the first dispatch, completed
     // by a result that ended the step at `end` (never before the item's
     // start), or closed at `end` with `message` when the step is stopped
     // before its result arrives. An item whose result its run did not
-    // follow (the run ended first) says so.
+    // follow says so, and why.
     void CreateLogItem();
-    void CompleteLogItem(const COleDateTime& end, BOOL runOver = FALSE);
+    void CompleteLogItem(const COleDateTime& end, UnfollowedResult unfollowed = kResultFollowed);
     void CloseLogItem(const char* message, const COleDateTime& end = ClockNowDate());
 
     // A definition with a current instance keeps it in memory.
@@ -155,6 +168,9 @@ public:
     // memory limit; else 0 with the violation (a format taking the limit in
     // kilobytes) appended to the server message.
     BOOL HasStartMemory(const char* violation);
+    // The violation of the duration limit once `seconds` of running reach
+    // it in its unit; empty before.
+    CString DurationViolation(ULONGLONG seconds);
     // 1 when `seconds` of running reach the duration limit in its unit; the
     // violation is appended to the server message then.
     BOOL DurationExceeded(ULONGLONG seconds);
@@ -221,8 +237,11 @@ public:
     ULONGLONG GetUserTime() const { return m_userTime; }
     void SetUserTime(ULONGLONG time) { m_userTime = time; }
 
-    long GetReservedValue1() const { return m_reserved1; }
-    void SetReservedValue1(long value) { m_reserved1 = value; }
+    // Reserved value 1: on the copy of a run instance that an agent takes,
+    // the incarnation of the server process that handed it over
+    // (service/step_handles.h); 0 from a server that does not say.
+    long GetHandOverIncarnation() const { return m_reserved1; }
+    void SetHandOverIncarnation(long incarnation) { m_reserved1 = incarnation; }
     long GetRunCounter() const { return m_runCounter; }
     void SetRunCounter(long value) { m_runCounter = value; }
     long GetReservedValue2() const { return m_reserved2; }
@@ -464,15 +483,19 @@ public:
 #ifdef VANTOREL_AGENT_BUILD
     // The agent's members: agent/src/script_step.cpp.
     // Runs the script on the script engine under the step's account, with
-    // its output captured, and completes the step unless it was killed. The
-    // step's exit code is the one the script set (0 when it set none) when
-    // the script ended by itself; the one the step arrived with (its
-    // termination code) when its duration limit or a kill aborted it.
+    // its output captured, and completes the step unless it was killed. A
+    // script that runs to its end sets the step's exit code (0 when it set
+    // none). One that does not ends with the exit code the step arrived with
+    // (its termination code), as a killed process does: aborted by its
+    // duration limit or a kill, or failed on its way (no engine, a script
+    // the engine refuses, a run-time error), unless it set a code before the
+    // failure.
     virtual long Start();
     // Sets the kill flag: the script is aborted at its next yield. Returns 0.
     virtual long Kill();
     // The duration limit, measured on a monotonic clock from the script's
-    // start: 0 with a server message once it is reached.
+    // start: 0 once it is reached, the violation kept for the step's
+    // message.
     virtual long CheckConstraints();
     // 1 when the free memory reaches the start memory limit; 0 with a
     // server message.
@@ -487,11 +510,20 @@ public:
     static long __stdcall YieldCallback(EngineHandle engine);
 
 private:
+    // Sets the step's exit code and its message, said once: how the script
+    // ended, what the engine said on the way, and the exit code.
+    void End(BOOL ranToItsEnd);
+    // Keeps a line the engine or the run said for the step's message.
+    void Say(const char* text);
+
     // Run time only.
     EngineHandle m_engine = 0;
     volatile LONG m_killed = 0;
     BOOL m_aborted = FALSE;                // the engine was told to abort
     unsigned long m_terminationCode = 0;   // the exit code the step arrived with
+    CString m_terminationMessage;          // and the message that goes with it
+    CString m_said;                        // the engine's messages, a line each
+    CString m_violation;                   // the limit the script reached
     LARGE_INTEGER m_started = {};
 #endif
 #ifdef VANTOREL_SCRIPT_ENGINE
@@ -506,6 +538,7 @@ public:
 
 private:
     long m_exitCodeValue = 0;  // run time only
+    BOOL m_exitCodeSet = FALSE;  // the script called SetExitCode
 #endif
 
 public:

@@ -1,9 +1,12 @@
 #include <service/step_handles.h>
 
 namespace {
-// Where the next block begins, and the lock around its read and write.
-const char kStoreKey[] = "SOFTWARE\\Orvane\\Vantorel\\Agent";
-const char kStoreValue[] = "Next step handles";
+// Where the next block of handles and the next server incarnation begin, and
+// the lock around their reads and writes.
+const char kAgentStore[] = "SOFTWARE\\Orvane\\Vantorel\\Agent";
+const char kHandlesValue[] = "Next step handles";
+const char kServerStore[] = "SOFTWARE\\Orvane\\Vantorel\\Server";
+const char kIncarnationValue[] = "Next incarnation";
 const char kStoreLock[] = "Global\\Vantorel step handles";
 
 // A handle's place from `first` on, within the wrapping range.
@@ -28,42 +31,49 @@ long FromClock()
     return (long)(seconds * StepHandles::kPerSecond % StepHandles::kRange) + 1;
 }
 
-// Takes the block that the registry says is next and moves it on; 0 when
-// the registry cannot be read and written.
-long ReserveBlock()
+// Takes the number that the registry keeps under `key` and `value` (where
+// the clock stands, the first time) and moves it `step` on, under the lock
+// that every process takes; where the registry cannot be read and written,
+// the number is where the clock stands.
+long TakeFromStore(const char* key, const char* value, unsigned long step)
 {
-    HKEY key;
-    // One view for 32-bit and 64-bit agents alike.
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kStoreKey, 0, NULL, 0,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY, NULL, &key,
-                        NULL) != ERROR_SUCCESS)
-        return 0;
-    DWORD stored = 0, size = sizeof stored, type = 0;
-    long first = RegQueryValueExA(key, kStoreValue, NULL, &type, (BYTE*)&stored, &size) ==
-                             ERROR_SUCCESS &&
-                         type == REG_DWORD && stored >= 1 && stored <= (DWORD)StepHandles::kRange
-                     ? (long)stored
-                     : FromClock();
-    DWORD next = (DWORD)After(first, StepHandles::kBlock);
-    if (RegSetValueExA(key, kStoreValue, 0, REG_DWORD, (const BYTE*)&next, sizeof next) !=
-        ERROR_SUCCESS)
-        first = 0;
-    RegCloseKey(key);
-    return first;
+    HANDLE lock = CreateMutexA(NULL, FALSE, kStoreLock);
+    if (lock)
+        WaitForSingleObject(lock, INFINITE);
+    long taken = 0;
+    HKEY opened;
+    // One view for 32-bit and 64-bit programs alike.
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, NULL, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY, NULL, &opened,
+                        NULL) == ERROR_SUCCESS) {
+        DWORD stored = 0, size = sizeof stored, type = 0;
+        taken = RegQueryValueExA(opened, value, NULL, &type, (BYTE*)&stored, &size) ==
+                            ERROR_SUCCESS &&
+                        type == REG_DWORD && stored >= 1 && stored <= (DWORD)StepHandles::kRange
+                    ? (long)stored
+                    : FromClock();
+        DWORD next = (DWORD)After(taken, step);
+        if (RegSetValueExA(opened, value, 0, REG_DWORD, (const BYTE*)&next, sizeof next) !=
+            ERROR_SUCCESS)
+            taken = 0;
+        RegCloseKey(opened);
+    }
+    if (lock) {
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    }
+    return taken ? taken : FromClock();
 }
 }  // namespace
 
 StepHandles StepHandles::StartingNow()
 {
-    HANDLE lock = CreateMutexA(NULL, FALSE, kStoreLock);
-    if (lock)
-        WaitForSingleObject(lock, INFINITE);
-    long first = ReserveBlock();
-    if (lock) {
-        ReleaseMutex(lock);
-        CloseHandle(lock);
-    }
-    return {first ? first : FromClock(), 0};
+    return {TakeFromStore(kAgentStore, kHandlesValue, kBlock), 0};
+}
+
+long TakeServerIncarnation()
+{
+    return TakeFromStore(kServerStore, kIncarnationValue, 1);
 }
 
 long StepHandles::Next() const

@@ -56,16 +56,19 @@ public:
     BOOL IsBound() const { return m_bound; }
     const std::string& GetHostName() const { return m_hostName; }
 
-    // Returns when the agent answers (AgentReserved): the step handles its
-    // process has handed out.
-    StepHandles Ping();
+    // Returns when the agent answers (AgentHeldSteps; AgentReserved for an
+    // agent that predates it): the step handles its process has handed out,
+    // and which steps of this server it holds.
+    AgentHolding Ping();
     long GetLoad();
     // Hands the step (a clone, added to a private image) to the agent; the
     // agent's step handle, or the agent's status thrown as a long.
     long ExecuteStep(CPProcessBase* step);
     // The agent's status.
     long CancelStep(long handle);
-    // Cancels every step this server's host gave the agent: its status.
+    // Cancels every step that earlier processes of this server gave the
+    // agent (AgentCancelEarlierServerSteps; every step of this server, for
+    // an agent that predates it): its status.
     long CancelServerSteps();
 
     // The bound of every call (tests shorten it); 0 restores kCallBound.

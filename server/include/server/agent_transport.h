@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Thrown by a connection whose call did not reach the agent (the agent is
 // gone, or was restarted and no longer knows the session): `code` is the
@@ -19,23 +20,37 @@ struct AgentUnreachable {
     DWORD code;
 };
 
+// What an agent's answer to a ping tells: the step handles that the agent
+// process answering has handed out (unknown where it does not say), and,
+// where it says (`saysHeld`), the handles of the steps of this server that
+// it still holds, running or ended and not yet returned.
+struct AgentHolding {
+    StepHandles handedOut = {0, 0};
+    BOOL saysHeld = FALSE;
+    std::vector<long> held;
+};
+
 // One bound conversation with an agent; unbound when deleted.
 class AgentConnection {
 public:
     virtual ~AgentConnection() {}
-    // Returns when the agent answers: the step handles that the agent
-    // process answering has handed out (unknown where it does not say).
-    virtual StepHandles Ping() = 0;
+    // Returns when the agent answers: what it holds.
+    virtual AgentHolding Ping() = 0;
     virtual long GetLoad() = 0;
     // Hands a step to the agent and returns its step handle; throws the
     // agent's status (a long) when the agent refuses the step.
     virtual long ExecuteStep(CPProcessBase* step) = 0;
     // Asks the agent to cancel a step; returns the agent's status.
     virtual long CancelStep(long handle) = 0;
-    // Asks the agent to cancel every step this server gave it; returns the
-    // agent's status.
+    // Asks the agent to cancel every step that earlier processes of this
+    // server gave it (ServerIncarnation); returns the agent's status.
     virtual long CancelServerSteps() = 0;
 };
+
+// This server process's incarnation (service/step_handles.h), taken at its
+// first use: each step it hands over carries it, and the cancel of the
+// steps that its earlier processes handed over keeps those that carry it.
+long ServerIncarnation();
 
 class AgentTransport {
 public:
@@ -53,9 +68,9 @@ public:
 // reached: steps wait in the step queue.
 AgentTransport& Agents();
 // Whether the agent on `host` answers a ping, asked on a connection of its
-// own (so any thread may ask), and the handles its answer tells; its service
-// is not started.
-BOOL AgentAnswers(const char* host, StepHandles* handles);
+// own (so any thread may ask), and what its answer tells; its service is not
+// started.
+BOOL AgentAnswers(const char* host, AgentHolding* holding);
 // Installs `transport` (NULL: none) and forgets the kept connections;
 // returns the previous one.
 AgentTransport* SetAgentTransport(AgentTransport* transport);

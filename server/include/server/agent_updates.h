@@ -63,6 +63,8 @@ public:
     // the queue.
     void Apply();
     int GetQueuedCount();
+    // Whether a result for the run instance waits to be applied.
+    BOOL Awaits(long processID);
     // The worker's thread: repeats Apply every second, and at once when a
     // result is delivered, until Stop.
     static UINT WorkerThread(void* manager);

@@ -3,10 +3,14 @@
 // took a step (its started announcement, AgentListManager), one that answers
 // a ping sent since then as a process that has not handed out the step's
 // handle (the process that took it has ended: its announcement may bear
-// another name than the agent object, or be lost), or one that has not
-// answered a ping for kSilenceBound, has lost the step: no result will come
-// for it. The scheduler then ends the step without an exit code
-// (CPBatch::MonitorSteps, through the step queue's TakeLost).
+// another name than the agent object, or be lost), one that answers such a
+// ping as the process that took the step but no longer holds it (it was
+// cancelled there from elsewhere, or went some other way, and its result
+// never came), or one that has not answered a ping for kSilenceBound, has
+// lost the step: no result will come for it. The scheduler then ends the
+// step without an exit code (CPBatch::MonitorSteps, through the step queue's
+// TakeLost). An agent lets a step go only once this server has stored its
+// result: a step it no longer holds whose instance still runs here is gone.
 //
 // A step lost to its agent's silence may still run there (the agent was
 // frozen, or cut off), and so may one lost to another process that its name
@@ -31,7 +35,7 @@
 #ifndef SERVER_AGENT_WATCH_H
 #define SERVER_AGENT_WATCH_H
 
-#include <service/step_handles.h>
+#include <server/agent_transport.h>
 
 #include <model/steps.h>
 
@@ -127,10 +131,10 @@ private:
         // the process owed the cancels answers (a step taken may be another's).
         DWORD pingAnswered = 0;
         BOOL pinging = FALSE;
-        // The step handles that its process had handed out, as the latest
-        // ping that answered said, and that ping's number.
-        StepHandles handles = {0, 0};
-        unsigned long handlesPing = 0;
+        // What its process held, as the latest ping that answered said, and
+        // that ping's number.
+        AgentHolding holding;
+        unsigned long holdingPing = 0;
         std::vector<SilentlyLost> lost;
     };
 
@@ -150,14 +154,15 @@ private:
     // database, or notes that an agent's object is gone.
     void LearnNames();
     // Whether the watched step's agent answered a ping sent since it took
-    // the step as a process that has not handed out its handle (under the
-    // lock).
+    // the step as a process that has not handed out its handle; or as the
+    // process that did, which no longer holds the step (under the lock).
     BOOL TakenByAnEndedProcess(const Watched& watched) const;
+    BOOL GoneFromItsAgent(const Watched& watched) const;
     // Sends a ping to the agent on a thread of its own (under the lock).
     void Ping(NeoID agentID);
     static DWORD WINAPI PingThread(void* ping);
     void PingEnded(NeoID agentID, DWORD sent, unsigned long number, BOOL answered,
-                   const StepHandles& handles);
+                   const AgentHolding& holding);
 
     std::map<NeoID, Watched> m_watched;   // by instance ID
     std::map<NeoID, Agent> m_agents;      // by agent ID

@@ -15,8 +15,16 @@
 // (UTC); so does the first block of a computer. A handle is never 0.
 //
 // On the wire the pair travels as AgentReserved's two longs, first and
-// count. An agent that does not say (an older one) answers zeros: nothing is
-// known of its handles.
+// count (and with AgentHeldSteps' answer). An agent that does not say (an
+// older one) answers zeros: nothing is known of its handles.
+//
+// A server process names itself to the agents by its incarnation: each
+// server process of a computer takes the next at its start, kept in the
+// registry beside the next block of handles (under the same lock), so that
+// no two take the same until kRange have started; where the registry cannot
+// be written, it is where the clock stands, as a first block is. Never 0. A
+// server marks each step it hands over with it, and has an agent cancel the
+// steps that its earlier processes handed over by it.
 #ifndef SERVICE_STEP_HANDLES_H
 #define SERVICE_STEP_HANDLES_H
 
@@ -39,5 +47,8 @@ struct StepHandles {
     // Whether the process has handed out `handle`; FALSE while unknown.
     BOOL Holds(long handle) const;
 };
+
+// The incarnation of a server process that starts now (see above).
+long TakeServerIncarnation();
 
 #endif
