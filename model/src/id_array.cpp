@@ -64,9 +64,13 @@ void PersistentIdArray::RemoveAll()
 CPPersistBase* PersistentIdArray::FindObjectAt(int index, CNeoDatabase* database,
                                                NeoClassID classID) const
 {
-    if (index < 0 || index >= m_ids.GetSize() || !database)
-        return NULL;
-    return CPPersistBase::FindByID(database, classID, (NeoID)m_ids[index]);
+    const NeoID id = GetAt(index);
+    return id != 0 && database ? CPPersistBase::FindByID(database, classID, id) : NULL;
+}
+
+NeoID PersistentIdArray::GetAt(int index) const
+{
+    return index < 0 || index >= m_ids.GetSize() ? 0 : (NeoID)m_ids[index];
 }
 
 int PersistentIdArray::GetCount()

@@ -218,6 +218,11 @@ void CPBatchLogConnector::DeleteWithChildren(CNeoDatabase* database)
 // ---------------------------------------------------------------------------
 IMPLEMENT_DYNCREATE(CPBatchLogItemProcess, CPBatchLogItemBase)
 
+CPBatchLogItemProcess::CPBatchLogItemProcess()
+{
+    SetCount(kNoResult);
+}
+
 CNeoPersist* CPBatchLogItemProcess::Create()
 {
     return new CPBatchLogItemProcess;
@@ -245,7 +250,7 @@ void CPBatchLogItemProcess::GetRow(int index, CString& name, CString& value) con
         break;
     case 6:
         name = "Exit code";
-        value = GetCounter() != 0 ? FormatNumber(GetExitCode()) : CString("(no exit code)");
+        value = HasResult() ? FormatNumber(GetExitCode()) : CString("(no exit code)");
         break;
     case 7:
         name = kStandardErrorRow;

@@ -1,5 +1,6 @@
 #include <server/agent_transport.h>
 
+#include <server/agent_watch.h>
 #include <service/section_lock.h>
 
 #include <oscalls/oscalls.h>
@@ -133,6 +134,7 @@ void KeptAgents::DropAll()
 {
     m_connections.clear();
     m_loads.clear();
+    m_backOffs.clear();
 }
 
 BOOL KeptAgents::KnownLoad(const char* host, long* load) const
@@ -147,4 +149,24 @@ BOOL KeptAgents::KnownLoad(const char* host, long* load) const
 void KeptAgents::KeepLoad(const char* host, long load)
 {
     m_loads[host] = load;
+}
+
+void KeptAgents::ForgetLoads()
+{
+    m_loads.clear();
+    const DWORD now = AgentWatch::Now();
+    for (auto backOff = m_backOffs.begin(); backOff != m_backOffs.end();) {
+        if (now - backOff->second >= kRefusalBackOff) {
+            backOff = m_backOffs.erase(backOff);
+        } else {
+            m_loads[backOff->first] = -1;
+            ++backOff;
+        }
+    }
+}
+
+void KeptAgents::BackOff(const char* host)
+{
+    m_backOffs[host] = AgentWatch::Now();
+    m_loads[host] = -1;
 }

@@ -47,6 +47,11 @@ void AgentWatch::SetClock(Clock clock)
     gWatchClock = clock ? clock : WatchSystemTicks;
 }
 
+DWORD AgentWatch::Now()
+{
+    return gWatchClock();
+}
+
 AgentWatch::AgentWatch()
     : m_checked(0), m_pingsSent(0), m_pings(0), m_noPings(CreateEventA(NULL, TRUE, TRUE, NULL))
 {

@@ -117,6 +117,16 @@ void CPBatch::LogRunEnd(const COleDateTime& end)
         return;
     log->SetEndTime(end);
     log->setDirty(kNeoChanged);
+    // The trigger that started the run is over with it.
+    CNeoFoundObjects triggers;
+    FindChildren(getDatabase(), kClassBatchLogItemTrigger, log->getID(), TRUE, &triggers);
+    for (int i = 0; i < triggers.GetSize(); ++i) {
+        CPBatchLogItemBase* trigger = triggers.at<CPBatchLogItemBase>(i);
+        if (trigger->GetEndTime().m_dt == 0) {
+            trigger->SetEndTime(end < trigger->GetStartTime() ? trigger->GetStartTime() : end);
+            trigger->setDirty(kNeoChanged);
+        }
+    }
 }
 
 void CPBatch::AddLogItem(CPBatchLogItemBase* item)
@@ -127,7 +137,7 @@ void CPBatch::AddLogItem(CPBatchLogItemBase* item)
     getDatabase()->addObject(item, TRUE, NULL);
 }
 
-void CPBatch::FollowLinks(CPProcessBase* instance, CObArray* next)
+void CPBatch::FollowLinks(CPProcessBase* instance, CObArray* next, CObArray* logItems)
 {
     CNeoRef<CPProcessBase> definition(instance->FindDefinition());
     if (!definition)
@@ -141,7 +151,8 @@ void CPBatch::FollowLinks(CPProcessBase* instance, CObArray* next)
         CPPersistBase* target = FindByID(database, kClassProcessBase, link->GetTargetID());
         if (!target)
             continue;
-        if (link->Evaluate(instance->GetExitCode())) {
+        BOOL followed = link->Evaluate(instance->GetExitCode());
+        if (followed) {
             next->Add(target);
             link->SetCounter(link->GetCounter() + 1);
         } else {
@@ -149,7 +160,20 @@ void CPBatch::FollowLinks(CPProcessBase* instance, CObArray* next)
         }
         CNeoRef<CPBatchLogItemBase> logItem(link->FillLogItem(NULL));
         AddLogItem(logItem.get());
+        if (followed && logItems)
+            logItems->Add(logItem.release());
     }
+}
+
+void CPBatch::SayStartDropped(CPBatchLogItemBase* linkItem, CPProcessBase* definition)
+{
+    CString said;
+    said.Format("The link did not start step \"%s\": it runs as many instances as its Maximum "
+                "Instances (%ld) allow.",
+                (LPCTSTR)definition->GetName(), definition->GetActiveInstanceLimit());
+    const CString before = linkItem->GetServerMessage();
+    linkItem->SetServerMessage(before.IsEmpty() ? said : before + "\r\n" + said);
+    linkItem->setDirty(kNeoChanged);
 }
 
 void CPProcessBase::CreateLogItem()
@@ -168,8 +192,7 @@ void CPProcessBase::CreateLogItem()
 
 void CPProcessBase::CompleteLogItem(const COleDateTime& end, UnfollowedResult unfollowed)
 {
-    CNeoRef<CPBatchLogItemBase> item(static_cast<CPBatchLogItemBase*>(
-        FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID)));
+    CNeoRef<CPBatchLogItemBase> item(FindLogItem());
     if (!item)
         return;
     item->SetEndTime(end < item->GetStartTime() ? item->GetStartTime() : end);
@@ -183,15 +206,39 @@ void CPProcessBase::CompleteLogItem(const COleDateTime& end, UnfollowedResult un
     // The number of the hand-over whose result this is: each item of a run
     // has its own, also while another instance of the step runs.
     item->SetCounter(m_dispatchCount);
+    item->SetCount(m_dispatchCount);
+    item->setDirty(kNeoChanged);
+}
+
+CPBatchLogItemBase* CPProcessBase::FindLogItem()
+{
+    return static_cast<CPBatchLogItemBase*>(
+        FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID));
+}
+
+void CPProcessBase::NumberLogItem()
+{
+    CNeoRef<CPBatchLogItemBase> item(FindLogItem());
+    if (!item || item->GetCounter() != 0)
+        return;  // a retry's item keeps the number of the result it shows
+    item->SetCounter(m_dispatchCount);
     item->setDirty(kNeoChanged);
 }
 
 void CPProcessBase::CloseLogItem(const char* message, const COleDateTime& end)
 {
-    CNeoRef<CPBatchLogItemBase> item(static_cast<CPBatchLogItemBase*>(
-        FindByID(getDatabase(), kClassBatchLogItemProcess, m_logItemID)));
+    CNeoRef<CPBatchLogItemBase> item(FindLogItem());
     if (!item)
         return;
+    if (item->GetCounter() == 0) {
+        // Ended before any agent took the step: the item takes the step's
+        // next number all the same, which no later hand-over is given.
+        CNeoRef<CPProcessBase> definition(FindDefinition());
+        CPProcessBase* numbering = definition ? definition.get() : this;
+        item->SetCounter(++numbering->m_dispatchCount);
+        numbering->setDirty(kNeoChanged);
+        item->setDirty(kNeoChanged);
+    }
     if (item->GetEndTime().m_dt != 0) {
         // Its result completed the item, but the run ends before following it.
         CString said = item->GetServerMessage();
@@ -201,8 +248,21 @@ void CPProcessBase::CloseLogItem(const char* message, const COleDateTime& end)
         }
         return;
     }
-    item->SetEndTime(end);
+    item->SetEndTime(end < item->GetStartTime() ? item->GetStartTime() : end);
     if (message)
         item->SetServerMessage(message);
+    item->setDirty(kNeoChanged);
+}
+
+void CPProcessBase::LogCancelTaken(const COleDateTime& at)
+{
+    CNeoRef<CPBatchLogItemBase> item(FindLogItem());
+    if (!item || static_cast<CPBatchLogItemProcess*>(item.get())->HasResult())
+        return;
+    // An item still open ends as its run ends it.
+    const COleDateTime ended = item->GetEndTime();
+    if (ended.m_dt == 0 || !(ended < at))
+        return;
+    item->SetEndTime(at);
     item->setDirty(kNeoChanged);
 }

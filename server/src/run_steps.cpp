@@ -145,14 +145,16 @@ BOOL CPBatch::MonitorSteps()
         finished.Add(instance.get());
         if (!lost.IsEmpty())
             continue;
-        CNeoFoundObjects next;
-        FollowLinks(instance.get(), &next);
+        CNeoFoundObjects next, linkItems;
+        FollowLinks(instance.get(), &next, &linkItems);
         for (int n = 0; n < next.GetSize(); ++n) {
             CPProcessBase* definition = next.at<CPProcessBase>(n);
-            if (definition->GetInstanceMode() == kConcurrentInstances)
-                StartNextConcurrent(definition, newInstances);
-            else if (definition->GetInstanceMode() == kSingleInstance)
+            if (definition->GetInstanceMode() == kConcurrentInstances) {
+                if (!StartNextConcurrent(definition, newInstances))
+                    SayStartDropped(linkItems.at<CPBatchLogItemBase>(n), definition);
+            } else if (definition->GetInstanceMode() == kSingleInstance) {
                 StartNextSingle(definition, newInstances);
+            }
         }
     }
     for (int i = 0; i < finished.GetSize(); ++i) {
@@ -175,15 +177,16 @@ BOOL CPBatch::MonitorSteps()
     return handled;
 }
 
-void CPBatch::StartNextConcurrent(CPProcessBase* definition, CNeoFoundObjects& newInstances)
+BOOL CPBatch::StartNextConcurrent(CPProcessBase* definition, CNeoFoundObjects& newInstances)
 {
     unsigned long limit = (unsigned long)definition->GetActiveInstanceLimit();
     unsigned long active = (unsigned long)definition->GetActiveInstances().getCount();
     if (limit != 0 && active >= limit)
-        return;  // a link start beyond the limit is dropped
+        return FALSE;
     CPProcessBase* instance = NewRunInstance(definition);
     definition->Start(instance);
     newInstances.Add(instance);
+    return TRUE;
 }
 
 void CPBatch::StartNextSingle(CPProcessBase* definition, CNeoFoundObjects& newInstances)

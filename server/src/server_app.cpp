@@ -150,19 +150,38 @@ void ServerApp::EnsureLocalAgent()
     agent->setDirty();
 }
 
+CString ServerApp::RunningMarkPath() const
+{
+    return CString(m_location->getName()) + ".running";
+}
+
 void ServerApp::ResetBatchesAfterRestart()
 {
     // A run that the last stop interrupted starts again from the logon phase.
-    // The last process ended about when it last wrote the database: while a
-    // run goes on, each scheduler pass commits.
-    COleDateTime ended = ClockNowDate();
+    // The last process ended when it last marked that it ran, or last wrote
+    // the database, whichever came later.
+    COleDateTime ended;
+    ended.SetStatus(COleDateTime::invalid);
     WIN32_FILE_ATTRIBUTE_DATA file;
-    if (GetFileAttributesExA(m_location->getName(), GetFileExInfoStandard, &file)) {
-        const COleDateTime written(file.ftLastWriteTime);
-        if (written.GetStatus() == COleDateTime::valid)
-            ended = written;
-    }
+    if (GetFileAttributesExA(m_location->getName(), GetFileExInfoStandard, &file))
+        ended = COleDateTime(file.ftLastWriteTime);
+    const COleDateTime marked = RunningMark::Read(RunningMarkPath());
+    if (marked.GetStatus() == COleDateTime::valid &&
+        (ended.GetStatus() != COleDateTime::valid || marked > ended))
+        ended = marked;
+    if (ended.GetStatus() != COleDateTime::valid)
+        ended = ClockNowDate();
     ForEachBatch(m_database, [&](CPBatch* batch) { batch->ResetAfterRestart(ended); });
+}
+
+void ServerApp::StartRunningMark()
+{
+    m_runningMark.Start(RunningMarkPath());
+}
+
+void ServerApp::StopRunningMark()
+{
+    m_runningMark.Stop();
 }
 
 void ServerApp::ResendOwedCancels()

@@ -90,11 +90,13 @@ BOOL ServerService::OnInit()
     }
     if (!m_app.GetRecoveryNote().IsEmpty())
         WriteEventLog(EVENTLOG_WARNING_TYPE, m_app.GetRecoveryNote());
+    m_app.StartRunningMark();
     gStepQueue.Start(m_app.GetDatabase());
     CString error;
     if (!m_app.CommitDatabase(error)) {
         WriteEventLog(EVENTLOG_ERROR_TYPE, error);
         gStepQueue.Stop();
+        m_app.StopRunningMark();
         return FALSE;
     }
     m_app.StartBatchScheduler();
@@ -171,6 +173,7 @@ void ServerService::StopServer()
         EndRpcCalls(kCallsEndWait);
         ThreadMediator::Stop();
     }
+    m_app.StopRunningMark();
     SetEvent(ServerStopEvent());
 }
 

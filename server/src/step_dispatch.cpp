@@ -223,6 +223,8 @@ long CPProcessBase::DispatchToAgent()
         --definition->m_dispatchCount;
     if (!getDatabase())
         return 0;
+    if (handle != 0)
+        NumberLogItem();
     setDirty(kNeoChanged);
     return handle;
 }
@@ -254,6 +256,17 @@ void CPProcessBase::GetCandidateAgents(CObArray* agents)
         if (agent)
             agents->Add(agent);
     }
+}
+
+BOOL CPProcessBase::HasAgentObject()
+{
+    const int count = m_allowedAgents.GetCount();
+    for (int i = 0; i < count; ++i) {
+        CNeoRef<CPPersistBase> agent(m_allowedAgents.FindObjectAt(i, getDatabase(), kClassAgent));
+        if (agent)
+            return TRUE;
+    }
+    return FALSE;
 }
 
 BOOL CPProcessBase::isPurgeable() const
@@ -293,12 +306,14 @@ long CPAgent::CreateProcess(CPProcessBase* step)
     clone->SetHandOverIncarnation(ServerIncarnation());
     // What the server ended at this agent is cancelled there before the
     // agent gets a new step: a step lost or stopped never runs beside it.
-    if (!gStepQueue.SendCancelsBefore(this))
-        return 0;
+    // An agent that does not take the step is offered none for a while.
     long handle = 0;
-    if (!CallAgent(GetName(), TRUE,
-                   [&](AgentConnection* connection) { handle = connection->ExecuteStep(clone.get()); }))
+    if (!gStepQueue.SendCancelsBefore(this) ||
+        !CallAgent(GetName(), TRUE,
+                   [&](AgentConnection* connection) { handle = connection->ExecuteStep(clone.get()); })) {
+        KeptAgentConnections().BackOff(GetName());
         return 0;
+    }
     if (!step->getDatabase()) {
         // Deleted while the agent took it: nothing would take its result.
         if (!StopProcess(handle))

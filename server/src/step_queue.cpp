@@ -8,6 +8,7 @@
 
 #include <stdio.h>
 
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
@@ -16,6 +17,10 @@ GenericThreadQueueManager gStepQueue;
 
 namespace {
 const DWORD kQueuePeriod = 250;
+// What the log item of a step says that no agent object can run.
+const char kNoAgentChosen[] = "The step did not run: no agent is chosen to run it (its Agents page is empty).";
+const char kNoAgentLeft[] =
+    "The step did not run: the agents chosen to run it (on its Agents page) no longer exist.";
 
 }  // namespace
 
@@ -53,6 +58,10 @@ BOOL GenericThreadQueueManager::Stop()
     m_worker.Stop();
     RemoveIf([](CPProcessBase*) { return true; });
     m_watch.ForgetAll();
+    {
+        SectionLock lock(m_lock);
+        m_withoutAgent.clear();
+    }
     AwaitPings();
     if (m_database) {
         CFocusDatabases focus(m_database, m_database);
@@ -216,6 +225,14 @@ BOOL GenericThreadQueueManager::SendCancel(const CString& agent, Cancel cancel)
         m_watch.Owe(cancel);
         return FALSE;
     }
+    // The step ran until now, unless its result is on its way (which then
+    // ends the item at the step's own end).
+    if (gNeoDatabase && cancel.recordID != 0) {
+        CNeoRef<CPProcessBase> instance(static_cast<CPProcessBase*>(
+            CPPersistBase::FindByID(gNeoDatabase, kClassProcessBase, cancel.recordID)));
+        if (instance && instance->GetAgentStepHandle() == cancel.handle)
+            instance->LogCancelTaken(ClockNowDate());
+    }
     Settle(cancel);
     return TRUE;
 }
@@ -294,7 +311,11 @@ void GenericThreadQueueManager::Process()
     std::set<CPProcessBase*> offered;  // those with an agent to offer them to
     for (int i = 0; i < pending.GetSize(); ++i) {
         CPProcessBase* instance = pending.at<CPProcessBase>(i);
-        if (instance->getDatabase() && Contains(instance) && instance->BeginDispatch())
+        if (!instance->getDatabase() || !Contains(instance))
+            continue;
+        if (!instance->HasAgentObject())
+            EndWithoutAgent(instance);  // it would wait for good
+        else if (instance->BeginDispatch())
             offered.insert(instance);
     }
     const std::vector<NeoID> underWay = KeepHandOversUnderWay(offered);
@@ -343,11 +364,16 @@ std::vector<NeoID> GenericThreadQueueManager::KeepHandOversUnderWay(
     }
     std::vector<NeoID> records;
     for (NeoID agentID : agents) {
+        NeoID& id = m_handOverRecordIDs[agentID];
+        if (id != 0)
+            RemoveOwedCancel(m_database, id);  // where a failed pass left it
         CNeoRef<CPOwedCancel> record(static_cast<CPOwedCancel*>(CPOwedCancel::Create()));
         record->Set(agentID, AgentName(m_database, agentID), CPOwedCancel::kHandOverInFlight);
+        record->setID(id);  // 0 the first time: a new one
         m_database->addObject(record.get());
         record->setDirty();
-        records.push_back(record->getID());
+        id = record->getID();
+        records.push_back(id);
     }
     return records;
 }
@@ -356,6 +382,22 @@ void GenericThreadQueueManager::DropHandOversUnderWay(const std::vector<NeoID>& 
 {
     for (NeoID id : records)
         RemoveOwedCancel(m_database, id);
+}
+
+void GenericThreadQueueManager::EndWithoutAgent(CPProcessBase* instance)
+{
+    // The item says so; the run ends it as a lost step, which no link follows.
+    if (instance->GetLogItemID() == 0)
+        instance->CreateLogItem();
+    const char* why = instance->GetAllowedAgents().GetCount() == 0 ? kNoAgentChosen : kNoAgentLeft;
+    Remove(instance);
+    {
+        SectionLock lock(m_lock);
+        m_withoutAgent[instance->getID()] = {instance->GetParentID(), why};
+    }
+    printf("No agent can run process %s\n", (LPCTSTR)instance->GetName());
+    fflush(stdout);
+    BatchScheduler::NoteBatch(instance->getDatabase(), instance->GetParentID());
 }
 
 void GenericThreadQueueManager::SetDispatching(CPProcessBase* instance)
@@ -393,6 +435,9 @@ void GenericThreadQueueManager::RemoveBatch(NeoID batchID)
 {
     RemoveIf([batchID](CPProcessBase* instance) { return instance->GetParentID() == batchID; });
     m_watch.ForgetBatch(batchID);
+    SectionLock lock(m_lock);
+    for (auto ended = m_withoutAgent.begin(); ended != m_withoutAgent.end();)
+        ended = ended->second.first == batchID ? m_withoutAgent.erase(ended) : std::next(ended);
 }
 
 void GenericThreadQueueManager::Remove(CPProcessBase* instance)
@@ -404,6 +449,16 @@ void GenericThreadQueueManager::Remove(CPProcessBase* instance)
 BOOL GenericThreadQueueManager::TakeLost(const CPProcessBase* instance, CString* message,
                                          BOOL* cancelOwed)
 {
+    {
+        SectionLock lock(m_lock);
+        auto ended = m_withoutAgent.find(instance->getID());
+        if (ended != m_withoutAgent.end()) {
+            *message = ended->second.second;
+            *cancelOwed = FALSE;
+            m_withoutAgent.erase(ended);
+            return TRUE;
+        }
+    }
     return m_watch.TakeLost(instance, message, cancelOwed);
 }
 

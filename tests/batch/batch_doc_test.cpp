@@ -785,6 +785,40 @@ TEST_F(BatchDocTest, ExecuteNowWithNoStepToStartSaysSo)
     }
 }
 
+// Steps that no agent can run: one whose Agents page names none, and one
+// whose agent the server no longer holds (deleted, and perhaps made again as
+// a new agent). The save's warnings name both, and so does Execute Now of
+// the stored batch, once it has started it.
+TEST_F(BatchDocTest, TheWarningsAndExecuteNowNameTheStepsThatNoAgentCanRun)
+{
+    TestBatchDoc* doc = NewBatch();
+    CPTriggerItemBase* trigger = AddTrigger(doc, "start");
+    CPAgent gone;
+    gone.setID(m_connection.NewObjectID());  // an ID that names no agent
+    AddLink(doc, trigger, AddStep(doc, "has its agent"));
+    CPProcessExe* none = AddStep(doc, "names none");
+    none->GetAllowedAgents().RemoveAll();
+    CPProcessExe* deleted = AddStep(doc, "names a deleted agent");
+    deleted->GetAllowedAgents().RemoveAll();
+    deleted->GetAllowedAgents().Append(&gone);
+    AddLink(doc, trigger, none);
+    AddLink(doc, trigger, deleted);
+    WarningsAnswer anyway(IDOK);
+    ASSERT_TRUE(doc->OnSaveDocument(NULL));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{
+                  { "", kStepsWithoutAgents, "\tnames none", "\tnames a deleted agent" } }),
+              WarningsAnswer::s_shown);
+
+    g_messages.clear();
+    EXPECT_FALSE(ExecuteBatchNow(doc->GetID()));
+    EXPECT_EQ(kBatchExecuting, m_connection.GetBatchStatus(doc->GetID()));
+    ASSERT_EQ(1u, g_messages.size());
+    const std::string& said = g_messages[0];
+    const std::string named = std::string(kStepsWithoutAgents) + ":\n\tnames none\n\tnames a deleted agent\n";
+    EXPECT_NE(std::string::npos, said.find(named)) << said;
+    EXPECT_EQ(std::string::npos, said.find("has its agent")) << said;
+}
+
 TEST_F(BatchDocTest, SaveAndExecuteNowRunsTheBatchOnTheAgent)
 {
     ASSERT_TRUE(m_agent.Start(kListeningLine, kStartWait));

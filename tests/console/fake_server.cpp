@@ -8,6 +8,11 @@
 //                    cut or lengthened, by a generator seeded so ("ok")
 //   "lost [code]"  the pipe is lost for good: Ping raises the code (1727 if
 //                  none is given) and a new session is refused ("ok")
+//   "restart"  the sessions opened so far are stale, as after a restart: a
+//              RenameObject on one raises 6 ("ok")
+//   "session <code>"  OpenSession answers the status <code> with no session
+//                     from now on, as a stopping server does; 0 opens
+//                     sessions again ("ok")
 //   "calls"  "calls <renames> <sessions>": RenameObject and OpenSession calls
 //   "refuse <code>"  account tests (TestBatchLogon, TestFileAccess) answer
 //                    the status <code> from now on; 0 accepts again ("ok")
@@ -44,6 +49,9 @@ volatile LONG gStoreStatus = 0;
 volatile LONG gLockStatus = 0;
 volatile LONG gReads = 0;
 volatile LONG gStores = 0;
+volatile LONG gSessionStatus = 0;
+// A session holds the restart count it was opened in.
+volatile LONG gRestarts = 0;
 
 std::vector<unsigned char> FromHex(const char* hex)
 {
@@ -89,7 +97,7 @@ LONG Done(LONG* status)
 
 void __RPC_USER ServerInterfaceContext_rundown(ServerInterfaceContext context)
 {
-    delete static_cast<char*>(context);
+    delete static_cast<LONG*>(context);
 }
 
 LONG OpenSession(ServerInterfaceContext* context, RpcBlob*, LONG* status)
@@ -97,7 +105,12 @@ LONG OpenSession(ServerInterfaceContext* context, RpcBlob*, LONG* status)
     InterlockedIncrement(&gSessions);
     if (gLost)
         RpcRaiseException(ERROR_ACCESS_DENIED);
-    *context = new char(0);
+    if (gSessionStatus != 0) {
+        *context = NULL;
+        *status = gSessionStatus;
+        return 0;
+    }
+    *context = new LONG(gRestarts);
     return Done(status);
 }
 LONG CloseSession(ServerInterfaceContext* context)
@@ -136,8 +149,10 @@ LONG ListObjectNames(ServerInterfaceContext, LONG, LONG, RpcBlob* list, LONG* s)
     Reply(gList, list);
     return Done(s);
 }
-LONG RenameObject(ServerInterfaceContext, LONG, const char*, LONG* s)
+LONG RenameObject(ServerInterfaceContext context, LONG, const char*, LONG* s)
 {
+    if (*static_cast<LONG*>(context) != gRestarts)
+        RpcRaiseException(ERROR_INVALID_HANDLE);
     InterlockedIncrement(&gRenames);
     return Done(s);
 }
@@ -225,6 +240,10 @@ int main()
             gStoreStatus = strtol(line + 6, NULL, 10);
         else if (strncmp(line, "lock ", 5) == 0)
             gLockStatus = strtol(line + 5, NULL, 10);
+        else if (strncmp(line, "restart", 7) == 0)
+            InterlockedIncrement(&gRestarts);
+        else if (strncmp(line, "session ", 8) == 0)
+            gSessionStatus = strtol(line + 8, NULL, 10);
         LeaveCriticalSection(&gLock);
         if (strncmp(line, "calls", 5) == 0)
             printf("calls %ld %ld\n", gRenames, gSessions);

@@ -77,6 +77,35 @@ TEST_P(LostPipe, FailedReconnectSkipsTheCall)
 }
 INSTANTIATE_TEST_SUITE_P(AsTheServerEnds, LostPipe, ::testing::Values("lost", "lost 1717"));
 
+// A session from before a restart, whose new session the server refuses as
+// it stops: the call answers that refusal (the server was reached), keeps
+// no binding without a session, and each later call connects first, until
+// the server opens sessions again and the call runs.
+TEST_F(ConsoleAgainstFakeServer, AReconnectRefusedByAStoppingServerIsTriedAgainAtEachCall)
+{
+    ASSERT_EQ(Command("restart"), "ok");
+    ASSERT_EQ(Command("session 1255"), "ok");
+    const struct {
+        const char* what;
+        long result;
+        const char* calls;  // renames that ran, sessions asked for
+    } calls[] = {
+        {"the stale session's call", ERROR_SERVER_SHUTDOWN_IN_PROGRESS, "calls 0 2"},
+        {"the next call", ERROR_SERVER_SHUTDOWN_IN_PROGRESS, "calls 0 3"},
+        {"the call once sessions open", kAnswered, "calls 1 4"},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        if (c.result == kAnswered) {
+            ASSERT_EQ(Command("session 0"), "ok");
+        }
+        EXPECT_EQ(m_connection.RenameObject(5, "a"), c.result);
+        EXPECT_EQ(m_connection.GetLinkFailure(), 0);
+        EXPECT_EQ(m_connection.IsConnected(), c.result == kAnswered);
+        EXPECT_EQ(Command("calls"), c.calls);
+    }
+}
+
 // Damaged replies give a status and leave the target as a whole or empty,
 // never a crash.
 TEST_F(ConsoleAgainstFakeServer, DamagedImagesAndListsGiveAStatus)

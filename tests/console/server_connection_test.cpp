@@ -229,7 +229,8 @@ TEST_F(ConsoleAgainstServer, EachWrapperGivesTheServersStatus)
 // never with the system's text for the same number (232 is the system's
 // "The pipe is being closed.", 167 a file region that cannot be locked), and
 // so are a full disk, after which the server has kept nothing of the call,
-// and a call that came while the server was stopping.
+// and a call that came while the server was stopping, which the Connect
+// dialog says in the same words.
 TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
 {
     CNeoLock lock;
@@ -252,6 +253,8 @@ TEST_F(ConsoleAgainstServer, TheServersOwnStatusesAreSaidInTheirOwnWords)
         EXPECT_NE(text.find(c.words), std::string::npos) << c.status << ": " << text;
         EXPECT_EQ(text.find((const char*)SystemErrorText(c.status)), std::string::npos) << c.status << ": " << text;
     }
+    EXPECT_EQ(std::string(ServerConnection::GetErrorText(ERROR_SERVER_SHUTDOWN_IN_PROGRESS)),
+              std::string(ServerFailureText(ERROR_SERVER_SHUTDOWN_IN_PROGRESS)));
 }
 
 // The server's events of a run reach the sink through the call-back queue,

@@ -2,14 +2,19 @@
 // IDs, then the server's at their first save; closing the console asks
 // every modified document through the message box before it saves or
 // closes any: Cancel (or a save that fails) keeps the console and every
-// document; Yes saves, No drops.
+// document; Yes saves, No drops. A save whose reconnect a stopping server
+// refused stores once the server answers again.
 #include "batch_parts.h"
 #include "console_templates.h"
 #include "server_fixture.h"
 #include "shell_documents.h"
+#include "shell_resources.h"
 #include "shell_test_app.h"
 
 #include <message_box.h>
+#include <processes.h>
+
+#include <seguard/seguard.h>
 
 #include <batch/batch_resources.h>
 #include <batch/batch_sheet_resources.h>
@@ -25,6 +30,7 @@
 #include <server/transfer_records.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,10 +100,14 @@ public:
         : m_answers(std::move(answers)), m_gui(::GetCurrentThreadId()), m_thread([this] { Answer(); })
     {
     }
-    // The texts of the boxes answered, once the thread has ended.
+    // The texts of the boxes answered, once the thread has ended. The
+    // answerer reads the titles of this thread's windows, which this thread
+    // gives it: it handles the messages sent to it until then.
     std::vector<std::string> Finish()
     {
         m_done = true;
+        for (MSG msg; !m_ended; ::Sleep(5))
+            ::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE);
         m_thread.join();
         return m_texts;
     }
@@ -119,13 +129,81 @@ private:
             for (DWORD start = ::GetTickCount(); ::IsWindow(box) && ::GetTickCount() - start < WaitBound(5000);)
                 ::Sleep(10);
         }
+        m_ended = true;
     }
 
     std::vector<int> m_answers;
     DWORD m_gui;
     std::vector<std::string> m_texts;
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_ended{false};
     std::thread m_thread;
+};
+
+// The main frame shown with the navigator filled, and a new batch named
+// `name` in it; NULL when either is not made.
+CBatchDoc* NewBatchInShownFrame(const char* name, CMainFrame*& frame)
+{
+    frame = TheShellApp().OpenFrame();
+    if (frame == NULL)
+        return NULL;
+    frame->ShowWindow(SW_SHOW);
+    frame->GetNavigator().BuildTree();
+    CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    if (batch != NULL)
+        batch->SetBatchName(name);
+    return batch;
+}
+
+// Whether the application offers a command now.
+bool Offered(UINT id)
+{
+    struct Probe : CCmdUI {
+        void Enable(BOOL bOn) override { enabled = bOn; }
+        BOOL enabled = FALSE;
+    } probe;
+    probe.m_nID = id;
+    probe.DoUpdate(&TheShellApp(), FALSE);
+    return probe.enabled == TRUE;
+}
+
+// A session of the test's own on this computer's server: its calls answer
+// 1255 once the server's stop has begun.
+class StopProbe
+{
+public:
+    // Opens the session, asking until the server answers (true) or the
+    // bound has passed (false). It binds the process's one binding to the
+    // server anew (a connect that failed has let it go), as the console's
+    // connection does at its next connect.
+    bool OpenWithin(DWORD bound)
+    {
+        if (BindServerInterface(LocalComputerName().c_str()) != RPC_S_OK)
+            return false;
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < bound; ::Sleep(100)) {
+            RpcBlob none = {0, NULL};
+            LONG status = -1;
+            if (Guarded([&] { ::OpenSession(&m_session, &none, &status); }) == 0 && status == 0)
+                return true;
+        }
+        return false;
+    }
+    // Asks until the server says that it stops (true), or until it is gone
+    // or the bound has passed (false).
+    bool WaitForStop(DWORD bound)
+    {
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < bound;) {
+            LONG value = 0, status = 0;
+            if (Guarded([&] { ::GetBatchStatus(m_session, 0, &value, &status); }) != 0)
+                return false;
+            if (status == (LONG)kStatusStopping)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    ServerInterfaceContext m_session = NULL;
 };
 
 // A batch renamed in the navigator while its window holds unsaved changes,
@@ -393,13 +471,9 @@ TEST_F(ConsoleDocuments, TheWindowsOfABatchAskFirstAndCancelStopsTheExitAndTheDe
 TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
 {
     ConsoleTemplates templates;
-    CMainFrame* pFrame = TheShellApp().OpenFrame();
-    ASSERT_TRUE(pFrame != NULL);
-    pFrame->ShowWindow(SW_SHOW);
-    pFrame->GetNavigator().BuildTree();
-    CBatchDoc* batch = DYNAMIC_DOWNCAST(CBatchDoc, TheShellApp().NewDocument(kClassBatch));
+    CMainFrame* pFrame = NULL;
+    CBatchDoc* batch = NewBatchInShownFrame("nightly", pFrame);
     ASSERT_TRUE(batch != NULL);
-    batch->SetBatchName("nightly");
     CPTriggerSchedule* start = AddScheduleTrigger(batch, "start", 200, -100);
     CPTriggerSchedule* spare = AddScheduleTrigger(batch, "spare", 400, -100);
     CPProcessScript* report = AddScriptStep(batch, "report", 200, -300);
@@ -482,6 +556,217 @@ TEST_F(ConsoleDocuments, EveryExitAsksTheWindowsOfABatchThatLostATrigger)
     AfxSetMessageBoxHandler(NULL);
     MSG msg;
     while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+}  // namespace
+
+namespace
+{
+// Opens the window of a batch's part with its node's menu command.
+void OpenPartWindow(CBatchDoc* batch, CPPersistBase* part, UINT command)
+{
+    CBatchView* view = ViewsOf<CBatchView>(batch).front();
+    CGoObject* node = batch->FindDiagramObject(part);
+    ASSERT_TRUE(node != NULL);
+    view->GetSelection()->SelectObject(node);
+    view->SendMessage(WM_COMMAND, command);
+}
+
+// zqserver restarted, so that the console's session is stale, and stopped
+// again: the console's reconnect at its Save meets the stop, when the server
+// refuses new sessions. That Save says why it stored nothing, never with the
+// null session's "Null context handle" nor an unknown error, and the console
+// keeps what needs its server; once the server is started again the next
+// Save stores the change.
+TEST_F(ConsoleDocuments, ASaveAfterAReconnectThatAStoppingServerRefusedStoresOnceItAnswers)
+{
+    ConsoleTemplates templates;
+    CMainFrame* pFrame = NULL;
+    CBatchDoc* batch = NewBatchInShownFrame("kept", pFrame);
+    ASSERT_TRUE(batch != NULL);
+    AddScheduleTrigger(batch, "start", 200, -100);
+    AddProcessStep(batch, "first", "echo first", 200, -300);
+    CBatchView* view = ViewsOf<CBatchView>(batch).front();
+    view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    ASSERT_FALSE(batch->IsModified());
+    const long batchID = batch->GetID();
+
+    bool tried = false;
+    for (int attempt = 0; attempt < 5 && !tried; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const long stepID =
+            AddProcessStep(batch, ("later " + std::to_string(attempt)).c_str(), "echo later", 400 + 150 * attempt, -300)
+                ->getID();
+        ASSERT_TRUE(batch->IsModified());
+        m_server.Kill();
+        ASSERT_TRUE(m_server.StartDebug());
+        StopProbe probe;
+        ASSERT_TRUE(probe.OpenWithin(WaitBound(kStartWait)));
+        ASSERT_TRUE(SendCtrlC());
+        const bool stopping = probe.WaitForStop(WaitBound(5000));
+        BoxAnswerer person({});
+        if (stopping)
+            view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        const std::vector<std::string> refused = person.Finish();
+        std::string output;
+        EXPECT_EQ(m_server.FinishDebug(output), 0) << output;
+        // The reconnect failed: the server refused it, or had ended.
+        tried = stopping && !m_connection.IsConnected();
+        if (tried) {
+            ASSERT_EQ(refused.size(), 1u) << ::testing::PrintToString(refused);
+            EXPECT_EQ(refused[0].find("The batch job \"kept\" could not be stored"), 0u) << refused[0];
+            for (const char* never : {"Null context handle", "1775", "An unknown error"})
+                EXPECT_EQ(refused[0].find(never), std::string::npos) << refused[0];
+            EXPECT_TRUE(batch->IsModified());
+            EXPECT_TRUE(Offered(ID_AGENT_WIZARD)) << "the console still has its server";
+        }
+        ASSERT_TRUE(m_server.StartDebug());
+        ASSERT_TRUE(StopProbe().OpenWithin(WaitBound(kStartWait))) << "the server answers again";
+        if (!tried)
+            continue;
+        BoxAnswerer again({});
+        view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        const std::vector<std::string> said = again.Finish();
+        for (const std::string& text : said)
+            EXPECT_EQ(text.find("The connection to the server"), 0u) << "only the reconnect's notice: " << text;
+        EXPECT_FALSE(batch->IsModified());
+        CNeoLock lock;
+        ConsoleDatabase stored;
+        ASSERT_EQ(m_connection.GetObjectByID(stored.get(), kClassBatch, batchID), 0);
+        CNeoRef<CPPersistBase> step(stored.Find(kClassProcessExe, stepID));
+        EXPECT_TRUE(step) << "the step added before the stop is stored";
+    }
+    EXPECT_TRUE(tried) << "the server's stop never lasted until the save";
+    batch->SetModifiedFlag(FALSE);
+    batch->OnCloseDocument();
+    TheShellApp().CloseFrame();
+}
+
+// File > Exit with a window of a batch answered No and the batch Yes, while
+// zqserver is down: the batch's store fails, and every window stays open
+// with its changes, the one answered No too. Once the server answers again,
+// the same answers store the batch without what that window changed, and
+// the console closes.
+TEST_F(ConsoleDocuments, AnExitWhoseBatchStoreFailsKeepsTheWindowsAnsweredNo)
+{
+    ConsoleTemplates templates;
+    struct Window {
+        CDocumentBase* doc;
+        long id;  // its part's ID in the server's batch
+    };
+    const struct {
+        const char* what;
+        const char* title;  // the window's, after the batch's
+        // Opens the window from the batch's diagram and changes it.
+        std::function<Window(CBatchDoc*, CPTriggerSchedule*, CPProcessScript*)> change;
+        // The batch's window of the part, when it is open.
+        std::function<CDocumentBase*(CBatchDoc*, long)> find;
+        // Whether the window, or the server's batch, holds the change.
+        std::function<bool(const Window&)> shows;
+        std::function<bool(CNeoDatabase*, long)> stored;
+    } cases[] = {
+        {"a script window with a typed line and the step renamed", "looped",
+         [](CBatchDoc* batch, CPTriggerSchedule*, CPProcessScript* step) {
+             const long id = step->getID();
+             OpenPartWindow(batch, step, ID_EDIT_SERVER_SCRIPT);
+             CScriptDoc* script = DYNAMIC_DOWNCAST(CScriptDoc, batch->GetScriptWindow(id));
+             if (script != NULL) {
+                 ViewsOf<CScriptView>(script).front()->SendMessage(WM_CHAR, 'x', 0);
+                 // As the window's Script Properties give the step a new name.
+                 script->GetScript()->SetName("looped");
+                 script->SetModifiedFlag(TRUE);
+                 batch->SetModifiedFlag(TRUE);
+                 script->UpdateEmbeddedTitle();
+             }
+             return Window{script, id};
+         },
+         [](CBatchDoc* batch, long id) { return batch->GetScriptWindow(id); },
+         [](const Window& window) {
+             CScriptDoc* script = static_cast<CScriptDoc*>(window.doc);
+             return std::string(script->GetLineText(0)).find('x') != std::string::npos &&
+                    std::string(script->GetScript()->GetName()) == "looped";
+         },
+         [](CNeoDatabase* batch, long id) {
+             CNeoRef<CPProcessScript> step(
+                 static_cast<CPProcessScript*>(CPPersistBase::FindByID(batch, kClassProcessScript, id)));
+             const ENeoBlob& text = step->GetScriptText();
+             const char* bytes = (const char*)text.getBlob();
+             return std::string(step->GetName()) != "loop" ||
+                    (bytes != NULL && std::string(bytes, text.getLength()).find('x') != std::string::npos);
+         }},
+        {"a schedule window with a period added", "start schedule",
+         [](CBatchDoc* batch, CPTriggerSchedule* trigger, CPProcessScript*) {
+             const long id = trigger->GetScheduleID();
+             OpenPartWindow(batch, trigger, ID_EDIT_SCHEDULE);
+             CSchedFormDoc* schedule = DYNAMIC_DOWNCAST(CSchedFormDoc, batch->GetScheduleWindow(id));
+             if (schedule != NULL) {
+                 CPScheduleItem* period = static_cast<CPScheduleItem*>(CPScheduleItem::Create());
+                 period->SetName("early");
+                 schedule->AddItem(period);
+                 schedule->SetModifiedFlag(TRUE);
+             }
+             return Window{schedule, id};
+         },
+         [](CBatchDoc* batch, long id) { return batch->GetScheduleWindow(id); },
+         [](const Window& window) { return static_cast<CSchedFormDoc*>(window.doc)->CollectItems() == 1; },
+         [](CNeoDatabase* batch, long id) {
+             CNeoFoundObjects periods;
+             FindChildren(batch, kClassScheduleItem, id, TRUE, &periods);
+             return periods.GetSize() != 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMainFrame* pFrame = NULL;
+        CBatchDoc* batch = NewBatchInShownFrame("looper", pFrame);
+        ASSERT_TRUE(batch != NULL);
+        const long triggerID = AddScheduleTrigger(batch, "start", 200, -100)->getID();
+        const long stepID = AddScriptStep(batch, "loop", 200, -300)->getID();
+        ViewsOf<CBatchView>(batch).front()->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        ASSERT_FALSE(batch->IsModified());
+        const long batchID = batch->GetID();
+        const Window window = c.change(batch, static_cast<CPTriggerSchedule*>(batch->FindTrigger(triggerID)),
+                                       static_cast<CPProcessScript*>(batch->FindStep(0, stepID)));
+        ASSERT_TRUE(window.doc != NULL && window.doc->IsModified() && c.shows(window));
+        const long tidyID = AddProcessStep(batch, "tidy", "echo tidy", 400, -300)->getID();
+        const std::vector<std::string> questions = {"Save changes to looper - " + std::string(c.title),
+                                                    "Save changes to looper"};
+
+        m_server.Kill();
+        BoxAnswerer person({IDNO, IDYES});
+        pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+        std::vector<std::string> asked = person.Finish();
+        ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
+        EXPECT_EQ(asked.back().find("The batch job \"looper\" could not be stored"), 0u) << asked.back();
+        asked.pop_back();
+        EXPECT_EQ(asked, questions);
+        const HWND hMain = pFrame->m_hWnd;
+        ASSERT_TRUE(::IsWindow(hMain));
+        ASSERT_EQ(FindDocument(kClassBatch, batchID), batch);
+        EXPECT_TRUE(batch->IsModified());
+        CDocumentBase* kept = c.find(batch, window.id);
+        ASSERT_EQ(kept, window.doc) << "the window answered No is open";
+        EXPECT_TRUE(kept->IsModified());
+        EXPECT_TRUE(c.shows(window)) << "with its change";
+
+        ASSERT_TRUE(m_server.StartDebug());
+        BoxAnswerer again({IDNO, IDYES});
+        pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+        asked = again.Finish();
+        ASSERT_GE(asked.size(), 2u);
+        asked.resize(2);
+        EXPECT_EQ(asked, questions);
+        EXPECT_FALSE(::IsWindow(hMain)) << "the console closed";
+        MSG msg;
+        while (::PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ASSERT_EQ(m_connection.Connect(m_local.c_str()), 0);
+        CNeoLock lock;
+        ConsoleDatabase stored;
+        ASSERT_EQ(m_connection.GetObjectByID(stored.get(), kClassBatch, batchID), 0);
+        CNeoRef<CPPersistBase> tidy(stored.Find(kClassProcessExe, tidyID));
+        EXPECT_TRUE(tidy) << "the batch's Yes is stored";
+        EXPECT_FALSE(c.stored(stored.get(), window.id)) << "the window's No is not";
     }
 }
 }  // namespace

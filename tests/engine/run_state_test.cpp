@@ -93,6 +93,7 @@ TEST_F(EngineTest, ScheduledRunPassesItsPhasesAndLeavesItsLog)
     ASSERT_EQ(triggers.size(), 1u);
     EXPECT_EQ(static_cast<CPBatchLogItemTrigger*>(triggers[0])->GetTriggerType(), kTriggerLogSchedule);
     EXPECT_EQ(static_cast<CPBatchLogItemTrigger*>(triggers[0])->GetScheduleItemName(), "morning");
+    EXPECT_EQ(triggers[0]->GetEndTime(), COleDateTime(2026, 3, 10, 10, 15, 40)) << "closed with its run";
     std::vector<CPBatchLogItemBase*> steps = LogItems(logs[0], kClassBatchLogItemProcess, found);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0]->GetName(), "load");
@@ -305,9 +306,9 @@ TEST_F(EngineTest, ACopyOfAWithheldPasswordTakesTheStoredOne)
     }
 }
 
-// A running batch: the agent holds "accepted"; "waiting" may run on no
-// agent and waits in the step queue; "next" follows "accepted" when it ends
-// with 0.
+// A running batch: the agent holds "accepted"; "waiting" may run only on an
+// agent that cannot be reached and waits in the step queue; "next" follows
+// "accepted" when it ends with 0.
 class StoppableRun : public EngineTest {
 protected:
     void SetUp() override
@@ -318,7 +319,10 @@ protected:
         NeoID accepted = AddStep(m_batch, "accepted");
         NeoID waiting = AddStep(m_batch, "waiting");
         NeoID next = AddStep(m_batch, "next");
+        NeoID offline = AddAgent("offline");
+        m_agents.hosts["offline"].reachable = false;
         Step(waiting)->GetAllowedAgents().RemoveAll();
+        Step(waiting)->GetAllowedAgents().Append(Find<CPPersistBase>(kClassAgent, offline).get());
         AddLink(m_batch, trigger, accepted, {});
         AddLink(m_batch, trigger, waiting, {});
         AddLink(m_batch, accepted, next, {{kEqualTo, 0, 0}});

@@ -15,6 +15,13 @@ const Condition kAny = {kNotEqualTo, 0x12345678, 0};
 // An operator the server does not know.
 const long kUnknownOperator = kNotBetween + 1;
 
+// The agent watch's millisecond clock, which the tests move on.
+DWORD gWatchTicks = 0;
+DWORD WatchTicks()
+{
+    return gWatchTicks;
+}
+
 int CountDispatches(const StandInAgent& agents, const std::string& host = "alpha")
 {
     int count = 0;
@@ -235,6 +242,7 @@ TEST_F(EngineTest, OnlyAHandOverTakenCountsADispatch)
              h.losesCancels = on;
          }},
     };
+    AgentWatch::SetClock(WatchTicks);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NeoID batch = AddBatch(c.name, kBatchQueued);
@@ -243,8 +251,10 @@ TEST_F(EngineTest, OnlyAHandOverTakenCountsADispatch)
         AddLink(batch, trigger, step, {});
         c.refuse(m_agents.hosts["alpha"], true);
         Tick(3);
-        for (int pass = 0; pass < 3; ++pass)
+        for (int pass = 0; pass < 3; ++pass) {
             DispatchQueued();
+            gWatchTicks += kRefusalBackOff;
+        }
         EXPECT_EQ(Step(step)->GetDispatchCount(), 0);
         c.refuse(m_agents.hosts["alpha"], false);
         DispatchQueued();
@@ -260,6 +270,44 @@ TEST_F(EngineTest, OnlyAHandOverTakenCountsADispatch)
         EXPECT_EQ(items[0]->GetExitCode(), 7);
         Batch(batch)->SetStatus(kBatchIdle);
     }
+    AgentWatch::SetClock(NULL);
+}
+
+// An agent that answers its load but does not take the step is offered it
+// again after a back-off, at the pass's pace, not in every pass.
+TEST_F(EngineTest, ARefusedOfferIsMadeAgainAfterABackOff)
+{
+    AgentWatch::SetClock(WatchTicks);
+    const DWORD kPass = 250;
+    const struct Pass {
+        DWORD after;  // on the watch's clock, since the pass before
+        bool refuses;
+        const char* expected;  // "offered", "taken" or "-"
+    } passes[] = {
+        {0, true, "offered"},
+        {kPass, true, "-"},
+        {kRefusalBackOff - 2 * kPass, true, "-"},
+        {kPass, true, "offered"},
+        {kPass, true, "-"},
+        {kRefusalBackOff, true, "offered"},
+        {kRefusalBackOff, false, "taken"},
+    };
+    NeoID batch = AddBatch("refused", kBatchQueued);
+    AddLink(batch, AddScheduleTrigger(batch, 9, 0), AddStep(batch, "refused"), {});
+    Tick(3);
+    std::vector<std::string> expected, seen;
+    for (const Pass& pass : passes) {
+        gWatchTicks += pass.after;
+        m_agents.hosts["alpha"].refusal = pass.refuses ? kAgentCannotCallBack : 0;
+        const size_t offers = m_agents.offeredTo.size();
+        DispatchQueued();
+        expected.push_back(pass.expected);
+        seen.push_back(m_agents.offeredTo.size() == offers ? "-"
+                       : m_agents.held.empty()            ? "offered"
+                                                          : "taken");
+    }
+    EXPECT_EQ(seen, expected);
+    AgentWatch::SetClock(NULL);
 }
 
 // A step started by the trigger and again by a link, each instance retried
@@ -301,6 +349,60 @@ TEST_F(EngineTest, EachLogItemOfAStepHasItsOwnInstanceNumber)
         if (item->GetName() == "twice")
             numbers.push_back((long)item->GetCounter());
     EXPECT_EQ(numbers, std::vector<long>({3, 4}));
+}
+
+// A step started by the trigger, which an agent takes, and again by a link,
+// which the agent refuses: when the run ends before any result, each item
+// still has a number of its own, the first that of its hand-over, and shows
+// no exit code; at a stop and at the end of the server alike.
+TEST_F(EngineTest, EveryItemOfAStepKeepsItsOwnNumberAlsoWithoutAResult)
+{
+    AgentWatch::SetClock(WatchTicks);
+    const struct {
+        const char* name;
+        std::function<void(CPBatch*)> end;
+    } cases[] = {
+        {"stopped", [](CPBatch* b) { b->SetStatus(kBatchStopping); b->RunTick(); }},
+        {"the server ended",
+         [](CPBatch* b) {
+             gStepQueue.RemoveBatch(b->getID());
+             b->ResetAfterRestart(ClockNowDate());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gWatchTicks += kRefusalBackOff;  // the last case's refusal is over
+        NeoID batch = AddBatch(c.name, kBatchQueued);
+        NeoID trigger = AddScheduleTrigger(batch, 9, 0);
+        NeoID twice = AddStep(batch, "twice"), before = AddStep(batch, "before");
+        Step(twice)->SetActiveInstanceLimit(0);
+        AddLink(batch, trigger, twice, {});
+        AddLink(batch, trigger, before, {});
+        AddLink(batch, before, twice, {kAny});
+        Tick(3);
+        DispatchQueued();
+        for (const StandInAgent::HeldStep& held : m_agents.held)
+            if (held.step->GetParentID() == batch && held.step->GetName() == "before")
+                Finish(held.step->getID(), 0);  // "before" starts "twice" again
+        Tick();
+        m_agents.hosts["alpha"].refusal = kAgentStopping;
+        DispatchQueued();
+        m_agents.hosts["alpha"].refusal = 0;
+        c.end(Batch(batch).get());
+        CNeoFoundObjects found;
+        std::vector<long> numbers;
+        for (CPBatchLogItemBase* item :
+             LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemProcess, found)) {
+            if (item->GetName() != "twice")
+                continue;
+            numbers.push_back((long)item->GetCounter());
+            CString row, exitCode;
+            item->GetRow(6, row, exitCode);
+            EXPECT_EQ(exitCode, "(no exit code)");
+        }
+        EXPECT_EQ(numbers, std::vector<long>({1, 2}));
+    }
+    AgentWatch::SetClock(NULL);
 }
 
 TEST_F(EngineTest, ABatchDeletedWhileAnAgentTakesItsStepLeavesNothingRunning)
@@ -396,6 +498,13 @@ TEST_F(EngineTest, ConcurrentLimitHoldsForLinkStarts)
     DispatchQueued();
     EXPECT_EQ(m_agents.held.size(), 2u);
     EXPECT_EQ(Step(worker)->GetActiveInstances().getCount(), 2);
+    // Each link was followed; the log of the third says that its start was dropped, and why.
+    CNeoFoundObjects found;
+    std::vector<std::string> said;
+    for (CPBatchLogItemBase* item : LogItems(RunLogs(batch, found).at(0), kClassBatchLogItemLink, found))
+        said.push_back((LPCTSTR)item->GetServerMessage());
+    EXPECT_EQ(said, std::vector<std::string>({"", "", "The link did not start step \"worker\": it runs as "
+                                                      "many instances as its Maximum Instances (2) allow."}));
 }
 
 // Agents "busy", "down" and "idle" beside "alpha"; a Queued batch whose one
@@ -555,15 +664,6 @@ TEST_F(RetriedStep, AResultDeliveredAgainIsAppliedOnce)
     Tick();
     EXPECT_EQ(Batch(batch)->GetPhase(), kPhaseFinished);
 }
-
-namespace {
-// The agent watch's millisecond clock, which the tests move on.
-DWORD gWatchTicks = 0;
-DWORD WatchTicks()
-{
-    return gWatchTicks;
-}
-}  // namespace
 
 // A step whose agent lost it ends without an exit code and starts nothing:
 // the agent announced a start after it took the step, or it did not answer

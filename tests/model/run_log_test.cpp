@@ -197,6 +197,7 @@ TEST_F(RunLog, ProcessRowsShowTimesDurationAndOneLineOutput)
     item.SetEndTime(kStart + COleDateTimeSpan(1, 1, 2, 3));  // 25 hours and a bit
     item.SetExitCode(-1);
     item.SetCounter(1);  // its result, from the first dispatch
+    item.SetCount(1);
     item.SetStandardOut("line 1\r\nline 2\n");
     ASSERT_FALSE(Formatted(kStart).IsEmpty());
     EXPECT_EQ(RowsOf(item), (Rows{
@@ -221,18 +222,38 @@ TEST_F(RunLog, ProcessRowsShowTimesDurationAndOneLineOutput)
 }
 
 // A step that ended without a result (stopped, or lost with its server or
-// agent) shows no exit code, whatever the field holds.
+// agent) shows no exit code, whatever the field holds, also with the number
+// of its hand-over; so does an item of an older server, which left that
+// number 0 instead.
 TEST_F(RunLog, ProcessWithoutAResultShowsNoExitCode)
 {
-    CPBatchLogItemProcess item;
-    item.SetStartTime(kStart);
-    item.SetEndTime(kStart + COleDateTimeSpan(0, 0, 1, 0));
-    item.SetServerMessage("The Vantorel agent on ALPHA was restarted while the step ran.");
-    Rows rows = RowsOf(item);
-    ASSERT_EQ(rows.size(), 9u);
-    EXPECT_EQ(rows[6], std::make_pair(CString("Exit code"), CString("(no exit code)")));
-    item.SetCounter(2);  // a result came with the second dispatch
-    EXPECT_EQ(RowsOf(item)[6], std::make_pair(CString("Exit code"), CString("0")));
+    const struct
+    {
+        const char* name;
+        long counter;  // the hand-over's number
+        long count;    // the hand-over whose result it holds
+        const char* exitCode;
+    } cases[] = {
+        {"not handed over yet", 0, CPBatchLogItemProcess::kNoResult, "(no exit code)"},
+        {"handed over, no result", 2, CPBatchLogItemProcess::kNoResult, "(no exit code)"},
+        {"the result of the second hand-over", 2, 2, "0"},
+        {"an older server's, no result", 0, 0, "(no exit code)"},
+        {"an older server's, a result", 2, 0, "0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPBatchLogItemProcess item;
+        EXPECT_FALSE(item.HasResult()) << "a new item has none";
+        item.SetStartTime(kStart);
+        item.SetEndTime(kStart + COleDateTimeSpan(0, 0, 1, 0));
+        item.SetServerMessage("The Vantorel agent on ALPHA was restarted while the step ran.");
+        item.SetCounter(c.counter);
+        item.SetCount(c.count);
+        Rows rows = RowsOf(item);
+        ASSERT_EQ(rows.size(), 9u);
+        EXPECT_EQ(rows[6], std::make_pair(CString("Exit code"), CString(c.exitCode)));
+    }
 }
 
 TEST_F(RunLog, ItemStillRunningCountsItsDurationUntilNow)

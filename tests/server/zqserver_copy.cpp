@@ -26,6 +26,7 @@ void ZqserverCopy::RemoveDatabase()
 {
     DeleteFileA(DatabaseFile().c_str());
     DeleteFileA(KeyFile().c_str());
+    DeleteFileA(RunningMarkFile().c_str());
     RemoveDirectoryA(DatabaseFolder().c_str());
     DeleteFileA(DatabaseFolder().c_str());
 }

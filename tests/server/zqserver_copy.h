@@ -25,6 +25,8 @@ public:
     std::string DatabaseFile() const { return DatabaseFolder() + "\\zqdata.db"; }
     // The key file the database writes beside it at a close.
     std::string KeyFile() const { return DatabaseFile() + ".keys"; }
+    // Where the server marks, while it runs, the last moment it ran.
+    std::string RunningMarkFile() const { return DatabaseFile() + ".running"; }
 
     // Runs the copy with `arguments`; its exit code, or -1 when it did not
     // end within `timeout` ms (it is killed then).

@@ -510,7 +510,9 @@ bool BatchClient::ReadRunLog(NeoID logID, LoggedRun* run)
                                  (const char*)item->GetStandardOut(),
                                  (const char*)item->GetServerMessage(),
                                  item->GetEndTime().m_dt != 0,
-                                 item->GetCounter() != 0,
+                                 classID == kClassBatchLogItemProcess
+                                     ? !!static_cast<CPBatchLogItemProcess*>(item.get())->HasResult()
+                                     : item->GetCounter() != 0,
                                  (long)item->GetCounter(),
                                  item->GetEndTime().m_dt};
             run->items.push_back({item->GetStartTime().m_dt, logged});

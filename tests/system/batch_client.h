@@ -76,10 +76,10 @@ struct LoggedItem {
     std::string output;
     std::string message;
     bool ended;
-    // A result arrived for the step (its counter is set): without one, the
-    // run-log window shows no exit code.
+    // A result arrived for the step: without one, the run-log window shows
+    // no exit code.
     bool result;
-    // The step's dispatches that its result counts (0 without a result).
+    // The step's hand-over that the item logs (0 while none took it).
     long dispatches;
     // Its end, as a date value (0 while it lasts).
     double end;

@@ -752,6 +752,69 @@ TEST_F(SystemRun, ADeletedBatchsRunningStepEndsAtItsAgent)
     EXPECT_FALSE(MutexHeld(step)) << "the deleted batch's step runs on at its agent";
 }
 
+// A step that no agent object can run (none chosen, or its agent deleted,
+// as when the object was deleted and made again) ends at once, its item
+// saying why and showing no exit code, and nothing follows it; the run's
+// other step runs, and the run ends.
+TEST_F(SystemRun, AStepThatNoAgentCanRunEndsSayingSoAndItsRunGoesOn)
+{
+    long status = -1;
+    const NeoID deleted = m_client.StoreAgent("deleted-" + std::to_string(GetCurrentProcessId()), &status);
+    ASSERT_NE(deleted, 0) << status;
+    ASSERT_EQ(m_client.Delete(deleted), kStatusDone);
+    const struct {
+        const char* name;
+        NeoID agentID;  // the agent it names (0: none)
+        const char* message;
+    } cases[] = {
+        {"no agent chosen", 0,
+         "The step did not run: no agent is chosen to run it (its Agents page is empty)."},
+        {"its agent deleted", deleted,
+         "The step did not run: the agents chosen to run it (on its Agents page) no longer exist."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchPlan plan = {c.name,
+                          {{"orphan", "exit 0"},
+                           {"sibling", "sleep 1000 exit 3", ProgramBesideMe("agent_child.exe")},
+                           {"after orphan", "exit 0"}},
+                          {{"start -> orphan", -1, 0, -1, 0},
+                           {"start -> sibling", -1, 1, -1, 0},
+                           {"orphan -> after", 0, 2, -1, 0}}};
+        NeoID batchID = m_client.StoreBatch(plan, m_agentID, &status);
+        ASSERT_EQ(status, kStatusDone);
+        CPAgent named;
+        named.setID(c.agentID);
+        ASSERT_EQ(m_client.StoreEdited(kClassBatch, batchID, [&](CNeoDatabase* image) {
+            CNeoFoundObjects steps;
+            FindChildren(image, kClassProcessBase, batchID, TRUE, &steps);
+            for (int i = 0; i < steps.GetSize(); ++i) {
+                CPProcessBase* step = steps.at<CPProcessBase>(i);
+                if (step->GetName() != "orphan")
+                    continue;
+                step->GetAllowedAgents().RemoveAll();
+                if (c.agentID)
+                    step->GetAllowedAgents().Append(&named);
+                step->setDirty(kNeoChanged);
+            }
+        }), kStatusDone);
+        ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+        ASSERT_TRUE(m_client.WaitForRunEnd(batchID, 1, kBatchIdle, kRunWait))
+            << "the server printed:\n" << m_server.Printed();
+        std::map<std::string, LoggedItem> logged;
+        for (const LoggedItem& item : m_client.LastRunLog(batchID))
+            if (item.classID == kClassBatchLogItemProcess)
+                logged[item.name] = item;
+        ASSERT_EQ(logged.size(), 2u) << "nothing follows the orphan";
+        const LoggedItem& orphan = logged["orphan"];
+        EXPECT_TRUE(orphan.ended);
+        EXPECT_FALSE(orphan.result);
+        EXPECT_EQ(orphan.message, c.message);
+        EXPECT_EQ(logged["sibling"].exitCode, 3ul);
+        EXPECT_TRUE(logged["sibling"].result);
+    }
+}
+
 // One trigger item with two links to one step starts it once in a run, at
 // Execute Now and when the item fires by itself.
 TEST_F(SystemRun, ATriggerItemWithTwoLinksToAStepStartsItOnce)
@@ -1485,6 +1548,78 @@ TEST_F(SystemRunWithHastyWatch, AResultOfARunTheServersEndInterruptedCompletesTh
     }
     EXPECT_EQ(asked, "cancel " + handle);
     EXPECT_FALSE(m_standIn.WaitForLine("execute taken", kRunWait).empty());
+}
+
+// The server killed seconds into a step of an agent that refuses cancels,
+// and started again: the step's item ends when the killed server last ran,
+// not when the step started; once the agent takes the cancel, when it did.
+TEST_F(SystemRunWithHastyWatch, AnItemTheServersEndInterruptedEndsWhenItsStepIsKnownToHaveRun)
+{
+    const std::string handle = std::to_string(kStandInHandle);
+    const double kSecond = 1.0 / (24 * 60 * 60);
+    auto now = [] { return COleDateTime(time(NULL)).m_dt; };
+    // The item of the batch's one run: its start and what it says.
+    auto item = [&](NeoID batchID) {
+        std::vector<LoggedRun> runs = m_client.AllRunLogs(batchID);
+        EXPECT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs.empty() ? 0 : runs[0].items.size(), 1u);
+        return runs.empty() || runs[0].items.empty() ? std::pair<double, LoggedItem>()
+                                                       : runs[0].items[0];
+    };
+    NeoID batchID = 0, agentID = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        StartOnStandIn("interrupted", "refuse cancels", "cancels refused", &batchID, &agentID));
+    const double started = item(batchID).first;
+    Sleep(6000);
+    const double killed = now();
+    ASSERT_NO_FATAL_FAILURE(KillServerAndStartAgain(false));
+    ASSERT_FALSE(m_standIn.WaitForLine("cancel refused " + handle, kRunWait).empty())
+        << "the server printed:\n" << m_server.Printed();
+    std::pair<double, LoggedItem> interrupted = item(batchID);
+    EXPECT_EQ(interrupted.first, started);
+    EXPECT_EQ(interrupted.second.message, "The Vantorel server ended while the step ran.");
+    EXPECT_FALSE(interrupted.second.result);
+    // Seconds from the kill to the item's end.
+    auto afterKill = [&] { return (interrupted.second.end - killed) / kSecond; };
+    EXPECT_GE(afterKill(), -3.5) << "it ran until the server's end";
+    EXPECT_LE(afterKill(), 1.5);
+
+    Sleep(2000);
+    const double taking = now();
+    m_standIn.Send("take cancels");
+    ASSERT_FALSE(m_standIn.WaitForLine("cancel " + handle, kRunWait).empty())
+        << "the server printed:\n" << m_server.Printed();
+    for (DWORD start = GetTickCount();
+         (interrupted = item(batchID)).second.end < taking - kSecond / 2 && GetTickCount() - start < kRunWait;
+         Sleep(200)) {
+    }
+    EXPECT_GE(afterKill(), (taking - killed) / kSecond - 0.5) << "it ran until its agent took the cancel";
+    EXPECT_LE(interrupted.second.end, now() + kSecond);
+    EXPECT_FALSE(interrupted.second.result);
+}
+
+// An agent that answers its load but refuses each step it is offered (it
+// cannot call this server back) is offered the step again and again, each
+// offer without a new object ID.
+TEST_F(SystemRunWithHastyWatch, OffersAnAgentRefusesTakeNoNewObjectIDs)
+{
+    const std::string name = m_standInName + "r";
+    PipedProgram refusing{ProgramBesideMe("standin_agent.exe"),
+                          "\\pipe\\" + name + " 0 " + std::to_string(kAgentCannotCallBack) + " 1"};
+    long status = -1;
+    NeoID agentID = m_client.StoreAgent(name, &status);
+    ASSERT_NE(agentID, 0) << status;
+    NeoID batchID = StoreOneStep("refused", "refused", agentID);
+    ASSERT_NE(batchID, 0);
+    ASSERT_TRUE(refusing.Start("ready"));
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchExecuting), kStatusDone);
+    ASSERT_FALSE(refusing.WaitForLine("execute refused", kRunWait).empty());
+    const NeoID before = m_client.NewID();
+    ASSERT_NE(before, 0);
+    for (int offer = 0; offer < 3; ++offer)
+        ASSERT_FALSE(refusing.WaitForLine("execute refused", kRunWait).empty()) << "offered again";
+    EXPECT_EQ(m_client.NewID(), before + 1);
+    ASSERT_EQ(m_client.SetStatus(batchID, kBatchStopping), kStatusDone);
 }
 
 // An agent object whose name the agent's announcements do not bear: its step

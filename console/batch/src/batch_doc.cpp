@@ -325,20 +325,14 @@ void CBatchDoc::CollectWarnings(CStringArray& lines)
         lines.Add("The Batch Job doesn't have any Batch Steps. There is nothing to execute.");
         return;
     }
-    BOOL bHeader = FALSE;
-    for (INT_PTR i = 0; i < steps.GetSize(); ++i)
-    {
-        CPProcessBase* step = steps.at<CPProcessBase>((int)i);
-        if (step->GetAllowedAgents().GetCount() != 0)
-            continue;
-        if (!bHeader)
-        {
-            lines.Add("");
-            lines.Add("The following Batch Steps don't have any Agents");
-            bHeader = TRUE;
-        }
-        lines.Add("\t" + step->GetName());
-    }
+    CStringArray names;
+    FindStepsWithoutAgent(GetDatabase(), m_pBatch->getID(), names);
+    if (names.GetSize() == 0)
+        return;
+    lines.Add("");
+    lines.Add(kStepsWithoutAgents);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        lines.Add("\t" + names[i]);
 }
 
 BOOL CBatchDoc::ValidateBatch()
@@ -403,9 +397,10 @@ BOOL CBatchDoc::OnSaveDocument(LPCTSTR)
     CNeoLock lock;
     // The schedule windows edit this database: the store takes what they
     // show, so they are saved with it (their removed periods join the
-    // deletions) and ask nothing more at their close.
+    // deletions) and ask nothing more at their close; but for those the exit
+    // was answered No for, whose changes are set aside.
     for (const auto& entry : m_scheduleWindows)
-        if (entry.second->IsModified())
+        if (entry.second->IsModified() && entry.second->GetExitAnswer() != IDNO)
             entry.second->OnSaveDocument(NULL);
     m_pBatch->SetName(GetTitle());
     m_pBatch->setDirty(kNeoChanged);
@@ -499,22 +494,37 @@ BOOL CBatchDoc::AskExitQuestions()
 
 BOOL CBatchDoc::SaveAsAnswered()
 {
-    std::vector<CDocumentBase*> discarded;
+    struct Discarded
+    {
+        WindowMap* windows;
+        long id;
+        CDocumentBase* window;
+    };
+    std::vector<Discarded> discarded;
     for (WindowMap* windows : { &m_scheduleWindows, &m_scriptWindows })
         for (const auto& entry : *windows)
         {
             if (!entry.second->SaveAsAnswered())
                 return FALSE;
             if (entry.second->GetExitAnswer() == IDNO)
-                discarded.push_back(entry.second);
+                discarded.push_back({windows, entry.first, entry.second});
         }
     if (m_nExitAnswer != IDYES)
         return TRUE;
-    // What a window was answered No to does not go with the batch: it
-    // closes, putting back its part, before the store.
-    for (CDocumentBase* window : discarded)
-        window->OnCloseDocument();
-    return CGoDocument::SaveAsAnswered();
+    // What a window was answered No to does not go with the batch: the
+    // window sets it aside for the store and closes once the batch is
+    // stored. A store that fails gives it back: the window stays as it was.
+    for (const Discarded& each : discarded)
+        each.window->SetAsideChanges();
+    if (!CGoDocument::SaveAsAnswered())
+    {
+        for (const Discarded& each : discarded)
+            each.window->TakeBackChanges();
+        return FALSE;
+    }
+    for (const Discarded& each : discarded)
+        DiscardEmbeddedWindow(*each.windows, each.id);
+    return TRUE;
 }
 
 void CBatchDoc::ForgetExitAnswers()

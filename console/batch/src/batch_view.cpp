@@ -760,7 +760,9 @@ void CBatchView::OnQueue()
 
 void CBatchView::OnExecuteNow()
 {
-    SetBatchStatus(kBatchExecuting);
+    CBatchDoc* pDoc = GetBatchDocument();
+    if (pDoc != NULL && gServerConnection != NULL)
+        ExecuteBatchNow(pDoc->GetObjectID());
 }
 
 void CBatchView::OnStopExecution()

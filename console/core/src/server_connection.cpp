@@ -8,7 +8,9 @@
 
 #include <server/transfer_records.h>
 
+#include <model/batch.h>
 #include <model/object_stream.h>
+#include <model/steps.h>
 
 #include <seguard/seguard.h>
 
@@ -22,6 +24,10 @@ namespace
 {
 // A context handle from before a server restart.
 const DWORD kStaleSession = ERROR_INVALID_HANDLE;
+
+// What the console says of every refusal of a server that is stopping.
+const char kStoppingText[] = "The server is stopping: it did not carry out the request, and nothing was changed. "
+                             "Try again once it has been started again.";
 
 // The format with its one value.
 template <class Value>
@@ -60,8 +66,8 @@ long WriteBlob(CNeoDatabase* source, RpcBlob& image)
 }  // namespace
 
 ServerConnection::ServerConnection(const char* callbackEndpoint)
-    : m_bound(FALSE), m_linkFailure(0), m_reconnected(FALSE), m_noticeWindow(NULL), m_noticeMessage(0),
-      m_callbackEndpoint(callbackEndpoint), m_sessionNumber(0), m_lockedSession(0)
+    : m_bound(FALSE), m_hasServer(FALSE), m_refused(FALSE), m_linkFailure(0), m_reconnected(FALSE), m_noticeWindow(NULL),
+      m_noticeMessage(0), m_callbackEndpoint(callbackEndpoint), m_sessionNumber(0), m_lockedSession(0)
 {
     Reset();
 }
@@ -69,7 +75,7 @@ ServerConnection::ServerConnection(const char* callbackEndpoint)
 ServerConnection::~ServerConnection()
 {
     if (m_connected || m_bound)
-        Disconnect();
+        Close();
 }
 
 void ServerConnection::Reset()
@@ -86,9 +92,10 @@ void ServerConnection::Reset()
 long ServerConnection::Connect(const char* host)
 {
     if (m_connected || m_bound) {
-        Disconnect();
+        Close();
         Reset();
     }
+    m_refused = FALSE;
     CNeoCriticalRelease release;
     RPC_STATUS bound = BindServerInterface(host);
     if (bound != RPC_S_OK) {
@@ -103,7 +110,10 @@ long ServerConnection::Connect(const char* host)
     });
     m_clientNumber = number;
     if (code != kNothingRaised || status != 0) {
-        m_connected = FALSE;
+        // No binding stays without its session: the next call connects
+        // anew rather than reach the server with none.
+        m_refused = code == kNothingRaised;
+        Close();
         return code != kNothingRaised ? (long)code : (long)status;
     }
     m_callbackFailure = StartConsoleRpcServer(m_clientNumber, m_callbackEndpoint.c_str());
@@ -117,7 +127,7 @@ long ServerConnection::Connect(const char* host)
                         &status);
     });
     if (code != kNothingRaised) {
-        m_connected = FALSE;
+        Close();
         return code;
     }
     if (m_callbackFailure == 0)
@@ -126,11 +136,18 @@ long ServerConnection::Connect(const char* host)
     ++m_sessionNumber;
     m_host = host;
     m_server = host;
+    m_hasServer = TRUE;
     m_linkFailure = 0;
     return 0;
 }
 
 long ServerConnection::Disconnect()
+{
+    m_hasServer = FALSE;
+    return Close();
+}
+
+long ServerConnection::Close()
 {
     m_host.Empty();
     CNeoCriticalRelease release;
@@ -144,11 +161,19 @@ long ServerConnection::Disconnect()
 
 int ServerConnection::Ping()
 {
-    DWORD code = Guarded([] { ::Ping(); });
-    if ((code == RPC_S_CALL_FAILED_DNE || code == EPT_S_NOT_REGISTERED || code == RPC_S_UNKNOWN_IF) &&
-        Reconnect() != 0)
+    if (Reach() != 0)
         throw (int)RPC_S_CALL_FAILED_DNE;
     return 1;
+}
+
+long ServerConnection::Reach()
+{
+    if (!m_connected && m_hasServer)
+        return Reconnect();
+    DWORD code = Guarded([] { ::Ping(); });
+    if (code == RPC_S_CALL_FAILED_DNE || code == EPT_S_NOT_REGISTERED || code == RPC_S_UNKNOWN_IF)
+        return Reconnect();
+    return 0;
 }
 
 long ServerConnection::Reconnect()
@@ -159,8 +184,11 @@ long ServerConnection::Reconnect()
     if (code == 0 && !m_connected)
         code = RPC_S_CALL_FAILED_DNE;
     if (code != 0) {
+        // The server's own refusal (it is stopping) is the call's answer.
+        if (m_refused)
+            return code;
         m_linkFailure = code;
-        return code;
+        return kLanguageException;
     }
     m_reconnected = TRUE;
     if (m_noticeWindow != NULL)
@@ -245,6 +273,8 @@ CString ServerConnection::GetErrorText(long code)
 {
     const char* format;
     switch (code) {
+    case (long)kStatusStopping:
+        return kStoppingText;
     case RPC_S_CANT_CREATE_ENDPOINT:
         format = "Unable to connect to server or create endpoint. Error code: %d";
         break;
@@ -267,11 +297,11 @@ BOOL ServerConnection::LocksEnded() const
     return !m_lockedIds.empty() && m_lockedSession != m_sessionNumber;
 }
 
-// Pings, then runs the stub under the guard; a stale session reconnects once
-// and the stub runs again. 0, the stub's RPC code, or kLanguageException.
-// A `change` is not sent once this console's locks have ended with a
-// renewed session: kLocksEnded. Keeps whether the call reached the server
-// (GetLinkFailure).
+// Reaches the server (Reach), then runs the stub under the guard; a stale
+// session reconnects once and the stub runs again. 0, the stub's RPC code,
+// the server's refusal of a new session, or kLanguageException. A `change`
+// is not sent once this console's locks have ended with a renewed session:
+// kLocksEnded. Keeps whether the call reached the server (GetLinkFailure).
 template <class Stub>
 long ServerConnection::CallServer(Stub stub, BOOL change)
 {
@@ -279,13 +309,16 @@ long ServerConnection::CallServer(Stub stub, BOOL change)
     long code = 0;
     m_linkFailure = 0;
     try {
-        Ping();
+        code = Reach();
+        if (code != 0)
+            return code;
         if (change && LocksEnded())
             return kLocksEnded;
         code = (long)Guarded(stub);
         if (code == kStaleSession) {
-            if (Reconnect() != 0)
-                return kLanguageException;
+            code = Reconnect();
+            if (code != 0)
+                return code;
             if (change && LocksEnded())
                 return kLocksEnded;
             code = (long)Guarded(stub);
@@ -609,8 +642,7 @@ CString ServerFailureText(long status)
         return "The server was not given the password of a run-as account. Type the account's "
                "password and save again.";
     case (long)kStatusStopping:
-        return "The server is stopping: it did not carry out the request, and nothing was changed. "
-               "Try again once it has been started again.";
+        return kStoppingText;
     case ERROR_DISK_FULL:
         return "The server's disk is full: nothing was changed. Free space on the server's disk "
                "and try again.";
@@ -642,6 +674,55 @@ BOOL SayWhenStatusFailed(long status)
         return FALSE;
     AfxMessageBox(ServerFailureText(status), MB_OK | MB_ICONEXCLAMATION);
     return gServerConnection != NULL && gServerConnection->GetLinkFailure() != 0;
+}
+
+const char kStepsWithoutAgents[] = "The following Batch Steps don't have any Agents";
+
+void FindStepsWithoutAgent(CNeoDatabase* database, NeoID batchID, CStringArray& names)
+{
+    std::set<NeoID> agents;
+    CObList listed;
+    const BOOL known =
+        gServerConnection != NULL && gServerConnection->ListObjectNames(listed, 0, kClassAgent) == 1;
+    for (POSITION at = listed.GetHeadPosition(); at != NULL;)
+        agents.insert(static_cast<CSObjectNames*>(listed.GetNext(at))->GetID());
+    DeleteTransferList(listed);
+    CNeoLock lock;
+    CNeoFoundObjects steps;
+    FindChildren(database, kClassProcessBase, batchID, TRUE, &steps);
+    for (INT_PTR i = 0; i < steps.GetSize(); ++i)
+    {
+        CPProcessBase* step = steps.at<CPProcessBase>((int)i);
+        if (step->GetRunInstance() != 0)
+            continue;
+        PersistentIdArray& allowed = step->GetAllowedAgents();
+        const int count = allowed.GetCount();
+        BOOL runnable = FALSE;
+        for (int n = 0; n < count && !runnable; ++n)
+            runnable = !known || agents.count(allowed.GetAt(n)) != 0;
+        if (!runnable)
+            names.Add(step->GetName());
+    }
+}
+
+BOOL ExecuteBatchNow(NeoID batchID)
+{
+    if (SayWhenStatusFailed(gServerConnection->SetBatchStatus(batchID, kBatchExecuting)))
+        return TRUE;
+    ConsoleDatabase batch;
+    if (gServerConnection->GetObjectByID(batch.get(), kClassBatch, batchID) != kStatusDone)
+        return FALSE;
+    CStringArray names;
+    FindStepsWithoutAgent(batch.get(), batchID, names);
+    if (names.GetSize() == 0)
+        return FALSE;
+    CString text = CString("The batch job was started. ") + kStepsWithoutAgents + ":\n";
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        text += "\t" + names[i] + "\n";
+    text += "\nEach of them that the run reaches ends without running, and its item in the run log says why. "
+            "Choose an agent on the Agents page of each, save, and start the batch job again.";
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
 }
 
 namespace

@@ -22,7 +22,8 @@ void ShowSaveFailure(const CString& title, long status)
 }
 }  // namespace
 
-CSchedFormDoc::CSchedFormDoc() : m_removedItems(10), m_pSchedule(NULL), m_pSnapshot(NULL), m_bEmbedded(FALSE)
+CSchedFormDoc::CSchedFormDoc()
+    : m_removedItems(10), m_pSchedule(NULL), m_pSnapshot(NULL), m_pSetAside(NULL), m_bEmbedded(FALSE)
 {
 }
 
@@ -32,6 +33,7 @@ CSchedFormDoc::~CSchedFormDoc()
     m_items.releaseAll();
     ReleaseRemovedItems();
     DropSnapshot();
+    DropCopies(m_pSetAside, m_setAsidePeriods);
     if (m_pSchedule)
         m_pSchedule->unrefer();
 }
@@ -328,10 +330,15 @@ void CSchedFormDoc::DeleteItem(CPScheduleItem* item)
 
 void CSchedFormDoc::TakeSnapshot()
 {
-    DropSnapshot();
-    m_pSnapshot = static_cast<CPSchedule*>(m_pSchedule->clone());
+    TakeCopies(m_pSnapshot, m_periodSnapshots);
+}
+
+void CSchedFormDoc::TakeCopies(CPSchedule*& schedule, CObArray& periods)
+{
+    DropCopies(schedule, periods);
+    schedule = static_cast<CPSchedule*>(m_pSchedule->clone());
     for (int i = 0, count = CollectItems(); i < count; ++i)
-        m_periodSnapshots.Add(GetItem(i)->clone());
+        periods.Add(GetItem(i)->clone());
 }
 
 void CSchedFormDoc::RestoreSnapshot()
@@ -344,11 +351,18 @@ void CSchedFormDoc::RestoreSnapshot()
     ReleaseRemovedItems();
     if (m_pSnapshot == NULL)
         return;
-    m_pSchedule->update(m_pSnapshot);
-    std::set<NeoID> saved;
-    for (INT_PTR i = 0; i < m_periodSnapshots.GetSize(); ++i) {
-        CPScheduleItem* copy = static_cast<CPScheduleItem*>(m_periodSnapshots[i]);
-        saved.insert(copy->getID());
+    PutBack(m_pSnapshot, m_periodSnapshots);
+    DropSnapshot();
+}
+
+void CSchedFormDoc::PutBack(CPSchedule* schedule, const CObArray& periods)
+{
+    CNeoDatabase* database = GetDatabase();
+    m_pSchedule->update(schedule);
+    std::set<NeoID> kept;
+    for (INT_PTR i = 0; i < periods.GetSize(); ++i) {
+        CPScheduleItem* copy = static_cast<CPScheduleItem*>(periods[i]);
+        kept.insert(copy->getID());
         CNeoRef<CPPersistBase> period(CPPersistBase::FindByID(database, kClassScheduleItem, copy->getID()));
         if (period) {
             period->update(copy);
@@ -357,22 +371,44 @@ void CSchedFormDoc::RestoreSnapshot()
             database->addObject(again.get(), TRUE, NULL);
         }
     }
-    // Periods added since the last save go.
     for (int i = 0, count = CollectItems(); i < count; ++i)
-        if (saved.count(GetItem(i)->getID()) == 0)
+        if (kept.count(GetItem(i)->getID()) == 0)
             database->removeObject(GetItem(i), TRUE);
     m_items.releaseAll();
-    DropSnapshot();
+    UpdateAllViews(NULL, kHintRebuild);
+}
+
+void CSchedFormDoc::SetAsideChanges()
+{
+    CNeoLock lock;
+    if (m_pSchedule == NULL || m_pSnapshot == NULL || m_pSetAside != NULL)
+        return;
+    TakeCopies(m_pSetAside, m_setAsidePeriods);
+    PutBack(m_pSnapshot, m_periodSnapshots);
+}
+
+void CSchedFormDoc::TakeBackChanges()
+{
+    CNeoLock lock;
+    if (m_pSetAside == NULL)
+        return;
+    PutBack(m_pSetAside, m_setAsidePeriods);
+    DropCopies(m_pSetAside, m_setAsidePeriods);
 }
 
 void CSchedFormDoc::DropSnapshot()
 {
-    if (m_pSnapshot)
-        m_pSnapshot->unrefer();
-    m_pSnapshot = NULL;
-    for (INT_PTR i = 0; i < m_periodSnapshots.GetSize(); ++i)
-        static_cast<CNeoPersist*>(m_periodSnapshots[i])->unrefer();
-    m_periodSnapshots.RemoveAll();
+    DropCopies(m_pSnapshot, m_periodSnapshots);
+}
+
+void CSchedFormDoc::DropCopies(CPSchedule*& schedule, CObArray& periods)
+{
+    if (schedule)
+        schedule->unrefer();
+    schedule = NULL;
+    for (INT_PTR i = 0; i < periods.GetSize(); ++i)
+        static_cast<CNeoPersist*>(periods[i])->unrefer();
+    periods.RemoveAll();
 }
 
 void CSchedFormDoc::ReleaseRemovedItems()

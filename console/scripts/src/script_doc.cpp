@@ -112,7 +112,7 @@ END_MESSAGE_MAP()
 CScriptDoc::CScriptDoc()
     : m_nLanguage(1), m_pCurrentLine(NULL), m_bBusy(FALSE), m_bPaused(FALSE), m_bRunning(FALSE),
       m_bStepping(FALSE), m_nLine(0), m_nSecondResult(0), m_context(0), m_pScript(NULL),
-      m_pSnapshot(NULL), m_bEmbedded(FALSE), m_bCompileNeeded(TRUE)
+      m_pSnapshot(NULL), m_pSetAside(NULL), m_bEmbedded(FALSE), m_bCompileNeeded(TRUE)
 {
     m_lines.resize(1);
 }
@@ -122,6 +122,8 @@ CScriptDoc::~CScriptDoc()
     ReleaseContext();
     if (m_pSnapshot)
         m_pSnapshot->unrefer();
+    if (m_pSetAside)
+        m_pSetAside->unrefer();
     if (m_pScript)
         m_pScript->unrefer();
 }
@@ -459,6 +461,25 @@ void CScriptDoc::CloseEmbedded()
     m_bClosing = TRUE;
     ReleaseContext();
     CDocument::OnCloseDocument();
+}
+
+void CScriptDoc::SetAsideChanges()
+{
+    if (!m_pScript || !m_pSnapshot || m_pSetAside)
+        return;
+    m_pSetAside = static_cast<CPProcessScript*>(m_pScript->clone());
+    m_pScript->update(m_pSnapshot);
+    UpdateEmbeddedTitle();
+}
+
+void CScriptDoc::TakeBackChanges()
+{
+    if (!m_pSetAside)
+        return;
+    m_pScript->update(m_pSetAside);
+    m_pSetAside->unrefer();
+    m_pSetAside = NULL;
+    UpdateEmbeddedTitle();
 }
 
 void CScriptDoc::OnStepPropertiesChanged(CPPersistBase*)

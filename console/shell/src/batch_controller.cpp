@@ -7,6 +7,8 @@
 
 #include <server/transfer_records.h>
 
+#include <model/batch.h>
+
 #include <vector>
 
 IMPLEMENT_DYNCREATE(BatchControllerBar, SECControlBar)
@@ -220,9 +222,14 @@ void BatchControllerBar::SendStatus(long requested)
     // The rows follow the server's events; a refusal is said. A server that
     // cannot be reached is said once, and the rest not tried.
     for (int row = m_pList->GetNextItem(-1, LVNI_SELECTED); row >= 0;
-         row = m_pList->GetNextItem(row, LVNI_SELECTED))
-        if (SayWhenStatusFailed(gServerConnection->SetBatchStatus((NeoID)m_pList->GetItemData(row), requested)))
+         row = m_pList->GetNextItem(row, LVNI_SELECTED)) {
+        const NeoID id = (NeoID)m_pList->GetItemData(row);
+        const BOOL lost = requested == kBatchExecuting
+                              ? ExecuteBatchNow(id)
+                              : SayWhenStatusFailed(gServerConnection->SetBatchStatus(id, requested));
+        if (lost)
             break;
+    }
     m_bBusy = FALSE;
 }
 

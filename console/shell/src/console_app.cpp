@@ -384,7 +384,7 @@ void ConsoleApp::OnAgentWizard()
 
 void ConsoleApp::OnUpdateAgentWizard(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(gServerConnection != NULL && gServerConnection->IsConnected());
+    pCmdUI->Enable(gServerConnection != NULL && gServerConnection->HasServer());
 }
 
 void ConsoleApp::OnNothing() {}

@@ -284,7 +284,7 @@ BOOL CMainFrame::DestroyWindow()
 {
     // Server events stop before the bars they reach go.
     m_notifications.Stop();
-    if (gServerConnection != NULL && gServerConnection->IsConnected() && m_pNavigator) {
+    if (gServerConnection != NULL && gServerConnection->HasServer() && m_pNavigator) {
         CWaitCursor wait;
         if (m_pNavigator->ClearTree())
             gServerConnection->Disconnect();

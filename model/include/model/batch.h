@@ -184,8 +184,9 @@ public:
     void LogRunEnd(const COleDateTime& end = ClockNowDate());
     void AddLogItem(CPBatchLogItemBase* item);
     // Appends (referenced) the targets of the links that the finished
-    // instance's exit code lets through, logging every evaluation.
-    void FollowLinks(CPProcessBase* instance, CObArray* next);
+    // instance's exit code lets through, logging every evaluation; and to
+    // `logItems`, when given, the log item of each link followed (referenced).
+    void FollowLinks(CPProcessBase* instance, CObArray* next, CObArray* logItems = NULL);
 
     // Run-time state must not be lost to the cache.
     virtual BOOL isPurgeable() const;
@@ -201,7 +202,11 @@ private:
     // Removes the run instances of earlier runs.
     void ForgetRunInstances();
     CPProcessBase* NewRunInstance(CPProcessBase* definition);
-    void StartNextConcurrent(CPProcessBase* definition, CNeoFoundObjects& newInstances);
+    // FALSE when the start is dropped: the step runs as many instances as
+    // its limit allows (a link's start is not postponed).
+    BOOL StartNextConcurrent(CPProcessBase* definition, CNeoFoundObjects& newInstances);
+    // Says in a followed link's log item that its start of the step was dropped.
+    void SayStartDropped(CPBatchLogItemBase* linkItem, CPProcessBase* definition);
     void StartNextSingle(CPProcessBase* definition, CNeoFoundObjects& newInstances);
     void StartNextWaiting(CPProcessBase* finished, CNeoFoundObjects& newInstances);
     void CancelReplacedInstance(CPProcessBase* replaced, CNeoFoundObjects& newInstances);

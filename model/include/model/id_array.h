@@ -27,6 +27,8 @@ public:
     // The object of a class with the ID at `index` of the working array as
     // last loaded (no reload), referenced, or NULL.
     CPPersistBase* FindObjectAt(int index, CNeoDatabase* database, NeoClassID classID) const;
+    // The ID at `index` of the working array as last loaded; 0 past its end.
+    NeoID GetAt(int index) const;
     int GetCount();
 
     const ENeoBlob& GetBlob() const { return m_blob; }

@@ -112,15 +112,24 @@ public:
     virtual void DeleteWithChildren(CNeoDatabase* database);
 };
 
-// The log item of one step instance. Its result sets its counter to the
-// step's dispatch count (at least 1); a counter of 0 means that no result
-// arrived (the step still runs, or ended without one: stopped, or lost with
-// its server or agent), and its "Exit code" row says "(no exit code)".
+// The log item of one step instance. Its counter is the number of the
+// step's hand-over in the run that it logs (at least 1 once the step was
+// handed over, or once the item ended without a hand-over): each item of a
+// step has its own. Its count is the number of the hand-over whose result it
+// holds; kNoResult while no result arrived (the step still runs, or ended
+// without one: stopped, lost with its server or agent, or with no agent to
+// run it), and its "Exit code" row then says "(no exit code)". Items of
+// older servers kept the count 0 and said the same with a counter of 0.
 class CPBatchLogItemProcess : public CPBatchLogItemBase {
     DECLARE_DYNCREATE(CPBatchLogItemProcess)
 public:
+    static const long kNoResult = -1;
+
+    CPBatchLogItemProcess();
     static CNeoPersist* Create();
     virtual NeoClassID getClassID() const { return kClassBatchLogItemProcess; }
+
+    BOOL HasResult() const { return GetCount() != kNoResult && GetCounter() != 0; }
 
     virtual void GetRowText(const char* rowName, CString& text) const;
     virtual void GetRow(int index, CString& name, CString& value) const;

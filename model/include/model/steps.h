@@ -121,10 +121,13 @@ public:
     // Hands the instance to the least loaded allowed agent that accepts it;
     // the agent's step handle, 0 when none accepted. A hand-over taken
     // counts one dispatch of the definition, and the instance keeps that
-    // count as its dispatch count, which its log item shows.
+    // count as its dispatch count, which its log item shows from then on.
     long DispatchToAgent();
     // The reachable allowed agents, least loaded first (each referenced).
     void GetCandidateAgents(CObArray* agents);
+    // Whether an agent object the step is allowed on exists, reachable or
+    // not: without one no agent ever runs it.
+    BOOL HasAgentObject();
     // Why a run did not follow the result of its instance: the run ended
     // first, or it ended the step first (its agent lost it) and went on.
     enum UnfollowedResult { kResultFollowed, kRunEndedFirst, kStepEndedFirst };
@@ -132,15 +135,26 @@ public:
     // by a result that ended the step at `end` (never before the item's
     // start), or closed at `end` with `message` when the step is stopped
     // before its result arrives. An item whose result its run did not
-    // follow says so, and why.
+    // follow says so, and why. An item closed before any agent took the step
+    // takes the step's next dispatch number: no two items of a step's run
+    // share one.
     void CreateLogItem();
     void CompleteLogItem(const COleDateTime& end, UnfollowedResult unfollowed = kResultFollowed);
     void CloseLogItem(const char* message, const COleDateTime& end = ClockNowDate());
+    // The instance's run-log item, referenced, or NULL.
+    CPBatchLogItemBase* FindLogItem();
+    // The agent took the cancel of the step at `at`: an item closed before
+    // (a stop, the server's end) without a result ends then, when the step
+    // is known to have run to, never earlier than it was closed.
+    void LogCancelTaken(const COleDateTime& at);
 
     // A definition with a current instance keeps it in memory.
     virtual BOOL isPurgeable() const;
 
 private:
+    // An agent took the step: its item shows this hand-over's number.
+    void NumberLogItem();
+
     NeoID m_currentInstance = -1;  // not stored; -1 when none
 #endif
 #ifdef VANTOREL_AGENT_BUILD

@@ -91,6 +91,10 @@ void SetServiceStartBound(DWORD ms);
 // The connections kept open to agents between calls, one per host, and the
 // load each agent reported in the current pass of the step queue. Only the
 // step queue's worker uses them (and the queue's stop, after the worker).
+// A host that did not take a step it was offered is asked nothing in the
+// passes of the next kRefusalBackOff (on the agent watch's clock): it
+// counts as unreachable until then, and is offered steps again as a silent
+// agent is pinged, not in every pass.
 class KeptAgents {
 public:
     // The kept connection to `host`, bound through the transport when there
@@ -100,16 +104,23 @@ public:
     void Drop(const char* host);
     void DropAll();
 
-    // The load `host` reported in this pass; FALSE when not asked yet.
+    // The load `host` reported in this pass (-1 while it backs off); FALSE
+    // when not asked yet.
     BOOL KnownLoad(const char* host, long* load) const;
     void KeepLoad(const char* host, long load);
-    // A new pass asks every agent again.
-    void ForgetLoads() { m_loads.clear(); }
+    // A new pass asks every agent again, but those that back off.
+    void ForgetLoads();
+    // `host` did not take the step it was offered.
+    void BackOff(const char* host);
 
 private:
     std::map<std::string, std::unique_ptr<AgentConnection>> m_connections;
     std::map<std::string, long> m_loads;
+    std::map<std::string, DWORD> m_backOffs;  // since when each host backs off
 };
+
+// How long a host that did not take a step is offered none.
+const DWORD kRefusalBackOff = 5000;
 KeptAgents& KeptAgentConnections();
 
 #endif

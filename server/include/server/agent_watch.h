@@ -103,6 +103,7 @@ public:
     // The millisecond clock of pings and silences (tests move it on).
     typedef DWORD (*Clock)();
     static void SetClock(Clock clock);
+    static DWORD Now();
 
 private:
     struct Watched {

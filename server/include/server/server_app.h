@@ -4,6 +4,7 @@
 #define SERVER_SERVER_APP_H
 
 #include <server/batch_scheduler.h>
+#include <server/running_mark.h>
 
 #include <zqdb32/zqdb32.h>
 
@@ -47,6 +48,8 @@ public:
     void CloseDatabase();
 
     void EnsureLocalAgent();
+    // Ends the runs that the last server process left, its steps' items at
+    // the last moment that process is known to have run.
     void ResetBatchesAfterRestart();
     // Hands the step queue the cancels kept for steps whose batches were
     // deleted before their agents took them.
@@ -59,11 +62,17 @@ public:
     void StopBatchScheduler();
     void WakeBatchScheduler();
 
+    // Marks, beside the database file, that this process runs, until it
+    // stops: "zqdata.db.running".
+    void StartRunningMark();
+    void StopRunningMark();
+
 private:
     BOOL OpenDatabase(const CString& path);
     // The start's work on the open database (the three calls above); FALSE,
     // with the start error set, when the database refused it.
     BOOL PrepareDatabase(const CString& path);
+    CString RunningMarkPath() const;
 
     ServerDatabase* m_database;
     CNeoFileLocation* m_location;
@@ -71,6 +80,7 @@ private:
     CString m_startError;
     CString m_recoveryNote;
     BatchScheduler m_scheduler;
+    RunningMark m_runningMark;
 };
 
 #endif

@@ -12,6 +12,7 @@
 #include <model/batch.h>
 #include <model/steps.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -81,7 +82,9 @@ public:
     void Remove(CPProcessBase* instance);
     // The message for the end of an accepted instance whose agent has lost
     // it (it is watched no more), and whether a cancel is owed to its agent
-    // (AgentWatch::TakeLost); FALSE while it is not lost.
+    // (AgentWatch::TakeLost); so too for a queued instance that no agent
+    // object can run (none that it is allowed on exists), which has left the
+    // queue; FALSE while it is neither.
     BOOL TakeLost(const CPProcessBase* instance, CString* message, BOOL* cancelOwed);
     // Returns once the agent watch's pings under way have ended (each within
     // the bound of its calls).
@@ -103,6 +106,9 @@ private:
     // The agent has taken the cancel: its stored record is cleared.
     void Settle(const Cancel& cancel);
     void SetDispatching(CPProcessBase* instance);
+    // Takes the instance out of the queue: no agent object can run it. Its
+    // run ends it as lost (TakeLost), its log item saying why.
+    void EndWithoutAgent(CPProcessBase* instance);
     // A CPOwedCancel of hand-overs under way for each agent that `offered`
     // may go to (committed with the current change): their IDs. Dropped
     // once the handles the agents took are set, so that the commit that
@@ -111,6 +117,12 @@ private:
     void DropHandOversUnderWay(const std::vector<NeoID>& records);
 
     std::vector<Cancel> m_cancels;
+    // Why each instance taken out by EndWithoutAgent cannot run, by its ID,
+    // with its batch's ID, until its run takes it.
+    std::map<NeoID, std::pair<NeoID, CString>> m_withoutAgent;
+    // The ID each agent's record of hand-overs under way takes, again at
+    // every pass: offers refused pass after pass use up no object IDs.
+    std::map<NeoID, NeoID> m_handOverRecordIDs;
     // The instance whose dispatch is under way (its agent may return its
     // result before the dispatch ends).
     CPProcessBase* m_dispatching;

@@ -117,7 +117,9 @@ public:
     BOOL CloseDependentWindows() override;
     // The exit asks the windows opened from the diagram first; the batch
     // asks too when it is modified or a window's Yes will change it. Its
-    // Yes carries out the windows' answers before it stores the batch.
+    // Yes saves the windows answered Yes into the batch and stores it
+    // without the changes of those answered No, which close once it is
+    // stored; a store that fails leaves every window open with its changes.
     BOOL AskExitQuestions() override;
     BOOL SaveAsAnswered() override;
     void ForgetExitAnswers() override;

@@ -160,6 +160,14 @@ public:
     // The batch document closes the window: a modified one asks "Save
     // changes to <title>" with Yes and No only. The base closes.
     virtual void CloseEmbedded() { OnCloseDocument(); }
+    // A window opened from a batch diagram that the exit was answered No
+    // for, while the batch is stored: SetAsideChanges puts its object in the
+    // owner's database back as the window last saved it and keeps what the
+    // window changed, which TakeBackChanges puts back (the store failed and
+    // the window stays). The window itself, its text and its views, stays
+    // as it is. The base has nothing to set aside.
+    virtual void SetAsideChanges() {}
+    virtual void TakeBackChanges() {}
     // Closes the windows opened from this document (a batch's script and
     // schedule windows), each with its own question, Cancel included, before
     // the document itself goes (exit, delete); FALSE when one stays open.

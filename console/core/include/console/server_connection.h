@@ -11,8 +11,13 @@
 // - Before each call the server is pinged; a pipe that was lost (1727, 1753)
 //   reconnects once. A session from before a server restart (the call
 //   raises 6) reconnects once and the call runs again on the new session.
-//   A reconnect that fails ends the wrapper with kLanguageException without
-//   its call; a server that is down gives the call's own 1722.
+//   A reconnect that fails ends the wrapper without its call: with the
+//   server's refusal of the session (kStatusStopping) when it answered,
+//   else with kLanguageException; a server that is down gives the call's
+//   own 1722.
+// - A connect that fails keeps neither a binding nor a session. After a
+//   reconnect that failed, each call connects first, until one works; only
+//   Disconnect ends that.
 // - Each database loaded from a reply keeps its own image: loading into one
 //   database never changes another.
 // - A failed NewObjectID gives 0, never a code that could pass as an ID.
@@ -74,12 +79,15 @@ public:
     // first when connected. 0, or the failing RPC status or exception code.
     long Connect(const char* host);
     // Closes the session and frees the binding; never fails. The last RPC
-    // status (also the thread's last error when the close raised).
+    // status (also the thread's last error when the close raised). No call
+    // connects again by itself afterwards.
     long Disconnect();
-    // Pings the server, reconnecting once when the pipe was lost; 1. Throws
-    // the integer 1727 when that reconnect fails.
+    // Pings the server, reconnecting once when the pipe was lost, or
+    // connects when the last reconnect failed; 1. Throws the integer 1727
+    // when that reconnect fails.
     int Ping();
-    // The message for a failed Connect.
+    // The message for a failed Connect; a server that is stopping is said
+    // as ServerFailureText says it.
     static CString GetErrorText(long code);
     // What the console says when the server cannot be reached (`code`, the
     // link failure), when it was reached again after that, and when it
@@ -92,7 +100,11 @@ public:
     // TRUE for the RPC codes of a call that never reached the server.
     static BOOL IsLinkFailure(long code);
 
+    // TRUE while a session is open.
     BOOL IsConnected() const { return m_connected; }
+    // TRUE from a Connect that worked until Disconnect, also while a
+    // reconnect that failed leaves no session: the next call connects.
+    BOOL HasServer() const { return m_hasServer; }
     // Pings the server (reconnecting as every call does): 0 when it
     // answered, otherwise the link failure.
     long CheckServer();
@@ -172,7 +184,16 @@ private:
     long ReceiveImage(CNeoDatabase* target, RpcBlob& reply);
     long LoadArchiveList(CObList& list, RpcBlob& reply, CRuntimeClass* record);
     void Reset();
-    // Connect to the last connected machine: 0, or the failure.
+    // Closes the session and frees the binding (Disconnect, keeping the
+    // machine that a reconnect goes to).
+    long Close();
+    // Makes sure the call has a session: connects when the last reconnect
+    // failed, else pings, reconnecting once when the pipe was lost. 0, or
+    // what Reconnect gave.
+    long Reach();
+    // Connects to the last connected machine: 0, the server's refusal of
+    // the session, or kLanguageException when it was not reached (the link
+    // failure says why).
     long Reconnect();
 
     CString m_host;
@@ -181,6 +202,8 @@ private:
     RpcBlob m_emptyBlob;
     BOOL m_connected;
     BOOL m_bound;
+    BOOL m_hasServer;  // from a Connect that worked until Disconnect
+    BOOL m_refused;  // the last Connect failed on the server's own refusal
     long m_clientNumber;
     long m_linkFailure;
     long m_callbackFailure;
@@ -273,3 +296,18 @@ BOOL MayStoreAgain(NeoClassID classID, SaveTurn& turn, const ServerVersion& read
 // (ServerFailureText). TRUE when the server could not be reached, so that
 // no more changes are tried.
 BOOL SayWhenStatusFailed(long status);
+
+// The line before the names of the steps that no agent can run.
+extern const char kStepsWithoutAgents[];
+// Appends the names of the steps of the batch `batchID` in `database` (its
+// definitions, in database order) that no agent can run: their Agents page
+// names none, or only agents the server no longer holds (deleted, perhaps
+// made again as a new agent). When the server's agents cannot be read, the
+// steps that name none.
+void FindStepsWithoutAgent(CNeoDatabase* database, NeoID batchID, CStringArray& names);
+// Execute Now of a stored batch: its status change, said as
+// SayWhenStatusFailed says it; once it is started, a warning that names the
+// steps that no agent can run (each that the run reaches ends without
+// running, saying so in the run log). TRUE when the server could not be
+// reached.
+BOOL ExecuteBatchNow(NeoID batchID);

@@ -50,6 +50,8 @@ public:
     void OnCloseDocument() override;
     void AttachEmbedded(BOOL bEmbedded, long id) override;
     void CloseEmbedded() override;
+    void SetAsideChanges() override;
+    void TakeBackChanges() override;
     long GetObjectClassID() override;
     long GetObjectID() override;
 
@@ -92,6 +94,14 @@ private:
     // Lets go the snapshot and the periods deleted while embedded.
     void DropSnapshot();
     void ReleaseRemovedItems();
+    // Free copies of the schedule and of its periods, in place of those
+    // given, and their release.
+    void TakeCopies(CPSchedule*& schedule, CObArray& periods);
+    static void DropCopies(CPSchedule*& schedule, CObArray& periods);
+    // Makes the schedule and its periods in the database those of the
+    // copies: each period is updated, or added again when it is missing,
+    // and one that is not among them goes. The views are rebuilt.
+    void PutBack(CPSchedule* schedule, const CObArray& periods);
 
     CNeoFoundObjects m_items;   // CPScheduleItem*, referenced
     CDWordArray m_removedIDs;   // standalone: deleted periods the server has
@@ -99,5 +109,7 @@ private:
     CPSchedule* m_pSchedule;    // referenced
     CPSchedule* m_pSnapshot;    // embedded: a free clone of the schedule
     CObArray m_periodSnapshots; // embedded: free clones of its periods
+    CPSchedule* m_pSetAside;    // embedded: the schedule as changed, set aside
+    CObArray m_setAsidePeriods; // and its periods
     BOOL m_bEmbedded;
 };

@@ -108,6 +108,8 @@ public:
     BOOL CreateNewScript();
     void AttachEmbedded(BOOL bEmbedded, long id) override;
     void CloseEmbedded() override;
+    void SetAsideChanges() override;
+    void TakeBackChanges() override;
     void OnStepPropertiesChanged(CPPersistBase* object);
     // The step's diagram node and navigator item show its name; the title
     // reads "<batch> - <step>".
@@ -237,6 +239,7 @@ protected:
     CString m_strCompileText;
     CPProcessScript* m_pScript;
     CPProcessScript* m_pSnapshot;
+    CPProcessScript* m_pSetAside;  // embedded: the step as changed, set aside
     BOOL m_bEmbedded;
     BOOL m_bCompileNeeded;
     // When the text, stored, is longer than the engine runs: says so of the
