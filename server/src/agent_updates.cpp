@@ -143,13 +143,15 @@ long AgentUpdateManager::Post(long processID, const void* bytes, unsigned long l
     return Queue(new AgentUpdate(processID, bytes, length));
 }
 
-long AgentUpdateManager::Deliver(long processID, const void* bytes, unsigned long length)
+long AgentUpdateManager::Deliver(long processID, const void* bytes, unsigned long length, DWORD bound,
+                                 long undecided)
 {
-    AgentUpdate::Waiter waiter = {CreateEventA(NULL, TRUE, FALSE, NULL), 0};
-    if (!waiter.stored)
+    const DWORD arrivedAt = GetTickCount();
+    std::shared_ptr<AgentUpdate::Waiter> waiter = std::make_shared<AgentUpdate::Waiter>();
+    if (!waiter->stored)
         return LastErrorStatus();
     AgentUpdate* update = new AgentUpdate(processID, bytes, length);
-    update->waiter = &waiter;
+    update->waiter = waiter;
     long queued;
     {
         SectionLock lock(m_lock);
@@ -160,12 +162,13 @@ long AgentUpdateManager::Deliver(long processID, const void* bytes, unsigned lon
             queued = kRefused;
         }
     }
-    if (queued == 0) {
-        m_worker.Wake();
-        WaitForSingleObject(waiter.stored, INFINITE);
-    }
-    CloseHandle(waiter.stored);
-    return queued == 0 ? waiter.status : queued;
+    if (queued != 0)
+        return queued;
+    m_worker.Wake();
+    const DWORD waited = GetTickCount() - arrivedAt;
+    if (WaitForSingleObject(waiter->stored, waited < bound ? bound - waited : 0) != WAIT_OBJECT_0)
+        return undecided;
+    return waiter->status;
 }
 
 int AgentUpdateManager::GetQueuedCount()
@@ -210,7 +213,7 @@ void AgentUpdateManager::Apply()
         }
     }
     // One commit for the pass; every delivery waiting on it hears its status.
-    long status = m_database ? CommitChanges(m_database) : 0;
+    long status = m_database ? CommitChangesReleased(m_database) : 0;
     for (AgentUpdate* update : queue) {
         if (update->waiter) {
             update->waiter->status = status;

@@ -70,12 +70,13 @@ void ForEachBatch(CNeoDatabase* database, const std::function<void(CPBatch*)>& w
     }
 }
 
-long CommitChanges(CNeoDatabase* database)
+namespace {
+// Runs the commit; a failure is reported and answered as a status.
+template <class Commit>
+long Reported(Commit commit)
 {
-    if (!database->isDirty())
-        return 0;
     try {
-        database->commit(FALSE, TRUE, NULL);
+        commit();
     } catch (CNeoException* e) {
         CString text;
         text.Format("The database could not be saved: %s", (LPCTSTR)e->getText());
@@ -85,6 +86,35 @@ long CommitChanges(CNeoDatabase* database)
         return status;
     }
     return 0;
+}
+}  // namespace
+
+long CommitChanges(CNeoDatabase* database)
+{
+    if (!database->isDirty())
+        return 0;
+    return Reported([database] { database->commit(FALSE, TRUE, NULL); });
+}
+
+bool CommitReleased(CNeoDatabase* database, const std::function<bool()>& mayWrite)
+{
+    CNeoLock lock;
+    const unsigned long needed = database->pendingBlock();
+    while (database->durableBlock() < needed && database->pendingBlock() > database->durableBlock()) {
+        if (mayWrite && !mayWrite())
+            return false;
+        // The block written now, or one written before that is not on disk
+        // yet: that one first.
+        const unsigned long block = database->writeCommit();
+        CNeoCriticalRelease release;
+        database->flushCommit(block);
+    }
+    return true;
+}
+
+long CommitChangesReleased(CNeoDatabase* database)
+{
+    return Reported([database] { CommitReleased(database); });
 }
 
 void ReportEngineError(const CString& text)
@@ -167,7 +197,8 @@ void BatchScheduler::Pass()
     }
     // What the pass changed, and what the queue and the result worker changed
     // since, is on disk before the next pass: a crash loses no run's record.
-    CommitChanges(m_database);
+    // No reader waits for the flush.
+    CommitChangesReleased(m_database);
 }
 
 void BatchScheduler::TickAll()

@@ -1,3 +1,4 @@
+#include <server/batch_scheduler.h>
 #include <server/commit_group.h>
 #include <server/server_client.h>
 
@@ -13,6 +14,9 @@ namespace {
 const DWORD kGatherLimitMs = 50;
 // Between two tries of a commit that the disk refused.
 const DWORD kRetryMs = 500;
+// The longest the group's end waits for its committer, which may be in a
+// flush that the disk holds up.
+const DWORD kCommitterEndWaitMs = 2000;
 
 struct SectionLock {
     explicit SectionLock(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
@@ -22,16 +26,46 @@ struct SectionLock {
 
 }  // namespace
 
+struct CommitGroup::Waiting {
+    HANDLE event = CreateEventA(NULL, FALSE, FALSE, NULL);  // set once decided
+    DWORD arrivedAt = 0;
+    CNeoUndoRecord* undo = NULL;  // what undoing its changes takes
+    unsigned long block = 0;      // the commit block that carries its changes
+    std::function<void(bool onDisk)> decided;
+    bool done = false;
+    long status = 0;
+    bool answered = false;  // its call was answered before: the group settles it
+    Waiting* next = NULL;   // in the group's list
+
+    // Letting the record go takes the library lock.
+    ~Waiting()
+    {
+        delete undo;
+        CloseHandle(event);
+    }
+};
+
 CommitGroup::CommitGroup(DWORD diskWaitMs)
     : m_database(NULL), m_diskWaitMs(diskWaitMs), m_gathered(CreateEventA(NULL, FALSE, FALSE, NULL)),
-      m_wake(CreateEventA(NULL, FALSE, FALSE, NULL)), m_coming(0), m_ended(0), m_leading(false),
-      m_gathering(false), m_stopped(false), m_lastFailure(0), m_waiting(NULL), m_answered(0)
+      m_wake(CreateEventA(NULL, FALSE, FALSE, NULL)), m_committer(NULL), m_ending(false), m_coming(0),
+      m_ended(0), m_gathering(false), m_stopped(false), m_lastFailure(0), m_waiting(NULL), m_decided(0)
 {
     InitializeCriticalSection(&m_section);
 }
 
 CommitGroup::~CommitGroup()
 {
+    if (m_committer) {
+        {
+            SectionLock lock(m_section);
+            m_ending = true;
+        }
+        SetEvent(m_wake);
+        // A committer held up by the disk is left to the process's end.
+        if (WaitForSingleObject(m_committer, kCommitterEndWaitMs) != WAIT_OBJECT_0)
+            return;
+        CloseHandle(m_committer);
+    }
     DeleteCriticalSection(&m_section);
     CloseHandle(m_gathered);
     CloseHandle(m_wake);
@@ -43,6 +77,8 @@ void CommitGroup::SetDatabase(CNeoDatabase* database)
     m_database = database;
     m_stopped = false;
     m_lastFailure = 0;
+    if (!m_committer)
+        m_committer = CreateThread(NULL, 0, CommitterThread, this, 0, NULL);
 }
 
 int CommitGroup::Coming() const
@@ -51,43 +87,48 @@ int CommitGroup::Coming() const
     return m_coming;
 }
 
-unsigned long CommitGroup::Answered() const
+unsigned long CommitGroup::Decided() const
 {
     SectionLock lock(m_section);
-    return m_answered;
+    return m_decided;
 }
 
-bool CommitGroup::AwaitAnswer(unsigned long seen, DWORD arrivedAt)
+bool CommitGroup::AwaitDecision(unsigned long seen, DWORD arrivedAt)
 {
-    HANDLE answer = CreateEventA(NULL, FALSE, FALSE, NULL);
+    HANDLE decision = CreateEventA(NULL, FALSE, FALSE, NULL);
     SectionLock lock(m_section);
-    m_readers.push_back(answer);
-    bool answered;
+    m_readers.push_back(decision);
+    bool decided;
     for (;;) {
-        answered = m_stopped || m_answered != seen;
+        decided = m_stopped || m_decided != seen;
         const DWORD waited = GetTickCount() - arrivedAt;
-        if (answered || waited >= m_diskWaitMs)
+        if (decided || waited >= m_diskWaitMs)
             break;
         LeaveCriticalSection(&m_section);
-        WaitForSingleObject(answer, m_diskWaitMs - waited);
+        WaitForSingleObject(decision, m_diskWaitMs - waited);
         EnterCriticalSection(&m_section);
     }
-    m_readers.erase(std::find(m_readers.begin(), m_readers.end(), answer));
-    CloseHandle(answer);
-    return answered;
+    m_readers.erase(std::find(m_readers.begin(), m_readers.end(), decision));
+    CloseHandle(decision);
+    return decided;
 }
 
 void CommitGroup::Stop(long status)
 {
-    SectionLock lock(m_section);
-    m_stopped = true;
-    if (m_lastFailure == 0)
-        m_lastFailure = status;
-    if (!GiveUp())
-        Answer(m_database->durableBlock(), kStatusOutcomeUnknown);
-    SetEvent(m_wake);
-    for (HANDLE reader : m_readers)
-        SetEvent(reader);
+    std::vector<Waiting*> late;
+    {
+        SectionLock lock(m_section);
+        m_stopped = true;
+        if (m_lastFailure == 0)
+            m_lastFailure = status;
+        if (!GiveUp())
+            Decide(m_database->durableBlock(), kStatusOutcomeUnknown);
+        late.swap(m_late);
+        SetEvent(m_wake);
+        for (HANDLE reader : m_readers)
+            SetEvent(reader);
+    }
+    SettleLate(late, true);
 }
 
 bool CommitGroup::GiveUp()
@@ -95,8 +136,8 @@ bool CommitGroup::GiveUp()
     if (!m_waiting)
         return true;
     std::vector<CNeoUndoRecord*> records;
-    for (Change* call = m_waiting; call; call = call->m_next)
-        records.push_back(call->m_undo);
+    for (Waiting* change = m_waiting; change; change = change->next)
+        records.push_back(change->undo);
     unsigned long durable;
     try {
         durable = m_database->dropNotOnDisk(records);
@@ -109,7 +150,7 @@ bool CommitGroup::GiveUp()
             return false;
         durable = m_database->durableBlock();
     }
-    Answer(durable, m_lastFailure);
+    Decide(durable, m_lastFailure);
     return true;
 }
 
@@ -117,16 +158,22 @@ DWORD CommitGroup::UntilWaitedLongEnough() const
 {
     const DWORD now = GetTickCount();
     DWORD until = INFINITE;
-    for (const Change* call = m_waiting; call; call = call->m_next) {
-        const DWORD waited = now - call->m_arrivedAt;
+    for (const Waiting* change = m_waiting; change; change = change->next) {
+        const DWORD waited = now - change->arrivedAt;
         until = std::min(until, waited >= m_diskWaitMs ? 0 : m_diskWaitMs - waited);
     }
     return until;
 }
 
+void CommitGroup::WaitReleased(HANDLE event, DWORD milliseconds)
+{
+    LeaveCriticalSection(&m_section);
+    WaitForSingleObject(event, milliseconds);
+    EnterCriticalSection(&m_section);
+}
+
 CommitGroup::Change::Change(CommitGroup& group)
-    : m_group(group), m_event(CreateEventA(NULL, FALSE, FALSE, NULL)), m_arrivedAt(GetTickCount()),
-      m_ended(false), m_undo(NULL), m_block(0), m_done(false), m_status(0), m_next(NULL)
+    : m_group(group), m_arrivedAt(GetTickCount()), m_ended(false), m_waiting(NULL), m_leftUndecided(false)
 {
     SectionLock lock(m_group.m_section);
     ++m_group.m_coming;
@@ -134,36 +181,44 @@ CommitGroup::Change::Change(CommitGroup& group)
 
 CommitGroup::Change::~Change()
 {
+    Waiting* decided = NULL;
     {
         SectionLock lock(m_group.m_section);
         if (!m_ended) {
             --m_group.m_coming;
             if (m_group.m_gathering)
                 SetEvent(m_group.m_gathered);
+        } else if (m_waiting && !m_waiting->done) {
+            m_waiting->answered = true;  // not waited for: the group settles it
+        } else {
+            decided = m_waiting;
         }
     }
     // Outside the section: letting the record go takes the library lock.
-    delete m_undo;
-    CloseHandle(m_event);
+    delete decided;
 }
 
-void CommitGroup::Change::BodyDone()
+void CommitGroup::Change::BodyDone(std::function<void(bool onDisk)> decided)
 {
     // Under the library lock: any commit from now on writes these changes,
     // in the block the record names.
     if (m_ended)
         return;
-    CNeoUndoRecord* undo = m_group.m_database->takeUndoPoint();
+    Waiting* change = new Waiting;
+    change->undo = m_group.m_database->takeUndoPoint();
+    change->block = change->undo->block();
+    change->arrivedAt = m_arrivedAt;
+    change->decided = std::move(decided);
     SectionLock lock(m_group.m_section);
-    m_undo = undo;
+    m_waiting = change;
     m_ended = true;
-    m_block = undo->block();
     --m_group.m_coming;
     ++m_group.m_ended;
-    m_next = m_group.m_waiting;
-    m_group.m_waiting = this;
+    change->next = m_group.m_waiting;
+    m_group.m_waiting = change;
     if (m_group.m_gathering)
         SetEvent(m_group.m_gathered);
+    SetEvent(m_group.m_wake);
 }
 
 long CommitGroup::Change::WaitOnDisk()
@@ -171,42 +226,108 @@ long CommitGroup::Change::WaitOnDisk()
     if (!m_ended)
         return 0;
     SectionLock lock(m_group.m_section);
-    while (!m_done) {
-        if (!m_group.m_leading) {
-            m_group.Lead();
-            continue;
+    while (!m_waiting->done) {
+        const DWORD waited = GetTickCount() - m_arrivedAt;
+        if (waited >= m_group.m_diskWaitMs) {
+            // Neither on disk nor given up: the group goes on with it.
+            m_waiting->answered = true;
+            m_waiting = NULL;
+            m_leftUndecided = true;
+            return kStatusOutcomeUnknown;
         }
         LeaveCriticalSection(&m_group.m_section);
-        WaitForSingleObject(m_event, INFINITE);
+        WaitForSingleObject(m_waiting->event, m_group.m_diskWaitMs - waited);
         EnterCriticalSection(&m_group.m_section);
     }
-    return m_status;
+    return m_waiting->status;
 }
 
-void CommitGroup::Answer(unsigned long durable, long others)
+void CommitGroup::Decide(unsigned long durable, long others)
 {
-    const unsigned long before = m_answered;
-    for (Change** link = &m_waiting; *link;) {
-        Change* call = *link;
-        bool onDisk = call->m_block <= durable;
+    const unsigned long before = m_decided;
+    for (Waiting** link = &m_waiting; *link;) {
+        Waiting* change = *link;
+        bool onDisk = change->block <= durable;
         if (!onDisk && others == 0) {
-            link = &call->m_next;
+            link = &change->next;
             continue;
         }
-        *link = call->m_next;
-        call->m_done = true;
-        call->m_status = onDisk ? 0 : others;
-        SetEvent(call->m_event);
-        ++m_answered;
+        *link = change->next;
+        change->done = true;
+        change->status = onDisk ? 0 : others;
+        ++m_decided;
+        if (change->answered)
+            m_late.push_back(change);
+        else
+            SetEvent(change->event);
     }
-    if (m_answered != before)
+    if (m_decided != before)
         for (HANDLE reader : m_readers)
             SetEvent(reader);
 }
 
-void CommitGroup::Lead()
+void CommitGroup::SettleLate(std::vector<Waiting*>& late, bool locked)
 {
-    m_leading = true;
+    if (late.empty())
+        return;
+    auto settle = [&] {
+        for (Waiting* change : late) {
+            if (change->decided)
+                change->decided(change->status == 0);
+            delete change;
+        }
+    };
+    if (locked)
+        settle();
+    else
+        MediatedCall(settle);
+    late.clear();
+}
+
+DWORD WINAPI CommitGroup::CommitterThread(void* group)
+{
+    static_cast<CommitGroup*>(group)->Commit();
+    return 0;
+}
+
+void CommitGroup::Commit()
+{
+    SectionLock lock(m_section);
+    while (!m_ending) {
+        if (m_stopped || !m_waiting) {
+            WaitReleased(m_wake, INFINITE);
+            continue;
+        }
+        Gather();
+        const DWORD began = GetTickCount();
+        const long status = Try();
+        const DWORD took = GetTickCount() - began;
+        if (m_stopped)
+            continue;  // Stop() has decided every change
+        m_lastFailure = status;
+        Decide(m_database->durableBlock());
+        std::vector<Waiting*> late;
+        late.swap(m_late);
+        LeaveCriticalSection(&m_section);
+        SettleLate(late, false);
+        EnterCriticalSection(&m_section);
+        if (status == 0 || m_stopped || !m_waiting)
+            continue;
+        // The disk refused it: the changes are given up once another try
+        // could not end before the call that waits longest has waited the
+        // disk wait. Where they cannot be given up, they wait on, and the
+        // commit is made again.
+        if (UntilWaitedLongEnough() <= kRetryMs + took)
+            TryGiveUp();
+        if (!m_waiting || m_stopped)
+            continue;
+        const DWORD until = UntilWaitedLongEnough();
+        WaitReleased(m_wake, until == 0 ? kRetryMs : std::min(kRetryMs, until));
+    }
+}
+
+void CommitGroup::Gather()
+{
     // Calls on their way to the lock now end their bodies first.
     const unsigned long gathered = m_ended + m_coming;
     const DWORD start = GetTickCount();
@@ -215,67 +336,50 @@ void CommitGroup::Lead()
         if (waited >= kGatherLimitMs)
             break;
         m_gathering = true;
-        LeaveCriticalSection(&m_section);
-        WaitForSingleObject(m_gathered, kGatherLimitMs - waited);
-        EnterCriticalSection(&m_section);
+        WaitReleased(m_gathered, kGatherLimitMs - waited);
         m_gathering = false;
     }
-    for (;;) {
-        LeaveCriticalSection(&m_section);
-        // The block is written under the library lock, after every body that
-        // ended so far, and flushed after the lock is left, so that other
-        // calls run their bodies meanwhile. Once the group has stopped it
-        // writes nothing.
-        bool written = false;
-        unsigned long block = 0;
-        long status = MediatedCall(
-            [&] {
-                {
-                    SectionLock lock(m_section);
-                    if (m_stopped)
-                        return;
-                }
-                block = m_database->writeCommit();
-                written = true;
-            },
-            [] {});
-        if (written) {
-            auto flush = [&] { m_database->flushCommit(block); };
-            status = RunGuardedBody(flush);
+}
+
+long CommitGroup::Try()
+{
+    // The block is written under the library lock, after every body that
+    // ended so far, and flushed after the lock is left, so that other calls
+    // run their bodies meanwhile. Once the group has stopped it writes
+    // nothing.
+    LeaveCriticalSection(&m_section);
+    const long status = MediatedCall([this] {
+        CommitReleased(m_database, [this] {
+            SectionLock lock(m_section);
+            return !m_stopped;
+        });
+    });
+    EnterCriticalSection(&m_section);
+    return status;
+}
+
+void CommitGroup::TryGiveUp()
+{
+    bool cut = false;
+    std::vector<Waiting*> late;
+    LeaveCriticalSection(&m_section);
+    MediatedCall([&] {
+        // A flush under way (another thread's commit) may still carry them.
+        if (m_database->awaitsFlush())
+            return;
+        {
+            SectionLock lock(m_section);
+            if (!m_stopped && GiveUp()) {
+                cut = true;
+                late.swap(m_late);
+            }
         }
-        const unsigned long durable = m_database->durableBlock();
-        EnterCriticalSection(&m_section);
-        if (!m_stopped)
-            m_lastFailure = status;
-        Answer(durable);
-        if (status == 0 || m_stopped || !m_waiting)
-            break;
-        if (UntilWaitedLongEnough() == 0) {
-            // The disk has refused them for the disk wait: they are answered
-            // with its failure, and nothing of them is left; where the file
-            // cannot be cut back, they wait on.
-            bool answered = false;
-            LeaveCriticalSection(&m_section);
-            MediatedCall(
-                [&] {
-                    SectionLock lock(m_section);
-                    answered = m_stopped || GiveUp();
-                },
-                [] {});
-            EnterCriticalSection(&m_section);
-            if (answered)
-                break;
-        }
-        // The disk refused it: the calls wait, and it is made again, at the
-        // latest as the disk wait of the call that waits longest ends.
-        const DWORD until = UntilWaitedLongEnough();
-        const DWORD retry = until == 0 ? kRetryMs : std::min(kRetryMs, until);
-        LeaveCriticalSection(&m_section);
-        WaitForSingleObject(m_wake, retry);
-        EnterCriticalSection(&m_section);
+        SettleLate(late, true);
+    });
+    if (cut) {
+        // The file as it was cut back reaches the disk, as far as it can.
+        auto flushCut = [this] { m_database->flushCommit(m_database->durableBlock()); };
+        RunGuardedBody(flushCut);
     }
-    m_leading = false;
-    // A call still waiting leads the next commit.
-    if (m_waiting)
-        SetEvent(m_waiting->m_event);
+    EnterCriticalSection(&m_section);
 }

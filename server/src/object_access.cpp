@@ -550,11 +550,11 @@ void ObjectAccess::ListBatchLogs(ClientSession* session, long mode, NeoID parent
             record->SetRunNumber(log->GetRunNumber());
             details.list.AddTail(record);
         }
-        // Long histories: keep the cache small while walking them.
-        if (visited % 20 == 0) {
+        // Long histories: keep the cache small while walking them. A read
+        // writes nothing: what is to be committed waits for its commit,
+        // and the read for no flush.
+        if (visited % 20 == 0)
             server->purge(1000);
-            server->commit(FALSE, TRUE, NULL);
-        }
     }
     details.ArchiveInto(reply);
 }

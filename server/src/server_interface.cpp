@@ -97,7 +97,8 @@ struct CallInFlight {
 // its changes are undone before the guard is left: a failed call leaves
 // nothing of itself, and takes no part in a commit. The change's `effects`
 // outside the database are done, under the guard again, only once it is on
-// disk, after those of the changes made before it.
+// disk, after those of the changes made before it; for a change that is
+// still undecided as the call is answered, once the group decides it.
 template <class Body>
 long DatabaseCall(Body body, CallKind kind = kReads,
                   const std::shared_ptr<ChangeEffects>& effects = nullptr)
@@ -132,22 +133,27 @@ long DatabaseCall(Body body, CallKind kind = kReads,
                 gServerDatabase->undoToPoint();
                 return;
             }
-            change.BodyDone();
             if (effects && !effects->Empty()) {
                 turn = std::make_shared<EffectsInTurn>();
                 turn->effects = effects;
                 gEffectsInTurn.push_back(turn);
             }
+            auto settle = [turn](bool onDisk) {
+                turn->answered = true;
+                turn->onDisk = onDisk;
+                SettleEffectsInTurn();
+            };
+            change.BodyDone(turn ? std::function<void(bool)>(settle) : nullptr);
         });
     if (status == 0)
         status = change.WaitOnDisk();
-    if (turn)
+    if (turn && !change.LeftUndecided())
         MediatedCall([&] {
             turn->answered = true;
             turn->onDisk = status == 0;
             SettleEffectsInTurn();
         });
-    else if (effects && !effects->Empty())
+    else if (!turn && effects && !effects->Empty())
         MediatedCall([&] { effects->Settle(false); });
     return status;
 }
@@ -162,7 +168,7 @@ long SessionCall(ServerInterfaceContext context, Body body)
 // A session call that answers what stored objects hold. It answers only
 // changes that can no longer be given up: while one that the read would see
 // (`sees`, asked under the guard) may still be, the call waits until a
-// change call is answered, and reads again; once it has waited the disk wait
+// change is decided, and reads again; once it has waited the disk wait
 // since it arrived, it answers kStatusChangeUndecided: memory holds no
 // other copy of what the file held before the change.
 template <class Sees, class Body>
@@ -173,9 +179,9 @@ long ReadCall(ServerInterfaceContext context, Sees sees, Body body)
     const DWORD arrivedAt = GetTickCount();
     for (;;) {
         bool undecided = false;
-        unsigned long answered = 0;
+        unsigned long decided = 0;
         long status = SessionCall(context, [&](ClientSession* session) {
-            answered = gCommits.Answered();
+            decided = gCommits.Decided();
             {
                 // Objects it reads are built in the server database.
                 CFocusDatabases focus(gServerDatabase, gServerDatabase);
@@ -186,7 +192,7 @@ long ReadCall(ServerInterfaceContext context, Sees sees, Body body)
         });
         if (!undecided || status != 0)
             return status;
-        if (!gCommits.AwaitAnswer(answered, arrivedAt))
+        if (!gCommits.AwaitDecision(decided, arrivedAt))
             return kStatusChangeUndecided;
     }
 }
@@ -421,9 +427,12 @@ LONG NoOp(ServerInterfaceContext context, LONG, LONG, RpcBlob*, LONG* status)
 LONG PostProcessUpdate(ServerInterfaceContext, LONG processID, RpcBlob* result, LONG* status)
 {
     // The result worker applies it; 0 once it is on disk, so that the agent
-    // may forget the step.
-    *status =
-        result ? gAgentUpdates.Deliver(processID, result->data, result->size) : kStatusRefused;
+    // may forget the step. A disk that holds the commit up holds the agent's
+    // call no longer than a change call's: the agent offers the result
+    // again, and a result applied already is not applied twice.
+    *status = result ? gAgentUpdates.Deliver(processID, result->data, result->size,
+                                             CommitGroup::kDiskWaitMs, kStatusOutcomeUnknown)
+                     : kStatusRefused;
     return 0;
 }
 

@@ -319,7 +319,7 @@ void GenericThreadQueueManager::Process()
             offered.insert(instance);
     }
     const std::vector<NeoID> underWay = KeepHandOversUnderWay(offered);
-    if (m_database && CommitChanges(m_database) != 0) {
+    if (m_database && CommitChangesReleased(m_database) != 0) {
         DropHandOversUnderWay(underWay);  // no step goes out
         return;
     }

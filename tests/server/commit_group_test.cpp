@@ -202,14 +202,17 @@ TEST(CommitGroup, CallsAnsweredWithTheDisksFailureLeaveNothingOfThemselves)
         gNeoFileFault = CountAndFailSteps;
         std::vector<long> statuses(kCalls, -1);
         std::vector<std::thread> calls;
-        for (int i = 0; i < kCalls; ++i)
-            calls.emplace_back([&, i] { statuses[i] = AddNote(group, db, i); });
+        std::vector<HANDLE> bodies;
+        for (int i = 0; i < kCalls; ++i) {
+            bodies.push_back(CreateEventA(NULL, TRUE, FALSE, NULL));
+            calls.emplace_back([&, i] { statuses[i] = AddNote(group, db, i, bodies[i]); });
+        }
         AddEngineNote(db, 200);
         if (c.stop) {
             // Each call has ended its body, and the disk has refused a
             // commit: the commit is being made again.
-            for (DWORD waited = 0; (group.Coming() > 0 || gSteps < 3) && waited < WaitBound(30000);
-                 waited += 10)
+            WaitForMultipleObjects(kCalls, bodies.data(), TRUE, WaitBound(30000));
+            for (DWORD waited = 0; gSteps < 3 && waited < WaitBound(30000); waited += 10)
                 Sleep(10);
             int writesAtStop;
             {
@@ -224,6 +227,8 @@ TEST(CommitGroup, CallsAnsweredWithTheDisksFailureLeaveNothingOfThemselves)
             for (std::thread& call : calls)
                 call.join();
         }
+        for (HANDLE body : bodies)
+            CloseHandle(body);
         for (int i = 0; i < kCalls; ++i)
             EXPECT_EQ(statuses[i], ERROR_DISK_FULL) << "call " << i;
         gNeoFileFault = NULL;
@@ -323,11 +328,12 @@ long CounterIn(const std::string& bytes, NeoID counter)
 // Three calls count while the disk refuses their commit: the first writes
 // its block and the disk refuses the flush, then more; the other two count
 // on from it. Or the disk refuses the steps from the first, and no block is
-// ever written. Each answer says what the file holds, as a crash would
-// leave it when they are answered and as the database goes on: 0, the
-// count is there; a failure, it is not; and a change that can come back is
-// answered with no failure. The next call counts on from what the file
-// holds.
+// ever written. Each call is answered by the disk wait, and each answer
+// says what the file holds, as a crash would leave it when they are
+// answered and as the database goes on: 0, the count is there; a failure,
+// it is not; and a change that can come back is answered that the file may
+// or may not hold it, and lands once the disk takes it. The next call
+// counts on from what the file holds.
 TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
 {
     const DWORD kShortDiskWait = 2000;
@@ -338,16 +344,17 @@ TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
         std::vector<std::string> refusedLater;
         bool fromTheFirst;  // the later steps are refused from the first
         End end;
-        long answered;       // the status of each of the three calls
-        bool waitsOnTheDisk;  // not answered until the disk takes the commit
+        long answered;    // the status of each of the three calls
+        bool landsLater;  // answered undecided, it lands once the disk takes it
     } cases[] = {
         {"flushes refused", {}, false, kDiskWait, ERROR_DISK_FULL, false},
         {"flushes, then reads refused", {"read"}, false, kDiskWait, ERROR_DISK_FULL, false},
         {"flushes, then reads refused, given up at the stop", {"read"}, false, kStop, ERROR_DISK_FULL,
          false},
-        {"flushes, then writes and truncation refused", {"write", "resize"}, false, kDiskWait, 0, true},
+        {"flushes, then writes and truncation refused", {"write", "resize"}, false, kDiskWait,
+         (long)kStatusOutcomeUnknown, true},
         {"flushes, then writes, truncation and reads refused", {"write", "resize", "read"}, false,
-         kDiskWait, 0, true},
+         kDiskWait, (long)kStatusOutcomeUnknown, true},
         {"flushes, then writes and truncation refused, at the stop", {"write", "resize"}, false, kStop,
          (long)kStatusOutcomeUnknown, false},
         {"writes, truncation and reads refused from the first", {"write", "resize", "read"}, true,
@@ -402,20 +409,19 @@ TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
             ThreadMediatorGuard guard;
             group.Stop(kStatusStopping);
         }
-        // Until every call is answered; a call that is to wait on is given
-        // well past the disk wait.
+        // Until every call is answered, by the disk wait.
         auto answered = [&] {
             int count = 0;
             for (const auto& status : statuses)
                 count += status != -1 ? 1 : 0;
             return count;
         };
-        const DWORD bound = c.waitsOnTheDisk ? 3 * kShortDiskWait : WaitBound(30000);
+        const DWORD bound = kShortDiskWait + WaitBound(1000);
         for (DWORD start = GetTickCount(); answered() < kCalls && GetTickCount() - start < bound;)
             Sleep(10);
         const std::string crashed = FileBytes(path);
         const std::vector<long> answeredThen(statuses.begin(), statuses.end());
-        EXPECT_EQ(answered(), c.waitsOnTheDisk ? 0 : kCalls) << "calls answered while the disk refused";
+        EXPECT_EQ(answered(), kCalls) << "calls not answered by the disk wait";
         gNeoFileFault = NULL;
         for (std::thread& call : calls)
             call.join();
@@ -443,7 +449,7 @@ TEST(CommitGroup, EveryAnswerSaysWhatTheFileHoldsWhateverElseTheDiskRefuses)
         long next = -1;
         if (c.end == kDiskWait) {
             ASSERT_EQ(Count(group, db, counter, &next), 0);
-            EXPECT_EQ(next, c.waitsOnTheDisk ? kStart + kCalls + 1 : kStart + 1) << "the next call's count";
+            EXPECT_EQ(next, c.landsLater ? kStart + kCalls + 1 : kStart + 1) << "the next call's count";
         }
         {
             ThreadMediatorGuard guard;

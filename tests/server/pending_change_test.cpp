@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string.h>
@@ -143,6 +144,24 @@ protected:
         LONG status = -1;
         StoreObjects(session, &blob, 0, NULL, &status);
         return status;
+    }
+
+    // An Executing batch whose run has started its one step, queued for
+    // its agent and, when `handedOver`, taken by it.
+    NeoID RunningBatch(const char* name, bool handedOver)
+    {
+        NeoID batch = 0;
+        {
+            CNeoLock lock;
+            CFocusDatabases focus(db(), db());
+            batch = AddBatch(name, kBatchExecuting);
+            AddLink(batch, AddScheduleTrigger(batch, 10, 0), AddStep(batch, "first"), {});
+            db()->commit();
+        }
+        Tick(3);
+        if (handedOver)
+            DispatchQueued();
+        return batch;
     }
 
     // The batch's run number and the steps its latest run log shows started.
@@ -448,11 +467,225 @@ TEST_F(PendingChange, AFlushUnderWayHoldsUpNoReadOfWhatItDoesNotCarry)
     }
 }
 
+// A console's edit of a batch's description.
+std::function<void(CNeoDatabase*)> Describe(NeoID batchID, const char* text)
+{
+    return [batchID, text](CNeoDatabase* copy) {
+        CNeoRef<CPPersistBase> batch(CPPersistBase::FindByID(copy, kClassBatch, batchID));
+        batch->SetDescription(text);
+    };
+}
+
+std::string Times(const std::vector<DWORD>& took)
+{
+    std::string text;
+    for (DWORD ms : took)
+        text += std::to_string(ms) + " ms ";
+    return text;
+}
+
+// While the disk takes 5 s over each flush, the server goes on committing:
+// a change call, and a second one arriving during its flush while the
+// scheduler passes over a running batch; a scheduler pass alone; a pass of
+// the step queue that hands a step over; an agent's result applied. No
+// commit holds the library lock over a flush: a read of a batch that no
+// pending change touches is answered at once, each time, whatever commits.
+TEST_F(PendingChange, NoReadOfWhatNoPendingChangeTouchesWaitsForAFlush)
+{
+    NeoID kept = 0, other = 0, third = 0;
+    {
+        CNeoLock lock;
+        CFocusDatabases focus(db(), db());
+        kept = AddBatch("kept", kBatchIdle);
+        other = AddBatch("other", kBatchIdle);
+        third = AddBatch("third", kBatchIdle);
+        db()->commit();
+    }
+    ServerInterfaceContext writer = Serve(), second = Connect(), reader = Connect();
+    const struct Case {
+        const char* name;
+        bool handedOver;  // the running batch's step is with its agent
+        // On a thread of its own: work that commits, its flush held.
+        std::function<void()> commits;
+        // On another, once that flush began.
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"a change, and a second arriving during its flush, the scheduler passing", true,
+         [&] { StoreEdited(writer, other, Describe(other, "edited")); },
+         [&] {
+             std::thread store([&] { StoreEdited(second, third, Describe(third, "edited")); });
+             // Once its body has ended, the scheduler's pass finds it to commit.
+             Eventually([&] { return db()->isDirty() != FALSE; });
+             Tick();
+             store.join();
+         }},
+        {"a pass of the scheduler over a running batch", true, [&] { Tick(); }, nullptr},
+        {"a pass of the step queue that hands a step over", false,
+         [&] {
+             gStepQueue.SetDatabase(db());
+             DispatchQueued();
+             gStepQueue.SetDatabase(NULL);
+         },
+         nullptr},
+        {"an agent's result applied", true,
+         [&] {
+             m_agents.Finish(m_agents.HeldIDs().back(), 0);
+             gAgentUpdates.Apply();
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningBatch(c.name, c.handedOver);
+        std::vector<DWORD> took;
+        {
+            HeldFlush slow;
+            std::thread committing(c.commits);
+            std::thread meanwhile;
+            const bool began = slow.Began(WaitBound(30000));
+            EXPECT_TRUE(began) << "nothing was flushed";
+            if (began && c.meanwhile)
+                meanwhile = std::thread(c.meanwhile);
+            for (int i = 0; began && i < 5; ++i) {
+                const DWORD start = GetTickCount();
+                EXPECT_EQ(BatchByID(reader, kept), "0: kept");
+                took.push_back(GetTickCount() - start);
+                Sleep(200);
+            }
+            slow.End();
+            committing.join();
+            if (meanwhile.joinable())
+                meanwhile.join();
+        }
+        for (DWORD ms : took)
+            EXPECT_LT(ms, WaitBound(100)) << "a read waited for a flush: " << Times(took);
+    }
+}
+
+// Every flush takes longer than the disk wait. Each call is answered by the
+// disk wait from its arrival, and truly: a read of another batch at once; a
+// new batch stored, and another's edit arriving during its flush, that the
+// file may or may not come to hold them; a read of the new batch, that its
+// change is undecided; an agent's result, that it may not be stored, so
+// that its agent offers it again. Once the disk takes them, the changes are
+// there, reads show them, and consoles hear of the new batch.
+TEST_F(PendingChange, EveryCallIsAnsweredByTheDiskWaitWhileAFlushLastsLonger)
+{
+    NeoID kept = 0, other = 0, added = 0;
+    {
+        CNeoLock lock;
+        CFocusDatabases focus(db(), db());
+        kept = AddBatch("kept", kBatchIdle);
+        other = AddBatch("other", kBatchIdle);
+        db()->commit();
+        added = db()->getUniqueID(1);
+    }
+    const NeoID running = RunningBatch("running", true);
+    const NeoID step = m_agents.HeldIDs().back();
+    std::vector<BYTE> result = m_agents.Result(step, 0);
+    ServerInterfaceContext writer = Serve();
+    gAgentUpdates.Start(db());
+    TakeNotifications();
+    const std::string undecided = std::to_string(kStatusOutcomeUnknown);
+    const DWORD kDiskWait = CommitGroup::kDiskWaitMs;
+    const struct Asked {
+        const char* name;
+        std::function<std::string(ServerInterfaceContext)> call;
+        std::string answer;
+        DWORD by;  // answered at the latest, from its arrival
+    } calls[] = {
+        {"the new batch stored", [&](ServerInterfaceContext s) { return std::to_string(StoreNew(s, added, "added")); },
+         undecided, kDiskWait},
+        {"another batch's edit",
+         [&](ServerInterfaceContext s) { return std::to_string(StoreEdited(s, other, Describe(other, "edited"))); },
+         undecided, kDiskWait},
+        {"a read of the new batch", [&](ServerInterfaceContext s) { return BatchByID(s, added); },
+         std::to_string(kStatusChangeUndecided) + ":", kDiskWait},
+        {"a read of another batch", [&](ServerInterfaceContext s) { return BatchByID(s, kept); }, "0: kept",
+         100},
+        {"an agent's result",
+         [&](ServerInterfaceContext s) {
+             RpcBlob blob = {(ULONG)result.size(), result.data()};
+             LONG status = -1;
+             PostProcessUpdate(s, step, &blob, &status);
+             return std::to_string(status);
+         },
+         undecided, kDiskWait},
+    };
+    const size_t n = sizeof calls / sizeof calls[0];
+    std::vector<ServerInterfaceContext> sessions;
+    for (size_t i = 0; i < n; ++i)
+        sessions.push_back(i == 0 ? writer : Connect());
+    std::vector<DWORD> took(n, INFINITE);
+    std::vector<std::unique_ptr<Call>> made;
+    std::vector<bool> inTime(n, false);
+    std::vector<Notification> heardMeanwhile;
+    {
+        HeldFlush slow(kDiskWait + 15000);
+        auto make = [&](size_t i) {
+            made.emplace_back(new Call([&, i] {
+                const DWORD start = GetTickCount();
+                std::string answer = calls[i].call(sessions[i]);
+                took[i] = GetTickCount() - start;
+                return answer;
+            }));
+        };
+        make(0);
+        const bool began = slow.Began(WaitBound(30000));
+        EXPECT_TRUE(began) << "the store did not flush";
+        std::atomic<bool> ticking(began);
+        std::thread scheduler([&] {
+            for (; ticking; Sleep(250))
+                Tick();
+        });
+        for (size_t i = 1; began && i < n; ++i)
+            make(i);
+        for (DWORD start = GetTickCount(); GetTickCount() - start < kDiskWait + WaitBound(2000); Sleep(50)) {
+            bool all = true;
+            for (const auto& call : made)
+                all &= call->Answered();
+            if (all)
+                break;
+        }
+        for (size_t i = 0; i < made.size(); ++i)
+            inTime[i] = made[i]->Answered();
+        {
+            // Notifications are queued under the library lock.
+            CNeoLock lock;
+            heardMeanwhile = TakeNotifications();
+        }
+        slow.End();
+        ticking = false;
+        scheduler.join();
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_TRUE(inTime[i]) << calls[i].name << ": not answered by the disk wait";
+        EXPECT_EQ(made[i]->Answer(), calls[i].answer) << calls[i].name;
+        EXPECT_LE(took[i], calls[i].by + WaitBound(500)) << calls[i].name;
+    }
+    const Notification heardOfIt = {kNotifyBatchAdded, kBatchIdle};
+    EXPECT_EQ(std::count(heardMeanwhile.begin(), heardMeanwhile.end(), heardOfIt), 0)
+        << "consoles heard of the new batch before it was on disk";
+    EXPECT_EQ(BatchByID(writer, added), "0: added") << "once on disk";
+    EXPECT_TRUE(Eventually([&] {
+        CNeoLock lock;
+        std::vector<Notification> heard = TakeNotifications();
+        return std::count(heard.begin(), heard.end(), heardOfIt) == 1;
+    })) << "consoles did not hear of the new batch once it was on disk";
+    gAgentUpdates.Stop();
+    CNeoLock lock;
+    CFocusDatabases focus(db(), db());
+    EXPECT_STREQ((LPCTSTR)Batch(other)->GetDescription(), "edited");
+    EXPECT_EQ(Step(step)->GetRunState(), kStepFinished) << "the result once on disk";
+    EXPECT_EQ(Batch(running)->GetRunNumber(), 1);
+}
+
 // The disk refuses a store's flush, then every write and the cut of the
-// file, so that the change can neither land nor be given up and waits on. A
-// read that would show it waits at most the disk wait from its arrival,
-// then says that the change is undecided; once the disk takes the change,
-// the read shows it.
+// file, so that the change can neither land nor be given up. The store is
+// answered at the disk wait that the file may or may not come to hold it,
+// and a read that would show it waits at most the disk wait from its
+// arrival, then says that the change is undecided; once the disk takes the
+// change, the read shows it.
 std::atomic<bool> gStoreFlushRefused(false);
 DWORD FlushThenEveryWriteRefused(const char* step)
 {
@@ -511,13 +744,14 @@ TEST_F(PendingChange, AReadOfAChangeThatWaitsOnSaysSoAtTheDiskWait)
     std::vector<bool> answeredInTime;
     for (const auto& call : calls)
         answeredInTime.push_back(call->Answered());
+    EXPECT_TRUE(store.Answered()) << "the store waited past the disk wait";
     gNeoFileFault = NULL;
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_TRUE(answeredInTime[i]) << reads[i].name << ": waited past the disk wait";
         EXPECT_EQ(calls[i]->Answer(), undecided) << reads[i].name;
         EXPECT_GE(took[i], CommitGroup::kDiskWaitMs - 100) << reads[i].name << ": answered before the disk wait";
     }
-    EXPECT_EQ(store.Answer(), std::to_string(kStatusDone)) << "once the disk took it";
+    EXPECT_EQ(store.Answer(), std::to_string(kStatusOutcomeUnknown)) << "at the disk wait";
     for (const Read& r : reads)
         EXPECT_EQ(r.read(writer), r.onDisk) << r.name << ", once on disk";
 }

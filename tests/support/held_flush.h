@@ -1,6 +1,7 @@
 // A slow disk under the database files of this process: while a HeldFlush
-// lives, each flush of the file layer waits until the test ends it, or at
-// most 5 seconds.
+// lives, each flush of the file layer (or the step of it named: "flush new"
+// for a compaction's new file) waits until the test ends it, or at most the
+// hold it is given (5 seconds unless told).
 #ifndef TESTS_SUPPORT_HELD_FLUSH_H
 #define TESTS_SUPPORT_HELD_FLUSH_H
 
@@ -10,8 +11,10 @@
 
 class HeldFlush {
 public:
-    HeldFlush()
+    explicit HeldFlush(DWORD holdMs = 5000, const char* step = "flush")
     {
+        s_holdMs = holdMs;
+        s_step = step;
         s_began = CreateEventA(NULL, TRUE, FALSE, NULL);
         s_mayEnd = CreateEventA(NULL, TRUE, FALSE, NULL);
         gNeoFileFault = Hold;
@@ -34,14 +37,16 @@ public:
 private:
     static DWORD Hold(const char* step)
     {
-        if (strcmp(step, "flush") == 0) {
+        if (strcmp(step, s_step) == 0) {
             SetEvent(s_began);
-            WaitForSingleObject(s_mayEnd, 5000);
+            WaitForSingleObject(s_mayEnd, s_holdMs);
         }
         return 0;
     }
     static inline HANDLE s_began = NULL;
     static inline HANDLE s_mayEnd = NULL;
+    static inline DWORD s_holdMs = 5000;
+    static inline const char* s_step = "flush";
 };
 
 #endif

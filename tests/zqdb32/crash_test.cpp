@@ -8,6 +8,7 @@
 #include <set>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 
@@ -314,6 +315,44 @@ TEST_F(zqdb32IdsInProcess, UniqueIDsNeverRepeat)
     own->setID(highest + 5000);
     add(own);
     EXPECT_GT(fDB.getUniqueID(), highest + 5000);
+}
+
+// Flushes asked of the file layer.
+long gFlushesAsked = 0;
+DWORD CountFlushes(const char* step)
+{
+    if (strcmp(step, "flush") == 0)
+        ++gFlushesAsked;
+    return 0;
+}
+
+// Commits that hand out IDs past the ranges reserved before them reserve
+// the next ranges on their own flushes, once half a range is used: the IDs
+// take no flush of their own, and none handed out comes again after a
+// crash, the file as the crash left it.
+TEST_F(zqdb32IdsInProcess, IDsAreReservedAheadOnTheFlushesOfCommits)
+{
+    const int kCommits = 50, kObjectsEach = 60;  // nearly three ranges of IDs
+    fDB.getUniqueID();  // the first range: no commit came before it
+    gFlushesAsked = 0;
+    gNeoFileFault = CountFlushes;
+    NeoID highest = 0;
+    for (int commit = 0; commit < kCommits; ++commit) {
+        for (int i = 0; i < kObjectsEach; ++i)
+            highest = add(MakeThing(kThingID, "thing", 0, i));
+        fDB.flushCommit(fDB.writeCommit());
+    }
+    gNeoFileFault = NULL;
+    EXPECT_EQ(gFlushesAsked, kCommits) << "IDs took flushes of their own";
+    const std::string crashed = fPath + ".crashed";
+    WriteFileBytes(crashed, ReadFileBytes(fPath));
+    CNeoDatabase copy;
+    copy.setStream(new CNeoFileStream(&copy, crashed.c_str()));
+    copy.open(kNeoReadWrite, FALSE);
+    EXPECT_EQ(copy.countObjects(kThingID), kCommits * kObjectsEach);
+    EXPECT_GT(copy.getUniqueID(), highest) << "an ID came again after the crash";
+    copy.close();
+    DeleteFileA(crashed.c_str());
 }
 
 // The last commit cut off in the ways a crash can leave it: the file opens

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "held_flush.h"
 #include "wait_bound.h"
@@ -284,9 +285,38 @@ TEST_F(FileDatabaseTest, AChangeThatMayBeGivenUpIsSeenFromEveryObjectAboveIt)
     EXPECT_EQ(seen(), "") << "once on disk";
 }
 
+// A question asked of the database while a flush is held up, and its answer.
+struct HeldQuestion {
+    const char* what;
+    std::function<long()> ask;
+    long answer;
+};
+
+// Asks each question: each is answered truly and at once, not after the
+// held flush.
+void ExpectAnsweredAtOnce(const std::vector<HeldQuestion>& questions, const char* flush)
+{
+    for (const HeldQuestion& q : questions) {
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(q.ask(), q.answer) << q.what;
+        EXPECT_LT(GetTickCount() - start, WaitBound(100)) << q.what << ": waited for " << flush;
+    }
+}
+
+// Changes the object `id` and writes the commit: the block it gives.
+long CommitAnotherChange(CNeoDatabase& db, NeoID id)
+{
+    CNeoRef<CThing> thing(FindThing(db, id));
+    thing->fNumber = 8;
+    thing->setDirty();
+    return (long)db.writeCommit();
+}
+
 // While another thread flushes a block, without the library lock, every
-// question about changes that may be given up, and a read of an object from
-// its record, is answered at once, the block counted as not on disk yet.
+// question about changes that may be given up, a read of an object from its
+// record and a commit of another change are answered at once, the block
+// counted as not on disk yet: the commit writes nothing and names that
+// block, to be flushed first.
 TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
 {
     const NeoID changed = add(MakeThing(kThingID, "changed", 0, 1));
@@ -310,11 +340,7 @@ TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
         flush.join();
         FAIL() << "the flush did not begin";
     }
-    const struct {
-        const char* question;
-        std::function<long()> ask;
-        long answer;
-    } cases[] = {
+    ExpectAnsweredAtOnce({
         {"may the changed one be given up", [&] { return (long)fDB.mayBeGivenUp(changed); }, TRUE},
         {"may the kept one be given up", [&] { return (long)fDB.mayBeGivenUp(kept); }, FALSE},
         {"may its class be", [&] { return (long)fDB.mayBeGivenUpIn(kThingID); }, TRUE},
@@ -327,16 +353,67 @@ TEST_F(FileDatabaseTest, AFlushUnderWayHoldsUpNoQuestionAndNoRead)
              return thing ? thing->fNumber : -1L;
          },
          7},
-    };
-    for (const auto& c : cases) {
-        const DWORD start = GetTickCount();
-        EXPECT_EQ(c.ask(), c.answer) << c.question;
-        EXPECT_LT(GetTickCount() - start, WaitBound(100)) << c.question << ": waited for the flush";
-    }
+        {"the block a commit of another change gives", [&] { return CommitAnotherChange(fDB, kept); },
+         (long)block},
+    }, "the flush");
     slow.End();
     flush.join();
     EXPECT_FALSE(fDB.mayBeGivenUp(changed)) << "once on disk";
     EXPECT_EQ(fDB.durableBlock(), block);
+    EXPECT_TRUE(fDB.isDirty()) << "the other change waits for its own block";
+}
+
+// Two-step commits replace a 4 KB record each until the log is wasteful
+// enough to compact. The compaction's new file is flushed by the commit's
+// flushCommit(), without the library lock: while that flush is held up, a
+// read of an object from its record and a commit of another change are
+// answered at once; the commit that waited then writes its changes into the
+// compacted file.
+TEST_F(FileDatabaseTest, ACompactionsFlushHoldsUpNoRead)
+{
+    const NeoID kept = add(MakeThing(kThingID, "kept", 0, 7));
+    const NeoID changing = add(MakeThing(kThingID, "changing", 0, 0, std::string(4000, 'a')));
+    fDB.commit();
+    HeldFlush slow(5000, "flush new");
+    long last = 0;
+    std::thread commits([&] {
+        for (long n = 1; n <= 100 && !slow.Began(0); ++n) {
+            unsigned long needed;
+            {
+                CNeoLock lock;
+                CNeoRef<CThing> thing(FindThing(fDB, changing));
+                thing->fNumber = last = n;
+                thing->fNote.setText(std::string(4000, (char)('a' + n % 26)).c_str());
+                thing->setDirty();
+                needed = fDB.pendingBlock();
+            }
+            while (fDB.durableBlock() < needed)
+                fDB.flushCommit(fDB.writeCommit());
+        }
+    });
+    const bool began = slow.Began(WaitBound(30000));
+    EXPECT_TRUE(began) << "no compaction";
+    if (began)
+        ExpectAnsweredAtOnce({
+            {"the kept one's number, read from its record",
+             [&] {
+                 fDB.purge(100);
+                 CNeoRef<CThing> thing(FindThing(fDB, kept));
+                 return thing ? thing->fNumber : -1L;
+             },
+             7},
+            {"the block a commit of another change gives", [&] { return CommitAnotherChange(fDB, kept); },
+             (long)fDB.durableBlock()},
+        }, "the compaction's flush");
+    slow.End();
+    commits.join();
+    gNeoFileFault = NULL;
+    fDB.commit();
+    EXPECT_LT(LogEnd(ReadFileBytes(fPath)), 64u * 1024) << "not compacted";
+    reopen();
+    CNeoRef<CThing> thing(FindThing(fDB, changing));
+    ASSERT_TRUE(thing);
+    EXPECT_EQ(thing->fNumber, last) << "the commit that waited for the compaction";
 }
 
 }  // namespace

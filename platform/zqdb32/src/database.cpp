@@ -96,13 +96,29 @@ const char kKeyFileSuffix[] = ".keys";
 // Holds a critical section for the lifetime of the scope.
 class SectionHold {
 public:
-    explicit SectionHold(CRITICAL_SECTION& section) : fSection(section) { EnterCriticalSection(&fSection); }
-    ~SectionHold() { LeaveCriticalSection(&fSection); }
+    explicit SectionHold(CRITICAL_SECTION& section) : fSection(section), fHeld(true)
+    {
+        EnterCriticalSection(&fSection);
+    }
+    // Holds it only where it is free at once: see held().
+    SectionHold(CRITICAL_SECTION& section, bool onlyIfFree)
+        : fSection(section), fHeld(onlyIfFree ? TryEnterCriticalSection(&section) != FALSE : true)
+    {
+        if (!onlyIfFree)
+            EnterCriticalSection(&fSection);
+    }
+    ~SectionHold()
+    {
+        if (fHeld)
+            LeaveCriticalSection(&fSection);
+    }
+    bool held() const { return fHeld; }
     SectionHold(const SectionHold&) = delete;
     SectionHold& operator=(const SectionHold&) = delete;
 
 private:
     CRITICAL_SECTION& fSection;
+    bool fHeld;
 };
 
 // CRC-32 (reflected, polynomial 0xEDB88320). Eight bytes a step from
@@ -655,6 +671,21 @@ struct CNeoDatabase::Block {
     unsigned long logCheckBefore;
 };
 
+struct CNeoDatabase::Compaction {
+    enum State { kBuilt, kWritten, kFailed };
+    // Changed under the flush lock; awaitsFlush() reads it without.
+    std::atomic<State> state{kBuilt};
+    std::vector<unsigned char> image;
+    // Each record moved: its object's ID, and its place before and in the image.
+    struct Move {
+        NeoID id;
+        unsigned long from, to;
+    };
+    std::vector<Move> moves;
+    unsigned long end = 0;       // of the image's log
+    unsigned long logCheck = 0;  // of its one block
+};
+
 struct CNeoDatabase::UndoPoint {
     // How an object was filed at the point, noted before its first change.
     struct Before {
@@ -687,9 +718,9 @@ CNeoDatabase::CNeoDatabase()
     : fSetting(0), fLocation(NULL), fStream(NULL), fFormat(NULL), fNewKind(1), fOpen(FALSE),
       fMembership(0), fClassesVersion(0), fSequence(0), fSalt(0), fCheckpointEnd(kDataStart),
       fCommitSequence(0), fCommittedEnd(kDataStart), fLogCheck(0), fStoredLength(0), fDropped{0, 0, 0},
-      fStaleEnd(0), fTailWritten(false), fDurableSequence(0), fUnflushed(NULL), fFlushError(0), fLiveBytes(0),
-      fNextID(1), fIDLimit(1), fKeyFileFailed(false), fCompactRetryEnd(0), fCompactRetryStep(0),
-      fUndo(NULL),
+      fStaleEnd(0), fTailWritten(false), fDurableSequence(0), fUnflushed(NULL), fFlushError(0),
+      fCutUnflushed(false), fLiveBytes(0), fNextID(1), fIDLimit(1), fIDLimitAhead(0), fKeyFileFailed(false),
+      fCompactRetryEnd(0), fCompactRetryStep(0), fCompaction(NULL), fUndo(NULL),
       fPointsTaken(0), fImage(NULL), fImageEnd(0)
 {
     InitializeCriticalSection(&fFlushLock);
@@ -804,6 +835,8 @@ void CNeoDatabase::open(unsigned long, BOOL create)
     forgetUnflushed();
     fTailWritten = false;
     fFlushError = 0;
+    fCutUnflushed = false;
+    fIDLimitAhead = 0;
     fCompactRetryEnd = 0;
     fCompactRetryStep = 0;
     fOpen = TRUE;
@@ -1402,11 +1435,12 @@ void CNeoDatabase::close(BOOL)
 {
     CNeoLock lock;
     SectionHold flushing(fFlushLock);
+    dropCompaction();
     const bool checked = fOpen && checkKeyRows();
     // A file in view cannot be cut; every object the view would still give
     // is read from the file after this.
     releaseImage();
-    if (fOpen && (fCheckpointEnd != fCommittedEnd || fStoredLength > fCommittedEnd)) {
+    if (fOpen && (fCheckpointEnd != fCommittedEnd || fStoredLength > fCommittedEnd || fCutUnflushed)) {
         // The file ends with its log again, and a checkpoint at the end lets
         // the next open tell a file cut short from a commit cut off. Once
         // an unflushed block is flushed every commit is on disk, so a
@@ -1876,7 +1910,10 @@ void CNeoDatabase::reserveIDs(NeoID upTo)
     // The reservation reaches the disk before any of its IDs is handed out;
     // one that failed reserves nothing.
     SectionHold flushing(fFlushLock);
+    dropCompaction();
     settleLog();
+    if (upTo <= fIDLimit)
+        return;  // reserved ahead by the block that settleLog() flushed
     NeoID previous = fIDLimit;
     fIDLimit = upTo + kIDReserve;
     try {
@@ -1889,11 +1926,12 @@ void CNeoDatabase::reserveIDs(NeoID upTo)
 }
 
 // Writes a header slot for the log up to `end` (which must be on disk) into
-// the older slot; the caller flushes.
-void CNeoDatabase::writeCheckpoint(unsigned long end)
+// the older slot, with the IDs reserved up to `idLimit` (0: fIDLimit); the
+// caller flushes.
+void CNeoDatabase::writeCheckpoint(unsigned long end, NeoID idLimit)
 {
-    std::vector<unsigned char> slot =
-        SlotBytes(fFormat->getKind(), fSequence + 1, fSalt, end, fCommitSequence, fIDLimit);
+    std::vector<unsigned char> slot = SlotBytes(fFormat->getKind(), fSequence + 1, fSalt, end,
+                                                fCommitSequence, idLimit ? idLimit : fIDLimit);
     fStream->setMark(((fSequence + 1) % 2) * kSlotSize);
     fStream->writeChunk(&slot[0], (unsigned long)slot.size());
     ++fSequence;
@@ -1956,9 +1994,16 @@ void CNeoDatabase::writeBlock(Block& block)
         fStream->writeChunk(&bytes[end - start], (unsigned long)bytes.size() - (end - start));
     fStoredLength = stored;
     // A checkpoint for the commit before, which is on disk already (no
-    // block is written while one is unflushed), rides on this block's flush.
-    if (start - fCheckpointEnd >= kCheckpointBytes)
-        writeCheckpoint(start);
+    // block is written while one is unflushed), rides on this block's flush;
+    // so does a reservation of IDs once half of those reserved are used, so
+    // that IDs are rarely reserved with a flush of their own. Its IDs are
+    // handed out once the flush has completed.
+    const bool reserveAhead = fIDLimit - fNextID < kIDReserve / 2;
+    if (start - fCheckpointEnd >= kCheckpointBytes || reserveAhead) {
+        const NeoID ahead = reserveAhead ? fNextID + kIDReserve : 0;
+        writeCheckpoint(start, ahead);
+        fIDLimitAhead = ahead;
+    }
     block.start = start;
     block.end = end;
 }
@@ -1994,10 +2039,7 @@ void CNeoDatabase::settleLog()
 {
     if (!fUnflushed)
         return;
-    if (fFlushError) {
-        fStream->setMark(fUnflushed->start);
-        fStream->writeChunk(&fUnflushed->bytes[0], (unsigned long)fUnflushed->bytes.size());
-    }
+    writeUnflushedAgain();
     flushUnflushed();
 }
 
@@ -2033,6 +2075,7 @@ void CNeoDatabase::takeBackUnflushed()
         fLogCheck = block->logCheckBefore;
         --fCommitSequence;
         forgetUnflushed();
+        fIDLimitAhead = 0;
     }
     fFlushError = 0;
     fDurableSequence = fCommitSequence;
@@ -2071,12 +2114,8 @@ void CNeoDatabase::cutFileToDisk()
         refused->Delete();
     }
     // The cut is as durable as the block it takes away, whose flush did not
-    // complete either.
-    try {
-        fStream->flush();
-    } catch (CNeoException* e) {
-        e->Delete();
-    }
+    // complete either: the next flush carries it (flushCommit()).
+    fCutUnflushed = true;
 }
 
 bool CNeoDatabase::blockLiesAt(unsigned long at)
@@ -2111,17 +2150,27 @@ void CNeoDatabase::flushUnflushed()
         fStream->flush();
     } catch (CNeoException* e) {
         fFlushError = e->getOSError() ? e->getOSError() : ERROR_WRITE_FAULT;
+        // What rode on it may not be on disk: writing the block again does
+        // not write the checkpoint again.
+        fIDLimitAhead = 0;
         throw;
     }
     fFlushError = 0;
+    fCutUnflushed = false;
     forgetUnflushed();
+    takeReservedAhead();
     ++fDurableSequence;
+}
+
+void CNeoDatabase::takeReservedAhead()
+{
+    fIDLimit = std::max(fIDLimit, fIDLimitAhead);
+    fIDLimitAhead = 0;
 }
 
 void CNeoDatabase::compactIfWasteful()
 {
-    unsigned long garbage = fCommittedEnd - kDataStart - fLiveBytes;
-    if (garbage <= fLiveBytes + kCompactSlack || fCommittedEnd < fCompactRetryEnd)
+    if (!compactionDue())
         return;
     // A compaction only saves room: where it cannot be done (no room for
     // the new file, a folder that refuses it), the log goes on as it is.
@@ -2131,9 +2180,7 @@ void CNeoDatabase::compactIfWasteful()
         compact();
     } catch (CNeoException* e) {
         e->Delete();
-        fCompactRetryStep = fCompactRetryStep ? std::min(fCompactRetryStep * 2, kCompactRetryMost)
-                                              : kCompactSlack;
-        fCompactRetryEnd = fCommittedEnd + std::min(fCompactRetryStep, ULONG_MAX - fCommittedEnd);
+        compactionFailed();
     }
 }
 
@@ -2143,14 +2190,22 @@ void CNeoDatabase::commit(BOOL, BOOL, void*)
     requireOpen();
     refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
+    dropCompaction();
     settleLog();
     if (fChanged.empty() && fRemoved.empty())
         return;
     Block block;
     writeBlock(block);
-    fStream->flush();
+    try {
+        fStream->flush();
+    } catch (...) {
+        fIDLimitAhead = 0;
+        throw;
+    }
     // The commit is on disk: bring the directory up to date.
     noteWritten(block);
+    fCutUnflushed = false;
+    takeReservedAhead();
     fDurableSequence = fCommitSequence;
     compactIfWasteful();
 }
@@ -2160,12 +2215,36 @@ unsigned long CNeoDatabase::writeCommit()
     CNeoLock lock;
     requireOpen();
     refuseCommitWhileUndoPoint();
-    SectionHold flushing(fFlushLock);
-    settleLog();
+    // No flush is waited for or made here: while a flush is under way, or a
+    // block awaits its flush, the caller flushes (flushCommit(), without
+    // gNeoCritical) and asks again. A block whose flush failed is written
+    // again for that.
+    SectionHold flushing(fFlushLock, true);
+    if (!flushing.held())
+        return fCommitSequence;
+    writeUnflushedAgain();
+    if (fDurableSequence != fCommitSequence)
+        return fCommitSequence;
+    if (fCompaction) {
+        if (fCompaction->state == Compaction::kBuilt)
+            return fCommitSequence;  // its new file awaits the caller's flush
+        finishCompaction();
+    }
     if (fChanged.empty() && fRemoved.empty())
         return fCommitSequence;
-    // Compaction flushes: it comes while every block is on disk.
-    compactIfWasteful();
+    // A compaction comes while every block is on disk. That of a file is
+    // flushed by the caller too, and the changes go into the new file.
+    if (dynamic_cast<CNeoFileStream*>(fStream) && compactionDue()) {
+        try {
+            fCompaction = buildCompaction();
+            return fCommitSequence;
+        } catch (CNeoException* e) {
+            e->Delete();
+            compactionFailed();
+        }
+    } else {
+        compactIfWasteful();
+    }
     std::unique_ptr<Block> block(new Block);
     writeBlock(*block);
     noteWritten(*block);
@@ -2173,9 +2252,45 @@ unsigned long CNeoDatabase::writeCommit()
     return fCommitSequence;
 }
 
+BOOL CNeoDatabase::awaitsFlush() const
+{
+    CNeoLock lock;
+    return (fDurableSequence != fCommitSequence && fFlushError == 0) ||
+           (fCompaction && fCompaction->state == Compaction::kBuilt);
+}
+
+void CNeoDatabase::writeUnflushedAgain()
+{
+    if (!fUnflushed || !fFlushError)
+        return;
+    fStream->setMark(fUnflushed->start);
+    fStream->writeChunk(&fUnflushed->bytes[0], (unsigned long)fUnflushed->bytes.size());
+    fFlushError = 0;
+}
+
 void CNeoDatabase::flushCommit(unsigned long block)
 {
     SectionHold flushing(fFlushLock);
+    if (fCompaction && fCompaction->state == Compaction::kBuilt) {
+        // The new file of a compaction under way; a failure fails no commit.
+        try {
+            static_cast<CNeoFileStream*>(fStream)->writeBeside(&fCompaction->image[0],
+                                                               (unsigned long)fCompaction->image.size());
+            fCompaction->state = Compaction::kWritten;
+        } catch (CNeoException* e) {
+            e->Delete();
+            fCompaction->state = Compaction::kFailed;
+        }
+    }
+    if (fCutUnflushed && block <= fDurableSequence) {
+        // The file cut back by dropNotOnDisk(): as durable as the disk lets it be.
+        fCutUnflushed = false;
+        try {
+            fStream->flush();
+        } catch (CNeoException* e) {
+            e->Delete();
+        }
+    }
     if (block <= fDurableSequence)
         return;
     if (!fUnflushed)
@@ -2198,9 +2313,10 @@ void CNeoDatabase::commitAndCompact()
     compact();
 }
 
-void CNeoDatabase::compact()
+CNeoDatabase::Compaction* CNeoDatabase::buildCompaction()
 {
     // One block with every current record, behind a fresh header.
+    std::unique_ptr<Compaction> compaction(new Compaction);
     std::vector<unsigned char> payload;
     std::vector<std::pair<Entry*, unsigned long>> moved;
     std::vector<NeoID> ids;
@@ -2215,31 +2331,36 @@ void CNeoDatabase::compact()
         Put32(payload, (unsigned long)entry->classID);
         Put32(payload, entry->length);
         moved.push_back(std::make_pair(entry, (unsigned long)payload.size()));
+        compaction->moves.push_back({id, entry->offset, kDataStart + kBlockHeader + (unsigned long)payload.size()});
         payload.resize(payload.size() + entry->length);
     }
     readRecordsInto(moved, payload);
     // The new header goes where the next header would: the slot after the
     // current one, leaving the other slot empty for the checkpoint after it.
-    std::vector<unsigned char> image(kDataStart, 0);
-    unsigned long end = kDataStart + kBlockHeader + (unsigned long)payload.size();
+    std::vector<unsigned char>& image = compaction->image;
+    image.assign(kDataStart, 0);
+    compaction->end = kDataStart + kBlockHeader + (unsigned long)payload.size();
     std::vector<unsigned char> slot =
-        SlotBytes(fFormat->getKind(), fSequence + 1, fSalt, end, fCommitSequence, fIDLimit);
+        SlotBytes(fFormat->getKind(), fSequence + 1, fSalt, compaction->end, fCommitSequence, fIDLimit);
     std::copy(slot.begin(), slot.end(), image.begin() + ((fSequence + 1) % 2) * kSlotSize);
     std::vector<unsigned char> block = BlockBytes(fSalt, kDataStart, fCommitSequence, payload);
+    compaction->logCheck = ChainBlock(0, &block[0]);
     image.insert(image.end(), block.begin(), block.end());
-    // The records move, and a file in view could not be replaced.
-    releaseImage();
+    return compaction.release();
+}
 
-    fStream->replaceImage(&image[0], (unsigned long)image.size());
+void CNeoDatabase::takeCompaction(const Compaction& compaction)
+{
     // Every block is in the new file, which is on disk.
     fDurableSequence = fCommitSequence;
     forgetUnflushed();
     fFlushError = 0;
-    fStoredLength = (unsigned long)image.size();
+    fCutUnflushed = false;
+    fStoredLength = (unsigned long)compaction.image.size();
     fStaleEnd = 0;
     fSequence += 1;
-    fCommittedEnd = fCheckpointEnd = end;
-    fLogCheck = ChainBlock(0, &block[0]);
+    fCommittedEnd = fCheckpointEnd = compaction.end;
+    fLogCheck = compaction.logCheck;
     // The records that kept undo points name move with them.
     std::vector<std::pair<unsigned long*, const Entry*>> named;
     for (UndoPoint* point : fKept)
@@ -2248,12 +2369,66 @@ void CNeoDatabase::compact()
             if (t.second.filed && entry != fEntries.end() && entry->second->offset == t.second.offset)
                 named.emplace_back(&t.second.offset, entry->second);
         }
-    for (const auto& m : moved)
-        m.first->offset = kDataStart + kBlockHeader + m.second;
+    for (const Compaction::Move& move : compaction.moves) {
+        auto entry = fEntries.find(move.id);
+        if (entry != fEntries.end() && entry->second->offset == move.from)
+            entry->second->offset = move.to;
+    }
     for (const auto& n : named)
         *n.first = n.second->offset;
     fCompactRetryEnd = 0;
     fCompactRetryStep = 0;
+}
+
+void CNeoDatabase::compact()
+{
+    dropCompaction();
+    std::unique_ptr<Compaction> compaction(buildCompaction());
+    // The records move, and a file in view could not be replaced.
+    releaseImage();
+    fStream->replaceImage(&compaction->image[0], (unsigned long)compaction->image.size());
+    takeCompaction(*compaction);
+}
+
+bool CNeoDatabase::compactionDue() const
+{
+    unsigned long garbage = fCommittedEnd - kDataStart - fLiveBytes;
+    return garbage > fLiveBytes + kCompactSlack && fCommittedEnd >= fCompactRetryEnd;
+}
+
+void CNeoDatabase::compactionFailed()
+{
+    fCompactRetryStep = fCompactRetryStep ? std::min(fCompactRetryStep * 2, kCompactRetryMost) : kCompactSlack;
+    fCompactRetryEnd = fCommittedEnd + std::min(fCompactRetryStep, ULONG_MAX - fCommittedEnd);
+}
+
+void CNeoDatabase::finishCompaction()
+{
+    std::unique_ptr<Compaction> compaction(fCompaction);
+    fCompaction = NULL;
+    if (compaction->state != Compaction::kWritten) {
+        compactionFailed();
+        return;
+    }
+    releaseImage();
+    try {
+        static_cast<CNeoFileStream*>(fStream)->replaceWithBeside();
+    } catch (CNeoException* e) {
+        e->Delete();
+        compactionFailed();
+        return;
+    }
+    takeCompaction(*compaction);
+}
+
+void CNeoDatabase::dropCompaction()
+{
+    if (!fCompaction)
+        return;
+    if (fCompaction->state == Compaction::kWritten)
+        static_cast<CNeoFileStream*>(fStream)->discardBeside();
+    delete fCompaction;
+    fCompaction = NULL;
 }
 
 void CNeoDatabase::readRecordsInto(std::vector<std::pair<Entry*, unsigned long>> records,
@@ -2522,6 +2697,7 @@ unsigned long CNeoDatabase::dropNotOnDisk(const std::vector<CNeoUndoRecord*>& re
     requireOpen();
     refuseCommitWhileUndoPoint();
     SectionHold flushing(fFlushLock);
+    dropCompaction();
     // Nothing is given up that a later open could bring back: the file ends
     // with its log on disk first, or this throws with memory as it was.
     cutFileToDisk();

@@ -370,6 +370,17 @@ void CNeoFileStream::replaceImage(const void* bytes, unsigned long length)
 {
     // Write the whole new image beside the file, make it durable, then rename
     // it over the old one: a crash at any point leaves one of the two whole.
+    writeBeside(bytes, length);
+    replaceWithBeside();
+}
+
+void CNeoFileStream::discardBeside()
+{
+    DeleteFileA(fPath + ".new");
+}
+
+void CNeoFileStream::writeBeside(const void* bytes, unsigned long length)
+{
     CString temporary = fPath + ".new";
     HANDLE file = CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
@@ -384,6 +395,12 @@ void CNeoFileStream::replaceImage(const void* bytes, unsigned long length)
         SetLastError(error);
         fail("the compacted database file cannot be written");
     }
+}
+
+void CNeoFileStream::replaceWithBeside()
+{
+    CString temporary = fPath + ".new";
+    DWORD error;
     close();
     if (!allowed("rename") ||
         !MoveFileExA(temporary, fPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

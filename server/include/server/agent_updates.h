@@ -11,6 +11,7 @@
 #include <model/object_stream.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One posted result: the run instance's ID and a copy of the stream.
@@ -21,11 +22,15 @@ public:
     long processID;
     std::vector<BYTE> bytes;
     // Where a delivery waits for its result to be stored: the commit's
-    // status, then `stored` is set; NULL for a result only queued.
+    // status, then `stored` is set; none for a result only queued. Shared:
+    // a delivery answered at its bound leaves it to the worker.
     struct Waiter {
+        Waiter() : stored(CreateEventA(NULL, TRUE, FALSE, NULL)), status(0) {}
+        ~Waiter() { CloseHandle(stored); }
         HANDLE stored;
         long status;
-    }* waiter = NULL;
+    };
+    std::shared_ptr<Waiter> waiter;
 };
 
 class AgentUpdateManager {
@@ -50,8 +55,10 @@ public:
     // Queues a result, wakes the worker and waits until the result has been
     // applied and the database committed: 0 once it is on disk, 1 when the
     // queue is full or the manager is not running, or the status of the
-    // failed commit. Called without the database lock.
-    long Deliver(long processID, const void* bytes, unsigned long length);
+    // failed commit; `undecided` when the disk has not taken it within
+    // `bound` ms (the commit goes on without the caller). Called without
+    // the database lock.
+    long Deliver(long processID, const void* bytes, unsigned long length, DWORD bound, long undecided);
     // Applies the queued results (in the order posted), commits, and empties
     // the queue.
     void Apply();

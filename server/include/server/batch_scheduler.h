@@ -66,6 +66,19 @@ void ForEachBatch(CNeoDatabase* database, const std::function<void(CPBatch*)>& w
 // failure is reported and answered as a status, not thrown, so that it ends
 // no worker.
 long CommitChanges(CNeoDatabase* database);
+// Commits the changes pending in `database` in two steps: their block is
+// written under the library lock and flushed with the lock released, so
+// that no reader or other thread waits for the disk. The caller may hold
+// the lock, which is then left completely while the disk flushes: what it
+// read before may have changed since. Returns FALSE, having written
+// nothing more, when `mayWrite` (asked under the lock before each write)
+// says no; else TRUE once what was pending at the call is on disk (or
+// given up meanwhile). A failure throws as flushCommit() or writeCommit()
+// does; what failed stays pending for the next commit.
+bool CommitReleased(CNeoDatabase* database, const std::function<bool()>& mayWrite = nullptr);
+// CommitReleased, reported and answered as CommitChanges does: the
+// workers' commits.
+long CommitChangesReleased(CNeoDatabase* database);
 
 // Writes an error entry of the running service (printed under -debug).
 void ReportEngineError(const CString& text);

@@ -18,9 +18,10 @@ const unsigned long kStatusNoStartStep = ERROR_NO_MORE_ITEMS;
 const unsigned long kStatusNoTrigger = ERROR_NOT_FOUND;
 // A call that reached the server after its stop had begun: it did nothing.
 const unsigned long kStatusStopping = ERROR_SERVER_SHUTDOWN_IN_PROGRESS;
-// A change that the server's stop ended while its disk refused both to take
-// it and to let it be given up: the database may or may not hold it, as
-// after a call that the transport lost.
+// A change that the server's disk had neither taken nor let be given up
+// when the call was answered (at the disk wait from its arrival, or at the
+// server's stop): the database may or may not come to hold it, as after a
+// call that the transport lost; a read shows what the disk decides.
 const unsigned long kStatusOutcomeUnknown = RPC_S_CALL_FAILED;
 // A read that would show a change that the server's disk has neither taken
 // nor let be given up for the disk wait: it answered nothing; asked again

@@ -23,6 +23,9 @@ public:
 
     // Starts the worker on `database`; returns 1.
     virtual BOOL Start(CNeoDatabase* database);
+    // The database whose changes a pass commits before it hands steps over
+    // (Start sets it).
+    void SetDatabase(CNeoDatabase* database) { m_database = database; }
     // Ends the worker; returns 1.
     virtual BOOL Stop();
     // One pass of the worker with the server database in focus.

@@ -47,8 +47,10 @@
 //   the dropped bytes, so a later open does not report them again.
 // - An object ID, once handed out by addObject or getUniqueID, is never handed
 //   out again, also after a crash that lost the commit: IDs are reserved in
-//   ranges, and a range is written to disk (a checkpoint with its own flush)
-//   before its first ID is used.
+//   ranges, and a range is on disk before its first ID is used: written
+//   by a checkpoint that rides on a commit's flush once half the range
+//   before it is used, or, where IDs run out before such a flush
+//   completed, by a checkpoint with its own flush.
 // - Busy marks live in memory only.
 // - Each commit block has a number, one more than the block before it:
 //   pendingBlock() names the block that will carry the changes pending now,
@@ -57,10 +59,10 @@
 //   mayBeGivenUp() tells whether changes that may still be given up touch
 //   an object or anything filed under it, and mayBeGivenUpIn() whether they
 //   touch an object of a class, so that nothing acts on them, and no reader
-//   is told of them, before they are on disk. These, isDirty() and reads
-//   of objects never wait for a flush under way (flushCommit() without
-//   gNeoCritical): until that flush completes, its block counts as not on
-//   disk.
+//   is told of them, before they are on disk. These, isDirty(), reads of
+//   objects and writeCommit() never wait for a flush under way
+//   (flushCommit() without gNeoCritical): until that flush completes, its
+//   block counts as not on disk.
 // - In-memory databases use the same image format; their bytes can be sent
 //   and opened elsewhere, and malformed bytes fail with a CNeoException (an
 //   image in memory has no torn last commit: every block must be whole).
@@ -108,7 +110,10 @@
 //   by their first 255.
 // - Compaction: when the bytes of replaced and removed records pass those of
 //   the current records by more than 64 KB, a commit rewrites the whole
-//   file (a new file beside it, flushed, then renamed over the old one).
+//   file (a new file beside it, flushed, then renamed over the old one);
+//   a two-step commit flushes the new file in flushCommit(), without
+//   gNeoCritical, and writes its own block into it at the next
+//   writeCommit().
 // - An object's index keys follow its fields when it is marked changed
 //   (setDirty), when a commit writes it and when it is let go after a change
 //   made while it was held; fields changed without setDirty are neither
@@ -540,6 +545,12 @@ public:
     virtual void flush();
     virtual void close();
     virtual void replaceImage(const void* bytes, unsigned long length);
+    // replaceImage() in two steps: the new image written beside the file
+    // and flushed (this touches neither the open file nor its mark), then
+    // renamed over it; discardBeside() deletes a new image not put in place.
+    void writeBeside(const void* bytes, unsigned long length);
+    void replaceWithBeside();
+    void discardBeside();
     const CString& getPath() const { return fPath; }
     // A read-only view of the file's first `length` bytes (give it back with
     // UnmapViewOfFile), or NULL when the system refuses one. While it lives
@@ -981,24 +992,36 @@ public:
     // Writes every changed, added and removed object as one atomic commit
     // (all three parameters are ignored); on failure see the top of this file.
     void commit(BOOL reserved = FALSE, BOOL flag = TRUE, void* transaction = NULL);
-    // A commit in two steps, so that its flush can run while other threads
-    // use the database. writeCommit() (under gNeoCritical) writes every
-    // pending change as one commit block, as commit() does, but leaves it
-    // unflushed: its changes are no longer pending, and the returned number
-    // names the block (with nothing pending, the last block). Any commit
-    // (either kind), ID reservation or close() first flushes a block still
-    // unflushed, so at most one block is ever unflushed and a crash keeps
-    // the log whole. flushCommit(block) may run without gNeoCritical: it
-    // returns once the block is on disk, flushing it when no flush has
-    // carried it yet. A failed flush throws (kIO, its system error) to its
-    // caller and to every flushCommit() of that block or later until a
-    // commit, ID reservation or close(), under the lock, has written the
-    // block again and flushed it: no block is reported on disk on the
-    // strength of a flush made after one that failed. Until then isDirty()
-    // is TRUE. A block that dropNotOnDisk() gave up is never flushed: its
-    // flushCommit() throws (kIO).
+    // A commit in two steps, so that no thread holds gNeoCritical while the
+    // disk flushes. writeCommit() (under gNeoCritical) neither flushes nor
+    // waits for a flush: while a block is not on disk yet (its flush under
+    // way, not made yet, or failed, when it writes the block again first),
+    // or another thread holds the flush, it writes nothing and returns the
+    // last block's number; else it writes every pending change as one commit
+    // block, as commit() does, but leaves it unflushed: its changes are no
+    // longer pending, and the returned number names the block (with nothing
+    // pending, the last block). The caller flushes the block it is given
+    // with flushCommit(), without gNeoCritical, and asks again until the
+    // block its changes needed (pendingBlock() as it made them) is on disk.
+    // A commit(), ID reservation or close() first flushes a block still
+    // unflushed, under the lock, so at most one block is ever unflushed and
+    // a crash keeps the log whole. flushCommit(block) may run without
+    // gNeoCritical: it returns once the block is on disk, flushing it when
+    // no flush has carried it yet (and the file as dropNotOnDisk() cut it).
+    // A failed flush throws (kIO, its system error) to its caller and to
+    // every flushCommit() of that block or later until writeCommit(), a
+    // commit(), ID reservation or close(), under the lock, has written the
+    // block again: no block is reported on disk on the strength of a flush
+    // made after one that failed. Until then isDirty() is TRUE. A block that
+    // dropNotOnDisk() gave up is never flushed: its flushCommit() throws
+    // (kIO).
     unsigned long writeCommit();
     void flushCommit(unsigned long block);
+    // TRUE while a block is written and not on disk, and no flush of it has
+    // failed, or a compaction's new file awaits its flush: a flushCommit()
+    // may be carrying it to disk now, and dropNotOnDisk() would wait for
+    // that flush.
+    BOOL awaitsFlush() const;
     // Commits what is pending, then rewrites the file with only its current
     // records at once (as a compaction does): no byte of a replaced or
     // removed record is left in it, for a value that must not stay readable.
@@ -1025,7 +1048,8 @@ public:
     CNeoUndoRecord* takeUndoPoint();
     // Gives up the changes that no flush has carried to disk: cuts the file
     // back to the end of its last block on disk (where the system refuses
-    // that, zeros go over the header of a block there), then undoes the
+    // that, zeros go over the header of a block there; the next flush
+    // carries the cut, none is made here), then undoes the
     // changes of the records whose block is not on disk, newest first, and
     // makes every other change of an unflushed block pending again. Where
     // the system refuses both the cut and the zeros, a block was written
@@ -1086,7 +1110,7 @@ private:
     typedef std::vector<std::pair<Index*, std::string>, CNeoPoolAllocator<std::pair<Index*, std::string>>>
         IndexKeys;
     IndexKeys keysOf(NeoClassID classID, const CNeoPersist* object) const;
-    void writeCheckpoint(unsigned long end);
+    void writeCheckpoint(unsigned long end, NeoID idLimit = 0);
     // Builds and writes the block of the pending changes at the end of the
     // log, unflushed; nothing is recorded as committed when it throws.
     struct Block;
@@ -1108,6 +1132,12 @@ private:
     void takeBackUnflushed();
     // With fFlushLock held: flushes the unflushed block.
     void flushUnflushed();
+    // With both locks held: writes the unflushed block again after its
+    // flush failed, so that the next flush can carry it.
+    void writeUnflushedAgain();
+    // IDs reserved by the checkpoint that rode on a block's completed flush
+    // may be handed out.
+    void takeReservedAhead();
     void compactIfWasteful();
     // The key file beside a database file (empty for other streams),
     // filling the directory and the indexes from it at open (FALSE when it
@@ -1126,6 +1156,24 @@ private:
     void writeKeyFile(bool checked);
     void reserveIDs(NeoID upTo);
     void compact();
+    // A compaction of a database file in three steps, so that its flush
+    // runs without gNeoCritical: built under it (buildCompaction()), its new
+    // file written and flushed by flushCommit(), put in place by the next
+    // writeCommit(), which writes no block meanwhile. Any other operation
+    // that writes the file drops it first (dropCompaction()).
+    struct Compaction;
+    Compaction* buildCompaction();
+    // With both locks held, the compaction's image in the file's place: the
+    // log, its checkpoint and the records' places are the image's.
+    void takeCompaction(const Compaction& compaction);
+    // With both locks held: puts the compaction under way in place, or,
+    // where its new file failed, lets it go and tries again later.
+    void finishCompaction();
+    void dropCompaction();
+    // Whether the log has grown wasteful enough to be compacted.
+    bool compactionDue() const;
+    // A compaction failed: the next is tried after twice the growth.
+    void compactionFailed();
     // Copies each record's stored bytes to its offset in `payload`.
     void readRecordsInto(std::vector<std::pair<Entry*, unsigned long>> records,
                          std::vector<unsigned char>& payload);
@@ -1175,14 +1223,17 @@ private:
     void setUnflushed(Block* block);
     void forgetUnflushed() { setUnflushed(NULL); }
     std::atomic<DWORD> fFlushError;  // of its failed flush, or 0
+    bool fCutUnflushed;              // dropNotOnDisk() cut the file since the last flush
     unsigned long fLiveBytes;    // bytes of the records still current
     NeoID fNextID;
     NeoID fIDLimit;              // IDs below this are reserved on disk
+    NeoID fIDLimitAhead;         // reserved by the unflushed block's checkpoint, or 0
     bool fKeyFileFailed;  // see keyFileFailed()
     // The log's end below which a compaction that failed is not tried again,
     // and the growth the last failed one was given before that.
     unsigned long fCompactRetryEnd;
     unsigned long fCompactRetryStep;
+    Compaction* fCompaction;  // under way, or NULL
     // The undo point: what undoToPoint() puts back, NULL without a point.
     struct UndoPoint;
     UndoPoint* fUndo;
