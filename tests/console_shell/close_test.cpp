@@ -5,6 +5,7 @@
 // document; Yes saves, No drops. A save whose reconnect a stopping server
 // refused stores once the server answers again.
 #include "batch_parts.h"
+#include "box_answerer.h"
 #include "console_templates.h"
 #include "server_fixture.h"
 #include "shell_documents.h"
@@ -29,10 +30,8 @@
 #include <shell/navigator.h>
 #include <server/transfer_records.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -89,56 +88,6 @@ struct RemoveTriggerInBatchProperties {
     }
 };
 std::string RemoveTriggerInBatchProperties::s_details;
-
-// A person answering the message boxes that the test's thread shows, from a
-// thread of their own: each box's text is kept and the button of the next
-// answer pressed; a box beyond the answers is cancelled (or OK'd).
-class BoxAnswerer
-{
-public:
-    explicit BoxAnswerer(std::vector<int> answers)
-        : m_answers(std::move(answers)), m_gui(::GetCurrentThreadId()), m_thread([this] { Answer(); })
-    {
-    }
-    // The texts of the boxes answered, once the thread has ended. The
-    // answerer reads the titles of this thread's windows, which this thread
-    // gives it: it handles the messages sent to it until then.
-    std::vector<std::string> Finish()
-    {
-        m_done = true;
-        for (MSG msg; !m_ended; ::Sleep(5))
-            ::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE);
-        m_thread.join();
-        return m_texts;
-    }
-
-private:
-    void Answer()
-    {
-        while (!m_done) {
-            HWND box = ShownMessageBox(NULL, NULL, m_gui);
-            if (box == NULL) {
-                ::Sleep(20);
-                continue;
-            }
-            m_texts.push_back(MessageBoxText(box));
-            int answer = m_texts.size() <= m_answers.size() ? m_answers[m_texts.size() - 1] : IDCANCEL;
-            if (::GetDlgItem(box, answer) == NULL)
-                answer = IDOK;
-            ::PostMessage(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)::GetDlgItem(box, answer));
-            for (DWORD start = ::GetTickCount(); ::IsWindow(box) && ::GetTickCount() - start < WaitBound(5000);)
-                ::Sleep(10);
-        }
-        m_ended = true;
-    }
-
-    std::vector<int> m_answers;
-    DWORD m_gui;
-    std::vector<std::string> m_texts;
-    std::atomic<bool> m_done{false};
-    std::atomic<bool> m_ended{false};
-    std::thread m_thread;
-};
 
 // The main frame shown with the navigator filled, and a new batch named
 // `name` in it; NULL when either is not made.

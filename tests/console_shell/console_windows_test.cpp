@@ -9,6 +9,7 @@
 // leaves the keyboard there; a bar closed while it holds the keyboard
 // leaves it to the window in front; keys pressed in the navigator act
 // there while a script window is open, and after a question asked from it.
+#include "box_answerer.h"
 #include "console_templates.h"
 #include "server_fixture.h"
 
@@ -38,11 +39,8 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -727,72 +725,6 @@ TEST_F(ConsoleWindows, ABarClosedWithTheKeyboardLeavesItToTheWindowInFront)
     TheShellApp().CloseFrame();
 }
 
-// A person who answers each message box this thread shows with a key (N
-// for No) from a thread of their own, as the keyboard answers it, keeping
-// the boxes' texts.
-class KeyAnswerer
-{
-public:
-    explicit KeyAnswerer(WORD key) : m_key(key), m_gui(::GetCurrentThreadId()), m_thread([this] { Answer(); }) {}
-    // The thread's look at the boxes asks this thread for window texts:
-    // they are answered while it ends.
-    ~KeyAnswerer()
-    {
-        m_done = true;
-        for (MSG msg; !m_ended; ::Sleep(10))
-            ::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE);
-        m_thread.join();
-    }
-    int Answered() const { return m_answered; }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_texts;
-    }
-
-private:
-    void Answer()
-    {
-        while (!m_done) {
-            HWND box = ShownMessageBox(NULL, NULL, m_gui);
-            if (box == NULL) {
-                ::Sleep(20);
-                continue;
-            }
-            // The key goes to the box once it has the keyboard; a box that
-            // never gets it is closed, saying so, and the test goes on.
-            GUITHREADINFO gui = {sizeof(gui)};
-            DWORD start = ::GetTickCount();
-            while (::GetGUIThreadInfo(m_gui, &gui) && gui.hwndActive != box && ::GetTickCount() - start < WaitBound(5000))
-                ::Sleep(20);
-            std::string text = MessageBoxText(box);
-            if (gui.hwndActive == box)
-                PressKeys({m_key});
-            else {
-                text += " (the box never had the keyboard)";
-                ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                m_texts.push_back(text);
-            }
-            for (start = ::GetTickCount(); ::IsWindow(box) && ::GetTickCount() - start < WaitBound(5000);)
-                ::Sleep(10);
-            ++m_answered;
-        }
-        m_ended = true;
-    }
-
-    WORD m_key;
-    DWORD m_gui;
-    std::mutex m_lock;
-    std::vector<std::string> m_texts;
-    std::atomic<int> m_answered{0};
-    std::atomic<bool> m_done{false};
-    std::atomic<bool> m_ended{false};
-    std::thread m_thread;
-};
-
 // A question asked from the navigator gives the keyboard back to the
 // navigator once a person answers it: the next Delete asks again about the
 // navigator's batch, and F2 starts its rename there, while a batch diagram
@@ -855,7 +787,7 @@ TEST_F(ConsoleWindows, AfterAQuestionFromTheNavigatorItsKeysActThere)
         c.view->SetFocus();
         ClickTreeItem(tree, secondItem);
         ASSERT_TRUE(::PumpUntil([&] { return CWnd::GetFocus() == &tree && !::GetInputState(); }));
-        KeyAnswerer person('N');
+        BoxAnswerer person(BoxAnswerer::Key('N'));
         std::vector<std::string> seen;
         for (int press = 1; press <= 2; ++press) {
             PressKeys({VK_DELETE});
